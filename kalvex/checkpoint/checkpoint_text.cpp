@@ -5,6 +5,8 @@
 
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/hash.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/text.h"
 
 namespace {
 
@@ -134,6 +136,20 @@ std::size_t kxr_CPT_read_double(const std::wstring& text, std::size_t position, 
     return next;
 }
 
+void kxr_CPT_write_name(std::wstring& out, const wchar_t* key, const std::wstring& path) {
+    char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
+    const std::string name = narrow;
+    kmb_ALC_free_if(narrow);
+    kxr_CPT_write_entry(out, key, kmb_STR_name_to_portable(name));
+}
+
+std::size_t kxr_CPT_read_name(const std::wstring& text, std::size_t position, std::wstring& path) {
+    std::wstring kept;
+    const std::size_t next = kxr_CPT_read_text(text, position, kept);
+    path = kmb_STR_name_to_w(kmb_STR_portable_to_name(kept));
+    return next;
+}
+
 std::size_t kxr_CPT_read_text(const std::wstring& text, std::size_t position, std::wstring& value) {
     std::size_t i = after_tab(text, position);
     value.clear();
@@ -160,7 +176,11 @@ std::wstring kxr_CPT_sanitize(const std::wstring& text) {
     std::wstring out = text;
     for (wchar_t& c : out) {
         const auto u = static_cast<std::uint32_t>(c);
-        if (u > largest_character || is_surrogate(u)) c = replacement_character;
+        // A byte of a name (kmb_STR_byte_first) is a low surrogate, one unit
+        // on disk; with every high surrogate replaced, nothing pairs with it.
+        const bool byte_of_name = u >= static_cast<std::uint32_t>(kmb_STR_byte_first) &&
+                                  u <= static_cast<std::uint32_t>(kmb_STR_byte_last);
+        if (u > largest_character || (is_surrogate(u) && !byte_of_name)) c = replacement_character;
     }
     return out;
 }

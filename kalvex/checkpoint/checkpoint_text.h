@@ -42,6 +42,12 @@ std::size_t kxr_CPT_skip_entry(const std::wstring& text, std::size_t position);
 std::size_t kxr_CPT_read_int(const std::wstring& text, std::size_t position, std::int64_t& value);
 std::size_t kxr_CPT_read_double(const std::wstring& text, std::size_t position, double& value);
 std::size_t kxr_CPT_read_text(const std::wstring& text, std::size_t position, std::wstring& value);
+// A folder or file name, kept as the bytes the file system was given for it
+// (kmb_STR_name_to_portable), so that a resume under other language settings
+// opens the same folders; read back as the wide path that names those bytes
+// under the settings of the resume.
+void kxr_CPT_write_name(std::wstring& out, const wchar_t* key, const std::wstring& path);
+std::size_t kxr_CPT_read_name(const std::wstring& text, std::size_t position, std::wstring& path);
 // As kxr_CPT_read_int, then refuses values outside [low, high] with the
 // checkpoint's corruption stop: a count or size taken from the file must not
 // drive an allocation or a file size beyond what a computation can have.
@@ -52,7 +58,8 @@ std::size_t kxr_CPT_read_int_in(const std::wstring& text, std::size_t position, 
 // hexadecimal digits.
 std::string kxr_CPT_hash(const std::wstring& text);
 // Characters the 16-bit file form cannot carry (beyond U+10FFFF, or lone
-// surrogates) become U+FFFD, so what is hashed is exactly what is read back.
+// surrogates other than the bytes of names) become U+FFFD, so what is hashed
+// is exactly what is read back.
 std::wstring kxr_CPT_sanitize(const std::wstring& text);
 // The 16-bit little-endian form; characters above U+FFFF as surrogate pairs.
 std::vector<unsigned char> kxr_CPT_encode(const std::wstring& text);

@@ -112,7 +112,7 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
 
 }  // namespace
 
-void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor) {
+void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor, bool names_as_kept) {
     text += L"Raid-File 0/3 Settings\r\n";
     kxr_CPT_write_int(text, L"    files          :", static_cast<std::int64_t>(descriptor.groups.size()));
     kxr_CPT_write_int(text, L"    buffer_per_file:", static_cast<std::int64_t>(descriptor.buffer_per_file));
@@ -127,7 +127,11 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
         kxr_CPT_write_int(text, L"        block      :", static_cast<std::int64_t>(group.block));
         kxr_CPT_write_int(text, L"        buffer_L   :", static_cast<std::int64_t>(group.buffer_blocks));
         for (const auto& path : group.paths) {
-            kxr_CPT_write_entry(text, L"        Path       :", path->dir);
+            if (names_as_kept) {
+                kxr_CPT_write_name(text, L"        Path       :", path->dir);
+            } else {
+                kxr_CPT_write_entry(text, L"        Path       :", path->dir);
+            }
             kxr_CPT_write_int(text, L"        Status     :", path->status);
         }
     }
@@ -160,7 +164,7 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         for (std::int64_t p = 0; p < paths; p++) {
             std::wstring dir;
             std::int64_t status = 0;
-            at = kxr_CPT_read_text(text, at, dir);
+            at = kxr_CPT_read_name(text, at, dir);
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
             check_marker(dir, g, p);
             if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir, true)) {

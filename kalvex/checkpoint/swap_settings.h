@@ -8,7 +8,11 @@
 
 class km_R03_rfd;
 
-void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor);
+// With names_as_kept (the checkpoint) the paths are written as the bytes the
+// file system was given (kxr_CPT_write_name), so that a resume under other
+// language settings finds them; without it (a text only to be read), as the
+// user gave them.
+void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor, bool names_as_kept = false);
 // Rebuilds the configuration (each path checked and marked again as a new
 // configuration would be); a path that cannot be taken, or a layout that
 // comes out different, is a fatal stop naming it. The next line's position.

@@ -4,6 +4,7 @@
 #include <x86intrin.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -336,16 +337,43 @@ const char* kxr_ComputeParameters::set_mode(std::uint32_t new_mode) {
     return nullptr;
 }
 
-const char* kxr_ComputeParameters::set_path(const std::wstring& directory) {
-    // Bytes that are no text in the user's character set would reach the file
-    // system as something else than was typed: no permission would help.
-    if (directory.find(kmb_STR_not_text) != std::wstring::npos) {
+namespace {
+
+bool variable_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Bytes that are no text in the user's character set would reach the file
+// system as something else than was typed: no permission would help. The
+// hint names the setting that chooses the set here: LC_ALL wins over
+// LC_CTYPE, which wins over LANG, so advice about a losing one changes nothing.
+const char* unreadable_name_refusal() {
+    if (variable_set("LC_ALL")) {
         return "Unable to write to path.\n"
                "The name cannot be read in the current character set, which the language\n"
-               "settings choose (LANG, or LC_ALL where it is set). Start kalvex with the\n"
-               "settings of the character set the name is written in (for instance\n"
-               "LANG=C.UTF-8), or give the path of a folder named in this one.";
+               "settings choose (here LC_ALL, which wins over LC_CTYPE and LANG). Start kalvex\n"
+               "with LC_ALL naming the character set the name is written in (for instance\n"
+               "LC_ALL=C.UTF-8), or give the path of a folder named in this one.";
     }
+    if (variable_set("LC_CTYPE")) {
+        return "Unable to write to path.\n"
+               "The name cannot be read in the current character set, which the language\n"
+               "settings choose (here LC_CTYPE, which wins over LANG). Start kalvex with\n"
+               "LC_CTYPE naming the character set the name is written in (for instance\n"
+               "LC_CTYPE=C.UTF-8), or give the path of a folder named in this one.";
+    }
+    return "Unable to write to path.\n"
+           "The name cannot be read in the current character set, which the language\n"
+           "settings choose (LANG, or LC_ALL where it is set). Start kalvex with the\n"
+           "settings of the character set the name is written in (for instance\n"
+           "LANG=C.UTF-8), or give the path of a folder named in this one.";
+}
+
+}  // namespace
+
+const char* kxr_ComputeParameters::set_path(const std::wstring& directory) {
+    if (directory.find(kmb_STR_not_text) != std::wstring::npos) return unreadable_name_refusal();
     if (!directory.empty() && kmb_FIL_path_writable(nullptr, directory.c_str()) != 0) {
         return "Unable to write to path.";
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/swap_fixture.h"
@@ -203,6 +206,32 @@ TEST(CheckpointText, CharactersBeyondSixteenBitsTravelAsSurrogatePairs) {
     EXPECT_EQ(kxr_CPT_sanitize(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x" +
                                std::wstring(1, static_cast<wchar_t>(0x110000))),
               L"\uFFFDx\uFFFD");
+}
+
+// A name is kept as its bytes: a byte that is no part of a UTF-8 letter
+// (U+DC80 + (byte - 0x80)) is written, hashed and read back as it is, also
+// right after a character that travels as a surrogate pair; the entry reads
+// back as the wide path that names the same bytes.
+TEST(CheckpointText, NamesKeepTheirBytesThroughTheFile) {
+    const std::wstring kept = std::wstring(L"caf") + static_cast<wchar_t>(0xDCE9) + L"\U0001F642" +
+                              static_cast<wchar_t>(0xDCFF);
+    EXPECT_EQ(kxr_CPT_sanitize(kept), kept);
+    const auto bytes = kxr_CPT_encode(kept);
+    EXPECT_EQ(kxr_CPT_decode(bytes.data(), bytes.size()), kept);
+
+    const auto run = kalvex_test::run_in_child("", [] {
+        if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) return std::string("no locale");
+        std::wstring text;
+        kxr_CPT_write_name(text, L"path              :",
+                           std::wstring(L"/data/caf") + static_cast<wchar_t>(0xDCE9) + L" \u00E9");
+        std::wstring path;
+        kxr_CPT_read_name(text, 0, path);
+        char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
+        std::string name = narrow;
+        kmb_ALC_free_if(narrow);
+        return name;
+    });
+    EXPECT_EQ(run.result, "/data/caf\xE9 \xC3\xA9") << run.output;
 }
 
 TEST(CheckpointText, ObjectNamesOfOnlyOneForm) {

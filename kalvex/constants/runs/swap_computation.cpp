@@ -41,11 +41,11 @@ void kxr_ComputeParameters::write_checkpoint(kxr_Checkpoint& checkpoint) const {
     kxr_CPT_write_int(text, L"p                 :", static_cast<std::int64_t>(p));
     kxr_CPT_write_int(text, L"dec               :", static_cast<std::int64_t>(dec));
     kxr_CPT_write_int(text, L"hex               :", static_cast<std::int64_t>(hex));
-    kxr_CPT_write_entry(text, L"path              :", path);
+    kxr_CPT_write_name(text, L"path              :", path);
     kxr_CPT_write_int(text, L"digits_per_file   :", digits_per_file);
     kxr_CPT_write_int(text, L"tds               :", static_cast<std::int64_t>(tds));
     kxr_CPT_write_int(text, L"minIO             :", static_cast<std::int64_t>(minIO));
-    kxr_CPT_write_swap_settings(text, swap_descriptor);
+    kxr_CPT_write_swap_settings(text, swap_descriptor, true);
     kxr_CPT_write_int(text, L"ML                :", static_cast<std::int64_t>(ML));
     kxr_CPT_write_int(text, L"memTW             :", static_cast<std::int64_t>(memTW));
     kxr_CPT_write_int(text, L"memIO             :", static_cast<std::int64_t>(memIO));
@@ -76,7 +76,7 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     dec = static_cast<km_u64>(value);
     at = kxr_CPT_read_int_in(text, at, 0, largest, value);
     hex = static_cast<km_u64>(value);
-    at = kxr_CPT_read_text(text, at, path);
+    at = kxr_CPT_read_name(text, at, path);
     at = kxr_CPT_read_int_in(text, at, -1, largest, digits_per_file);
     at = kxr_CPT_read_int_in(text, at, 1, static_cast<std::int64_t>(kxr_largest_thread_count), value);
     tds = static_cast<km_u64>(value);

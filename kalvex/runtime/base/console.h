@@ -71,7 +71,8 @@ void kmb_CON_print_setting_g(const char* label, const char* unit, char letter, d
 void kmb_CON_warning(const char* text);
 
 // Input. Characters are read in the user's character set (the locale the top
-// level takes from the environment); a byte sequence that is no character of
+// level takes from the environment), in UTF-8 where names are UTF-8
+// (kmb_STR_names_in_utf8: also the C locale); a byte sequence that is no character of
 // it reads as U+FFFD, which no question accepts, so the question's own error
 // answers it and the input goes on. End of standard input (or an unreadable
 // input) where an answer is still needed is a fatal stop with exit status 1.

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <limits>
@@ -6,6 +7,7 @@
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/text.h"
 
 namespace {
 
@@ -18,12 +20,53 @@ constexpr wint_t not_text = 0xFFFD;
 // 64-bit number has 20 digits.
 constexpr size_t answer_capacity = 32;
 
+// One character of standard input read as UTF-8, as names are where the
+// settings say UTF-8 or choose no character set: the C locale's own
+// conversion takes no byte above 127, which refused every name outside ASCII.
+wint_t read_utf8_character() {
+    const int lead = std::getc(stdin);
+    if (lead == EOF) return end_of_input;
+    if (lead < 0x80) return static_cast<wint_t>(lead);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    std::uint32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = static_cast<std::uint32_t>(lead & 0x1F), least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = static_cast<std::uint32_t>(lead & 0x0F), least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = static_cast<std::uint32_t>(lead & 0x07), least = 0x10000;
+    } else {
+        return not_text;
+    }
+    for (std::size_t taken = 1; taken < length; taken++) {
+        const int next = std::getc(stdin);
+        if (next == EOF) return not_text;
+        if ((next & 0xC0) != 0x80) {
+            // As below: the byte that cut the sequence short is read again.
+            std::ungetc(next, stdin);
+            return not_text;
+        }
+        code = (code << 6) | static_cast<std::uint32_t>(next & 0x3F);
+    }
+    // An overlong form, a surrogate or a value beyond Unicode names no
+    // character: the rules by which names are written (kmb_STR_w_to_a_heap).
+    constexpr std::uint32_t largest_code_point = 0x10FFFF;
+    constexpr std::uint32_t surrogate_first = 0xD800;
+    constexpr std::uint32_t surrogate_last = 0xDFFF;
+    if (code < least || code > largest_code_point || (code >= surrogate_first && code <= surrogate_last)) {
+        return not_text;
+    }
+    return static_cast<wint_t>(code);
+}
+
 // One character of standard input in the user's character set (the locale
 // the top level takes from the environment). The bytes are decoded here
 // rather than by the stream's own wide reads: those fail for good on the
 // first byte that is not text, and every later read would look like the end
 // of input.
 wint_t read_character() {
+    if (kmb_STR_names_in_utf8()) return read_utf8_character();
     // A character is complete (or refused) before this returns, so the
     // conversion state never outlives one call.
     std::mbstate_t state{};

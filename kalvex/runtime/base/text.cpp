@@ -63,6 +63,19 @@ char* put_utf8(char* out, std::uint32_t code) {
     return out;
 }
 
+// The character an escaped byte stands as (bytes of 0x80 and above only:
+// every byte below is a character of its own in every set kalvex meets).
+wchar_t escape_of(unsigned char byte) { return static_cast<wchar_t>(kmb_STR_byte_first + (byte - 0x80)); }
+
+bool is_escape(std::uint32_t code) {
+    return code >= static_cast<std::uint32_t>(kmb_STR_byte_first) &&
+           code <= static_cast<std::uint32_t>(kmb_STR_byte_last);
+}
+
+unsigned char byte_of_escape(std::uint32_t code) {
+    return static_cast<unsigned char>(code - static_cast<std::uint32_t>(kmb_STR_byte_first) + 0x80);
+}
+
 }  // namespace
 
 std::wstring kmb_STR_path_join(std::wstring& directory, const std::wstring& file_name) {
@@ -118,13 +131,12 @@ wchar_t* kmb_STR_wdup(kmb_Heap* heap, const wchar_t* text) {
     return copy;
 }
 
-namespace {
-
-// UTF-8 users, and the C locale (nothing chosen): see kmb_STR_w_to_a_heap.
-bool names_in_utf8() {
+bool kmb_STR_names_in_utf8() {
     const char* set = nl_langinfo(CODESET);
     return std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "ANSI_X3.4-1968") == 0;
 }
+
+namespace {
 
 char* heap_copy(kmb_Heap* heap, const std::string& bytes) {
     auto* narrow = static_cast<char*>(kmb_ALC_alloc(heap, bytes.size() + 1, 1));
@@ -137,6 +149,10 @@ char* to_user_set(kmb_Heap* heap, const wchar_t* text) {
     std::mbstate_t state{};
     char out[MB_LEN_MAX];
     for (const wchar_t* p = text; *p != 0; p++) {
+        if (is_escape(code_of(*p))) {
+            bytes += static_cast<char>(byte_of_escape(code_of(*p)));
+            continue;
+        }
         const std::size_t length = std::wcrtomb(out, *p, &state);
         if (length == static_cast<std::size_t>(-1)) {
             kmb_ERR_fatal("A file path contains a character that the current character set cannot hold.");
@@ -152,23 +168,38 @@ char* to_user_set(kmb_Heap* heap, const wchar_t* text) {
 }  // namespace
 
 char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text) {
-    if (!names_in_utf8()) return to_user_set(heap, text);
+    if (!kmb_STR_names_in_utf8()) return to_user_set(heap, text);
     std::uint64_t bytes = 0;
     for (const wchar_t* p = text; *p != 0; p++) {
         std::uint32_t code = code_of(*p);
-        if (!has_utf8_form(code)) {
+        if (is_escape(code)) {
+            bytes++;
+        } else if (!has_utf8_form(code)) {
             kmb_ERR_fatal("A file path contains a character that cannot be converted to UTF-8.");
+        } else {
+            bytes += utf8_length(code);
         }
-        bytes += utf8_length(code);
     }
     auto* narrow = static_cast<char*>(kmb_ALC_alloc(heap, bytes + 1, 1));
     char* out = narrow;
-    for (const wchar_t* p = text; *p != 0; p++) out = put_utf8(out, code_of(*p));
+    for (const wchar_t* p = text; *p != 0; p++) {
+        if (is_escape(code_of(*p))) {
+            *out++ = static_cast<char>(byte_of_escape(code_of(*p)));
+        } else {
+            out = put_utf8(out, code_of(*p));
+        }
+    }
     *out = 0;
     return narrow;
 }
 
-std::wstring kmb_STR_utf8_to_w(const std::string& text) {
+namespace {
+
+// UTF-8 read character by character. A sequence that names no character
+// gives the replacement for its bytes as one, or, with escapes, an escape
+// for its first byte alone, the next byte starting afresh, so that every
+// byte of the name is kept.
+std::wstring from_utf8(const std::string& text, bool escapes) {
     constexpr wchar_t replacement = 0xFFFD;
     std::wstring wide;
     wide.reserve(text.size());
@@ -202,14 +233,26 @@ std::wstring kmb_STR_utf8_to_w(const std::string& text) {
             code = (code << 6) | (next & 0x3F);
         }
         if (whole && length > 1 && (code < least || !has_utf8_form(code))) whole = false;
-        wide += whole ? static_cast<wchar_t>(code) : replacement;
-        i += taken;
+        if (whole) {
+            wide += static_cast<wchar_t>(code);
+            i += taken;
+        } else if (escapes) {
+            wide += escape_of(static_cast<unsigned char>(lead));
+            i++;
+        } else {
+            wide += replacement;
+            i += taken;
+        }
     }
     return wide;
 }
 
+}  // namespace
+
+std::wstring kmb_STR_utf8_to_w(const std::string& text) { return from_utf8(text, false); }
+
 std::wstring kmb_STR_path_to_w(const std::string& text) {
-    if (names_in_utf8()) return kmb_STR_utf8_to_w(text);
+    if (kmb_STR_names_in_utf8()) return kmb_STR_utf8_to_w(text);
     std::wstring wide;
     std::mbstate_t state{};
     std::size_t i = 0;
@@ -230,6 +273,46 @@ std::wstring kmb_STR_path_to_w(const std::string& text) {
         i += used == 0 ? 1 : used;
     }
     return wide;
+}
+
+std::wstring kmb_STR_name_to_w(const std::string& name) {
+    if (kmb_STR_names_in_utf8()) return from_utf8(name, true);
+    std::wstring wide;
+    std::mbstate_t state{};
+    std::size_t i = 0;
+    while (i < name.size()) {
+        wchar_t character = 0;
+        const std::size_t used = std::mbrtowc(&character, name.data() + i, name.size() - i, &state);
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+            const auto byte = static_cast<unsigned char>(name[i]);
+            wide += byte >= 0x80 ? escape_of(byte) : kmb_STR_not_text;
+            state = std::mbstate_t{};
+            i++;
+            continue;
+        }
+        wide += character;
+        i += used == 0 ? 1 : used;
+    }
+    return wide;
+}
+
+std::wstring kmb_STR_name_to_portable(const std::string& name) { return from_utf8(name, true); }
+
+std::string kmb_STR_portable_to_name(const std::wstring& text) {
+    std::string name;
+    char out[4];
+    for (wchar_t character : text) {
+        std::uint32_t code = code_of(character);
+        if (is_escape(code)) {
+            name += static_cast<char>(byte_of_escape(code));
+            continue;
+        }
+        // Only a damaged text holds such a character; the name it gives then
+        // names no folder of the computation, which the resume says.
+        if (!has_utf8_form(code)) code = static_cast<std::uint32_t>(kmb_STR_not_text);
+        name.append(out, static_cast<std::size_t>(put_utf8(out, code) - out));
+    }
+    return name;
 }
 
 const wchar_t* kmb_STR_skip_tab(const wchar_t* position) {

@@ -32,12 +32,36 @@ wchar_t* kmb_STR_wdup(kmb_Heap* heap, const wchar_t* text);
 // them: a folder named in Latin-1 is the folder of those Latin-1 bytes. Where
 // that set is UTF-8, or where none was chosen (the C locale, whose ASCII holds
 // no other name), names are UTF-8.
-//
+bool kmb_STR_names_in_utf8();
+
+// A byte of a file-system name that is no text in the user's character set (a
+// folder named in another set, read back from a checkpoint made under other
+// settings) stands in a wide path as the character U+DC80 + (byte - 0x80), a
+// lone surrogate that no typed text holds; kmb_STR_w_to_a_heap gives the byte
+// back unchanged in every character set.
+inline constexpr wchar_t kmb_STR_byte_first = 0xDC80;
+inline constexpr wchar_t kmb_STR_byte_last = 0xDCFF;
+
 // The narrow name handed to the C library for a wide path, zero-terminated,
 // from kmb_ALC_alloc (alignment 1) on the heap (null = C heap). A character that
-// has no form there (in UTF-8 a surrogate, or a value above 0x10FFFF) is a fatal
-// stop, because any lossy substitute could name another file.
+// has no form there (in UTF-8 a surrogate other than a byte's, or a value above
+// 0x10FFFF) is a fatal stop, because any lossy substitute could name another
+// file.
 char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text);
+
+// The wide path that names exactly these bytes when kmb_STR_w_to_a_heap hands
+// it to the file system under the current settings: each byte that starts no
+// character of the user's set stands as its own character (kmb_STR_byte_first).
+std::wstring kmb_STR_name_to_w(const std::string& name);
+
+// A name as files that outlive the settings keep it (the checkpoint): the
+// bytes read as UTF-8 whatever the user's character set, each byte that is no
+// part of a UTF-8 character as its own character (kmb_STR_byte_first). A
+// resume under other settings opens the very folders of the run it resumes,
+// and a name written as UTF-8 reads as the text it always was.
+std::wstring kmb_STR_name_to_portable(const std::string& name);
+// The bytes back.
+std::string kmb_STR_portable_to_name(const std::wstring& text);
 
 // The wide path for a narrow name the C library gave back (a folder listing, a
 // working directory), read in the same character set as kmb_STR_w_to_a_heap

@@ -213,7 +213,10 @@ TEST(ConsoleReadLine, ReadsTheUsersCharacterSet) {
         {"latin1_byte_in_utf8", "C.UTF-8", "caf\xe9\n", L"caf\ufffd"},
         {"sequence_cut_by_the_newline", "C.UTF-8", "ab\xe2\x82\nnext\n", L"ab\ufffd"},
         {"sequence_cut_by_the_end", "C.UTF-8", "ab\xe2\x82", L"ab\ufffd"},
-        {"utf8_letter_in_c_locale", "C", "caf\xc3\xa9\n", L"caf\ufffd\ufffd"},
+        // The C locale chooses no character set: names are taken as UTF-8.
+        {"utf8_letter_in_c_locale", "C", "caf\xc3\xa9\n", L"caf\u00e9"},
+        {"utf8_beyond_16_bits_in_c_locale", "C", "\xf0\x9f\x99\x82\n", L"\U0001F642"},
+        {"latin1_byte_in_c_locale", "C", "caf\xe9\n", L"caf\ufffd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

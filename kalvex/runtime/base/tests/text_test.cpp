@@ -248,6 +248,62 @@ TEST(PathsInTheUsersCharacterSet, TravelInLatin1ForALatin1User) {
         << euro.output;
 }
 
+// Names read back from a file that outlives the settings (a checkpoint)
+// name the same bytes whatever the user's character set: each locale reads
+// them as its own letters where it can, and any byte that starts no letter
+// stands for itself, so the file system is given back exactly those bytes.
+TEST(NamesKeptByTheirBytes, NameTheSameBytesInEveryCharacterSet) {
+    kalvex_test::ScratchDirectory locales;
+    const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales.path() / "en_US.ISO-8859-1").string() +
+                              "' >'" + (locales.path() / "localedef.log").string() + "' 2>&1";
+    const bool latin1 = std::system(build.c_str()) == 0;
+    const std::string names[] = {
+        "swap\xC3\xA9",                        // UTF-8
+        "caf\xE9",                             // Latin-1
+        "\xE6\x97\xA5 \xF0\x9F\x99\x82 out",   // beyond 16 bits
+        "\xED\xB2\x80 \xC0\xAF \xFF\xFE \x80", // no UTF-8: a surrogate's form, overlong, no lead byte
+        "x\xE4\xB8",                           // cut short at the end
+    };
+    const char* settings[] = {"C.UTF-8", "C", "en_US.ISO-8859-1"};
+    for (const char* setting : settings) {
+        if (!latin1 && std::strcmp(setting, "en_US.ISO-8859-1") == 0) continue;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(setting) + ": " + name);
+            const auto run = run_in_child("", [&] {
+                setenv("LOCPATH", locales.path().c_str(), 1);
+                if (std::setlocale(LC_CTYPE, setting) == nullptr) return std::string("no locale");
+                char* narrow = kmb_STR_w_to_a_heap(nullptr, kmb_STR_name_to_w(name).c_str());
+                std::string bytes = narrow;
+                kmb_ALC_free_if(narrow);
+                // The kept form does not depend on the settings.
+                if (kmb_STR_name_to_portable(name) != kmb_STR_name_to_portable(bytes)) return std::string("differs");
+                return bytes + "|" + kmb_STR_portable_to_name(kmb_STR_name_to_portable(name));
+            });
+            EXPECT_EQ(run.result, name + "|" + name) << run.output;
+        }
+    }
+}
+
+// The kept form of a UTF-8 name is its text, as checkpoints always held it;
+// a byte that is no part of a UTF-8 letter stands as U+DC80 + (byte - 0x80).
+TEST(NamesKeptByTheirBytes, UseTheTextOfUtf8AndStandInsForOtherBytes) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::wstring kept;
+    } rows[] = {
+        {"utf8", "swap\xC3\xA9", L"swap\u00E9"},
+        {"beyond_16_bits", "\xF0\x9F\x99\x82", L"\U0001F642"},
+        {"latin1", "caf\xE9", std::wstring(L"caf") + static_cast<wchar_t>(0xDCE9)},
+        {"cut_short_by_ascii", "\xC3" "A", std::wstring(1, static_cast<wchar_t>(0xDCC3)) + L"A"},
+        {"overlong", "\xC0\xAF", std::wstring{static_cast<wchar_t>(0xDCC0), static_cast<wchar_t>(0xDCAF)}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(kmb_STR_name_to_portable(row.bytes), row.kept) << row.name;
+        EXPECT_EQ(kmb_STR_portable_to_name(row.kept), row.bytes) << row.name;
+    }
+}
+
 TEST(SkipTab, StepsOverOneField) {
     const wchar_t* line = L"a\tb";
     EXPECT_EQ(kmb_STR_skip_tab(line), line + 2);

@@ -2,8 +2,10 @@
 // a UTF-8 environment a folder with a letter outside ASCII takes the digits,
 // and bytes that are no text at a prompt are refused by that prompt while the
 // program goes on; in a Latin-1 environment the folder typed in Latin-1 takes
-// them, under the name the user typed; in the C locale a name outside ASCII
-// is refused with the reason and the settings that choose the character set.
+// them, under the name the user typed, and a run started under UTF-8 resumes
+// in its own folders; in the C locale names are UTF-8, and one that is no
+// UTF-8 is refused with the reason and the setting that chooses the character
+// set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -139,26 +141,119 @@ TEST_F(Latin1User, FolderTypedInLatin1TakesTheDigitsUnderThatName) {
     EXPECT_FALSE(fs::exists(directory_.path() / "caf\xc3\xa9"));
 }
 
-// A user whose settings choose no character set: the C locale, ASCII alone.
+// A swap-mode Pi run (the quick RAID-0 configuration over two folders, the
+// smallest memory cap) whose digits go to an output folder.
+std::string swap_pi_into(const fs::path& first, const fs::path& second, const fs::path& output) {
+    return "3\n1\n3\n3\n1000000\n5\n4\n8\n2\n10\n2\n2\n" + first.string() + "\n" + second.string() +
+           "\n13\n1\n6\n" + output.string() + "\n0\n";
+}
+
+// A run started under UTF-8 and killed right after its first checkpoint
+// resumes under Latin-1 in the very folders it was started in: the checkpoint
+// names them by their bytes, which the Latin-1 settings read as other letters
+// ("swap\xc3\xa9" is "swapÃ©" there) but which name the same folders. (The
+// resume once refused the swap folders as without their markers: it looked
+// for the Latin-1 bytes of the names' letters.)
+TEST_F(Latin1User, ResumesARunStartedUnderUtf8InTheFoldersItWasStartedIn) {
+    const fs::path first = directory_.path() / "swap\xc3\xa9";
+    const fs::path second = directory_.path() / "swap\xc3\xa9 2";
+    const fs::path output = directory_.path() / "out \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82";
+    const fs::path work = directory_.path() / "work";
+    for (const fs::path& folder : {first, second, output, work}) fs::create_directory(folder);
+    {
+        EnvironmentVariable utf8("LANG", "C.UTF-8");
+        EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
+        EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
+        const ProgramRun killed = kalvex_test::run_program(
+            sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first, second, output)), work, {},
+            std::chrono::seconds(600));
+        ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+        ASSERT_TRUE(fs::exists(work / "kalvex Checkpoint File.txt"));
+    }
+    const ProgramRun resumed = kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, "\n"), work,
+                                                        {}, std::chrono::seconds(600));
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
+    EXPECT_NE(resumed.shown.find("An unfinished computation has been found."), std::string::npos) << resumed.shown;
+    EXPECT_EQ(resumed.shown.find("cannot be used"), std::string::npos) << resumed.shown;
+    const std::string expected = oracle_digits(Oracle::pi, 0, 10, 1'000'000);
+    EXPECT_TRUE(read_file(output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
+    EXPECT_FALSE(fs::exists(work / "kalvex Checkpoint File.txt"));
+    for (const fs::path& folder : {first, second}) EXPECT_TRUE(fs::is_empty(folder)) << folder;
+}
+
+// A user whose settings choose no character set: the C locale. Names are
+// taken as UTF-8 there, as most folders are named.
 class AsciiUser : public Utf8User {
 protected:
     EnvironmentVariable c_{"LANG", "C"};
 };
 
-// A folder named in UTF-8 cannot be read in ASCII: the refusal says so and
-// names the settings instead of sending the user to the folder's permissions,
-// and a folder named in ASCII then takes the digits.
-TEST_F(AsciiUser, FolderNamedOutsideAsciiIsRefusedWithTheReasonAndTheSettings) {
+// A folder named in UTF-8 takes the digits; a name whose bytes are no UTF-8
+// (a Latin-1 "é") is refused with the reason and the setting that chooses the
+// character set, and a folder named in ASCII then takes them. (The C locale
+// once refused every name outside ASCII.)
+TEST_F(AsciiUser, FolderNamedInUtf8TakesTheDigitsAndOneThatIsNoUtf8IsRefused) {
     const fs::path named = directory_.path() / "caf\xc3\xa9";
     fs::create_directory(named);
+    const ProgramRun run = this->run(pi_into(named));
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("Error: Unable to write to path."), std::string::npos) << run.shown;
+    expect_pi_in(named, run);
+
+    const fs::path latin1 = directory_.path() / "caf\xe9";
+    fs::create_directory(latin1);
     const fs::path plain = directory_.path() / "cafe";
     fs::create_directory(plain);
-    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + named.string() + "\n" + plain.string() +
+    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + latin1.string() + "\n" + plain.string() +
+                                "\n0\n";
+    const ProgramRun refused = this->run(answers);
+    ASSERT_EQ(refused.exit_status, 0) << refused.shown;
+    EXPECT_EQ(count_of(refused.shown, unreadable_name), 1u) << refused.shown;
+    EXPECT_FALSE(fs::exists(latin1 / "Pi - Dec - Chudnovsky.txt"));
+    expect_pi_in(plain, refused);
+}
+
+// The C locale as services, containers and remote logins get it: LC_ALL set,
+// which wins over every other setting.
+class CLocaleEverywhere : public Utf8User {
+protected:
+    EnvironmentVariable all_c_{"LC_ALL", "C"};
+    EnvironmentVariable c_{"LANG", "C"};
+};
+
+// Folders named in UTF-8 take the digits, the letters of several scripts and
+// a character beyond 16 bits alike.
+TEST_F(CLocaleEverywhere, FoldersNamedInUtf8TakeTheDigits) {
+    for (const char* name : {"caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82 out"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = directory_.path() / name;
+        fs::create_directory(folder);
+        const ProgramRun run = this->run(pi_into(folder));
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_EQ(run.shown.find("Error: Unable to write to path."), std::string::npos) << run.shown;
+        expect_pi_in(folder, run);
+    }
+}
+
+// The advice for a name that is no text names LC_ALL, the setting that
+// chooses the character set here: LANG=C.UTF-8 would change nothing.
+TEST_F(CLocaleEverywhere, NameThatIsNoTextIsRefusedNamingTheSettingThatWins) {
+    const fs::path latin1 = directory_.path() / "caf\xe9";
+    fs::create_directory(latin1);
+    const fs::path plain = directory_.path() / "cafe";
+    fs::create_directory(plain);
+    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + latin1.string() + "\n" + plain.string() +
                                 "\n0\n";
     const ProgramRun run = this->run(answers);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
-    EXPECT_EQ(count_of(run.shown, unreadable_name), 1u) << run.shown;
-    EXPECT_FALSE(fs::exists(named / "Pi - Dec - Chudnovsky.txt"));
+    EXPECT_EQ(count_of(run.shown,
+                       "Error: Unable to write to path.\n"
+                       "The name cannot be read in the current character set, which the language\n"
+                       "settings choose (here LC_ALL, which wins over LC_CTYPE and LANG). Start kalvex\n"
+                       "with LC_ALL naming the character set the name is written in (for instance\n"
+                       "LC_ALL=C.UTF-8), or give the path of a folder named in this one.\nPath: "),
+              1u)
+        << run.shown;
     expect_pi_in(plain, run);
 }
 
