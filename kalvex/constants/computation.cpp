@@ -4,6 +4,7 @@
 #include <x86intrin.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -374,7 +375,19 @@ const char* unreadable_name_refusal() {
 
 const char* kxr_ComputeParameters::set_path(const std::wstring& directory) {
     if (directory.find(kmb_STR_not_text) != std::wstring::npos) return unreadable_name_refusal();
+    // The checkpoint and the validation file keep paths on lines whose fields
+    // a TAB separates.
+    if (directory.find(L'\t') != std::wstring::npos) {
+        return "Unable to write to path.\n"
+               "The name holds a TAB, which separates the fields of the lines of kalvex's own\n"
+               "files. Give the path of a folder whose name holds none.";
+    }
     if (!directory.empty() && kmb_FIL_path_writable(nullptr, directory.c_str()) != 0) {
+        if (errno == ENOENT) {
+            return "Unable to write to path.\n"
+                   "The folder does not exist. Create it first, or give the path of a folder\n"
+                   "that exists.";
+        }
         return "Unable to write to path.";
     }
     path = directory;

@@ -106,7 +106,10 @@ void kmb_CON_read_line(wchar_t* buffer, size_t capacity) {
             }
             break;
         }
-        if (c < 32) {
+        // A TAB belongs to the answer: a folder name holding one reaches the
+        // question whole, which refuses it saying why, instead of its rest
+        // being taken as the next answer.
+        if (c < 32 && c != L'\t') {
             if (stored == 0) {
                 continue;
             }

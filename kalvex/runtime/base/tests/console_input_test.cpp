@@ -183,7 +183,10 @@ TEST(ConsoleReadLine, ReturnsTheNextNonEmptyLine) {
     } cases[] = {
         {"pending_newline_skipped", "\nhello\nworld\n", 64, "hello|world"},
         {"blank_lines_skipped", "\n\n\nab cd\n\nef\n", 64, "ab cd|ef"},
-        {"control_characters_end_a_line", "ab\tcd\n", 64, "ab|cd"},
+        {"control_characters_end_a_line", "ab\x01" "cd\n", 64, "ab|cd"},
+        // A TAB is part of the line: the rest of a name holding one is not
+        // taken as the next answer.
+        {"tab_belongs_to_the_line", "ab\tcd\nef\n", 64, "ab\tcd|ef"},
         // The rest of an over-long line is dropped, not handed to the next read.
         {"capacity_truncates", "abcdef\nxyz\n", 4, "abc|xyz"},
         {"last_line_without_newline", "one\ntwo", 64, "one|two"},

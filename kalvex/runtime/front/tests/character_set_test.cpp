@@ -5,7 +5,7 @@
 // them, under the name the user typed, and a run started under UTF-8 resumes
 // in its own folders; in the C locale names are UTF-8, and one that is no
 // UTF-8 is refused with the reason and the setting that chooses the character
-// set.
+// set. A path refused for a missing folder or a TAB says which.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -254,6 +254,36 @@ TEST_F(CLocaleEverywhere, NameThatIsNoTextIsRefusedNamingTheSettingThatWins) {
                        "LC_ALL=C.UTF-8), or give the path of a folder named in this one.\nPath: "),
               1u)
         << run.shown;
+    expect_pi_in(plain, run);
+}
+
+// A folder that is not there, and a name holding a TAB (the folder exists),
+// are each refused saying which; the answer with the TAB is one answer, not
+// two. (Both once got "Unable to write to path." alone.)
+TEST_F(Utf8User, PathRefusedForAMissingFolderOrATabSaysWhich) {
+    const fs::path missing = directory_.path() / "missing";
+    const fs::path tabbed = directory_.path() / "with\ttab";
+    fs::create_directory(tabbed);
+    const fs::path plain = directory_.path() / "plain";
+    fs::create_directory(plain);
+    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + missing.string() + "\n" +
+                                tabbed.string() + "\n" + plain.string() + "\n0\n";
+    const ProgramRun run = this->run(answers);
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(count_of(run.shown,
+                       "Error: Unable to write to path.\n"
+                       "The folder does not exist. Create it first, or give the path of a folder\n"
+                       "that exists.\nPath: "),
+              1u)
+        << run.shown;
+    EXPECT_EQ(count_of(run.shown,
+                       "Error: Unable to write to path.\n"
+                       "The name holds a TAB, which separates the fields of the lines of kalvex's own\n"
+                       "files. Give the path of a folder whose name holds none.\nPath: "),
+              1u)
+        << run.shown;
+    EXPECT_EQ(count_of(run.shown, "Error: Unable to write to path."), 2u) << run.shown;
+    EXPECT_FALSE(fs::exists(missing));
     expect_pi_in(plain, run);
 }
 

@@ -165,7 +165,15 @@ TEST_F(Settings, PathMustBeWritable) {
     kalvex_test::ScratchDirectory folder;
     EXPECT_EQ(settings.set_path(folder.path().wstring()), nullptr);
     EXPECT_EQ(settings.path, folder.path().wstring());
-    EXPECT_STREQ(settings.set_path((folder.path() / "missing").wstring()), "Unable to write to path.");
+    // The refusal says why: the folder is not there, or the name holds a TAB.
+    EXPECT_STREQ(settings.set_path((folder.path() / "missing").wstring()),
+                 "Unable to write to path.\n"
+                 "The folder does not exist. Create it first, or give the path of a folder\n"
+                 "that exists.");
+    std::filesystem::create_directory(folder.path() / "with\ttab");
+    const char* tabbed = settings.set_path((folder.path() / "with\ttab").wstring());
+    ASSERT_NE(tabbed, nullptr);
+    EXPECT_EQ(std::string(tabbed).rfind("Unable to write to path.\nThe name holds a TAB,", 0), 0u) << tabbed;
     EXPECT_EQ(settings.path, folder.path().wstring());
     EXPECT_EQ(settings.set_path(L""), nullptr);
     EXPECT_TRUE(settings.path.empty());
