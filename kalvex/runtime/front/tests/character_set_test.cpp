@@ -161,6 +161,8 @@ TEST_F(Latin1User, ResumesARunStartedUnderUtf8InTheFoldersItWasStartedIn) {
     const fs::path work = directory_.path() / "work";
     for (const fs::path& folder : {first, second, output, work}) fs::create_directory(folder);
     {
+        // The system's own UTF-8 locale, not looked for among the built ones.
+        EnvironmentVariable system_locales("LOCPATH", nullptr);
         EnvironmentVariable utf8("LANG", "C.UTF-8");
         EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
         EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
