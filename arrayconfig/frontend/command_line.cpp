@@ -175,10 +175,8 @@ void printUsage()
     }
 }
 
-std::string missingSettingsNote(bool actionGiven, bool methodGiven, bool anySection)
+std::string missingSettingsNote(bool actionGiven, bool methodGiven)
 {
-    if (!actionGiven && !methodGiven && !anySection)
-        return ": the script holds no settings";
     if (!actionGiven && !methodGiven)
         return ": the script has no Action= and no Method= line";
     if (!actionGiven)

@@ -55,6 +55,6 @@ ActioneerChoice chooseActioneer(bool actionConfigure, bool methodCustom, bool re
                                 const std::string& missingSettings = "");
 
 // What the refusals of chooseActioneer add when the script left out Action= or
-// Method= (a Reconfigure or an Auto the user never wrote), or holds no setting at
-// all; empty when it gives both.
-std::string missingSettingsNote(bool actionGiven, bool methodGiven, bool anySection);
+// Method= (a Reconfigure or an Auto the user never wrote); empty when it gives
+// both. A script with no setting at all is refused before the choice.
+std::string missingSettingsNote(bool actionGiven, bool methodGiven);

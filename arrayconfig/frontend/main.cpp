@@ -96,9 +96,15 @@ void runInput(const CommandLineSettings& settings, CError& errors)
     // A script without Action= or Method= is taken as Reconfigure or Auto; a refusal
     // says so, or the user reads of an Action= Reconfigure that is nowhere in the file.
     const ScriptCommandTable& table = reader.getCommandTable();
+    // A file with no setting at all (empty, or nothing but comments) asks for
+    // nothing; it is no Reconfigure, whatever a missing Action= stands for.
+    if (table.action.empty() && table.method.empty() && table.getSectionCount() == 0) {
+        errors.addError(ErrorCatalogue::ERROR_INVALID_METHOD, ", the script holds no settings");
+        return;
+    }
     const ActioneerChoice choice =
         chooseActioneer(reader.isActionConfigure(), reader.isMethodCustom(), settings.reset, errors,
-                        missingSettingsNote(!table.action.empty(), !table.method.empty(), table.getSectionCount() > 0));
+                        missingSettingsNote(!table.action.empty(), !table.method.empty()));
     if (choice != ActioneerChoice::NONE && !errors.hasErrors())
         applyScript(choice, capture, reader, errors);
 }

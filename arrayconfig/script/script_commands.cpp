@@ -138,17 +138,6 @@ bool ScriptCommandTable::addLine(const std::string& key, std::string& value, con
         return false;
     }
 
-    if (definition->scope == SCOPE_GLOBAL) {
-        if (definition->kind == CommandType::ACTION)
-            action = value;
-        else if (definition->kind == CommandType::METHOD)
-            method = value;
-        return true;
-    }
-
-    if (sections.empty() || definition->kind == CommandType::CONTROLLER)
-        sections.emplace_back();
-
     ScriptCommand command;
     command.kind = definition->kind;
     command.scope = definition->scope;
@@ -161,6 +150,18 @@ bool ScriptCommandTable::addLine(const std::string& key, std::string& value, con
     // Definitions are installed in row order, so the row holds the keyword's constant text.
     command.keyword = scriptGrammarRows()[index].keyword;
     command.rawKey = rawKey;
+
+    if (definition->scope == SCOPE_GLOBAL) {
+        if (definition->kind == CommandType::ACTION)
+            action = value;
+        else if (definition->kind == CommandType::METHOD)
+            method = value;
+        globalCommands.push_back(command);
+        return true;
+    }
+
+    if (sections.empty() || definition->kind == CommandType::CONTROLLER)
+        sections.emplace_back();
     commands.push_back(command);
     sections.back().push_back(&commands.back());
     if (command.kind == CommandType::SIZE)

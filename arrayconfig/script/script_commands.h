@@ -87,8 +87,11 @@ public:
     void dump(std::FILE* out = stdout) const;
 
     const std::deque<ScriptCommand>& getKeywords() const { return keywords; }
+    // The script's accepted Action= and Method= lines, in script order.
+    const std::vector<ScriptCommand>& getGlobalCommands() const { return globalCommands; }
 
-    // Empty until a valid ACTION or METHOD line is added; the last valid line wins.
+    // Empty until a valid ACTION or METHOD line is added; the last valid line
+    // holds it here, and the check of repeated settings refuses a second one.
     std::string action;
     std::string method;
 
@@ -104,6 +107,7 @@ private:
     std::deque<ScriptCommand> keywords;
     std::deque<ScriptCommand> commands;
     std::deque<ScriptSection> sections;
+    std::vector<ScriptCommand> globalCommands;
     // The SIZE command just added, until the next line: the one a
     // SizeBlocks comment belongs to.
     ScriptCommand* m_openSize = nullptr;

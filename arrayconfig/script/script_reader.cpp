@@ -14,6 +14,7 @@
 #include "common/string.h"
 #include "common/string_utils.h"
 #include "script/capture_text.h"
+#include "script/configure_ignored_lines.h"
 #include "script/error_collector.h"
 #include "script/repeated_settings.h"
 #include "script/xml_well_formed.h"
@@ -178,25 +179,64 @@ bool InputFileReader::isXmlFileName(const std::string& path)
     return upperCaseAscii(path.substr(path.size() - XML_EXTENSION_LENGTH)) == XML_EXTENSION;
 }
 
+namespace {
+
+enum class LineRead { LINE, END, TOO_LONG };
+
+// One line of an INI script into line: up to a line feed, a carriage return,
+// or both in that order, none of them kept. Scripts saved with carriage
+// returns alone would otherwise read as one line, and a capture so saved,
+// which begins with a comment, as a script of nothing. TOO_LONG when the line
+// holds more than limit characters; END at the end of the file with nothing
+// read (a last line without an end is a LINE).
+LineRead readIniLine(std::istream& in, std::string& line, std::size_t limit)
+{
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any ? LineRead::LINE : LineRead::END;
+        }
+        any = true;
+        if (c == '\n')
+            return LineRead::LINE;
+        if (c == '\r') {
+            if (buffer->sgetc() == '\n')
+                buffer->sbumpc();
+            return LineRead::LINE;
+        }
+        if (line.size() == limit)
+            return LineRead::TOO_LONG;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+}  // namespace
+
 bool InputFileReader::readIniFile(const std::string& path)
 {
     std::ifstream in;
     if (!isDirectory(path))
-        in.open(path);
+        in.open(path, std::ios::binary);
     if (!in.is_open())
         in.setstate(std::ios::failbit);
 
     int lineCount = 0;
     bool failed = false;
-    std::vector<char> buffer(LINE_BUFFER_SIZE);
-    while (in.getline(buffer.data(), LINE_BUFFER_SIZE)) {
+    bool tooLong = false;
+    std::string read;
+    while (in.is_open()) {
+        const LineRead outcome = readIniLine(in, read, static_cast<std::size_t>(LINE_BUFFER_SIZE - 1));
+        if (outcome == LineRead::TOO_LONG)
+            tooLong = true;
+        if (outcome != LineRead::LINE)
+            break;
         ++lineCount;
-        // The line feed that ended the line was counted but not stored; a last line
-        // without one ends at the end of the file.
-        size_t length = static_cast<size_t>(in.gcount());
-        if (!in.eof() && length > 0)
-            --length;
-        const char* text = buffer.data();
+        const char* text = read.data();
+        size_t length = read.size();
         if (lineCount == 1 && startsWithByteOrderMark(text, length)) {
             text += UTF8_BYTE_ORDER_MARK_LENGTH;
             length -= UTF8_BYTE_ORDER_MARK_LENGTH;
@@ -229,12 +269,14 @@ bool InputFileReader::readIniFile(const std::string& path)
             failed = true;
     }
     // The end of the file is the normal way out, also after a last line without a line
-    // feed; anything else (no file, a read error, an overlong line) stops the script.
-    if ((in.fail() || in.bad()) && !in.eof()) {
+    // end; anything else (no file, a read error, an overlong line) stops the script.
+    if (!in.is_open() || tooLong || in.bad()) {
         m_errors->addError(ERROR_INPUT_FILE_OPEN, lineCountDetail(lineCount));
         failed = true;
     }
     if (!checkRepeatedSettings(m_commandTable, *m_errors))
+        failed = true;
+    if (!checkLinesConfigureIgnores(m_commandTable, *m_errors))
         failed = true;
     return !failed;
 }
@@ -293,6 +335,8 @@ bool InputFileReader::readXmlFile(const std::string& path)
     bool failed = false;
     addXmlElements(document, lineStarts, failed, joined);
     if (!checkRepeatedSettings(m_commandTable, *m_errors))
+        failed = true;
+    if (!checkLinesConfigureIgnores(m_commandTable, *m_errors))
         failed = true;
     return !failed;
 }

@@ -71,9 +71,10 @@ TEST(ControllerSettings, RunInTheirFixedOrderWithEveryLoopCommandSent)
 {
     World world;
     world.controllers.push_back(standardController());
+    // A second line of one setting is refused as the script is read, so each
+    // kind comes once.
     const Applied applied = applySettings(
-        world, {"CacheState= FlushEnable", "SurfaceScanMode= High", "ExpandPriority= High", "RebuildPriority= Low",
-                "ExpandPriority= Low", "CacheState= FlushDisable", "SurfaceScanMode= Disabled"});
+        world, {"CacheState= FlushEnable", "SurfaceScanMode= High", "ExpandPriority= High", "RebuildPriority= Low"});
     const std::string& id = applied.controllerId;
     EXPECT_TRUE(applied.result);
     EXPECT_EQ(applied.entries, std::vector<std::string>());
@@ -81,7 +82,6 @@ TEST(ControllerSettings, RunInTheirFixedOrderWithEveryLoopCommandSent)
               (std::vector<std::string>{
                   sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"),
                   sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_LOW"),
-                  sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_LOW"),
                   sent(CONTROLLER_PARAMETERS, id, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED", "1"),
                   sent(FLUSH, id, "ATTR_NAME_CACHE_FLAG", "ATTR_VALUE_CACHE_FLAG_FLUSH"),
               }));
@@ -172,7 +172,11 @@ TEST(ControllerSettings, EveryPlainOperationMissingUnavailableOrFailingGivesComm
             World world;
             world.controllers.push_back(standardController());
             outcome.behave(world.on(setting.operation));
-            const Applied applied = applySettings(world, {setting.line, "ExpandPriority= Medium"});
+            // A later setting of another kind (a second ExpandPriority= would be
+            // refused as a repeat before anything runs).
+            const char* later = std::string(setting.line).rfind("ExpandPriority=", 0) == 0 ? "MNPDelay= 5"
+                                                                                          : "ExpandPriority= Medium";
+            const Applied applied = applySettings(world, {setting.line, later});
             EXPECT_FALSE(applied.result);
             const std::string prefix = outcome.performed ? ", Command \"" : " Command \"";
             EXPECT_EQ(applied.entries, std::vector<std::string>{"ERROR: (3002) Command Failed" + prefix +
@@ -239,7 +243,7 @@ TEST(ControllerSettings, CacheRatioIsConvertedAndCheckedAgainstThePublishedLimit
         // Gated by the run's errors: once a value is refused, no later value of the
         // run is sent, valid or not, and no further entry is made for it.
         {"EarlierErrorHoldsBackEveryLaterRatio",
-         {"ReadCache= 80", "WriteCache= 30", "ReadCache= 50"},
+         {"ReadCache= 80", "WriteCache= 30"},
          limits("5", "25", "75"),
          {},
          {invalid + "\"80\" is not a valid Read Cache setting. Cannot exceed 75. "}},

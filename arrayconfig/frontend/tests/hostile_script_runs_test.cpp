@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -116,24 +117,58 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          "twice in <Array>\n"},
         {"a second Drive= line in one array", "script.ini",
          MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\nDrive= 1I:1:3, 1I:1:4\n" + MIRROR_TAIL, EXIT_OUT_OF_ORDER,
-         "ERROR: (3029) Invalid or out of order Command., line 6: \"DRIVE= 1I:1:3, 1I:1:4\" sets again what "
+         "ERROR: (3029) Invalid or out of order Command. Line Number 6, \"Drive= 1I:1:3, 1I:1:4\" sets again what "
          "line 5 set for this array\n"},
         {"a second RAID= and Size= in one logical drive", "script.ini",
          MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "RAID= 0\nSize= 2000\n", EXIT_OUT_OF_ORDER,
-         "ERROR: (3029) Invalid or out of order Command., line 9: \"RAID= 0\" sets again what line 7 set for "
+         "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"RAID= 0\" sets again what line 7 set for "
          "this logical drive\n"
-         "ERROR: (3029) Invalid or out of order Command., line 10: \"SIZE= 2000\" sets again what line 8 set "
+         "ERROR: (3029) Invalid or out of order Command. Line Number 10, \"Size= 2000\" sets again what line 8 set "
          "for this logical drive\n"},
         {"a second Drive element in one XML array", "script.xml",
          XML_MIRROR_HEAD + "<Array ID=\"A\">\n" + XML_MIRROR_DRIVE + "<Drive>1I:1:3, 1I:1:4</Drive>\n" +
              XML_MIRROR_LOGICAL_DRIVE + XML_MIRROR_TAIL,
          EXIT_OUT_OF_ORDER,
-         "ERROR: (3029) Invalid or out of order Command., line 8: \"DRIVE= 1I:1:3, 1I:1:4\" sets again what "
+         "ERROR: (3029) Invalid or out of order Command. Line Number 8, \"Drive= 1I:1:3, 1I:1:4\" sets again what "
          "line 7 set for this array\n"},
+        {"a second Method element in XML", "script.xml",
+         "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n<Method>Custom</Method>\n"
+         "<Method>Auto</Method>\n<Controller ID=\"SLOT 1\">\n<Array ID=\"A\">\n" + XML_MIRROR_DRIVE +
+             XML_MIRROR_LOGICAL_DRIVE + XML_MIRROR_TAIL,
+         EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 5, \"Method= Auto\" sets again what line 4 "
+         "set for this script\n"},
+        {"a second controller setting", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "ReadCache= 10\nReadCache= 90\n",
+         EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 10, \"ReadCache= 90\" sets again what line 9 "
+         "set for this controller\n"},
+        {"a second host mode of one host", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL +
+             "HBA_WW_ID= 50060B0000C26204\nHostMode= Windows\nHostMode= Linux\n",
+         EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 11, \"HostMode= Linux\" sets again what line 10 "
+         "set for this host\n"},
+        // A creation run would pass these over and report success.
+        {"a Join= in a Configure script", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\nJoin= B\n" + MIRROR_TAIL, EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 6, \"Join= B\" is applied by Action= "
+         "Reconfigure only\n"},
+        {"a Renumber= in a Configure script", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "Renumber= 2\n", EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"Renumber= 2\" is applied by Action= "
+         "Reconfigure only\n"},
+        {"a CachedLogicalDrive= under a plain logical drive", "script.ini",
+         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "CachedLogicalDrive= 1\n", EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"CachedLogicalDrive= 1\" is applied under "
+         "a CachingLogicalDrive= line only\n"},
         {"a line that lost its =", "script.ini", MIRROR_HEADER + "Drive 1I:1:1, 1I:1:2\n" + MIRROR_TAIL,
          EXIT_INVALID_COMMAND, "ERROR: (3001) Invalid Command, line 5: \"Drive 1I:1:1, 1I:1:2\" has no \"=\"\n"},
+        // It names no Action=, so no Reconfigure either.
         {"an empty script", "empty.ini", "", EXIT_INVALID_METHOD,
-         "ERROR: (2818) Invalid Method, Not valid for Action= Reconfigure: the script holds no settings\n"},
+         "ERROR: (2818) Invalid Method, the script holds no settings\n"},
+        {"a script of comments alone", "comments.ini", "; Date captured: today\n\n; nothing else\n",
+         EXIT_INVALID_METHOD, "ERROR: (2818) Invalid Method, the script holds no settings\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,6 +182,20 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
     }
     // Nothing was built: the controller still has no array.
     EXPECT_EQ(capture().find("Array= "), std::string::npos);
+}
+
+// Saved with carriage returns alone, a script that opens with a comment, as
+// every capture does, still holds its settings: the mirror is made.
+TEST_F(HostileScriptRuns, AScriptSavedWithCarriageReturnsAloneAppliesAsWritten)
+{
+    std::string script = "; Date captured: today\n" + MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL;
+    std::replace(script.begin(), script.end(), '\n', '\r');
+    const ScriptRun applied = apply("script.ini", script);
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    const std::string captured = capture();
+    EXPECT_NE(captured.find("\nArray= A\n"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("\nDrive= 1I:1:1, 1I:1:2\n"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"), std::string::npos) << captured;
 }
 
 TEST_F(HostileScriptRuns, ScriptsSavedWithAByteOrderMarkApplyAsWritten)

@@ -9,6 +9,7 @@
 // 2I:1:1 to 2I:1:6, all SAS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -288,6 +289,34 @@ TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
     EXPECT_EQ(restored.errors, NOT_NEXT + "Requested Logical Drive: 3, next available: 2" + ORVANTE);
     EXPECT_TRUE(program_test::dataOutUnits(restored.log, "0x51").empty()) << restored.log;
     EXPECT_EQ(configurationLines(capture()), kept);
+}
+
+// A backup whose Method= Custom is followed by a Method= Auto would, applied
+// with -reset, clear every logical drive and auto-configure one in their
+// place. The second line is refused before anything is sent: no data goes
+// out and the controller's configuration is the one captured.
+TEST_F(ResetRestoreRunsTest, ASecondMethodLineRefusesTheRestoreBeforeAnythingIsWritten)
+{
+    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    const std::string before = program_test::maskDate(capture());
+    const std::vector<std::string> fixtureConfiguration = {"Array= A",        "LogicalDrive= 1", "Array= B",
+                                                           "LogicalDrive= 2", "LogicalDrive= 3", "Array= C",
+                                                           "LogicalDrive= 4"};
+    ASSERT_EQ(configurationLines(before), fixtureConfiguration) << before;
+    const std::size_t method = before.find("Method= Custom\n");
+    ASSERT_NE(method, std::string::npos) << before;
+    const long methodLine = 1 + std::count(before.begin(), before.begin() + static_cast<long>(method), '\n');
+    std::string script = before;
+    script.insert(method + std::string("Method= Custom\n").size(), "Method= Auto\n");
+
+    const ScriptRun run = apply(script, {"-reset"});
+    EXPECT_EQ(run.status, 3029 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (3029) Invalid or out of order Command. Line Number " +
+                              std::to_string(methodLine + 1) + ", \"Method= Auto\" sets again what line " +
+                              std::to_string(methodLine) + " set for this script\n");
+    EXPECT_TRUE(program_test::dataOutCommands(run.log).empty()) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(program_test::maskDate(capture()), before);
 }
 
 // A creation the controller refuses after the clear: the entry names the

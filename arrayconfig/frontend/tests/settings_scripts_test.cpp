@@ -152,16 +152,28 @@ TEST_F(CacheShareAfterARefusalTest, NoLaterCacheValueIsSentAndTheShareStays)
     // The fixture's read cache is 256 of 1,024 units: 25 % read, 75 % write.
     const std::string header = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
     EXPECT_NE(capture().find("\nReadCache= 25\nWriteCache= 75\n"), std::string::npos);
-    for (const char* later : {"WriteCache= 10\n", "ReadCache= 50\n", "WriteCache= 10\nReadCache= 90\n"}) {
-        SCOPED_TRACE(later);
-        const ScriptRun refused = apply(header + "ReadCache= 101\n" + later);
-        EXPECT_EQ(refused.status, 3000 % 256) << refused.errors;
+    const std::string refusedValue =
+        "ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. Cannot exceed 100. ";
+    // A second ReadCache= is refused as a repeat before anything is sent.
+    const struct {
+        const char* later;
+        int status;
+        std::string entry;
+    } rows[] = {
+        {"WriteCache= 10\n", 3000 % 256, refusedValue},
+        {"ReadCache= 50\n", 3029 % 256,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 5, \"ReadCache= 50\" sets again what line 4 set "
+         "for this controller"},
+        {"WriteCache= 10\nReadCache= 90\n", 3029 % 256,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 6, \"ReadCache= 90\" sets again what line 4 set "
+         "for this controller"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.later);
+        const ScriptRun refused = apply(header + "ReadCache= 101\n" + row.later);
+        EXPECT_EQ(refused.status, row.status) << refused.errors;
         ASSERT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
-        EXPECT_EQ(refused.errors.rfind("ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. "
-                                       "Cannot exceed 100. ",
-                                       0),
-                  0u)
-            << refused.errors;
+        EXPECT_EQ(refused.errors.rfind(row.entry, 0), 0u) << refused.errors;
         EXPECT_EQ(bmicWritesWithChangedBytes(refused.log), std::vector<std::string>()) << refused.log;
         EXPECT_NE(capture().find("\nReadCache= 25\nWriteCache= 75\n"), std::string::npos);
     }

@@ -124,6 +124,16 @@ const std::vector<ReaderCase> CASES = {
      {{2842, ", line 1: \"RAID= 3\""}, {2844, ", line 3: \"STRIPSIZE= 48\""}}},
     {"ini_crlf_reads_like_lf", "script.ini", "Controller= SLOT 0\r\nRAID= adg\r\n", true, "", "",
      {{{K::CONTROLLER, "SLOT 0", "SLOT 0", 1}, {K::RAID, "ATTR_VALUE_RAID_6", "adg", 2}}}, {}},
+    // Carriage returns alone end lines too: a capture saved so would else be one
+    // comment line, a script of nothing.
+    {"ini_carriage_returns_alone_end_lines", "script.ini",
+     "; Date captured: Tue Dec 15 14:24:04 2026\rAction= Configure\rMethod= Custom\rController= SLOT 1\rArray= A\r",
+     true, "CONFIGURE", "CUSTOM", {{{K::CONTROLLER, "SLOT 1", "SLOT 1", 4}, {K::ARRAY, "A", "A", 5}}}, {}},
+    {"ini_mixed_line_ends_count_each_line", "script.ini", "Array= A\r\n\rArray= B\n\r\nArray= C", true, "", "",
+     {{{K::ARRAY, "A", "A", 1}, {K::ARRAY, "B", "B", 3}, {K::ARRAY, "C", "C", 5}}}, {}},
+    {"ini_overlong_line_between_carriage_returns_stops_reading", "script.ini",
+     "Array= A\r" + OVERLONG_LINE + "\rArray= B\r", false, "", "", {{{K::ARRAY, "A", "A", 1}}},
+     {{2867, ". Error at line: 1"}}},
     {"ini_empty_file", "script.ini", "", true, "", "", {}, {}},
     {"ini_last_line_without_line_feed", "script.ini", "Array= A", true, "", "", {{{K::ARRAY, "A", "A", 1}}}, {}},
     {"ini_longest_line_is_read", "script.ini", LONGEST_LINE + "\nArray= A\n", true, "", "",
@@ -221,16 +231,17 @@ void expectErrors(const CError& errors, const std::vector<ExpectedError>& expect
     }
 }
 
-// Every Array= and LogicalDrive= starts a new thing to set; only a setting given
-// twice for one of them is refused, with both lines. Controller settings are sent
-// line by line, and hosts are left as they were: those may repeat.
-TEST_F(InputFileReaderTest, ArrayAndLogicalDriveSettingsRepeatOnlyForANewOne)
+// Every Controller=, Array=, LogicalDrive= and HBA_WW_ID= starts a new thing
+// to set; only a setting given twice for one of them is refused, with both
+// lines.
+TEST_F(InputFileReaderTest, SettingsRepeatOnlyForANewThingToSet)
 {
     const std::string script =
         "Controller= Slot 1\nExpandPriority= High\nArray= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 1\nLogicalDrive= 2\n"
         "RAID= 5\nArray= B\nDrive= 1I:1:2\nLogicalDrive= 3\nRAID= 0\nNPG= 2\nNumberOfParityGroups= 2\n"
         "HBA_WW_ID= 1\nConnectionName= a\nHBA_WW_ID= 2\nConnectionName= b\nHostMode= x\nExpandPriority= Low\n"
-        "Controller= Slot 2\nReadCache= 50\nArray= A\nDrive= 1I:1:1\nOnlineSpare= 1I:1:3\nOnlineSpare= 1I:1:4\n";
+        "Controller= Slot 2\nReadCache= 50\nArray= A\nDrive= 1I:1:1\nOnlineSpare= 1I:1:3\nOnlineSpare= 1I:1:4\n"
+        "ExpandPriority= Low\n";
     for (const char* name : {"script.ini", "script.xml"}) {
         SCOPED_TRACE(name);
         const bool xml = std::string(name) == "script.xml";
@@ -248,11 +259,91 @@ TEST_F(InputFileReaderTest, ArrayAndLogicalDriveSettingsRepeatOnlyForANewOne)
         InputFileReader reader(write(name, text), false, errors);
         EXPECT_FALSE(reader.m_readOk);
         const auto line = [&](int number) { return std::to_string(number + shift); };
+        // Section by section, each in script order.
         expectErrors(errors,
-                     {{3029, ", line " + line(14) + ": \"NUMBEROFPARITYGROUPS= 2\" sets again what line " + line(13) +
-                                 " set for this logical drive"},
-                      {3029, ", line " + line(26) + ": \"ONLINESPARE= 1I:1:4\" sets again what line " + line(25) +
-                                 " set for this array"}});
+                     {{3029, " Line Number " + line(14) + ", \"NumberOfParityGroups= 2\" sets again what line " +
+                                 line(13) + " set for this logical drive"},
+                      {3029, " Line Number " + line(20) + ", \"ExpandPriority= Low\" sets again what line " +
+                                 line(2) + " set for this controller"},
+                      {3029, " Line Number " + line(26) + ", \"OnlineSpare= 1I:1:4\" sets again what line " +
+                                 line(25) + " set for this array"}});
+    }
+}
+
+// A second line of any setting is refused before anything is applied,
+// whichever kind of thing it sets: the consumers keep one value of each and
+// the other line would be lost without a word.
+TEST_F(InputFileReaderTest, ASecondLineOfASettingIsRefusedInEveryKindOfSection)
+{
+    const std::string head = "Action= Configure\nMethod= Custom\nController= Slot 1\n";
+    const std::string array = "Array= A\nDrive= 1I:1:1, 1I:1:2\n";
+    const std::string logicalDrive = "LogicalDrive= 1\nRAID= 1\n";
+    const struct {
+        const char* name;
+        std::string script;
+        std::string detail;
+    } rows[] = {
+        {"Method", "Action= Configure\nMethod= Custom\nMethod= Auto\nController= Slot 1\n",
+         " Line Number 3, \"Method= Auto\" sets again what line 2 set for this script"},
+        {"Action after the controller", head + "Action= Reconfigure\n",
+         " Line Number 4, \"Action= Reconfigure\" sets again what line 1 set for this script"},
+        {"the same Method twice", "Method= Custom\nAction= Configure\nMethod= Custom\n",
+         " Line Number 3, \"Method= Custom\" sets again what line 1 set for this script"},
+        {"controller firmware", head + "Firmware= a.bin\nFirmware= b.bin\n",
+         " Line Number 5, \"Firmware= b.bin\" sets again what line 4 set for this controller"},
+        {"controller setting after an array", head + "ReadCache= 25\n" + array + logicalDrive + "ReadCache= 50\n",
+         " Line Number 9, \"ReadCache= 50\" sets again what line 4 set for this controller"},
+        {"clear with data loss", head + "ClearConfigurationWithDataLoss= No\nClearConfigurationWithDataLoss= Yes\n",
+         " Line Number 5, \"ClearConfigurationWithDataLoss= Yes\" sets again what line 4 set for this controller"},
+        {"array drive type", head + array + "DriveType= SAS\nDriveType= SATA\n",
+         " Line Number 7, \"DriveType= SATA\" sets again what line 6 set for this array"},
+        {"logical drive size", head + array + logicalDrive + "Size= 100\nSize= 200\n",
+         " Line Number 9, \"Size= 200\" sets again what line 8 set for this logical drive"},
+        {"host mode", head + "HBA_WW_ID= 1\nHostMode= Windows\nHostMode= Linux\n",
+         " Line Number 6, \"HostMode= Linux\" sets again what line 5 set for this host"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CError errors(m_directory + "/error.ini");
+        InputFileReader reader(write("script.ini", row.script), false, errors);
+        EXPECT_FALSE(reader.m_readOk);
+        expectErrors(errors, {{3029, row.detail}});
+    }
+}
+
+// A creation run joins, renumbers and serves no existing drive: such a line in
+// its script is refused, not passed over; the same lines in a Reconfigure
+// script, and a served drive under a caching logical drive, are read.
+TEST_F(InputFileReaderTest, LinesACreationRunWouldPassOverAreRefused)
+{
+    const std::string configure = "Action= Configure\nMethod= Custom\nController= Slot 1\nArray= A\n";
+    const struct {
+        const char* name;
+        std::string script;
+        std::vector<ExpectedError> errors;
+    } rows[] = {
+        {"join", configure + "Join= B\n",
+         {{3029, " Line Number 5, \"Join= B\" is applied by Action= Reconfigure only"}}},
+        {"renumber", configure + "LogicalDrive= 1\nRenumber= 3\n",
+         {{3029, " Line Number 6, \"Renumber= 3\" is applied by Action= Reconfigure only"}}},
+        {"served drive under a plain logical drive",
+         configure + "LogicalDrive= 1\nRAID= 1\nCachedLogicalDrive= 1\n",
+         {{3029, " Line Number 7, \"CachedLogicalDrive= 1\" is applied under a CachingLogicalDrive= line only"}}},
+        {"served drive after a caching logical drive",
+         configure + "CachingLogicalDrive= 2\nCachedLogicalDrive= 1\nLogicalDrive= 3\nCachedLogicalDrive= 1\n",
+         {{3029, " Line Number 8, \"CachedLogicalDrive= 1\" is applied under a CachingLogicalDrive= line only"}}},
+        {"served drive under a caching logical drive", configure + "CachingLogicalDrive= 2\nCachedLogicalDrive= 1\n",
+         {}},
+        {"reconfigure", "Action= Reconfigure\nMethod= Custom\nController= Slot 1\nArray= A\nJoin= B\n"
+                        "LogicalDrive= 1\nRenumber= 3\nCachedLogicalDrive= 1\n",
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CError errors(m_directory + "/error.ini");
+        InputFileReader reader(write("script.ini", row.script), false, errors);
+        EXPECT_EQ(reader.m_readOk, row.errors.empty());
+        expectErrors(errors, row.errors);
     }
 }
 
