@@ -128,9 +128,11 @@ public:
     // The spares the array (label, the interface of its drives, its current
     // spares) gets for the spare list: none for NO; false, with the entry
     // made, when they cannot be found.
+    // arrayDrives: the drive IDs the array takes as data drives, which a
+    // refused spare's entry tells apart from another array's.
     bool chooseSpares(ActioneerDevice controller, const std::string& label, const std::string& driveInterface,
                       const std::vector<std::string>& current, const std::string& spareList,
-                      Common::list<ActioneerDevice>& spares);
+                      Common::list<ActioneerDevice>& spares, const std::vector<std::string>& arrayDrives = {});
     std::string getArrayDriveInterface(ActioneerDevice array);
 
     // --- Logical-drive presentation and paths. ---

@@ -1,6 +1,8 @@
 // Array creation and spare assignment: a new data or caching array from a
 // drive list, and the spare set and rebuild mode of an array.
 #include "actioneers/actioneer.h"
+
+#include <algorithm>
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
@@ -158,7 +160,9 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
     }
 
     Common::list<DevicePtr> spares;
-    if (!chooseSpares(controller, label, getArrayDriveInterface(array), current, spareList, spares))
+    if (!chooseSpares(controller, label, getArrayDriveInterface(array), current, spareList, spares,
+                      ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE,
+                                                         false)))
         return false;
 
     Common::shared_ptr<Core::DeviceOperation> operation =
@@ -178,7 +182,7 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
 
 bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& label, const std::string& driveInterface,
                               const std::vector<std::string>& current, const std::string& spareList,
-                              Common::list<ActioneerDevice>& spares)
+                              Common::list<ActioneerDevice>& spares, const std::vector<std::string>& arrayDrives)
 {
     // Against the cleared controller the arrays still in the tree are gone,
     // and their spares are unassigned drives.
@@ -241,7 +245,10 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
             const std::string type = driveRole(drive);
             if (type != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED &&
                 type != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE) {
-                m_error->addError(ERROR_INVALID_SPARE, " \"" + spareList + "\"");
+                const std::string id = ScriptModel::getDriveId(drive);
+                m_error->addError(ERROR_INVALID_SPARE,
+                                  spareIsDataDriveDetail(spareList, id, std::find(arrayDrives.begin(), arrayDrives.end(),
+                                                                                  id) != arrayDrives.end()));
                 dataDrive = true;
             }
         }

@@ -363,6 +363,10 @@ std::string invalidRaidDetail(const std::string& number, const std::string& raid
     if (driveCount != 0 && !counts.empty() && !Schema::LogicalDrive::laysOutOn(Common::string(raid.c_str()), driveCount))
         detail += ", which takes " + std::string(counts.c_str()) + "; the array has " + std::to_string(driveCount) +
                   (driveCount == 1 ? " drive" : " drives") + parityGroupReason(raid, driveCount, parityGroups);
+    else
+        // The drives would lay the level out: the controller has no such level
+        // to give, so no script can make the drive here.
+        detail += ", which the controller does not offer";
     return detail;
 }
 

@@ -124,7 +124,8 @@ bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kind
 // The detail of a level the array cannot take: the drive, the level and,
 // when the drive count is known, the counts the level takes; for a level of
 // parity groups whose least count the drives meet, why they do not divide
-// (into the script's count of groups, parityGroups, when it gives one).
+// (into the script's count of groups, parityGroups, when it gives one); for
+// drives that would lay it out, that the controller does not offer it.
 std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount,
                               const std::string& parityGroups = "");
 // The detail of a size outside the range from minimum to maximum blocks

@@ -443,7 +443,10 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
             Common::list<DevicePtr> spares;
             const std::string driveInterface =
                 Core::attributeText(chosen.front(), Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
-            if (!chooseSpares(controller, identifier, driveInterface, {}, spareList, spares))
+            std::vector<std::string> chosenIds;
+            for (const DevicePtr& drive : chosen)
+                chosenIds.push_back(ScriptModel::getDriveId(drive));
+            if (!chooseSpares(controller, identifier, driveInterface, {}, spareList, spares, chosenIds))
                 return false;
             for (const DevicePtr& drive : spares) {
                 const std::string id = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);

@@ -257,6 +257,12 @@ std::string controllerAnswer(const Core::OperationReturn& result)
                       static_cast<unsigned>(status));
         return text;
     }
+    // A completion that failed without sense data: its command status is all
+    // the controller said.
+    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) &&
+        runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
+        return "the controller answered command status " +
+               runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS);
     return std::string();
 }
 
@@ -268,10 +274,6 @@ std::string refusalReason(const Core::OperationReturn& result)
     const std::string answer = controllerAnswer(result);
     if (!answer.empty())
         return answer;
-    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) &&
-        runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
-        return "the controller answered command status " +
-               runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS);
     const std::string status = runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
     if (status.empty() || status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE)
         return "the controller refused it";
@@ -280,6 +282,12 @@ std::string refusalReason(const Core::OperationReturn& result)
 
 std::string tooFewSparesDetail(const std::string& label, const std::string& spareList, unsigned long long available)
 {
-    return ", Array: " + label + ", OnlineSpare= " + spareList + ": only " + std::to_string(available) +
+    return "Array: " + label + ", OnlineSpare= " + spareList + ": only " + std::to_string(available) +
            (available == 1 ? " drive can be a spare" : " drives can be spares");
+}
+
+std::string spareIsDataDriveDetail(const std::string& spareList, const std::string& driveId, bool ofThisArray)
+{
+    return " \"" + spareList + "\", Drive \"" + driveId + "\" is a data drive of " +
+           (ofThisArray ? "this array" : "another array");
 }

@@ -47,8 +47,9 @@ std::string statusWords(const std::string& status);
 // What the controller answered a command it refused, in the one wording every
 // entry uses: "the controller answered sense key 5 (illegal request), ASC
 // 0x26, ASCQ 0x00", or for a request the driver did not deliver "the request
-// did not reach the controller (driver status 0x80000001)"; empty when the
-// result carries neither.
+// did not reach the controller (driver status 0x80000001)", or for a
+// completion without sense "the controller answered command status 4"; empty
+// when the result carries none of them.
 std::string controllerAnswer(const Core::OperationReturn& result);
 
 // Why an operation failed, in words: its failure reason ("no online host");
@@ -59,4 +60,10 @@ std::string refusalReason(const Core::OperationReturn& result);
 // Why the spares asked for cannot be had: the array, the spare list and how
 // many drives could serve (its current spares, unassigned drives and other
 // arrays' spares).
+// The entry has no text of its own, so the detail stands first and opens with
+// the array, not with a separator.
 std::string tooFewSparesDetail(const std::string& label, const std::string& spareList, unsigned long long available);
+
+// Why a listed spare is refused: it is a data drive, of the array itself
+// (ofThisArray) or of another one; after the spare list as written.
+std::string spareIsDataDriveDetail(const std::string& spareList, const std::string& driveId, bool ofThisArray);

@@ -386,7 +386,7 @@ TEST(ConfigureTest, SparesOfANewArray)
           SPARES + " AC:1,A:0 ATTR_NAME_UNIQUE_ID=AC:1,PD:3/8 ATTR_NAME_SPARE_REBUILD_MODE=ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED/8"},
          {}},
         {"TooManySpares", false, {"Array= A", "Drive= 1I:1:1,1I:1:2", "OnlineSpare= 3"}, {}, {createOn01},
-         {"ERROR: (2877) , Array: A, OnlineSpare= 3: only 2 drives can be spares" + CONTEXT}},
+         {"ERROR: (2877) Array: A, OnlineSpare= 3: only 2 drives can be spares" + CONTEXT}},
         // Drives "*" and two spares: the array takes the two largest drives
         // of the interface asked for.
         {"WildcardWithSpareCountKeepsTheDriveType", false,
@@ -405,7 +405,7 @@ TEST(ConfigureTest, SparesOfANewArray)
          {"ERROR: (2831) Cannot change Array Spare" + CONTEXT}},
         {"DataDriveAsSpare", true, {"Array= B", "Drive= 1I:1:1", "OnlineSpare= 1I:1:5"}, {},
          {CREATE_ARRAY + " AC:1 ATTR_NAME_UNIQUE_ID=AC:1,PD:0/8"},
-         {"ERROR: (2833) Invalid Spare \"1I:1:5\"" + CONTEXT}},
+         {"ERROR: (2833) Invalid Spare \"1I:1:5\", Drive \"1I:1:5\" is a data drive of another array" + CONTEXT}},
     });
 }
 

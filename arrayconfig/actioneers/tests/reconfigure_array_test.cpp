@@ -300,7 +300,7 @@ TEST(ArraySpareChanges, SpareSetAndModeChangeOnlyWhenTheyDiffer)
         {"MoreThanTheControllerHolds",
          {"Array= A", "OnlineSpare= 1:7,1:8,1:9,1:10"},
          false,
-         {"ERROR: (2877) , Array: A, OnlineSpare= 1:7,1:8,1:9,1:10: only 3 drives can be spares"}},
+         {"ERROR: (2877) Array: A, OnlineSpare= 1:7,1:8,1:9,1:10: only 3 drives can be spares"}},
         // A mode without a spare list is not applied; that must not pass unnoticed.
         {"ModeWithoutSpares",
          {"Array= A", "OnlineSpareMode= Dedicated"},

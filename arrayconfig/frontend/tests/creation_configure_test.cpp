@@ -236,7 +236,7 @@ const Refusal REFUSALS[] = {
     {"RAID 6 on a controller without it", "creation_controller_no_raid6.json", nullptr,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4\n"
      "LogicalDrive= 1\nRAID= 6\nSize= 1000\n",
-     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID6"},
+     "ERROR: (2842) Invalid Raid, Volume: 1, Requested: RAID6, which the controller does not offer"},
     {"a drive already in an array", "creation_controller.json", MIRROR_SCRIPT,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= B\nDrive= 1I:1:1\n"
      "LogicalDrive= 2\nRAID= 0\nSize= 1000\n",

@@ -64,6 +64,34 @@ TEST_F(FailureMessageRuns, ALogicalDriveTheControllerRefusesSaysWhyInWords)
     EXPECT_EQ(capture().find("Array= "), std::string::npos);
 }
 
+// A logical drive whose record never reached the controller, or that the
+// controller refused with a command status and no sense, is named with that
+// status, as every refused request's entry gives its answer.
+TEST_F(FailureMessageRuns, ALogicalDriveRefusedWithoutSenseGivesTheStatus)
+{
+    const struct {
+        const char* name;
+        const char* rule;
+        std::string answer;
+    } rows[] = {
+        {"a delivery failure", R"([{"opcode": "0x51", "status": "0x80000001"}])",
+         "the request did not reach the controller (driver status 0x80000001)"},
+        {"a command status", R"([{"opcode": "0x51", "command_status": 4}])",
+         "the controller answered command status 4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        ::setenv("KRNVXM_FAULTS", row.rule, 1);
+        const ScriptRun run = apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
+                                    "Drive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n");
+        ::unsetenv("KRNVXM_FAULTS");
+        EXPECT_EQ(run.status, 2838 & 0xFF);
+        EXPECT_EQ(run.errors,
+                  "ERROR: (2838) Cannot create Logical Drive, Volume: 1, unknown error, " + row.answer + ORVANTE + "\n");
+    }
+}
+
 TEST_F(FailureMessageRuns, ADriverLibraryThatCannotBeLoadedSaysWhyOnStandardError)
 {
     ASSERT_EQ(::mkdir(m_directory.file("empty").c_str(), 0700), 0);

@@ -128,12 +128,12 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     // empty HostMode.
     {"host_access_no_host_modes.json", ""},
     // RAID 6 and RAID 1ADM on controllers that do not offer them.
-    {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
-    {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
-    {"settings_advanced_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
-    {"maintenance_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
-    {"drive_erase_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6"},
-    {"split_mirrors.json", "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID1ADM"},
+    {"capture_arrays_and_spares.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6, which the controller does not offer"},
+    {"settings_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6, which the controller does not offer"},
+    {"settings_advanced_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6, which the controller does not offer"},
+    {"maintenance_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6, which the controller does not offer"},
+    {"drive_erase_controller.json", "ERROR: (2842) Invalid Raid, Volume: 3, Requested: RAID6, which the controller does not offer"},
+    {"split_mirrors.json", "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID1ADM, which the controller does not offer"},
     // Array D holds a failed drive, which no new array takes.
     {"transformations.json",
      "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"2I:1:7\" cannot go into a new array, its status "
@@ -169,7 +169,9 @@ protected:
             return;
         }
         EXPECT_NE(applied.status, 0);
-        EXPECT_NE(applied.errors.find(row.refusal), std::string::npos) << applied.errors;
+        // The whole entry, up to the controller it names: its reason is part of it.
+        EXPECT_NE(applied.errors.find(std::string(row.refusal) + "\tController "), std::string::npos)
+            << applied.errors;
         // Nothing deleted, nothing written: the stand-in kept no state of
         // its own, and no BMIC write went out.
         EXPECT_FALSE(applied.stateWritten);

@@ -379,13 +379,16 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
         Schema::LogicalDrive::prepareConfiguration(access, record, aligned);
         SetConfiguration write(record, number, 0, extra);
         if (!sendCommandPublishStatus(write, array, result) || !result.isSuccess()) {
-            // The controller's answer (its sense) stays with the failure: it
-            // is the only reason the user gets.
+            // The controller's answer (its sense, its command status, or the
+            // driver's status for a request it never delivered) stays with
+            // the failure: it is the only reason the user gets.
             Core::OperationReturn failure = Creation::failureResult(
                 Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
                                      Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
-                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ})
+                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
+                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+                                     Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS})
                 if (result.hasAttribute(name))
                     failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(result.getValueString(name))));
             result = failure;
