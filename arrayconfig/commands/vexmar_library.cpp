@@ -115,27 +115,50 @@ std::uint32_t VexmarLibrary::closeObject(void* handle) {
     return g_entries.closeObject(handle);
 }
 
-std::uint32_t VexmarLibrary::enumObject(void* parent, std::uint32_t childType, std::uint32_t index, void** child,
-                                        std::uint32_t reserved1, std::uint32_t reserved2) {
-    if (!isBound()) return STATUS_NOT_BOUND;
-    return g_entries.enumObject(parent, childType, index, child, reserved1, reserved2);
-}
-
 namespace {
 
-// The class and status of the first refused request for information, class in
-// the high half; 0 while none was refused. Event threads ask for information
-// too, so the first one is taken by exchange.
-std::atomic<std::uint64_t> g_firstInformationFailure{0};
+// The first request the library refused since the last forgetRefusedRequests:
+// its kind in the top byte (REFUSED_INFORMATION or REFUSED_ENUMERATION), the
+// information class or object type in the next three, the status in the low
+// half; 0 while none was refused. Event threads ask too, so the first one is
+// taken by exchange.
+std::atomic<std::uint64_t> g_firstRefusal{0};
+constexpr std::uint64_t REFUSED_INFORMATION = 1;
+constexpr std::uint64_t REFUSED_ENUMERATION = 2;
+constexpr unsigned KIND_SHIFT = 56;
+constexpr unsigned WHAT_SHIFT = 32;
+constexpr std::uint64_t WHAT_MASK = 0xFFFFFF;
+
+void noteRefusal(std::uint64_t kind, std::uint32_t what, std::uint32_t status) {
+    std::uint64_t none = 0;
+    g_firstRefusal.compare_exchange_strong(
+        none, (kind << KIND_SHIFT) | ((std::uint64_t{what} & WHAT_MASK) << WHAT_SHIFT) | status);
+}
 
 }  // namespace
 
-std::string VexmarLibrary::firstInformationFailure() {
-    const std::uint64_t failure = g_firstInformationFailure.load();
-    if (failure == 0) return std::string();
-    char text[64];
-    std::snprintf(text, sizeof text, "information class 0x%02X, status 0x%08X", static_cast<unsigned>(failure >> 32),
-                  static_cast<unsigned>(failure & 0xFFFFFFFFu));
+std::uint32_t VexmarLibrary::enumObject(void* parent, std::uint32_t childType, std::uint32_t index, void** child,
+                                        std::uint32_t reserved1, std::uint32_t reserved2) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    const std::uint32_t status = g_entries.enumObject(parent, childType, index, child, reserved1, reserved2);
+    // The end of a list answers "no such object"; anything else hides a child.
+    if (status != STATUS_SUCCESS && status != STATUS_NO_SUCH_OBJECT) noteRefusal(REFUSED_ENUMERATION, childType, status);
+    return status;
+}
+
+void VexmarLibrary::forgetRefusedRequests() { g_firstRefusal.store(0); }
+
+std::string VexmarLibrary::firstRefusedRequest() {
+    const std::uint64_t refusal = g_firstRefusal.load();
+    if (refusal == 0) return std::string();
+    const auto what = static_cast<unsigned>((refusal >> WHAT_SHIFT) & WHAT_MASK);
+    const auto status = static_cast<unsigned>(refusal & 0xFFFFFFFFu);
+    char text[96];
+    if ((refusal >> KIND_SHIFT) == REFUSED_ENUMERATION)
+        std::snprintf(text, sizeof text, "an enumeration of objects of type 0x%02X, status 0x%08X", what, status);
+    else
+        std::snprintf(text, sizeof text, "a request for information: information class 0x%02X, status 0x%08X", what,
+                      status);
     return text;
 }
 
@@ -143,10 +166,7 @@ std::uint32_t VexmarLibrary::getObjectInfo(void* handle, std::uint32_t infoClass
                                            void* buffer, std::uint32_t* length) {
     if (!isBound()) return STATUS_NOT_BOUND;
     const std::uint32_t status = g_entries.getObjectInfo(handle, infoClass, reserved, buffer, length);
-    if (status != STATUS_SUCCESS) {
-        std::uint64_t none = 0;
-        g_firstInformationFailure.compare_exchange_strong(none, (std::uint64_t{infoClass} << 32) | status);
-    }
+    if (status != STATUS_SUCCESS) noteRefusal(REFUSED_INFORMATION, infoClass, status);
     return status;
 }
 

@@ -35,12 +35,15 @@ public:
     // bound, and before the first load.
     static const char* loadFailure();
 
-    // The first request for information that the library refused in this
-    // process, as "information class 0x01, status 0x00000007"; empty when none
-    // was. A discovery that finds no controller because the library would not
-    // describe them says so with it, where the user would otherwise read of an
-    // empty machine.
-    static std::string firstInformationFailure();
+    // The first request for information or enumeration that the library
+    // refused since forgetRefusedRequests, as "a request for information:
+    // information class 0x01, status 0x00000007" or "an enumeration of objects
+    // of type 0x02, status 0x00000007"; empty when none was. A discovery that
+    // finds no controller because the library would not describe or list them
+    // says so with it, where the user would otherwise read of an empty machine;
+    // it forgets first what earlier requests of the process were refused.
+    static std::string firstRefusedRequest();
+    static void forgetRefusedRequests();
 
     static std::uint32_t openObject(void* parent, std::uint32_t type, void** handle, std::uint32_t reserved1,
                                     std::uint32_t reserved2);

@@ -90,17 +90,20 @@ ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool int
             setupOperations();
         else
             setupDiscoveryOperations();
+        // Only what this discovery was refused can be why it found nothing.
+        VexmarLibrary::forgetRefusedRequests();
         discover(offline);
         sortControllers();
     }
     if (m_controllers.empty()) {
-        // A library that would not describe what it found leaves the same empty
-        // list as a machine without controllers; its answer tells them apart.
-        const std::string refused = VexmarLibrary::firstInformationFailure();
+        // A library that would not describe or list what it found leaves the
+        // same empty list as a machine without controllers; its answer tells
+        // them apart.
+        const std::string refused = canCapture ? VexmarLibrary::firstRefusedRequest() : std::string();
         m_errors->addError(ERROR_NO_CONTROLLERS,
                            !canCapture       ? ", none was looked for: the capture file could not be opened"
                            : refused.empty() ? std::string()
-                                             : ", the driver library refused a request for information: " + refused);
+                                             : ", the driver library refused " + refused);
         m_error = true;
         return;
     }

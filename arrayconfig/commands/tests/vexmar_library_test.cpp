@@ -153,6 +153,32 @@ void expectNoOptionalEntries(ChildChecks& checks) {
     checks.finish();
 }
 
+// A refused request is kept until it is forgotten, the first of each span:
+// a listing refused after a description still names the description.
+[[noreturn]] void refusedRequests() {
+    ChildChecks checks;
+    checks.expect(VexmarLibrary::load() == 0, "load");
+    checks.expect(VexmarLibrary::firstRefusedRequest().empty(), "nothing refused yet");
+    void* root = nullptr;
+    VexmarLibrary::openObject(nullptr, 0x4002, &root, 0, 0);
+    std::uint32_t record[64] = {};
+    std::uint32_t length = sizeof record;
+    VexmarLibrary::getObjectInfo(root, 1, 0, record, &length);
+    void* child = nullptr;
+    VexmarLibrary::enumObject(root, 0x8000, 0, &child, 0, 0);
+    // The root has no description of class 1 to give, with or without the fault.
+    checks.expect(VexmarLibrary::firstRefusedRequest().rfind("a request for information: information class 0x01, "
+                                                             "status 0x",
+                                                             0) == 0,
+                  "the description: " + VexmarLibrary::firstRefusedRequest());
+    VexmarLibrary::forgetRefusedRequests();
+    checks.expect(VexmarLibrary::firstRefusedRequest().empty(), "forgotten");
+    VexmarLibrary::enumObject(root, 0x8000, 0, &child, 0, 0);
+    checks.expect(VexmarLibrary::firstRefusedRequest() == "an enumeration of objects of type 0x8000, status 0x00000007",
+                  "the listing: " + VexmarLibrary::firstRefusedRequest());
+    checks.finish();
+}
+
 class VexmarLibraryBinding : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -205,6 +231,11 @@ TEST_F(VexmarLibraryBinding, NoLibraryAtAll) {
 TEST_F(VexmarLibraryBinding, ALibraryThatFailsToInitialise) {
     environment(KRNVXM_DIRECTORY, {{"KRNVXM_INIT_STATUS", "0x80000003"}});
     EXPECT_EXIT(failsToInitialise(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(VexmarLibraryBinding, TheFirstRefusedRequestIsKeptUntilForgotten) {
+    environment(KRNVXM_DIRECTORY, {{"KRNVXM_FAULTS", R"([{"entry": "enum", "status": 7, "count": 0}])"}});
+    EXPECT_EXIT(refusedRequests(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VexmarLibraryBinding, CallsBeforeTheFirstLoadReachNothing) {

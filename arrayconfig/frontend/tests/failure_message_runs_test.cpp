@@ -147,6 +147,21 @@ TEST_F(FailureMessageRuns, ADriverLibraryThatWillNotDescribeTheControllersIsName
     EXPECT_FALSE(program_test::fileExists(m_directory.file("out.ini")));
 }
 
+// The library refuses every listing of the machine's devices: the capture
+// finds no controller and says what the library answered, not that the
+// machine has none.
+TEST_F(FailureMessageRuns, ADriverLibraryThatWillNotListTheDevicesIsNamedBesideNoControllers)
+{
+    program_test::useFixture("capture_arrays_and_spares.json");
+    ::setenv("KRNVXM_FAULTS", R"([{"entry": "enum", "status": 7, "count": 0}])", 1);
+    const ScriptRun run = program_test::runInFolder(m_directory, {"-c", "out.ini"});
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(run.status, 2821 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (2821) No controllers detected, the driver library refused an enumeration of "
+                          "objects of type 0x8000, status 0x00000007\n");
+    EXPECT_FALSE(program_test::fileExists(m_directory.file("out.ini")));
+}
+
 #endif
 
 }  // namespace
