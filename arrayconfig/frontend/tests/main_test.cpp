@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -107,12 +109,42 @@ TEST_F(ProgramTest, MissingInputFileIsReportedInTheDefaultErrorFile)
     EXPECT_EQ(m_directory.names(), std::vector<std::string>{"error.ini"});
 }
 
+// Why nobody cannot start the program at path; empty when it can. Asked of
+// nobody itself, in a child that becomes it.
+std::string whyNobodyCannotStart(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY_GROUP) != 0 || ::setuid(NOBODY_USER) != 0)
+            ::_exit(2);
+        ::_exit(::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return "";
+    return "nobody cannot start a program in " + std::filesystem::path(path).parent_path().string() +
+           " (a file system mounted without execution?)";
+}
+
+// The build's program lies wherever the clone does, which may be a folder
+// nobody cannot enter (a home folder of mode 0700): it runs from a copy in a
+// folder of its own that nobody can reach.
 TEST_F(ProgramTest, UserOtherThanRootIsRefusedWithoutTouchingTheLock)
 {
     if (const std::string why = whyNobodyIsOutOfReach(); !why.empty())
         GTEST_SKIP() << why;
+    const TemporaryDirectory programFolder;
+    ASSERT_EQ(::chmod(programFolder.path().c_str(), 0755), 0);
+    const std::string program = programFolder.file("vxwzrqscripting");
+    std::error_code copyError;
+    ASSERT_TRUE(std::filesystem::copy_file(PROGRAM_PATH, program, copyError)) << copyError.message();
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    if (const std::string why = whyNobodyCannotStart(program); !why.empty())
+        GTEST_SKIP() << why;
     m_directory.openToEverybody();
-    const Outcome outcome = runProgram({"-c", "out.ini", "-e", "my.err"}, m_directory.path(), "", true);
+    const Outcome outcome = runProgram({"-c", "out.ini", "-e", "my.err"}, m_directory.path(), "", true, program);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, STATUS_3026);
     EXPECT_EQ(readFile(m_directory.file("my.err")), LINE_3026);
