@@ -104,11 +104,30 @@ bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::strin
 
 void substituteRaid10ForRaid1(QueriedDevice device, OperationPointer op, std::string& raid)
 {
-    if (raid != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 || !op)
-        return;
-    if (!getRaidCapability(device, op, raid) &&
-        getRaidCapability(device, op, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10))
-        raid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
+    if (op)
+        substituteRaid10ForRaid1(CreationLevelOffer(device, op, 0), raid);
+}
+
+bool CreationLevelOffer::offersLevel(const std::string& raid) const
+{
+    return isRaidSupported(m_device, m_op, raid);
+}
+
+bool CreationLevelOffer::offersParityGroups(const std::string& raid, const std::string& parityGroups) const
+{
+    return isParityGroupCountSupported(m_device, m_op, raid, parityGroups);
+}
+
+bool CreationLevelOffer::offersStripSize(const std::string& raid, const std::string& parityGroups,
+                                         const std::string& stripBlocks) const
+{
+    return isStripeSizeSupported(m_device, m_op, raid, parityGroups, stripBlocks);
+}
+
+std::vector<std::string> CreationLevelOffer::stripSizes(const std::string& raid,
+                                                        const std::string& parityGroups) const
+{
+    return getStripeSizes(m_device, m_op, raid, parityGroups);
 }
 
 bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -134,6 +153,11 @@ bool isStripeSizeSupported(QueriedDevice device, OperationPointer op, const std:
     if (!isRaidSupported(device, op, raid))
         return false;
     return static_cast<bool>(getStripeSizeCapability(device, op, raid, parityGroups, stripeSize));
+}
+
+std::vector<std::string> getLevelStripeSizes(const CapabilityNode& raidNode, const std::string& parityGroups)
+{
+    return stripeSizesOf(raidNode, parityGroups);
 }
 
 std::vector<std::string> getStripeSizes(QueriedDevice device, OperationPointer op, const std::string& raid,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actioneers/creation_level_rules.h"
 #include "common/pointers.h"
 #include "core/capability.h"
 #include "core/device.h"
@@ -21,6 +22,10 @@ typedef Common::shared_ptr<Core::Device> QueriedDevice;
 // attributeName among the root's children; empty when either is missing.
 CapabilityNode findCapabilityValue(const CapabilityNode& root, const std::string& attributeName,
                                    const std::string& value);
+
+// The strip sizes (in blocks, in the tree's order) below a level's node of a
+// capability tree: those of the parity-group count when the node lists it.
+std::vector<std::string> getLevelStripeSizes(const CapabilityNode& raidNode, const std::string& parityGroups);
 
 // Creation queries (device: the array, or the primary drive of a caching
 // logical drive; op: the creation operation taken from it).
@@ -41,6 +46,25 @@ std::vector<std::string> getStripeSizes(QueriedDevice device, OperationPointer o
 // script writes them: what the controller offers, so that a refused strip size
 // says what to write instead; empty when it offers none.
 std::string allowedStripSizesDetail(const std::vector<std::string>& blocks);
+// What the creation operation offers on the array of driveCount data drives.
+class CreationLevelOffer : public LevelOffer {
+public:
+    CreationLevelOffer(QueriedDevice device, OperationPointer op, unsigned long long driveCount)
+        : m_device(device), m_op(op), m_driveCount(driveCount)
+    {
+    }
+    bool offersLevel(const std::string& raid) const override;
+    bool offersParityGroups(const std::string& raid, const std::string& parityGroups) const override;
+    bool offersStripSize(const std::string& raid, const std::string& parityGroups,
+                         const std::string& stripBlocks) const override;
+    std::vector<std::string> stripSizes(const std::string& raid, const std::string& parityGroups) const override;
+    unsigned long long driveCount() const override { return m_driveCount; }
+
+private:
+    QueriedDevice m_device;
+    OperationPointer m_op;
+    unsigned long long m_driveCount;
+};
 bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                         const std::string& parityGroups, const std::string& stripeSize, const std::string& sectors);
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op);

@@ -143,21 +143,13 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     const DevicePtr existing = identifier.empty() ? DevicePtr() : findArrayByLabel(controller, identifier);
     if (!existing && !arrayCreationOffered(*arraySection, false, *m_error))
         return false;
-    if (identifier.empty()) {
-        m_error->addError(ERROR_ARRAY_NOT_SPECIFIED, "");
+    const ArrayIdentifierUse use =
+        judgeArrayIdentifier(request, static_cast<bool>(existing), getNextArrayNumber(controller), *m_error);
+    if (use == ArrayIdentifierUse::REFUSED)
         return false;
-    }
-    if (existing) {
-        if (!drives.empty() || !spares.empty()) {
-            m_error->addError(ERROR_ARRAY_EXISTS, ", requested Array ID: " + identifier);
-            return false;
-        }
+    if (use == ArrayIdentifierUse::EXISTING) {
         array = existing;
         return true;
-    }
-    if (identifier != NEXT_ARRAY && arrayLetterToIndex(identifier) != getNextArrayNumber(controller)) {
-        m_error->addError(ERROR_NOT_NEXT_ARRAY, "");
-        return false;
     }
     // Refused before the array is made: the spare would not outlive the
     // creation of the script's drive.
@@ -368,6 +360,47 @@ std::string invalidRaidDetail(const std::string& number, const std::string& raid
         // to give, so no script can make the drive here.
         detail += ", which the controller does not offer";
     return detail;
+}
+
+std::string invalidParityGroupsDetail(const std::string& number, const std::string& raid,
+                                      unsigned long long driveCount, const std::string& parityGroups)
+{
+    std::string detail = ", Volume: " + number + ", Requested: " + parityGroups;
+    const Common::string level(raid.c_str());
+    if (!Schema::LogicalDrive::isMultiGroupLevel(level))
+        return detail + "; RAID" + ScriptModel::stripRaidValuePrefix(raid) +
+               " is not laid out in parity groups, Allowed: 1";
+    if (driveCount == 0)
+        return detail;
+    std::string allowed;
+    for (unsigned long long groups = Schema::LogicalDrive::FIRST_PARITY_GROUP_COUNT;
+         groups < driveCount && groups < Schema::LogicalDrive::PARITY_GROUP_COUNT_BOUND; ++groups)
+        if (Schema::LogicalDrive::laysOutInGroups(level, driveCount, groups))
+            allowed += (allowed.empty() ? ", Allowed: " : ", ") + std::to_string(groups);
+    return detail + "; the array has " + std::to_string(driveCount) + (driveCount == 1 ? " drive" : " drives") +
+           parityGroupReason(raid, driveCount, parityGroups) + allowed;
+}
+
+ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists, int nextNumber, CError& errors)
+{
+    const std::string& identifier = request.identifier;
+    if (identifier.empty()) {
+        errors.addError(ERROR_ARRAY_NOT_SPECIFIED, "");
+        return ArrayIdentifierUse::REFUSED;
+    }
+    if (exists) {
+        if (!request.drives.empty() || !request.spares.empty()) {
+            errors.addError(ERROR_ARRAY_EXISTS, ", requested Array ID: " + identifier);
+            return ArrayIdentifierUse::REFUSED;
+        }
+        return ArrayIdentifierUse::EXISTING;
+    }
+    // A letter that is not one or two capitals has no number and is never next.
+    if (identifier != NEXT_ARRAY && arrayLetterToIndex(identifier) != nextNumber) {
+        errors.addError(ERROR_NOT_NEXT_ARRAY, "");
+        return ArrayIdentifierUse::REFUSED;
+    }
+    return ArrayIdentifierUse::NEW;
 }
 
 std::string CConfigActioneer::clearedRunDetail() const

@@ -128,6 +128,19 @@ bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kind
 // drives that would lay it out, that the controller does not offer it.
 std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount,
                               const std::string& parityGroups = "");
+// The detail of a parity-group count the array cannot take: the drive, the
+// count and, for a level of parity groups on a known drive count, why the
+// drives do not split so and the counts they do split into; for another
+// level, that it takes none.
+std::string invalidParityGroupsDetail(const std::string& number, const std::string& raid,
+                                      unsigned long long driveCount, const std::string& parityGroups);
+// How an array sub-section's identifier names its array: one the controller
+// holds (exists: an array of that label), or a new one, which must be NEXT or
+// the letter of the controller's next array number. Refused with the entry
+// made for an empty identifier, a new letter out of turn, and drives or
+// spares for an array that exists.
+enum class ArrayIdentifierUse { EXISTING, NEW, REFUSED };
+ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists, int nextNumber, CError& errors);
 // The detail of a size outside the range from minimum to maximum blocks
 // (the maximum for all repeat drives together unless whole); empty for one
 // within it.

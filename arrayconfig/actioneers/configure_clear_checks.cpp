@@ -9,6 +9,7 @@
 // what depends on the new array's exact layout (the sector variants, the
 // exact size range) and what the controller alone can refuse stays with the
 // creation.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,6 +20,7 @@
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
 #include "actioneers/controller_settings_support.h"
+#include "actioneers/creation_level_rules.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/settings.h"
 #include "common/error_catalogue.h"
@@ -40,6 +42,7 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
+#include "schema/storage_system.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -116,6 +119,59 @@ struct ControllerOffer {
     unsigned long long stripeLimit = 0;
 };
 
+// What the cleared controller would offer on a planned array of driveCount
+// drives (0: not known, the description alone decides): the description's
+// levels that lay out on the drives, the parity groups they split into, and
+// the level's strip sizes whose full stripe the controller takes.
+class DescribedLevelOffer : public LevelOffer {
+public:
+    DescribedLevelOffer(const ControllerOffer& offer, unsigned long long driveCount)
+        : m_offer(offer), m_driveCount(driveCount)
+    {
+    }
+
+    bool offersLevel(const std::string& raid) const override
+    {
+        return levelOffered(m_offer.description, raid, m_driveCount);
+    }
+
+    bool offersParityGroups(const std::string& raid, const std::string& parityGroups) const override
+    {
+        if (!isMultiGroupLevel(raid))
+            return parityGroups == "1";
+        return m_driveCount == 0 || Schema::LogicalDrive::laysOutInGroups(Common::string(raid.c_str()), m_driveCount,
+                                                                          driveCountValue(parityGroups));
+    }
+
+    bool offersStripSize(const std::string& raid, const std::string& parityGroups,
+                         const std::string& stripBlocks) const override
+    {
+        const std::vector<std::string> sizes = stripSizes(raid, parityGroups);
+        return std::find(sizes.begin(), sizes.end(), stripBlocks) != sizes.end();
+    }
+
+    std::vector<std::string> stripSizes(const std::string& raid, const std::string& parityGroups) const override
+    {
+        const CapabilityNode level =
+            findCapabilityValue(m_offer.description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        std::vector<std::string> sizes;
+        const unsigned long long groups = isMultiGroupLevel(raid) ? driveCountValue(parityGroups) : 0;
+        for (const std::string& size : getLevelStripeSizes(level, parityGroups))
+            if (!m_offer.stripeLimited || m_driveCount == 0 ||
+                Schema::LogicalDrive::fullStripeWithinLimit(Common::string(raid.c_str()), m_driveCount,
+                                                            std::strtoull(size.c_str(), nullptr, 10), groups,
+                                                            m_offer.stripeLimit))
+                sizes.push_back(size);
+        return sizes;
+    }
+
+    unsigned long long driveCount() const override { return m_driveCount; }
+
+private:
+    const ControllerOffer& m_offer;
+    unsigned long long m_driveCount;
+};
+
 // One logical-drive sub-section, read and numbered already, on its planned
 // array; false with the entry made when the cleared controller cannot
 // create it.
@@ -132,49 +188,18 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     // creation works out on the array it meets.
     if (raid.empty())
         return true;
-    const std::string volume = ", Volume: " + number;
 
-    // The creation asks for RAID 10 where the array does not take RAID 1.
-    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 &&
-        !levelOffered(offer.description, raid, array.driveCount) &&
-        levelOffered(offer.description, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, array.driveCount))
-        raid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
-    if (!levelOffered(offer.description, raid, array.driveCount)) {
-        errors.addError(ERROR_INVALID_RAID, invalidRaidDetail(number, raid, array.driveCount, parityGroups));
+    // The creation's own level rules, asked of what the cleared controller
+    // would offer on this array.
+    const DescribedLevelOffer levels(offer, array.driveCount);
+    substituteRaid10ForRaid1(levels, raid);
+    if (!checkOfferedLevel(levels, number, raid, parityGroups, errors) ||
+        !checkOfferedParityGroups(levels, number, raid, parityGroups, errors))
         return false;
-    }
-
-    unsigned long long groups = 0;
-    if (isMultiGroupLevel(raid)) {
-        groups = driveCountValue(parityGroups);
-        std::uint16_t dataDrives = 0;
-        if (array.driveCount != 0 &&
-            (groups < Schema::LogicalDrive::FIRST_PARITY_GROUP_COUNT || groups >= array.driveCount ||
-             groups >= Schema::LogicalDrive::PARITY_GROUP_COUNT_BOUND ||
-             !layoutDataDrives(raid, array.driveCount, groups, dataDrives))) {
-            errors.addError(ERROR_INVALID_PARITY_GROUPS, volume + ", Requested: " + parityGroups);
-            return false;
-        }
-    } else if (!parityGroups.empty() && parityGroups != "1") {
-        errors.addError(ERROR_INVALID_PARITY_GROUPS, volume + ", Requested: " + parityGroups);
+    const unsigned long long groups = isMultiGroupLevel(raid) ? driveCountValue(parityGroups) : 0;
+    if (!request.stripBlocks.empty() &&
+        !checkOfferedStripSize(levels, number, raid, parityGroups, request.stripBlocks, errors))
         return false;
-    }
-
-    if (!request.stripBlocks.empty()) {
-        const std::string& stripBlocks = request.stripBlocks;
-        const CapabilityNode level =
-            findCapabilityValue(offer.description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
-        bool offered = static_cast<bool>(
-            findCapabilityValue(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripBlocks));
-        if (offered && offer.stripeLimited && array.driveCount != 0)
-            offered = Schema::LogicalDrive::fullStripeWithinLimit(Common::string(raid.c_str()), array.driveCount,
-                                                                  std::strtoull(stripBlocks.c_str(), nullptr, 10),
-                                                                  groups, offer.stripeLimit);
-        if (!offered) {
-            errors.addError(ERROR_INVALID_STRIP_SIZE, volume + ", Requested: " + blocksToStripSizeKilobytes(stripBlocks));
-            return false;
-        }
-    }
 
     // The first drive of a new array meets the size range the creation
     // offers on that array's free space; later ones are held to what the
@@ -236,9 +261,8 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
     }
     // What the settings steps refuse whatever the configuration: a cache
     // share out of range or beyond the published limits, a chassis name or
-    // SSP access on a controller that has neither, a preferred path on a
-    // controller outside a storage system (it has no second path), a boot
-    // volume on one that has none.
+    // SSP access on a controller that has neither, a preferred path where
+    // the controllers offer none, a boot volume on one that has none.
     const bool local = Core::attributeText(findStorageSystem(controller), Interface::QORLMod::Device::ATTR_NAME_TYPE) !=
                        Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
     for (ScriptCommand* command : *record->commands) {
@@ -246,12 +270,15 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
             m_error->addError(ERROR_SSP_NOT_ENABLED, "");
             return false;
         }
-        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::PREF_PATH && local) {
-            m_error->addError(
-                ERROR_NO_REDUNDANCY_SETTINGS,
-                CError::getUnavailableReasonText(
-                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE));
-            return false;
+        // The controllers alone decide whether a drive takes a preferred
+        // path, so the drive the run makes would give the same reason.
+        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::PREF_PATH) {
+            if (const char* reason =
+                    Schema::StorageSystem::preferredPathUnavailableReason(
+                        Operations::findOwningController(controller))) {
+                m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, ActioneerSupport::noRedundancySettingsDetail(reason));
+                return false;
+            }
         }
         if (command->scope != SCOPE_CONTROLLER)
             continue;
@@ -272,8 +299,12 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
             break;
         }
         case CommandType::CHASSIS_NAME:
+            // The settings step's own refusal, and the failure entry its walk
+            // adds after it; a controller without a chassis name is refused
+            // before anything is sent.
             if (!ActioneerSupport::carriesChassisName(controller)) {
-                m_error->addError(ERROR_NO_CHASSIS_NAME, "");
+                if (!setChassisName(controller, command->value) && !chassisNameRefusalSaysWhy(*m_error))
+                    m_error->addError(ERROR_COMMAND_FAILED, "");
                 return false;
             }
             break;
@@ -359,25 +390,14 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
         const std::string& interfaceType = request.interfaceType;
         const bool cachingArray = request.caching;
         // The array rules of the creation, on a controller whose arrays the
-        // clear removed: A first, then each letter in turn, or one the
-        // script made before.
-        if (identifier.empty()) {
-            errors.addError(ERROR_ARRAY_NOT_SPECIFIED, "");
-            return false;
-        }
+        // clear removed: the arrays there are those the script made before.
         const bool next = identifier == NEXT_ARRAY_IDENTIFIER;
         const int index = next ? nextArray : arrayLetterToIndex(identifier);
         const auto made = next ? planned.end() : planned.find(index);
-        if (made != planned.end()) {
-            if (!driveList.empty() || !spareList.empty()) {
-                errors.addError(ERROR_ARRAY_EXISTS, ", requested Array ID: " + identifier);
-                return false;
-            }
-        } else if (index != nextArray) {
-            errors.addError(ERROR_NOT_NEXT_ARRAY, "");
+        const ArrayIdentifierUse use = judgeArrayIdentifier(request, made != planned.end(), nextArray, errors);
+        if (use == ArrayIdentifierUse::REFUSED)
             return false;
-        }
-        const bool isNew = made == planned.end();
+        const bool isNew = use == ArrayIdentifierUse::NEW;
         if (isNew)
             ++nextArray;
         PlannedArray& array = isNew ? planned[index] : made->second;

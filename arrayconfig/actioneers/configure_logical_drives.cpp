@@ -524,32 +524,23 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     // is shared by every array, and a refused request must leave nothing
     // behind for the next one.
     bool failed = false;
-    substituteRaid10ForRaid1(array, op, raid);
+    const CreationLevelOffer levels(
+        array, op,
+        ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false).size());
+    substituteRaid10ForRaid1(levels, raid);
     if (raid.empty())
         raid = getDefaultRaid(array, op);
     if (caching) {
         sectors = CACHING_SECTORS;
     } else {
-        if (!isRaidSupported(array, op, raid)) {
-            m_error->addError(ERROR_INVALID_RAID,
-                              invalidRaidDetail(number, raid,
-                                                ScriptModel::getAssociatedDriveIds(
-                                                    array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false)
-                                                    .size(),
-                                                parityGroups));
-            failed = true;
-        } else if (!isParityGroupCountSupported(array, op, raid, parityGroups)) {
-            m_error->addError(ERROR_INVALID_PARITY_GROUPS, ", Volume: " + number + ", Requested: " + parityGroups);
+        if (!checkOfferedLevel(levels, number, raid, parityGroups, *m_error) ||
+            !checkOfferedParityGroups(levels, number, raid, parityGroups, *m_error)) {
             failed = true;
         } else {
-            if (stripBlocks.empty()) {
+            if (stripBlocks.empty())
                 stripBlocks = getDefaultStripeSize(array, op, raid, parityGroups);
-            } else if (!isStripeSizeSupported(array, op, raid, parityGroups, stripBlocks)) {
-                m_error->addError(ERROR_INVALID_STRIP_SIZE,
-                                  ", Volume: " + number + ", Requested: " + blocksToStripSizeKilobytes(stripBlocks) +
-                                      allowedStripSizesDetail(getStripeSizes(array, op, raid, parityGroups)));
+            else if (!checkOfferedStripSize(levels, number, raid, parityGroups, stripBlocks, *m_error))
                 failed = true;
-            }
             if (!failed && sectors.empty()) {
                 sectors = getDefaultSectors(array, op, raid, parityGroups, stripBlocks);
             } else if (!failed && !isSectorsSupported(array, op, raid, parityGroups, stripBlocks, sectors)) {

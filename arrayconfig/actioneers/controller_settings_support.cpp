@@ -95,4 +95,9 @@ std::size_t errorCount(const CError& errors)
     return count;
 }
 
+std::string noRedundancySettingsDetail(const std::string& reason)
+{
+    return reason.empty() ? std::string() : CError::getUnavailableReasonText(reason);
+}
+
 }  // namespace ActioneerSupport

@@ -60,6 +60,10 @@ bool scriptNumberInRange(const std::string& text, int64_t minimum, int64_t maxim
 // The failure text of a boot volume whose target names no logical drive.
 std::string invalidBootVolumeTarget(bool primary, const std::string& value);
 
+// The detail of a preferred path refused for the reason value the logical
+// drive (or, ahead of its creation, its controller) gives.
+std::string noRedundancySettingsDetail(const std::string& reason);
+
 // Whether the device has a chassis name at all, whether or not it offers to
 // set one just now.
 bool carriesChassisName(const DevicePtr& device);

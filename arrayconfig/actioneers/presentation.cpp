@@ -246,8 +246,7 @@ bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::strin
     if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH)) {
         const std::string reason =
             getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);
-        m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS,
-                          reason.empty() ? std::string() : CError::getUnavailableReasonText(reason));
+        m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, ActioneerSupport::noRedundancySettingsDetail(reason));
         return false;
     }
     if (!system->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))

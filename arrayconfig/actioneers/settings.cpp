@@ -151,6 +151,14 @@ bool CActioneer::hasControllerSettings(ScriptControllerSection* section)
     return false;
 }
 
+bool chassisNameRefusalSaysWhy(const CError& errors)
+{
+    // A name too long for the box's field has its own entry, which says the
+    // limit: a bare failure after it says nothing.
+    return errors.lastErrorCode() == ERROR_CHASSIS_NAME_TOO_LONG ||
+           errors.lastErrorCode() == ERROR_INVALID_CHASSIS_NAME;
+}
+
 bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
 {
     if (!hasControllerSettings(section))
@@ -189,10 +197,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
             switch (command->kind) {
                 case CommandType::CHASSIS_NAME:
                     result = setChassisName(controller, value);
-                    // A name too long for the box's field has its own entry,
-                    // which says the limit: a bare failure after it says nothing.
-                    reported = !result && (m_error->lastErrorCode() == ERROR_CHASSIS_NAME_TOO_LONG ||
-                                           m_error->lastErrorCode() == ERROR_INVALID_CHASSIS_NAME);
+                    reported = !result && chassisNameRefusalSaysWhy(*m_error);
                     break;
                 case CommandType::READ_CACHE:
                 case CommandType::WRITE_CACHE: {

@@ -16,6 +16,9 @@ bool isArgumentInRange(ActioneerDevice device, const std::string& operationName,
 std::string cacheRatioReadPercent(CError* errors, ActioneerDevice controller, const std::string& valueText,
                                   bool readForm);
 std::string splitReadCacheValue(CError* errors, const std::string& valueText);
+// Whether the chassis name routine's last refusal is an entry that says why,
+// which the settings walk's bare "Command Failed" would only repeat.
+bool chassisNameRefusalSaysWhy(const CError& errors);
 std::string findLogicalDriveUniqueId(ActioneerDevice controller, const std::string& numberText);
 std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core::DeviceOperation> operation,
                                 const std::string& attributeName);

@@ -87,6 +87,10 @@ public:
     static bool isMultiGroupLevel(const Common::string& raidLevel);
     static constexpr std::uint8_t FIRST_PARITY_GROUP_COUNT = 2;
     static constexpr unsigned PARITY_GROUP_COUNT_BOUND = 255;
+    // Whether such a level lays out on driveCount drives in exactly that many
+    // parity groups: a count within those bounds that splits the drives into
+    // equal groups the level takes.
+    static bool laysOutInGroups(const Common::string& raidLevel, std::uint64_t driveCount, std::uint64_t groups);
     // Whether a full stripe of the level (drives times strip blocks, per
     // mirror half or parity group) stays within the controller's safe limit;
     // mirrors and plain stripes have no such limit.

@@ -198,9 +198,18 @@ bool LogicalDrive::laysOutOn(const Common::string& raidLevel, std::uint64_t driv
     if (!isMultiGroupLevel(raidLevel))
         return computeDataDrives(raidLevel, drives, 0, dataDrives);
     for (unsigned groups = FIRST_PARITY_GROUP_COUNT; groups < driveCount && groups < PARITY_GROUP_COUNT_BOUND; ++groups)
-        if (computeDataDrives(raidLevel, drives, static_cast<std::uint8_t>(groups), dataDrives))
+        if (laysOutInGroups(raidLevel, drives, groups))
             return true;
     return false;
+}
+
+bool LogicalDrive::laysOutInGroups(const Common::string& raidLevel, std::uint64_t driveCount, std::uint64_t groups)
+{
+    std::uint16_t dataDrives = 0;
+    return isMultiGroupLevel(raidLevel) && driveCount <= 0xFFFF && groups >= FIRST_PARITY_GROUP_COUNT &&
+           groups < driveCount && groups < PARITY_GROUP_COUNT_BOUND &&
+           computeDataDrives(raidLevel, static_cast<std::uint16_t>(driveCount), static_cast<std::uint8_t>(groups),
+                             dataDrives);
 }
 
 bool LogicalDrive::isMultiGroupLevel(const Common::string& raidLevel)

@@ -9,7 +9,9 @@
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "interface/qorl_mod/device.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/storage_system.h"
 
@@ -218,6 +220,33 @@ bool StorageSystem::rescan()
 Core::OperationReturn StorageSystem::accept(Core::VisitorDevice* visitor)
 {
     return acceptVisitor<VisitorStorageSystem>(*this, visitor);
+}
+
+const char* StorageSystem::preferredPathUnavailableReason(const Common::shared_ptr<Core::Device>& owner)
+{
+    if (!owner ||
+        !owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                      Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        return Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
+    Core::DeviceFinder below(owner);
+    below.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+    const Common::shared_ptr<Core::Device> controller = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+    if (controller &&
+        controller->hasPrivateAttributeWithValue(
+            Interface::StorageMod::ArrayController::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM_TRUE))
+        return Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
+    if (!owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE))
+        return Interface::ConfigMod::UnavailableOperationReason::
+            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT;
+    if (!owner->hasAttributeWithValue(
+            Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE))
+        return Interface::ConfigMod::UnavailableOperationReason::
+            ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE;
+    return nullptr;
 }
 
 }  // namespace Schema

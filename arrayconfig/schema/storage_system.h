@@ -93,6 +93,11 @@ public:
     // When the scan does not find it, the paths are kept and the result is a
     // failure naming the system; without an installed scan, success.
     static Core::OperationReturn rediscoverControllerPaths(StorageSystem& system);
+    // Why no logical drive below the owning controller owner (a storage
+    // system, or a controller of its own) takes a preferred path: the reason
+    // value, or none when its controllers offer one. Nothing a configuration
+    // holds plays a part, so a check ahead of a clear may ask it too.
+    static const char* preferredPathUnavailableReason(const Common::shared_ptr<Core::Device>& owner);
 
 private:
     // Sorts the paths (active first, then slot, port, host handle) and points

@@ -140,7 +140,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"ReadCacheAboveAHundred", replaced("ReadCache= 25\n", "ReadCache= 101\n"),
      "ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. Cannot exceed 100. "},
     {"ChassisNameOnALocalController", replaced("ReadCache= 25\n", "ChassisName= Shelf\nReadCache= 25\n"),
-     "ERROR: (2850) Controller does not support Chassis Name"},
+     "ERROR: (2850) Controller does not support Chassis Name" + ORVANTE + "ERROR: (3002) Command Failed"},
     {"SspAccessOnALocalController", replaced("LogicalDrive= 1\n", "LogicalDrive= 1\nSSPAdaptersWithAccess= 1\n"),
      "ERROR: (3020) SSP must be enabled in order to perform this operation."},
     {"BootVolumeNamingNoLogicalDrive", replaced("ReadCache= 25\n", "BootVolumePrimary= 99\nReadCache= 25\n"),

@@ -5,13 +5,9 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "interface/config_mod/logical_drive.h"
-#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
-#include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
-#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
 #include "schema/controller_status_filters.h"
 #include "schema/owning_controller.h"
@@ -52,33 +48,14 @@ public:
         Core::FilterReturn result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        const Settings::DevicePtr owner = findOwningController(device);
-        if (!owner ||
-            !owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                          Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-            return result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(owner);
-        if (controller &&
-            controller->hasPrivateAttributeWithValue(
-                Interface::StorageMod::ArrayController::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM_TRUE))
-            return result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
-        if (!owner->hasAttributeWithValue(
-                Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE))
-            return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::
-                    ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+        if (const char* reason = Schema::StorageSystem::preferredPathUnavailableReason(findOwningController(device)))
+            return result.setUnavailableReason(reason);
         return result;
     }
 };
 
 }  // namespace
+
 
 WriteSetPreferredPath::WriteSetPreferredPath() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
 

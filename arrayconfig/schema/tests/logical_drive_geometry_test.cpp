@@ -56,6 +56,31 @@ TEST(LogicalDriveGeometry, DataDrivesPerLevel)
     }
 }
 
+// The parity-group counts a level of groups takes on a drive count: equal
+// groups of at least 3 drives (RAID 50) or 4 (RAID 60), at least two of
+// them, fewer than the drives and below 255; no other level takes a count.
+TEST(LogicalDriveGeometry, ParityGroupCountsPerDriveCount)
+{
+    struct Row {
+        const char* level;
+        std::uint64_t drives;
+        std::uint64_t groups;
+        bool laysOut;
+    };
+    const Row rows[] = {
+        {"ATTR_VALUE_RAID_50", 6, 2, true},      {"ATTR_VALUE_RAID_50", 6, 3, false},
+        {"ATTR_VALUE_RAID_50", 6, 4, false},     {"ATTR_VALUE_RAID_50", 6, 1, false},
+        {"ATTR_VALUE_RAID_50", 9, 3, true},      {"ATTR_VALUE_RAID_50", 8, 3, false},
+        {"ATTR_VALUE_RAID_50", 6, 6, false},     {"ATTR_VALUE_RAID_60", 8, 2, true},
+        {"ATTR_VALUE_RAID_60", 12, 3, true},     {"ATTR_VALUE_RAID_60", 9, 3, false},
+        {"ATTR_VALUE_RAID_60", 1020, 255, false}, {"ATTR_VALUE_RAID_60", 1016, 254, true},
+        {"ATTR_VALUE_RAID_5", 6, 2, false},      {"ATTR_VALUE_RAID_10", 4, 2, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(LogicalDrive::laysOutInGroups(row.level, row.drives, row.groups), row.laysOut)
+            << row.level << " " << row.drives << "/" << row.groups;
+}
+
 TEST(LogicalDriveGeometry, SizeLimits)
 {
     struct Row {
