@@ -143,6 +143,10 @@ public:
     bool setPreferredPath(ActioneerDevice logicalDrive, const std::string& slotText);
     static ActioneerDevice findStorageSystem(ActioneerDevice device);
     static bool isSSPEnabled(ActioneerDevice device);
+    // Whether the controller cannot be brought to the presentation state asked
+    // for (wanted: on) whatever it holds: the state differs and the
+    // controller carries none of its own to change.
+    static bool lacksPresentationState(ActioneerDevice controller, bool wanted);
     static ActioneerDevice findController(ActioneerDevice device);
 
     // --- Controller settings, boot volumes, host modes, chassis name and

@@ -31,6 +31,7 @@ std::vector<std::string> getLevelStripeSizes(const CapabilityNode& raidNode, con
 // logical drive; op: the creation operation taken from it).
 CapabilityNode getRaidCapability(QueriedDevice device, OperationPointer op, const std::string& raid);
 bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid);
+// The level rule of the same name on what op offers on the device.
 void substituteRaid10ForRaid1(QueriedDevice device, OperationPointer op, std::string& raid);
 bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                                  const std::string& parityGroups);

@@ -251,11 +251,13 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
 bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives)
 {
     const DevicePtr controller = record->device();
-    // A controller that has no presentation state cannot switch it on.
+    // A controller that has no presentation state cannot switch it; whether
+    // it offers the switch just now is the configuration's, which the run
+    // changes.
     const ScriptCommand* ssp = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
-    if (ssp != nullptr && ssp->value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED &&
-        !isSSPEnabled(controller) &&
-        !controller->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE)) {
+    if (ssp != nullptr &&
+        lacksPresentationState(controller,
+                               ssp->value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }

@@ -527,7 +527,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     const CreationLevelOffer levels(
         array, op,
         ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false).size());
-    substituteRaid10ForRaid1(levels, raid);
+    substituteRaid10ForRaid1(array, op, raid);
     if (raid.empty())
         raid = getDefaultRaid(array, op);
     if (caching) {

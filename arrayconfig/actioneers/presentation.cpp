@@ -98,6 +98,12 @@ bool CActioneer::isSSPEnabled(ActioneerDevice device)
            Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
 }
 
+bool CActioneer::lacksPresentationState(ActioneerDevice controller, bool wanted)
+{
+    return isSSPEnabled(controller) != wanted &&
+           !controller->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE);
+}
+
 bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& value)
 {
     const bool wanted = value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
@@ -110,7 +116,7 @@ bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& valu
     }
     if (isSSPEnabled(controller) == wanted)
         return true;
-    if (!controller->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ||
+    if (lacksPresentationState(controller, wanted) ||
         !controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
