@@ -1,3 +1,5 @@
+#include "kalvex/swap/member_file.h"
+
 #include <fcntl.h>
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/member_io.h"
-#include "kalvex/swap/raid_file.h"
+#include "kalvex/swap/raid_descriptor.h"
 
 std::uint64_t kmf_R03_fallocate_failures = 0;
 
