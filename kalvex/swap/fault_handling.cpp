@@ -108,61 +108,6 @@ bool parity_mismatch(const km_R03_group_part& part) {
     return false;
 }
 
-// The failure menu without taking the lock (the caller holds it).
-int failure_menu_locked(const std::wstring& member, std::int32_t tolerance) {
-    if (kmd_rf2_menu_seam != nullptr) {
-        kmd_rf2_menu_seam(kmd_rf2_menu_event::opening);
-    }
-    kmb_CON_red(true);
-    kmb_CON_print("\nA Raid-File operation has failed.\n\n");
-    kmb_CON_white();
-    kmb_CON_print("Path: ");
-    kmb_CON_yellow(true);
-    kmb_CON_wprint(member.c_str());
-    kmb_CON_white();
-    kmb_CON_print("\n\nThis raid group can tolerate ");
-    if (tolerance <= 0) {
-        kmb_CON_red(true);
-        kmb_CON_print("0");
-        kmb_CON_white();
-        kmb_CON_print(" more failures. (excluding this one)\n\n");
-        kmb_CON_print("What do you wish to do?\n\n");
-        kmb_CON_yellow(true);
-        kmb_CON_print("  0  -  Re-attempt the operation. (This may solve intermittent failures.)\n");
-        kmb_CON_yellow(false);
-        kmb_CON_print("  1  -  Flag the drive as failed and continue.\n");
-        kmb_CON_print("  2  -  Rebuild the drive on a different path.\n");
-    } else {
-        kmb_CON_green(true);
-        kmb_CON_print("1");
-        kmb_CON_white();
-        kmb_CON_print(" more failure. (excluding this one)\n\n");
-        kmb_CON_print("What do you wish to do?\n\n");
-        kmb_CON_yellow(true);
-        kmb_CON_print("  0  -  Re-attempt the operation. (This may solve intermittent failures.)\n");
-        kmb_CON_print("  1  -  Flag the drive as failed and continue.\n");
-        kmb_CON_print("        (This raid group will not be able to tolerate anymore failures.)\n");
-        kmb_CON_yellow(false);
-        kmb_CON_print("  2  -  Rebuild this drive onto a new path and continue.\n");
-        kmb_CON_print("        (Not Implemented Yet)\n");
-    }
-    kmb_CON_yellow(true);
-    kmb_CON_print("  3  -  Quit.\n\n");
-    kmb_CON_white();
-    for (;;) {
-        const std::uint64_t choice = kmb_CON_prompt_number(option_prompt, 0, 3);
-        if (choice == 0) {
-            return 0;
-        }
-        if (choice == 1 && tolerance > 0) {
-            return 1;
-        }
-        if (choice == 3) {
-            kmb_ERR_pause_exit(1);
-        }
-    }
-}
-
 }  // namespace
 
 kmd_rf2_menu_seam_function kmd_rf2_menu_seam = nullptr;
@@ -233,7 +178,57 @@ bool kmd_rf2_verify_parity(const km_R03_group& group, std::uint64_t first, std::
 
 int kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance) {
     std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
-    return failure_menu_locked(member, tolerance);
+    if (kmd_rf2_menu_seam != nullptr) {
+        kmd_rf2_menu_seam(kmd_rf2_menu_event::opening);
+    }
+    kmb_CON_red(true);
+    kmb_CON_print("\nA Raid-File operation has failed.\n\n");
+    kmb_CON_white();
+    kmb_CON_print("Path: ");
+    kmb_CON_yellow(true);
+    kmb_CON_wprint(member.c_str());
+    kmb_CON_white();
+    kmb_CON_print("\n\nThis raid group can tolerate ");
+    if (tolerance <= 0) {
+        kmb_CON_red(true);
+        kmb_CON_print("0");
+        kmb_CON_white();
+        kmb_CON_print(" more failures. (excluding this one)\n\n");
+        kmb_CON_print("What do you wish to do?\n\n");
+        kmb_CON_yellow(true);
+        kmb_CON_print("  0  -  Re-attempt the operation. (This may solve intermittent failures.)\n");
+        kmb_CON_yellow(false);
+        kmb_CON_print("  1  -  Flag the drive as failed and continue.\n");
+        kmb_CON_print("  2  -  Rebuild the drive on a different path.\n");
+    } else {
+        kmb_CON_green(true);
+        kmb_CON_print("1");
+        kmb_CON_white();
+        kmb_CON_print(" more failure. (excluding this one)\n\n");
+        kmb_CON_print("What do you wish to do?\n\n");
+        kmb_CON_yellow(true);
+        kmb_CON_print("  0  -  Re-attempt the operation. (This may solve intermittent failures.)\n");
+        kmb_CON_print("  1  -  Flag the drive as failed and continue.\n");
+        kmb_CON_print("        (This raid group will not be able to tolerate anymore failures.)\n");
+        kmb_CON_yellow(false);
+        kmb_CON_print("  2  -  Rebuild this drive onto a new path and continue.\n");
+        kmb_CON_print("        (Not Implemented Yet)\n");
+    }
+    kmb_CON_yellow(true);
+    kmb_CON_print("  3  -  Quit.\n\n");
+    kmb_CON_white();
+    for (;;) {
+        const std::uint64_t choice = kmb_CON_prompt_number(option_prompt, 0, 3);
+        if (choice == 0) {
+            return 0;
+        }
+        if (choice == 1 && tolerance > 0) {
+            return 1;
+        }
+        if (choice == 3) {
+            kmb_ERR_pause_exit(1);
+        }
+    }
 }
 
 bool kmd_rf2_process_raid_la(km_R03_group& group, const km_R03_group_part& part, std::uint64_t rows,
