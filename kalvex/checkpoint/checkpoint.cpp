@@ -378,13 +378,9 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) con
     // A RAID-3 group whose parity is at odds with the words read cannot
     // tell by itself which member changed; the residue saved with the
     // number can: the member whose rebuild from the others gives it back.
-    struct Hold {
-        km_SFP_sf* file;
-        ~Hold() { file->hold_parity_mismatches(false); }
-    } hold{file};
-    file->hold_parity_mismatches(true);
+    const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
     const std::uint64_t as_read = residue_of(number);
-    const std::size_t suspects = file->parity_suspects();
+    const std::size_t suspects = hold == nullptr ? 0 : hold->suspects();
     if (suspects == 0) {
         // Parity agrees: the words are as they lie on disk.
         return as_read == number.residue ? Check::right : Check::changed;
@@ -394,7 +390,7 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) con
         // The last suspect, the parity member, leaves the words as read.
         std::uint64_t residue = as_read;
         if (k + 1 < suspects) {
-            file->suspect(k);
+            hold->read_rebuilt(k);
             residue = residue_of(number);
         }
         if (residue == number.residue) matching.push_back(k);
@@ -406,12 +402,12 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) con
     // member's bytes past the words): the zeros there may still tell which.
     if (matching.size() > 1) {
         if (matching.back() + 1 != suspects) return Check::changed;
-        matching = file->tell_apart(matching, number.T + number.L * word_bytes);
+        matching = hold->tell_apart(matching, number.T + number.L * word_bytes);
     }
     if (matching.size() == 1) {
-        file->blame(matching.front());
+        hold->blame(matching.front());
     } else {
-        file->blame_one_of(matching);
+        hold->blame_one_of(matching);
     }
     return Check::right;
 }

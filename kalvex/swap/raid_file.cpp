@@ -175,48 +175,60 @@ void lose_member(km_R03_group& group, km_R03_group_part& part, std::size_t k, co
 
 }  // namespace
 
-void km_R03_rf::hold_parity_mismatches(bool hold) {
-    held = hold;
-    for (auto& part : parts) {
-        part->noted_rows.clear();
-        part->suspect = km_R03_group_part::no_path;
+std::unique_ptr<km_SFP_parity_hold> km_R03_rf::hold_parity_mismatches() {
+    return std::make_unique<km_R03_parity_hold>(*this);
+}
+
+km_R03_parity_hold::km_R03_parity_hold(km_R03_rf& file) : noted(file.parts.size()), file(file) {
+    file.parity_hold = this;
+}
+
+km_R03_parity_hold::~km_R03_parity_hold() {
+    if (file.parity_hold == this) {
+        file.parity_hold = nullptr;
     }
 }
 
-km_R03_group_part* km_R03_rf::noted_part() const {
-    km_R03_group_part* found = nullptr;
-    for (const auto& part : parts) {
-        if (part->noted_rows.empty()) {
+std::size_t km_R03_parity_hold::noted_part() const {
+    std::size_t found = no_part;
+    for (std::size_t g = 0; g < noted.size(); ++g) {
+        if (noted[g].rows.empty()) {
             continue;
         }
-        if (found != nullptr) {
-            return nullptr;
+        if (found != no_part) {
+            return no_part;
         }
-        found = part.get();
+        found = g;
     }
-    return found != nullptr && found->group != nullptr ? found : nullptr;
+    return found != no_part && file.parts[found]->group != nullptr ? found : no_part;
 }
 
-std::size_t km_R03_rf::parity_suspects() const {
-    const km_R03_group_part* part = noted_part();
+std::size_t km_R03_parity_hold::suspects() const {
+    const std::size_t g = noted_part();
+    if (g == no_part) {
+        return 0;
+    }
+    const km_R03_group_part& part = *file.parts[g];
     // A second member of a group already mended is more than parity mends.
-    return part == nullptr || part->mended != km_R03_group_part::no_path ? 0 : part->members.size();
+    return part.mended != km_R03_group_part::no_path ? 0 : part.members.size();
 }
 
-void km_R03_rf::suspect(std::size_t k) {
-    if (km_R03_group_part* part = noted_part()) {
-        part->suspect = k;
+void km_R03_parity_hold::read_rebuilt(std::size_t k) {
+    const std::size_t g = noted_part();
+    if (g != no_part) {
+        noted[g].rebuilt = k;
     }
 }
 
-void km_R03_rf::blame(std::size_t k) {
-    km_R03_group_part* part = noted_part();
-    if (part == nullptr || k >= part->members.size()) {
+void km_R03_parity_hold::blame(std::size_t k) {
+    const std::size_t g = noted_part();
+    if (g == no_part || k >= file.parts[g]->members.size()) {
         return;
     }
-    kmd_rf2_announce_changed(*part->group, *part, k);
-    part->mended = k;
-    part->mended_rows.insert(part->noted_rows.begin(), part->noted_rows.end());
+    km_R03_group_part& part = *file.parts[g];
+    kmd_rf2_announce_changed(*part.group, part, k);
+    part.mended = k;
+    part.mended_rows.insert(noted[g].rows.begin(), noted[g].rows.end());
 }
 
 namespace {
@@ -233,24 +245,22 @@ ZeroVerdict combined(ZeroVerdict so_far, ZeroVerdict row) {
 
 }  // namespace
 
-std::vector<std::size_t> km_R03_rf::tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) {
-    km_R03_group_part* part = noted_part();
-    if (part == nullptr || suspects.size() < 2) {
+std::vector<std::size_t> km_R03_parity_hold::tell_apart(const std::vector<std::size_t>& suspects,
+                                                         std::uint64_t zero_from) {
+    const std::size_t g = noted_part();
+    if (g == no_part || suspects.size() < 2) {
         return suspects;
     }
+    km_R03_group_part* part = file.parts[g].get();
     const km_R03_group& group = *part->group;
     const std::size_t paths = part->members.size();
     const std::size_t parity = paths - 1;
-    std::size_t g = 0;
-    while (parts[g].get() != part) {
-        ++g;
-    }
     const std::uint64_t block = group.block;
     const std::uint64_t stripe = group.data_paths() * block;
-    const std::uint64_t row_width = stripe * parts.size();
+    const std::uint64_t row_width = stripe * file.parts.size();
     std::vector<ZeroVerdict> verdicts(paths, ZeroVerdict::none);
     std::vector<unsigned char> odd(block);
-    for (const std::uint64_t row : part->noted_rows) {
+    for (const std::uint64_t row : noted[g].rows) {
         try {
             for (std::size_t p = 0; p < paths; ++p) {
                 part->members[p]->read_at(row, 1, group.paths[p]->buffer);
@@ -311,16 +321,17 @@ std::vector<std::size_t> km_R03_rf::tell_apart(const std::vector<std::size_t>& s
     return changed.empty() ? left : changed;
 }
 
-void km_R03_rf::blame_one_of(const std::vector<std::size_t>& suspects) {
-    km_R03_group_part* part = noted_part();
-    if (part == nullptr || suspects.empty()) {
+void km_R03_parity_hold::blame_one_of(const std::vector<std::size_t>& suspects) {
+    const std::size_t g = noted_part();
+    if (g == no_part || suspects.empty()) {
         return;
     }
-    kmd_rf2_announce_unblamed(*part, suspects);
+    km_R03_group_part& part = *file.parts[g];
+    kmd_rf2_announce_unblamed(part, suspects);
     // Each suspect's rebuild gives the same words; the parity member's
     // leaves them as read.
-    part->mended = part->members.size() - 1;
-    part->mended_rows.insert(part->noted_rows.begin(), part->noted_rows.end());
+    part.mended = part.members.size() - 1;
+    part.mended_rows.insert(noted[g].rows.begin(), noted[g].rows.end());
 }
 
 void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
@@ -691,13 +702,14 @@ std::vector<ReplacedSpans> replaced_spans(const GroupTransfer& transfer, const k
     return replaced;
 }
 
-// A read batch of a healthy RAID-3 group of a file held or mended
-// (km_SFP_sf::hold_parity_mismatches, blame): true when parity agrees with
-// every row, or every row at odds is settled: rebuilt in the blamed member
-// where it was mended, else noted for a held file (the suspect rebuilt).
-// False leaves the rows to the parity-mismatch menu.
-bool mismatch_settled(const km_R03_rf& file, km_R03_group_part& part, const std::vector<kmd_rf2_chunk>& batch,
-                      std::uint64_t rows) {
+// A read batch of a healthy RAID-3 group of a file held or mended (hold:
+// the km_R03_parity_hold that lives, or null; g: the group's index): true
+// when parity agrees with every row, or every row at odds is settled:
+// rebuilt in the blamed member where it was mended, else noted in the hold
+// (the suspect chosen rebuilt). False leaves the rows to the parity-mismatch
+// menu.
+bool mismatch_settled(km_R03_parity_hold* hold, std::size_t g, km_R03_group_part& part,
+                      const std::vector<kmd_rf2_chunk>& batch, std::uint64_t rows) {
     const km_R03_group& group = *part.group;
     if (kmd_rf2_verify_parity(group, 0, rows)) {
         return true;
@@ -715,13 +727,13 @@ bool mismatch_settled(const km_R03_rf& file, km_R03_group_part& part, const std:
                         std::all_of(odd.begin(), odd.end(), [&](const auto& row) {
                             return part.mended_rows.count(row.second) != 0;
                         });
-    if (!mended && !file.held) {
+    if (!mended && hold == nullptr) {
         return false;
     }
-    const std::size_t rebuilt = mended ? part.mended : part.suspect;
+    const std::size_t rebuilt = mended ? part.mended : hold->noted[g].rebuilt;
     for (const auto& [buffer_row, member_row] : odd) {
         if (!mended) {
-            part.noted_rows.insert(member_row);
+            hold->noted[g].rows.insert(member_row);
         }
         if (rebuilt != km_R03_group_part::no_path) {
             kmd_rf2_rebuild_path(group, rebuilt, buffer_row, 1);
@@ -760,8 +772,8 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
             return repaired;
         }
         if (pass == Pass::read && faults.failed == 0 && group.type == km_R03_raid3 && group.failed == 0 &&
-            (transfer.file->held || part.mended != km_R03_group_part::no_path) &&
-            mismatch_settled(*transfer.file, part, batch, rows)) {
+            (transfer.file->parity_hold != nullptr || part.mended != km_R03_group_part::no_path) &&
+            mismatch_settled(transfer.file->parity_hold, transfer.group_index, part, batch, rows)) {
             return true;
         }
         const bool go_on = pass == Pass::read ? kmd_rf2_process_raid_la(group, part, rows, faults.failed)

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class km_SFP_sf;
@@ -62,6 +63,44 @@ public:
     std::uint64_t io_size = 1'048'576;
 };
 
+// While it lives, a read of its file that finds the parity of a RAID-3
+// group at odds with its words neither asks nor repairs, but notes the rows
+// and passes the words on, as read or with the member chosen by
+// read_rebuilt rebuilt from the others. Destroying it forgets what was noted
+// and chosen; what blame and blame_one_of settle stays with the file.
+class km_SFP_parity_hold {
+public:
+    km_SFP_parity_hold() = default;
+    km_SFP_parity_hold(const km_SFP_parity_hold&) = delete;
+    km_SFP_parity_hold& operator=(const km_SFP_parity_hold&) = delete;
+    virtual ~km_SFP_parity_hold() = default;
+
+    // The members a mismatch noted may be blamed on (every member of its
+    // group, the parity member last: its rebuild leaves the words as read);
+    // 0 when none was noted, or when mismatches lie in more than one group,
+    // which no one residue can tell apart.
+    virtual std::size_t suspects() const = 0;
+    // Reads from now on rebuild suspect k (below suspects()) in the rows
+    // noted.
+    virtual void read_rebuilt(std::size_t k) = 0;
+    // Suspect k is the member that holds other words than were written: a
+    // warning names its file, and every later read rebuilds it in the rows
+    // noted.
+    virtual void blame(std::size_t k) = 0;
+    // Of suspects that each leave the words as the residue wants them, those
+    // the file's zeros do not clear. No word lies from logical byte zero_from
+    // on, so there a data member reads zeros where parity is at odds with it,
+    // unless it is the member that changed: then it reads just what parity
+    // finds at odds. The suspects as given when the rows noted cannot be read
+    // again.
+    virtual std::vector<std::size_t> tell_apart(const std::vector<std::size_t>& suspects,
+                                                std::uint64_t zero_from) = 0;
+    // Suspects of which no one can be blamed, each leaving the words as read:
+    // a warning lists their files, and every later read passes the rows noted
+    // on as read.
+    virtual void blame_one_of(const std::vector<std::size_t>& suspects) = 0;
+};
+
 class km_SFP_sf {
 public:
     km_SFP_sf() = default;
@@ -84,38 +123,10 @@ public:
     virtual void set_delete_on_close(bool remove) = 0;
 
     // For a file whose words a residue kept elsewhere can check (a
-    // checkpoint's saved number): while held, a read that finds the parity
-    // of a RAID-3 group at odds with its words neither asks nor repairs, but
-    // notes the rows and passes the words on, as read or with the member
-    // chosen by suspect rebuilt from the others. Letting go forgets what was
-    // noted and chosen.
-    virtual void hold_parity_mismatches(bool /*hold*/) {}
-    // The members a mismatch noted while held may be blamed on (every member
-    // of its group, the parity member last: its rebuild leaves the words as
-    // read); 0 when none was noted, or when mismatches lie in more than one
-    // group, which no one residue can tell apart.
-    virtual std::size_t parity_suspects() const { return 0; }
-    // Reads from now on rebuild suspect k (below parity_suspects()) in the
-    // rows noted.
-    virtual void suspect(std::size_t /*k*/) {}
-    // Suspect k is the member that holds other words than were written: a
-    // warning names its file, and every later read rebuilds it in the rows
-    // noted.
-    virtual void blame(std::size_t /*k*/) {}
-    // Of suspects that each leave the words as the residue wants them, those
-    // the file's zeros do not clear. No word lies from logical byte zero_from
-    // on, so there a data member reads zeros where parity is at odds with it,
-    // unless it is the member that changed: then it reads just what parity
-    // finds at odds. The suspects as given when the rows noted cannot be read
-    // again.
-    virtual std::vector<std::size_t> tell_apart(const std::vector<std::size_t>& suspects,
-                                                std::uint64_t /*zero_from*/) {
-        return suspects;
-    }
-    // Suspects of which no one can be blamed, each leaving the words as read:
-    // a warning lists their files, and every later read passes the rows noted
-    // on as read.
-    virtual void blame_one_of(const std::vector<std::size_t>& /*suspects*/) {}
+    // checkpoint's saved number): the hold of its parity mismatches for the
+    // time of that check, or null where the file has no parity to hold.
+    // Destroy the hold before the file.
+    virtual std::unique_ptr<km_SFP_parity_hold> hold_parity_mismatches() { return nullptr; }
 
     // rename, nothing for a null name.
     void rename_w(const wchar_t* name, bool keep) {

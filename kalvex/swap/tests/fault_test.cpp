@@ -201,15 +201,15 @@ TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
     const auto run = run_in_child("", [&] {
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
         std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 1);
-        file->hold_parity_mismatches(true);
+        std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
         std::string result = read_back(*file, 600'000);
-        result += " " + std::to_string(file->parity_suspects());
+        result += " " + std::to_string(hold->suspects());
         for (std::size_t k = 0; k < 3; ++k) {
-            file->suspect(k);
+            hold->read_rebuilt(k);
             result += " " + read_back(*file, 600'000);
         }
-        file->blame(1);
-        file->hold_parity_mismatches(false);
+        hold->blame(1);
+        hold.reset();
         for (int reads = 0; reads < 2; ++reads) {
             result += " " + read_back(*file, 600'000);
         }
@@ -222,6 +222,25 @@ TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
     EXPECT_EQ(count_of(shown, "A swap file holds other words than were written to it. Recovering from parity."), 1u)
         << shown;
     EXPECT_NE(shown.find("File: " + member_path(folders, 1, "kxr_f.sf") + "\n"), std::string::npos) << shown;
+}
+
+// A hold let go without blaming a member leaves nothing behind: the next read
+// of the same rows finds the mismatch again and asks, as for a file never
+// held.
+TEST_P(Faults, AHoldLetGoUnblamedLeavesTheMismatchToTheMenu) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("1\n\n", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 1);
+        std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
+        std::string result = read_back(*file, 600'000) + " " + std::to_string(hold->suspects());
+        hold->read_rebuilt(1);
+        hold.reset();
+        return result + " " + read_back(*file, 600'000);
+    });
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.exit_status, 1) << shown;
+    EXPECT_EQ(count_of(shown, mismatch), 1u) << shown;
 }
 
 // A held file whose words fill only its first 1,000 bytes, zeros after
@@ -265,11 +284,11 @@ TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
             flip_byte(member_path(folders, row.path, "kxr_z.sf"), at);
             std::unique_ptr<km_SFP_sf> file(descriptor->open_file(bytes, L"kxr_z.sf"));
             file->set_delete_on_close(true);
-            file->hold_parity_mismatches(true);
+            const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
             std::vector<unsigned char> back(bytes);
             file->read(0, bytes, bytes, 1, back.data());
             std::string told;
-            for (const std::size_t k : file->tell_apart(row.suspects, row.zeros_known ? words : bytes)) {
+            for (const std::size_t k : hold->tell_apart(row.suspects, row.zeros_known ? words : bytes)) {
                 told += (told.empty() ? "" : " ") + std::to_string(k);
             }
             return told;
@@ -288,12 +307,12 @@ TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
     const auto run = run_in_child("", [&] {
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
         std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 2);
-        file->hold_parity_mismatches(true);
+        std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
         std::string result = read_back(*file, 600'000);
-        const std::vector<std::size_t> suspects = file->tell_apart({0, 1, 2}, 600'000);
+        const std::vector<std::size_t> suspects = hold->tell_apart({0, 1, 2}, 600'000);
         result += " " + std::to_string(suspects.size());
-        file->blame_one_of(suspects);
-        file->hold_parity_mismatches(false);
+        hold->blame_one_of(suspects);
+        hold.reset();
         for (int reads = 0; reads < 2; ++reads) {
             result += " " + read_back(*file, 600'000);
         }
