@@ -183,6 +183,9 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
             m_error->addWarning(WARNING_NOT_CONFIGURED, ", Controller= \"" + section->controller->m_id + "\"");
     } else {
         result = applySspStateAndPathMode(section);
+        // Both steps make their own entry, which says why: a bare failure
+        // after it would add nothing.
+        reported = !result;
         for (ScriptCommand* command : commands) {
             if (!result)
                 break;

@@ -205,6 +205,12 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
          "ERROR: (2861) Controller does not support redundancy settings Command "
          "\"PreferredPathMode= Manual\" is not available. Redundancy mode not asymmetrical active active." +
              VAULT + "\n"},
+        // Its one entry says why; no bare failure follows it.
+        {"path mode of a controller of its own, in a configure run", "settings_controller.json",
+         "Action= Configure\nMethod= Custom\nController= SLOT 3\nPreferredPathMode= Manual\n", 2861,
+         "ERROR: (2861) Controller does not support redundancy settings Command \"PreferredPathMode= Manual\" is not "
+         "available." +
+             SELKIRN + "\n"},
         // An auto-replace spare is no other array's spare.
         {"auto-replace spare another array holds", "settings_advanced_controller.json",
          SLOT3 + "Array= A\nOnlineSpare= 2I:2:6\nOnlineSpareMode= AutoReplace\n", 2831,
