@@ -18,15 +18,18 @@
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
+#include "core/device_finder.h"
 #include "core/operation_buffers.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/flash_mod/array_controller.h"
 #include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
+#include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/global_capability_mask.h"
@@ -103,6 +106,33 @@ std::string clearFailureDetail(const Core::OperationReturn& result, const std::v
     }
     return ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result) +
            partlyWrittenDetail(result, gone, kept);
+}
+
+std::size_t logicalDriveCount(const ActioneerDevice& controller)
+{
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    Common::list<ActioneerDevice> drives;
+    finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
+    return drives.size();
+}
+
+// A controller that holds logical drives and yet does not count itself
+// configured: the clear is not offered, and the entry says why.
+std::string notConfiguredDetail(const ActioneerDevice& controller, std::size_t logicalDrives)
+{
+    Core::DeviceFinder finder(controller);
+    finder.addCriterion(
+        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)));
+    const bool workingDrive = static_cast<bool>(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN));
+    return std::string(UNABLE_TO_CLEAR) + " The controller holds " + std::to_string(logicalDrives) +
+           (logicalDrives == 1 ? " logical drive" : " logical drives") + " but does not offer the clear" +
+           (workingDrive ? "; it counts itself not configured." : ": none of its physical drives is in working order.");
 }
 
 // What the controller answered to a flash it refused: its status in words,
@@ -273,8 +303,16 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
             getUnavailableReason(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);
         if (reason == Interface::StorageMod::UnavailableOperationReason::
                           ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
-            m_error->addWarning(WARNING_ALREADY_CLEARED, "");
-            return true;
+            // A controller that holds logical drives is not cleared already,
+            // whatever it says of itself: its drives would stay, and the run
+            // would report success.
+            const std::size_t held = logicalDriveCount(device);
+            if (held == 0) {
+                m_error->addWarning(WARNING_ALREADY_CLEARED, "");
+                return true;
+            }
+            m_error->addError(ERROR_INVALID_COMMAND, notConfiguredDetail(device, held));
+            return false;
         }
         if (reason == Interface::ConfigMod::UnavailableOperationReason::
                           ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {

@@ -466,6 +466,58 @@ TEST_F(ResetAutoConfigureRunsTest, AnEmptyControllerIsConfiguredWithTheAlreadyCl
     EXPECT_LE(last, 5ULL * (1953525168 - 32768) - 2ULL * 4294967295);
 }
 
+// A capture without its date line: what the configuration is.
+std::string configurationOf(const std::string& capture)
+{
+    std::string kept;
+    std::istringstream text(capture);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("; Date captured:", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// The stand-in's log lines of requests that carry data to a device.
+std::vector<std::string> dataOutRequests(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);)
+        if (line.find(" dir=out ") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// raid_levels.json's controller holds four logical drives, and no physical
+// drive of it is in working order, so it does not offer the clear: a bare
+// -reset says so and fails, whatever the method, and nothing is written.
+TEST_F(ResetRestoreRunsTest, AControllerWithLogicalDrivesIsNotReportedAsAlreadyCleared)
+{
+    const std::string refusal = "ERROR: (3001) Invalid Command, Unable to clear the configuration. The controller "
+                                "holds 4 logical drives but does not offer the clear: none of its physical drives "
+                                "is in working order.";
+    const struct {
+        const char* method;
+        std::string errors;
+    } rows[] = {
+        {"Custom", refusal + "\tController VXW Brivane RC Selkirn, SLOT 3\n"},
+        {"Auto", refusal + "\n"},
+    };
+    ::setenv("KRNVXM_FIXTURE", fixturePath("raid_levels.json").c_str(), 1);
+    const std::string before = configurationOf(capture());
+    ASSERT_NE(before.find("LogicalDrive= 4\n"), std::string::npos) << before;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.method);
+        const ScriptRun run =
+            apply(std::string("Action= Configure\nMethod= ") + row.method + "\nController= SLOT 3\n", {"-reset"});
+        EXPECT_EQ(run.status, 3001 & 0xFF);
+        EXPECT_EQ(run.errors, row.errors);
+        EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+        EXPECT_FALSE(run.stateWritten);
+        EXPECT_EQ(configurationOf(capture()), before);
+    }
+}
+
 #endif
 
 }  // namespace
