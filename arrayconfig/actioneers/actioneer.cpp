@@ -49,6 +49,8 @@ const char ALL_CONTROLLERS[] = "ALL";
 const char FIRST_CONTROLLER[] = "FIRST";
 const char CLEAR_CONFIGURATION_YES[] = "YES";
 const char UNABLE_TO_CLEAR[] = ", Unable to clear the configuration.";
+// After a firmware file that cannot be read: the flash never started.
+const char NO_IMAGE_SENT[] = ", no image was read, so nothing was sent to the controller";
 
 CActioneer::OperationSetup g_operationSetup = &ConfigCapture::setupOperations;
 
@@ -324,7 +326,7 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
     return false;
 }
 
-bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::string& fileName)
+bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::string& fileName, bool send)
 {
     std::string name = StringUtils::trim(fileName);
     if (name.size() > 2 && name.front() == '"' && name.back() == '"')
@@ -332,7 +334,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
 
     if (!ScriptModel::fileExists(name)) {
         m_error->addError(ERROR_FIRMWARE_FILE, " Filename = " + quoted(name) + " ");
-        m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+        m_error->addError(ERROR_FIRMWARE_UPDATE, NO_IMAGE_SENT);
         return false;
     }
     if (device->hasOperation(Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
@@ -343,12 +345,12 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
         const std::streamoff length = file ? static_cast<std::streamoff>(file.tellg()) : -1;
         if (!file || length < 0 || ::stat(name.c_str(), &kind) != 0 || !S_ISREG(kind.st_mode)) {
             m_error->addError(ERROR_FIRMWARE_FILE, ". Error opening file " + quoted(name));
-            m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+            m_error->addError(ERROR_FIRMWARE_UPDATE, NO_IMAGE_SENT);
             return false;
         }
         if (static_cast<std::uintmax_t>(length) > Core::OperationBuffers::MAX_IMAGE_BYTES) {
             m_error->addError(ERROR_FIRMWARE_FILE, " Filename = " + quoted(name) + " is larger than any firmware image");
-            m_error->addError(ERROR_FIRMWARE_UPDATE, "");
+            m_error->addError(ERROR_FIRMWARE_UPDATE, NO_IMAGE_SENT);
             return false;
         }
         // One zero byte past the image, as the flash operation expects.
@@ -361,6 +363,9 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
                               ", Filename = " + quoted(name) + " holds no image; nothing was sent to the controller");
             return false;
         }
+        // The dry form stops here: the image and the operation are known good.
+        if (!send)
+            return true;
 
         Common::shared_ptr<Core::DeviceOperation> operation =
             device->getOperation(Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);

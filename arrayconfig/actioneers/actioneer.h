@@ -83,7 +83,9 @@ public:
     // error for each, when a logical drive's drives cannot be read, as its
     // drives would look free.
     bool readController(ScriptControllerSection* section);
-    bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName);
+    // send false: the dry form, which reads the image and checks that the
+    // controller offers the flash, with the same entries, and sends nothing.
+    bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName, bool send = true);
     static void getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath);
     bool applySspStateAndPathMode(ScriptControllerSection* section);
     ScriptSectionList splitArraySections(ScriptControllerSection* section, bool& ok);

@@ -48,6 +48,9 @@ public:
     // where the clear changes nothing of what they judge.
     // logicalDrives: how many the section makes.
     bool checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives);
+    // The firmware flash, which sends what cannot be judged by reading, in
+    // its dry form.
+    bool checkFlashBeforeClear(ScriptControllerSection* record);
 
 private:
     // After a clear a refused creation leaves less than the script asked

@@ -353,6 +353,9 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     CError& errors = *m_error;
     const size_t before = ActioneerSupport::errorCount(errors);
     const DevicePtr controller = record->device();
+    // The flash comes right after the clear.
+    if (!checkFlashBeforeClear(record))
+        return false;
     ControllerOffer offer;
     offer.controller = controller;
     offer.description = controllerDescription(controller);
@@ -504,4 +507,10 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     // them, and the hosts they name.
     ok = ok && checkSettingsBeforeClear(record, plannedLogicalDrives) && checkHostLines(record);
     return ok && ActioneerSupport::errorCount(errors) == before;
+}
+
+bool CConfigActioneer::checkFlashBeforeClear(ScriptControllerSection* record)
+{
+    const ScriptCommand* flash = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
+    return flash == nullptr || flashControllerFirmware(record->device(), flash->value, false);
 }

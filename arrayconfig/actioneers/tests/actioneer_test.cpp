@@ -201,11 +201,11 @@ TEST(ActioneerMaintenanceTest, FirmwareFlash)
          false},
         {"MissingFile", "@.missing", [](World&) {}, false,
          {"ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"@.missing\" ",
-          "ERROR: (3032) Firmware Update Failed"},
+          "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"},
          false},
         {"TwoQuotesOnly", "\"\"", [](World&) {}, false,
          {"ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"\"\"\" ",
-          "ERROR: (3032) Firmware Update Failed"},
+          "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"},
          false},
     };
     const std::string image = "\x01\x02image\x00tail";
@@ -262,7 +262,7 @@ TEST(ActioneerMaintenanceTest, OversizedFirmwareFileIsRefused)
     EXPECT_EQ(script.entries(),
               (std::vector<std::string>{"ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"" +
                                             path + "\" is larger than any firmware image",
-                                        "ERROR: (3032) Firmware Update Failed"}));
+                                        "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"}));
 }
 
 TEST(ActioneerSplitTest, CommandsBeforeTheFirstArrayOrLogicalDriveAreOutOfOrder)

@@ -71,7 +71,7 @@ TEST_F(ApplyScriptTest, ScriptsEndWithTheirErrorAndChangeNothing)
         {"MissingFirmwareFile", "empty_controller.json",
          custom({{"Controller", "SLOT 1"}, {"Firmware", "missing.bin"}, {"Array", "A"}, {"Drive", "1I:1:1"}}), 3032,
          "ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"missing.bin\" " + ORVANTE +
-             "\nERROR: (3032) Firmware Update Failed" + ORVANTE + "\n"},
+             "\nERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller" + ORVANTE + "\n"},
         {"NewArrayOnAnEmptyController", "empty_controller.json",
          custom({{"Controller", "SLOT 1"}, {"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2"}, {"LogicalDrive", "1"},
                  {"RAID", "1"}}),

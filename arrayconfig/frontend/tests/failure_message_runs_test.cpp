@@ -44,7 +44,7 @@ TEST_F(FailureMessageRuns, AFirmwareFileThatDoesNotOpenIsNamed)
     EXPECT_EQ(run.status, 3032 & 0xFF);
     EXPECT_EQ(run.errors, "ERROR: (3031) Invalid or missing Filename for Firmware Update. Error opening file "
                           "\"images\"" +
-                              ORVANTE + "\nERROR: (3032) Firmware Update Failed" + ORVANTE + "\n");
+                              ORVANTE + "\nERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller" + ORVANTE + "\n");
 }
 
 TEST_F(FailureMessageRuns, ALogicalDriveTheControllerRefusesSaysWhyInWords)

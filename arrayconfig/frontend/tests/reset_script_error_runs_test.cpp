@@ -9,6 +9,8 @@
 // 2I:1:1 to 2I:1:6, all SAS.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -487,6 +489,37 @@ std::vector<std::string> dataOutRequests(const std::string& log)
             lines.push_back(line);
     return lines;
 }
+
+// A restore whose firmware flash the run would refuse right after the
+// clear is refused before it, and the controller keeps all four
+// logical drives. A folder named like an image opens, and holds none.
+class ResetUnsentStepRunsTest : public ResetRestoreRunsTest, public ::testing::WithParamInterface<ErrorRow> {};
+
+const std::vector<ErrorRow> UNSENT_STEP_ROWS = {
+    {"MissingFirmwareFile", replaced("ReadCache= 25\n", "Firmware= missing.bin\nReadCache= 25\n"),
+     "ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"missing.bin\" " + ORVANTE +
+         "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"},
+    {"UnreadableFirmwareFile", replaced("ReadCache= 25\n", "Firmware= folder.bin\nReadCache= 25\n"),
+     "ERROR: (3031) Invalid or missing Filename for Firmware Update. Error opening file \"folder.bin\"" + ORVANTE +
+         "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"},
+};
+
+TEST_P(ResetUnsentStepRunsTest, IsRefusedBeforeTheClear)
+{
+    const ErrorRow& row = GetParam();
+    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    ASSERT_EQ(::mkdir(m_directory.file("folder.bin").c_str(), 0755), 0);
+    const std::string before = configurationOf(capture());
+    const ScriptRun run = apply(row.script, {"-reset"});
+    EXPECT_EQ(run.errors, row.entry + ORVANTE);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(configurationOf(capture()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ResetUnsentStepRunsTest, ::testing::ValuesIn(UNSENT_STEP_ROWS),
+                         [](const ::testing::TestParamInfo<ErrorRow>& info) { return std::string(info.param.name); });
 
 // raid_levels.json's controller holds four logical drives, and no physical
 // drive of it is in working order, so it does not offer the clear: a bare
