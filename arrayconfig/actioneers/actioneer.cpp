@@ -26,6 +26,7 @@
 #include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
+#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
@@ -428,6 +429,15 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
         }
     }
     return result;
+}
+
+bool CActioneer::refusalOutlivesClear(const std::string& reason)
+{
+    return reason.empty() ||
+           reason == Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE ||
+           reason == Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED ||
+           reason == Interface::ConfigMod::UnavailableOperationReason::
+                         ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE;
 }
 
 namespace {

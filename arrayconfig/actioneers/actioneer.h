@@ -86,6 +86,10 @@ public:
     // send false: the dry form, which reads the image and checks that the
     // controller offers the flash, with the same entries, and sends nothing.
     bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName, bool send = true);
+    // Whether a controller that does not offer an operation for this reason
+    // (empty: it neither offers nor lists it) still does not once its
+    // configuration is cleared: the reason is its kind's, not its arrays'.
+    static bool refusalOutlivesClear(const std::string& reason);
     static void getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath);
     bool applySspStateAndPathMode(ScriptControllerSection* section);
     ScriptSectionList splitArraySections(ScriptControllerSection* section, bool& ok);

@@ -32,10 +32,13 @@ void CAutoconfigActioneer::run()
     if (m_controllerSections.empty())
         return;
     bool ok = true;
-    // The clear is offered only on a controller read with its configuration:
-    // a device not read yet lists no operation at all.
+    // A step the run would refuse after the clear is refused before it: the
+    // clear would have taken every logical drive for nothing. The clear is
+    // offered only on a controller read with its configuration: a device not
+    // read yet lists no operation at all.
     if (m_reset)
-        ok = readController(m_controllerSections.front().get()) && clearConfiguration(m_controllerSections.front().get());
+        ok = checkBeforeClear() && readController(m_controllerSections.front().get()) &&
+             clearConfiguration(m_controllerSections.front().get());
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         ok = readController(record);
@@ -48,6 +51,47 @@ void CAutoconfigActioneer::run()
     }
 }
 
+bool CAutoconfigActioneer::checkBeforeClear()
+{
+    for (size_t i = 0; i < m_controllerSections.size(); ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        if (!readController(record))
+            return false;
+        const ScriptCommand* flash = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
+        if (flash != nullptr && !flashControllerFirmware(record->device(), flash->value, false))
+            return false;
+        // Only the first controller is cleared: a refusal of the others is
+        // the same before the clear as after it.
+        std::string reason;
+        if (autoConfigureRefused(record->device(), reason) && (i != 0 || refusalOutlivesClear(reason)))
+            return false;
+    }
+    return true;
+}
+
+bool CAutoconfigActioneer::autoConfigureRefused(ActioneerDevice controller, std::string& reason)
+{
+    reason.clear();
+    if (controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
+        return false;
+    if (controller->hasUnavailableOperation(
+            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
+        reason = getUnavailableReason(controller,
+                                      Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+        // Nothing to configure; the run goes on.
+        if (reason == Interface::ConfigMod::UnavailableOperationReason::
+                          ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
+            return false;
+        m_error->addError(
+            ERROR_AUTO_CONFIGURE_FAILED,
+            formatUnavailableReason(", ", "", "", controller,
+                                    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
+        return true;
+    }
+    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
+    return true;
+}
+
 bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
 {
     Core::Device::ReenumeratePredicate everything;
@@ -56,21 +100,8 @@ bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
     const size_t drives = selectDrives(controller, "*", "", true, errors).size();
     if (controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
         return runAutoConfigureOperation(controller, drives >= MIN_DRIVES_FOR_SPARE);
-    if (controller->hasUnavailableOperation(
-            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
-        if (getUnavailableReason(controller,
-                                 Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE) ==
-            Interface::ConfigMod::UnavailableOperationReason::
-                ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
-            return true;
-        m_error->addError(
-            ERROR_AUTO_CONFIGURE_FAILED,
-            formatUnavailableReason(", ", "", "", controller,
-                                    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
-        return false;
-    }
-    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
-    return false;
+    std::string reason;
+    return !autoConfigureRefused(controller, reason);
 }
 
 // A configuration that was asked for and not made is a failure of the run:

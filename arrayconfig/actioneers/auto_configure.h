@@ -14,5 +14,16 @@ public:
     void run() override;
 
     bool autoConfigure(ActioneerDevice controller);
+    // Whether the auto-configure step refuses the controller as it stands,
+    // with the entry made; reason: the controller's reason for not offering
+    // it (empty when it neither offers nor lists it).
+    bool autoConfigureRefused(ActioneerDevice controller, std::string& reason);
     bool runAutoConfigureOperation(ActioneerDevice controller, bool assignSpare);
+
+private:
+    // Under the reset flag, before the clear of the first controller: the
+    // steps of every section that would be refused after it (a firmware file
+    // that cannot be read, a controller that configures nothing by itself);
+    // false with the entry made.
+    bool checkBeforeClear();
 };

@@ -466,6 +466,12 @@ TEST_F(ResetAutoConfigureRunsTest, AnEmptyControllerIsConfiguredWithTheAlreadyCl
     const unsigned long long last = std::stoull(layout.back().substr(std::string("; SizeBlocks= ").size()));
     EXPECT_GT(last, 0ULL);
     EXPECT_LE(last, 5ULL * (1953525168 - 32768) - 2ULL * 4294967295);
+    // Each of the first two takes whole 16-block strips of the five data
+    // drives, ceil((2^32 - 1) / 80) = 53,687,092 rows, 858,993,472 blocks of
+    // every drive; 1,953,492,400 - 2 x 858,993,472 = 235,505,456 are left on
+    // each. The controller offers whole 512-block stripe units of that on
+    // every data drive and the odd 304 blocks once: 5 x 235,505,152 + 304.
+    EXPECT_EQ(layout.back(), "; SizeBlocks= 1177526064");
 }
 
 // A capture without its date line: what the configuration is.
@@ -489,6 +495,55 @@ std::vector<std::string> dataOutRequests(const std::string& log)
             lines.push_back(line);
     return lines;
 }
+
+// A firmware file that cannot be read is known before the clear, which then
+// does not run: the controller keeps its four logical drives.
+TEST_F(ResetAutoConfigureRunsTest, AMissingFirmwareFileIsRefusedBeforeTheClear)
+{
+    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    const std::string before = capture();
+    const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\nFirmware= missing.bin\n", {"-reset"});
+    EXPECT_EQ(run.status, 3032 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"missing.bin\" \n"
+                          "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the "
+                          "controller\n");
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(layoutLines(capture()), layoutLines(before));
+}
+
+// Every fixture's storage system holds logical drives but one, and none
+// configures its drives by itself: -reset with Method= Auto is refused
+// before the clear, and the storage system keeps everything.
+class ResetAutoConfigureStorageSystemRunsTest : public ResetRestoreRunsTest,
+                                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ResetAutoConfigureStorageSystemRunsTest, IsRefusedBeforeTheClear)
+{
+    useFixtureInFolder(program_test::fixtureOutOfUse(GetParam()));
+    const std::string before = configurationOf(capture());
+    const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= FIRST\n", {"-reset"});
+    EXPECT_EQ(run.status, 3009 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (3009) Auto Configure failed\n");
+    EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(configurationOf(capture()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ResetAutoConfigureStorageSystemRunsTest,
+                         ::testing::Values("asymmetrical_pair.json", "capture_storage_system.json",
+                                           "devices_initiators.json", "discovery_box.json",
+                                           "discovery_host_modes.json", "discovery_storage.json",
+                                           "external_storage.json", "host_access_empty_key.json",
+                                           "host_access_no_host_modes.json", "host_access_no_ssp.json",
+                                           "host_access_ssp_off.json", "host_access_storage_system.json",
+                                           "presentation_empty_storage_system.json", "redundant_pair.json"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             return name;
+                         });
+
 
 // A restore whose firmware flash the run would refuse right after the
 // clear is refused before it, and the controller keeps all four
