@@ -415,20 +415,28 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
     if (ssp != nullptr && !setSSPState(section->device(), ssp->value))
         return false;
     const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    if (mode != nullptr) {
-        std::string text;
-        // A refused path mode ends the section's settings; it must say so, or
-        // the run would stop without a word.
-        if (!performOperationByName(
-                section->device(),
-                Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode->value, mode,
-                text)) {
-            m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
-            return false;
-        }
-    }
+    if (mode != nullptr && !applyPathMode(section->device(), *mode, true))
+        return false;
     return result;
+}
+
+bool CActioneer::applyPathMode(ActioneerDevice controller, const ScriptCommand& mode, bool send)
+{
+    std::string text;
+    // A refused path mode ends the section's settings; it must say so, or
+    // the run would stop without a word.
+    const bool done =
+        send ? performOperationByName(
+                   controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                   Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode,
+                   text)
+             : checkOperationByName(
+                   controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                   Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode,
+                   text);
+    if (!done)
+        m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
+    return done;
 }
 
 bool CActioneer::refusalOutlivesClear(const std::string& reason)

@@ -92,6 +92,10 @@ public:
     static bool refusalOutlivesClear(const std::string& reason);
     static void getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath);
     bool applySspStateAndPathMode(ScriptControllerSection* section);
+    // The PreferredPathMode= step; send false: the dry form, which checks that
+    // the controller offers the operation and its argument takes the value,
+    // with the same entry, and sends nothing.
+    bool applyPathMode(ActioneerDevice controller, const ScriptCommand& mode, bool send);
     ScriptSectionList splitArraySections(ScriptControllerSection* section, bool& ok);
     ScriptSectionList splitLogicalDriveSections(ScriptControllerSection* arraySection, bool& ok);
     void dumpMatchedControllers() const;

@@ -48,9 +48,11 @@ public:
     // where the clear changes nothing of what they judge.
     // logicalDrives: how many the section makes.
     bool checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives);
-    // The firmware flash, which sends what cannot be judged by reading, in
-    // its dry form.
+    // The steps that send what cannot be judged by reading, in their dry
+    // form: the firmware flash, and the path mode when the section makes
+    // logical drives (without them the settings are skipped).
     bool checkFlashBeforeClear(ScriptControllerSection* record);
+    bool checkPathModeBeforeClear(ScriptControllerSection* record, long long logicalDrives);
 
 private:
     // After a clear a refused creation leaves less than the script asked

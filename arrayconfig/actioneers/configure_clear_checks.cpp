@@ -261,6 +261,8 @@ bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record,
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
+    if (!checkPathModeBeforeClear(record, logicalDrives))
+        return false;
     // What the settings steps refuse whatever the configuration: a cache
     // share out of range or beyond the published limits, a chassis name or
     // SSP access on a controller that has neither, a preferred path where
@@ -513,4 +515,19 @@ bool CConfigActioneer::checkFlashBeforeClear(ScriptControllerSection* record)
 {
     const ScriptCommand* flash = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
     return flash == nullptr || flashControllerFirmware(record->device(), flash->value, false);
+}
+
+bool CConfigActioneer::checkPathModeBeforeClear(ScriptControllerSection* record, long long logicalDrives)
+{
+    const DevicePtr controller = record->device();
+    const ScriptCommand* mode = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
+    if (mode == nullptr || logicalDrives == 0)
+        return true;
+    // A reason that the configuration gives may be gone once it is cleared.
+    if (!controller->hasOperation(
+            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) &&
+        !refusalOutlivesClear(getUnavailableReason(
+            controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)))
+        return true;
+    return applyPathMode(controller, *mode, false);
 }

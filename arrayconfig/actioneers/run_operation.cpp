@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "actioneers/capability_queries.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
+#include "core/capability.h"
 #include "core/device_finder.h"
+#include "interface/qorl_mod/capability.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 
@@ -30,15 +33,57 @@ void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& opera
         Core::AttributePair(name.c_str(), Core::AttributeValue(Common::string(value.c_str(), value.size())))));
 }
 
+namespace {
+
+// The command as messages name it, in the user's words: the grammar's keyword
+// and the attribute value a word stands for ("REBUILDPRIORITY=ATTR_VALUE_...")
+// are names the user never wrote, and the value sent may not be the one
+// written at all (SurfaceScanMode= High is sent as 1).
+std::string commandLabel(const ScriptCommand* command, const std::string& attributeName, const std::string& value)
+{
+    return command != nullptr ? command->writtenText() : attributeName + "=" + value;
+}
+
+// The text of an operation the device does not offer.
+std::string notAvailableText(Common::shared_ptr<Core::Device> device, const std::string& operationName,
+                             const std::string& label)
+{
+    if (device->hasUnavailableOperation(operationName.c_str()))
+        return " Command \"" + label + "\" is not available" +
+               reasonText(device, getUnavailableReason(device, operationName));
+    return " Command \"" + label + "\" is not available.";
+}
+
+}  // namespace
+
+bool checkOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
+                          const std::string& attributeName, const std::string& value, const ScriptCommand* command,
+                          std::string& errorText)
+{
+    const std::string label = commandLabel(command, attributeName, value);
+    if (!device)
+        return false;
+    if (!device->hasOperation(operationName.c_str())) {
+        errorText = notAvailableText(device, operationName, label);
+        return false;
+    }
+    const CapabilityNode root = device->getOperation(operationName.c_str())->buildCapabilities(device->getSharedThis());
+    if (!root)
+        return true;
+    Core::CapabilityFinder described(root);
+    described.addCriterion(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                                               Core::AttributeValue(attributeName.c_str())));
+    if (!described.findFirst() || findCapabilityValue(root, attributeName, value))
+        return true;
+    errorText = ", Command \"" + label + "\" Failed: the controller does not take this value";
+    return false;
+}
+
 bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
                             std::string& errorText)
 {
-    // A command is named in the user's words: the grammar's keyword and the
-    // attribute value a word stands for ("REBUILDPRIORITY=ATTR_VALUE_...") are
-    // names the user never wrote, and the value sent may not be the one written
-    // at all (SurfaceScanMode= High is sent as 1).
-    const std::string label = command != nullptr ? command->writtenText() : attributeName + "=" + value;
+    const std::string label = commandLabel(command, attributeName, value);
     if (!device)
         return false;
     if (device->hasOperation(operationName.c_str())) {
@@ -49,11 +94,6 @@ bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::
         errorText = ", Command \"" + label + "\" Failed";
         return false;
     }
-    if (device->hasUnavailableOperation(operationName.c_str())) {
-        errorText = " Command \"" + label + "\" is not available" +
-                    reasonText(device, getUnavailableReason(device, operationName));
-        return false;
-    }
-    errorText = " Command \"" + label + "\" is not available.";
+    errorText = notAvailableText(device, operationName, label);
     return false;
 }

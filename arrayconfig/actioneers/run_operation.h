@@ -30,3 +30,10 @@ void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& opera
 bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
                             std::string& errorText);
+// The dry form of performOperationByName: the same answer and errorText for
+// an operation the device does not offer, and for one it offers, whether the
+// operation's capabilities take value for attributeName (an attribute they do
+// not describe takes any); nothing is sent.
+bool checkOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
+                          const std::string& attributeName, const std::string& value, const ScriptCommand* command,
+                          std::string& errorText);

@@ -79,6 +79,64 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
     EXPECT_EQ(text, "kept");
 }
 
+// The dry form answers as the request would where the device does not offer
+// the operation, judges the value by the operation's description where it
+// does, and never runs it.
+TEST(CheckOperationByNameTest, AnswersWithoutRunningTheOperation)
+{
+    const std::string MODE = "OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE";
+    const std::string SUBMODE = "ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE";
+    const std::string EXPLICIT = "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT";
+    const auto describing = [SUBMODE](const std::string& value) {
+        return [SUBMODE, value](const Harness::DevicePtr&) {
+            Harness::CapabilityPtr root(new Core::Capability());
+            Harness::CapabilityPtr modes = Harness::argumentClass(SUBMODE);
+            Harness::addValue(modes, value, true);
+            Harness::addChild(root, modes);
+            return root;
+        };
+    };
+    struct Row {
+        const char* name;
+        std::function<void(World&)> prepare;
+        bool result;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"ValueDescribed", [&](World& w) { w.on(MODE).capabilities = describing(EXPLICIT); }, true, "unchanged"},
+        {"ValueNotDescribed",
+         [&](World& w) { w.on(MODE).capabilities = describing("ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT"); },
+         false, ", Command \"PreferredPathMode= Manual\" Failed: the controller does not take this value"},
+        {"AttributeNotDescribed",
+         [&](World& w) {
+             w.on(MODE).capabilities = [](const Harness::DevicePtr&) {
+                 return Harness::CapabilityPtr(new Core::Capability());
+             };
+         },
+         true, "unchanged"},
+        {"UnavailableWithReason",
+         [&](World& w) {
+             w.on(MODE).unavailable = true;
+             w.on(MODE).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_BUSY";
+         },
+         false, " Command \"PreferredPathMode= Manual\" is not available. Cache is busy."},
+        {"NotOffered", [&](World& w) { w.on(MODE).exists = false; }, false,
+         " Command \"PreferredPathMode= Manual\" is not available."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        world.controllers = {Harness::localController("1", "1")};
+        row.prepare(world);
+        Harness::Script script({"Controller= Slot 1", "PreferredPathMode= Manual"});
+        const ScriptCommand* command = script.table().getSection(0)->at(1);
+        std::string text = "unchanged";
+        EXPECT_EQ(checkOperationByName(world.device("AC:1"), MODE, SUBMODE, EXPLICIT, command, text), row.result);
+        EXPECT_EQ(text, row.text);
+        EXPECT_EQ(world.log, std::vector<std::string>());
+    }
+}
+
 TEST(FailureTextTest, UnavailableAndFailureReasons)
 {
     World world;

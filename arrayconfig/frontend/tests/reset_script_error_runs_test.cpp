@@ -544,9 +544,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ResetAutoConfigureStorageSystemRunsTest,
                              return name;
                          });
 
-
-// A restore whose firmware flash the run would refuse right after the
-// clear is refused before it, and the controller keeps all four
+// A restore whose firmware flash or path mode the run would refuse right
+// after the clear is refused before it, and the controller keeps all four
 // logical drives. A folder named like an image opens, and holds none.
 class ResetUnsentStepRunsTest : public ResetRestoreRunsTest, public ::testing::WithParamInterface<ErrorRow> {};
 
@@ -557,6 +556,10 @@ const std::vector<ErrorRow> UNSENT_STEP_ROWS = {
     {"UnreadableFirmwareFile", replaced("ReadCache= 25\n", "Firmware= folder.bin\nReadCache= 25\n"),
      "ERROR: (3031) Invalid or missing Filename for Firmware Update. Error opening file \"folder.bin\"" + ORVANTE +
          "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"},
+    // A controller of its own has no second path to choose.
+    {"ManualPathModeOnALocalController", replaced("ReadCache= 25\n", "PreferredPathMode= Manual\nReadCache= 25\n"),
+     "ERROR: (2861) Controller does not support redundancy settings Command \"PreferredPathMode= Manual\" is not "
+     "available."},
 };
 
 TEST_P(ResetUnsentStepRunsTest, IsRefusedBeforeTheClear)
