@@ -439,6 +439,21 @@ bool CActioneer::applyPathMode(ActioneerDevice controller, const ScriptCommand& 
     return done;
 }
 
+bool CActioneer::pathModeAcceptedBeforeClear(ScriptControllerSection* section)
+{
+    const ActioneerDevice controller = section->device();
+    const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
+    if (mode == nullptr)
+        return true;
+    // A reason that the configuration gives may be gone once it is cleared.
+    if (!controller->hasOperation(
+            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) &&
+        !refusalOutlivesClear(getUnavailableReason(
+            controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)))
+        return true;
+    return applyPathMode(controller, *mode, false);
+}
+
 bool CActioneer::refusalOutlivesClear(const std::string& reason)
 {
     return reason.empty() ||

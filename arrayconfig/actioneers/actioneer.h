@@ -96,6 +96,10 @@ public:
     // the controller offers the operation and its argument takes the value,
     // with the same entry, and sends nothing.
     bool applyPathMode(ActioneerDevice controller, const ScriptCommand& mode, bool send);
+    // Before a clear: the section's PreferredPathMode= in the dry form where
+    // the controller's reason for not offering it outlives the clear; false
+    // with the entry made.
+    bool pathModeAcceptedBeforeClear(ScriptControllerSection* section);
     ScriptSectionList splitArraySections(ScriptControllerSection* section, bool& ok);
     ScriptSectionList splitLogicalDriveSections(ScriptControllerSection* arraySection, bool& ok);
     void dumpMatchedControllers() const;

@@ -65,6 +65,8 @@ bool CAutoconfigActioneer::checkBeforeClear()
         std::string reason;
         if (autoConfigureRefused(record->device(), reason) && (i != 0 || refusalOutlivesClear(reason)))
             return false;
+        if (!pathModeAcceptedBeforeClear(record))
+            return false;
     }
     return true;
 }

@@ -23,7 +23,7 @@ public:
 private:
     // Under the reset flag, before the clear of the first controller: the
     // steps of every section that would be refused after it (a firmware file
-    // that cannot be read, a controller that configures nothing by itself);
-    // false with the entry made.
+    // that cannot be read, a controller that configures nothing by itself, a
+    // path mode it does not have); false with the entry made.
     bool checkBeforeClear();
 };

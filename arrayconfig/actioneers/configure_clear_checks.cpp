@@ -519,15 +519,5 @@ bool CConfigActioneer::checkFlashBeforeClear(ScriptControllerSection* record)
 
 bool CConfigActioneer::checkPathModeBeforeClear(ScriptControllerSection* record, long long logicalDrives)
 {
-    const DevicePtr controller = record->device();
-    const ScriptCommand* mode = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    if (mode == nullptr || logicalDrives == 0)
-        return true;
-    // A reason that the configuration gives may be gone once it is cleared.
-    if (!controller->hasOperation(
-            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) &&
-        !refusalOutlivesClear(getUnavailableReason(
-            controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)))
-        return true;
-    return applyPathMode(controller, *mode, false);
+    return logicalDrives == 0 || pathModeAcceptedBeforeClear(record);
 }

@@ -511,6 +511,22 @@ TEST_F(ResetAutoConfigureRunsTest, AMissingFirmwareFileIsRefusedBeforeTheClear)
     EXPECT_EQ(layoutLines(capture()), layoutLines(before));
 }
 
+// Auto-configuration makes logical drives, and then the path mode would be
+// refused: a controller of its own has no second path.
+TEST_F(ResetAutoConfigureRunsTest, AManualPathModeOnALocalControllerIsRefusedBeforeTheClear)
+{
+    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    const std::string before = capture();
+    const ScriptRun run =
+        apply("Action= Configure\nMethod= Auto\nController= SLOT 1\nPreferredPathMode= Manual\n", {"-reset"});
+    EXPECT_EQ(run.status, 2861 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (2861) Controller does not support redundancy settings Command \"PreferredPathMode= "
+                          "Manual\" is not available.\n");
+    EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(layoutLines(capture()), layoutLines(before));
+}
+
 // Every fixture's storage system holds logical drives but one, and none
 // configures its drives by itself: -reset with Method= Auto is refused
 // before the clear, and the storage system keeps everything.
