@@ -78,15 +78,17 @@ std::string blocksToStripSizeKilobytes(const std::string& text);
 // has checked that SIZE is a number whose block count fits.
 unsigned long long computeRequestedBlocks(const std::string& size, const std::string& sizeBlocks,
                                           const std::string& maxBlocks);
-// The blocks each of `volumes` drives asked for as `requested` blocks, a
-// SIZE in megabytes, is made with, where `maximum` blocks are free for them
-// all. A capture's exact block count that reads as the same megabytes (its
-// comment after SIZE; empty without one) and that the creation keeps as it
-// is; else the whole cylinders that read as those megabytes; else the
-// request itself. The pre-check before a clear judges what the run asks for.
-unsigned long long megabyteRequestBlocks(unsigned long long requested, const std::string& capturedBlocks,
-                                         const std::string& sectors, unsigned long long maximum,
-                                         unsigned long long volumes);
+// Every caching logical drive is made with this many sectors per track.
+inline constexpr char CACHING_LOGICAL_DRIVE_SECTORS[] = "32";
+// The block count a SIZE in megabytes is restored with: the capture's count
+// written after it (capturedBlocks, its comment; empty without one) where
+// that count reads as SIZE; else empty, and SIZE holds.
+std::string restoredSizeBlocks(const std::string& size, const std::string& capturedBlocks);
+// The detail of a restored count that the drive's geometry with sectors per
+// track cannot hold to the block (a drive within the cylinder table that is
+// not whole cylinders): the drive, its count and the nearest count that can
+// be made; empty for a count that can be made.
+std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors);
 // The logical drives a controller takes: its published maximum, else 32.
 long long maxLogicalDrives(ActioneerDevice controller);
 // A logical-drive sub-section read as the creation reads it, with every
@@ -147,10 +149,12 @@ std::string invalidParityGroupsDetail(const std::string& number, const std::stri
 enum class ArrayIdentifierUse { EXISTING, NEW, REFUSED };
 ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists, int nextNumber, CError& errors);
 // The detail of a size outside the range from minimum to maximum blocks
-// (the maximum for all repeat drives together unless whole); empty for one
-// within it.
+// (the maximum for all repeat drives together unless whole), in blocks when
+// the request was a count of blocks, else in megabytes; empty for one within
+// it.
 std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
-                                 unsigned long long maximum, bool whole, unsigned long long repeat);
+                                 unsigned long long maximum, bool whole, unsigned long long repeat,
+                                 bool inBlocks = false);
 // Whether a SIZE value is one of the words or a megabyte count whose block
 // count, times repeat, fits in 64 bits.
 bool isValidSizeValue(const std::string& size, unsigned long long repeat);

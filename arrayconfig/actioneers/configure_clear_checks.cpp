@@ -205,16 +205,27 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     // offers on that array's free space; later ones are held to what the
     // drives hold less what the earlier ones asked, as their exact range
     // depends on where those end.
-    std::uint16_t dataDrives = 0;
     const bool wholeSize = size.empty() || size == "MAX" || size == "MAXMBR" || size == "*";
+    const std::uint32_t sectors =
+        request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
+    // A restore whose capture's count the geometry cannot make is refused
+    // by the run whatever the array: so here, before anything is cleared.
+    const std::string restored = sizeBlocks.empty() ? restoredSizeBlocks(size, request.capturedBlocks) : std::string();
+    const std::string blocksAsked = restored.empty() ? sizeBlocks : restored;
+    if (!restored.empty()) {
+        const std::string unkept = unkeptSizeDetail(number, computeRequestedBlocks(size, restored, std::string()),
+                                                    std::to_string(sectors));
+        if (!unkept.empty()) {
+            errors.addError(ERROR_INVALID_SIZE, unkept);
+            return false;
+        }
+    }
+    std::uint16_t dataDrives = 0;
     if (array.smallestBlocks == 0 || (wholeSize && sizeBlocks.empty()) ||
         !layoutDataDrives(raid, array.driveCount, isMultiGroupLevel(raid) ? groups : 0, dataDrives))
         return true;
-    unsigned long long each = !sizeBlocks.empty() ? std::strtoull(sizeBlocks.c_str(), nullptr, 10)
-                                                  : std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
+    const unsigned long long each = computeRequestedBlocks(size, blocksAsked, std::string());
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
-    const std::uint32_t sectors =
-        request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
     std::string outOfRange;
     if (array.plannedBlocks == 0) {
         const std::uint64_t maximum = Schema::LogicalDrive::maximumBlocks(
@@ -222,10 +233,8 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
             Schema::Array::freeBlocks(array.driveCount, array.smallestBlocks, array.reservedBlocks, 0), sectors,
             static_cast<std::uint16_t>(std::strtoul(request.stripBlocks.c_str(), nullptr, 10)),
             static_cast<std::uint16_t>(array.driveCount), dataDrives);
-        if (sizeBlocks.empty())
-            each = megabyteRequestBlocks(each, request.capturedBlocks, std::to_string(sectors), maximum, count);
         outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors), maximum,
-                                          wholeSize, count);
+                                          wholeSize, count, !blocksAsked.empty());
     } else {
         // The blocks the controller keeps on every drive hold no logical
         // drive: counted in, a later drive that cannot fit would pass here
@@ -233,16 +242,16 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
         const unsigned long long capacity =
             Schema::Array::freeBlocks(dataDrives, array.smallestBlocks, array.reservedBlocks, 0);
         const unsigned long long room = capacity > array.plannedBlocks ? capacity - array.plannedBlocks : 0;
-        if (sizeBlocks.empty())
-            each = megabyteRequestBlocks(each, request.capturedBlocks, std::to_string(sectors), room, count);
         if (each > room || (each != 0 && count > room / each))
-            outOfRange = sizeOutOfRangeDetail(number, each, 0, room, wholeSize, count);
+            outOfRange = sizeOutOfRangeDetail(number, each, 0, room, wholeSize, count, !blocksAsked.empty());
     }
     if (!outOfRange.empty()) {
         errors.addError(ERROR_INVALID_SIZE, outOfRange);
         return false;
     }
-    array.plannedBlocks += each * count;
+    // The earlier drives take what the creation makes of them, which
+    // within the cylinder table is less than they asked for.
+    array.plannedBlocks += Schema::LogicalDrive::keptBlocks(each, sectors) * count;
     return true;
 }
 
@@ -497,9 +506,22 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                                     std::to_string(maximum) + " logical drives");
                 return false;
             }
-            // A caching drive's rules are its creation's own.
-            if (!request.caching && !array.caching)
+            // A caching drive's rules are its creation's own, but for the
+            // geometry of a restored count, which its fixed sectors decide.
+            if (!request.caching && !array.caching) {
                 ok = checkLogicalDrive(request, offer, array, errors);
+            } else if (request.sizeBlocks.empty()) {
+                const std::string restored = restoredSizeBlocks(request.size, request.capturedBlocks);
+                const std::string unkept =
+                    restored.empty() ? std::string()
+                                     : unkeptSizeDetail(request.number,
+                                                        computeRequestedBlocks(request.size, restored, std::string()),
+                                                        CACHING_LOGICAL_DRIVE_SECTORS);
+                if (!unkept.empty()) {
+                    errors.addError(ERROR_INVALID_SIZE, unkept);
+                    ok = false;
+                }
+            }
             for (unsigned short made = 0; made < request.repeat; ++made)
                 array.numbers.insert(std::to_string(plannedLogicalDrives++));
         }

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <set>
 
 #include "actioneers/capability_queries.h"
@@ -46,7 +45,6 @@ constexpr unsigned long long MAX_MBR_BLOCKS = 4294967296ULL;
 // Strip sizes in kilobytes: multiples of 8 from 8 to 4096.
 constexpr long long STRIP_SIZE_STEP_KILOBYTES = 8;
 constexpr long long MAX_STRIP_SIZE_KILOBYTES = 4096;
-const char CACHING_SECTORS[] = "32";
 const char AUTO_REENUMERATE_YES[] = "YES";
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
@@ -117,68 +115,56 @@ unsigned long long computeRequestedBlocks(const std::string& size, const std::st
     return std::strtoull(size.c_str(), nullptr, 10) * SizeUtils::BLOCKS_PER_MB;
 }
 
-namespace {
-
-// The creation keeps a drive its cylinder table describes in whole
-// cylinders, rounding the request down: SIZE 502 would make a drive of
-// 498 MB, and every restore of a capture, which gives sizes in whole
-// megabytes, would take another cylinder off each drive. A cylinder is
-// larger than a megabyte, so at most one whole number of cylinders still
-// reads as the megabytes asked for; when there is one, and it fits, that is
-// the drive asked for (and the one a capture of that size was taken from).
-unsigned long long sizeInWholeCylinders(unsigned long long requested, const std::string& sectors,
-                                        unsigned long long maximum, unsigned long long volumes)
+std::string restoredSizeBlocks(const std::string& size, const std::string& capturedBlocks)
 {
-    const unsigned long long cylinder = std::strtoull(sectors.c_str(), nullptr, 10) * Schema::LogicalDrive::HEADS;
-    if (cylinder == 0 || requested % cylinder == 0)
-        return requested;
-    const unsigned long long rounded = (requested / cylinder + 1) * cylinder;
-    const bool fits = volumes != 0 && rounded <= maximum / volumes;
-    if (rounded - requested >= SizeUtils::BLOCKS_PER_MB || rounded / cylinder > Schema::LogicalDrive::MAX_CYLINDERS ||
-        !fits)
-        return requested;
-    return rounded;
+    // A capture writes each size rounded down to megabytes, and the drive's
+    // own block count in the comment after it: the drive was that count, and
+    // a restore that asked for the megabytes would make it up to a megabyte
+    // short, and every drive after it would start elsewhere. A count that no
+    // longer reads as SIZE is stale (the user changed SIZE): SIZE holds.
+    unsigned long long blocks = 0;
+    unsigned long long megabytes = 0;
+    if (isWholeSize(size) || !boundedNumber(capturedBlocks, ~0ULL, blocks) || !boundedNumber(size, ~0ULL, megabytes) ||
+        blocks / SizeUtils::BLOCKS_PER_MB != megabytes)
+        return std::string();
+    return capturedBlocks;
 }
 
-}  // namespace
-
-unsigned long long megabyteRequestBlocks(unsigned long long requested, const std::string& capturedBlocks,
-                                         const std::string& sectors, unsigned long long maximum,
-                                         unsigned long long volumes)
+std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors)
 {
-    // A capture writes its sizes rounded down to megabytes: a drive beyond
-    // the cylinder table, which the creation keeps to the block, would come
-    // back up to a megabyte short, the end of the volume lost. The comment
-    // holds the count it had; one that no longer reads as SIZE is stale (the
-    // user changed SIZE) and SIZE holds.
-    const unsigned long long cylinder = std::strtoull(sectors.c_str(), nullptr, 10) * Schema::LogicalDrive::HEADS;
-    unsigned long long exact = 0;
-    if (!capturedBlocks.empty() && capturedBlocks.size() <= std::numeric_limits<unsigned long long>::digits10)
-        exact = std::strtoull(capturedBlocks.c_str(), nullptr, 10);
-    const bool sameSize = exact != 0 && exact / SizeUtils::BLOCKS_PER_MB == requested / SizeUtils::BLOCKS_PER_MB;
-    // Within the cylinder table the creation keeps whole cylinders only.
-    const bool kept = cylinder != 0 && (exact / cylinder > Schema::LogicalDrive::MAX_CYLINDERS || exact % cylinder == 0);
-    if (sameSize && kept && volumes != 0 && exact <= maximum / volumes)
-        return exact;
-    return sizeInWholeCylinders(requested, sectors, maximum, volumes);
+    const auto perTrack = static_cast<std::uint32_t>(std::strtoul(sectors.c_str(), nullptr, 10));
+    if (Schema::LogicalDrive::keptBlocks(blocks, perTrack) == blocks)
+        return std::string();
+    // Made anyway, the drive would be smaller than the one captured, and the
+    // user would learn it only from the data lost at its end: the count the
+    // geometry can make is named, for the user to choose knowingly.
+    char detail[200];
+    std::snprintf(detail, sizeof detail,
+                  " Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
+                  "made: %llu blocks",
+                  number.c_str(), blocks, static_cast<unsigned long long>(perTrack * Schema::LogicalDrive::HEADS),
+                  static_cast<unsigned long long>(Schema::LogicalDrive::nearestKeptBlocks(blocks, perTrack)));
+    return detail;
 }
 
 std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
-                                 unsigned long long maximum, bool whole, unsigned long long repeat)
+                                 unsigned long long maximum, bool whole, unsigned long long repeat, bool inBlocks)
 {
     const unsigned long long total = whole ? requested : requested * repeat;
     if (maximum >= total && minimum <= requested)
         return std::string();
+    // A count of blocks is answered in blocks: in megabytes a request a few
+    // blocks too large reads as the maximum itself.
+    const unsigned long long unit = inBlocks ? 1 : SizeUtils::BLOCKS_PER_MB;
+    const char* const unitName = inBlocks ? " blocks" : " MB";
     char detail[160];
-    std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu MB", number.c_str(),
-                  requested / SizeUtils::BLOCKS_PER_MB);
-    // The bound the request broke, in the script's megabytes: without it
-    // the user can only guess what size would be taken.
+    std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu%s", number.c_str(), requested / unit, unitName);
+    // The bound the request broke, in the request's unit: without it the
+    // user can only guess what size would be taken.
     const bool tooLarge = maximum < total;
     // A repeated request is held to its share of the maximum, as it is checked.
     const unsigned long long bound = tooLarge ? maximum / (whole || repeat == 0 ? 1 : repeat) : minimum;
-    return std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") +
-           std::to_string(bound / SizeUtils::BLOCKS_PER_MB) + " MB";
+    return std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") + std::to_string(bound / unit) + unitName;
 }
 
 bool isValidSizeValue(const std::string& size, unsigned long long repeat)
@@ -531,7 +517,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     if (raid.empty())
         raid = getDefaultRaid(array, op);
     if (caching) {
-        sectors = CACHING_SECTORS;
+        sectors = CACHING_LOGICAL_DRIVE_SECTORS;
     } else {
         if (!checkOfferedLevel(levels, number, raid, parityGroups, *m_error) ||
             !checkOfferedParityGroups(levels, number, raid, parityGroups, *m_error)) {
@@ -559,13 +545,13 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             getRaidSizeRange(primary, op, raid, minimum, maximum);
         else
             getSizeRange(array, op, raid, parityGroups, stripBlocks, sectors, minimum, maximum);
-        requested = computeRequestedBlocks(size, sizeBlocks, maximum);
-        if (!whole && sizeBlocks.empty())
-            requested = megabyteRequestBlocks(requested, capturedBlocks, sectors,
-                                              SizeUtils::parseBlocks(maximum.c_str()), repeat);
-        const std::string outOfRange =
-            sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
-                                 SizeUtils::parseBlocks(maximum.c_str()), whole, repeat);
+        const std::string restored = sizeBlocks.empty() ? restoredSizeBlocks(size, capturedBlocks) : std::string();
+        requested = computeRequestedBlocks(size, restored.empty() ? sizeBlocks : restored, maximum);
+        std::string outOfRange = restored.empty() ? std::string() : unkeptSizeDetail(number, requested, sectors);
+        if (outOfRange.empty())
+            outOfRange = sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
+                                              SizeUtils::parseBlocks(maximum.c_str()), whole, repeat,
+                                              !sizeBlocks.empty() || !restored.empty());
         if (!outOfRange.empty()) {
             m_error->addError(ERROR_INVALID_SIZE, outOfRange);
             failed = true;

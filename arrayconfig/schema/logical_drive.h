@@ -108,6 +108,15 @@ public:
     static constexpr std::uint64_t MINIMUM_BLOCKS_32 = 32640;
     static constexpr std::uint64_t MINIMUM_BLOCKS_63 = 32130;
     static std::uint64_t minimumBlocks(std::uint32_t sectors);
+    // The blocks a new drive asked for as requested blocks holds with the
+    // sectors per track it is made with: the cylinder table describes a
+    // drive of up to MAX_CYLINDERS cylinders in whole cylinders, the rest
+    // of the request lost; a larger drive keeps its own block count, to the
+    // block. No sectors: no geometry, the request as it is.
+    static std::uint64_t keptBlocks(std::uint64_t requested, std::uint32_t sectors);
+    // The block count nearest to blocks that a new drive keeps as it is
+    // (keptBlocks gives it back unchanged), the smaller of two as near.
+    static std::uint64_t nearestKeptBlocks(std::uint64_t blocks, std::uint32_t sectors);
     static std::uint64_t maximumBlocks(Common::shared_ptr<Core::Device> device, bool caching, std::uint64_t freeBlocks,
                                        std::uint32_t sectors, std::uint16_t stripe, std::uint16_t driveCount,
                                        std::uint16_t dataDrives);

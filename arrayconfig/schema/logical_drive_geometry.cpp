@@ -243,6 +243,25 @@ std::uint64_t LogicalDrive::minimumBlocks(std::uint32_t sectors)
     return sectors == 63 ? MINIMUM_BLOCKS_63 : MINIMUM_BLOCKS_32;
 }
 
+std::uint64_t LogicalDrive::keptBlocks(std::uint64_t requested, std::uint32_t sectors)
+{
+    const std::uint64_t cylinder = sectors * HEADS;
+    if (cylinder == 0 || requested / cylinder > MAX_CYLINDERS)
+        return requested;
+    return requested / cylinder * cylinder;
+}
+
+std::uint64_t LogicalDrive::nearestKeptBlocks(std::uint64_t blocks, std::uint32_t sectors)
+{
+    const std::uint64_t below = keptBlocks(blocks, sectors);
+    if (below == blocks)
+        return blocks;
+    // The next whole cylinder is kept too, within the table or just beyond
+    // it; no drive is made of no cylinder at all.
+    const std::uint64_t above = below + sectors * HEADS;
+    return below != 0 && blocks - below <= above - blocks ? below : above;
+}
+
 std::uint64_t LogicalDrive::maximumBlocks(Common::shared_ptr<Core::Device> device, bool caching,
                                           std::uint64_t freeBlocks, std::uint32_t sectors, std::uint16_t stripe,
                                           std::uint16_t driveCount, std::uint16_t dataDrives)

@@ -236,8 +236,9 @@ void LogicalDrive::printIni(std::FILE* file) const
     if (!m_parityGroups.empty())
         CaptureSetting::writeIni(file, "NumberOfParityGroups", m_parityGroups);
     std::fprintf(file, "Size= %s\n", iniValue(m_sizeMB).c_str());
+    // A caching drive too is restored to the block through its count.
+    std::fprintf(file, "; SizeBlocks= %s\n", iniValue(m_sizeBlocks).c_str());
     if (!caching) {
-        std::fprintf(file, "; SizeBlocks= %s\n", iniValue(m_sizeBlocks).c_str());
         CaptureSetting::writeIni(file, "Sectors", m_sectors);
         CaptureSetting::writeIni(file, "StripSize", m_stripSizeKB);
         std::string word;
@@ -271,8 +272,8 @@ void LogicalDrive::printXml(std::FILE* file) const
     if (!m_parityGroups.empty())
         CaptureSetting::writeXml(file, "\t\t\t", "NumberOfParityGroups", m_parityGroups);
     std::fprintf(file, "\t\t\t<Size>%s</Size>\n", xmlText(m_sizeMB).c_str());
+    std::fprintf(file, "\t\t\t<!--SizeBlocks= %s -->\n", xmlComment(m_sizeBlocks).c_str());
     if (!caching) {
-        std::fprintf(file, "\t\t\t<!--SizeBlocks= %s -->\n", xmlComment(m_sizeBlocks).c_str());
         CaptureSetting::writeXml(file, "\t\t\t", "Sectors", m_sectors);
         CaptureSetting::writeXml(file, "\t\t\t", "StripeSize", m_stripSizeKB);
         std::string word;

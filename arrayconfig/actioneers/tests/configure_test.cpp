@@ -94,10 +94,10 @@ TEST(ConfigureTest, NewArrayAndLogicalDriveOnAnEmptyController)
     prepareWorld(world, false);
     EXPECT_EQ(configure(world, {"Array= A", "Drive= 1I:1:1, 1I:1:2", "LogicalDrive= 1", "RAID= 5", "Size= 1000"}),
               std::vector<std::string>{});
-    // 1000 MB is asked for as the 251 cylinders of 8160 blocks that read as
-    // 1000 MB: 250 would be all the creation makes of 2,048,000 blocks.
+    // 1000 MB is asked for as 1000 times 2048 blocks, whatever the
+    // creation's geometry makes of them.
     EXPECT_EQ(world.log, (std::vector<std::string>{CREATE_A, createDrive("AC:1,A:0", "ATTR_VALUE_RAID_5", "1", "128",
-                                                                          "32", "2048160", "1", "PER_VOLUME")}));
+                                                                          "32", "2048000", "1", "PER_VOLUME")}));
     ASSERT_EQ(world.controllers[0].arrays.size(), 1u);
     EXPECT_EQ(world.controllers[0].arrays[0].logicalDrives.size(), 1u);
 }

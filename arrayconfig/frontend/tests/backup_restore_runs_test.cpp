@@ -151,17 +151,16 @@ TEST_F(BackupRunsTest, FiveRestoresKeepEveryBlock)
 }
 
 // A data drive of 20480 MB and its SSD cache of 2048 MB, both made by the
-// program. No whole number of cylinders reads as either size: the data drive
-// gets 5140 cylinders (41,942,400 blocks, 20479.69 MB), the cache 514
-// (4,194,240 blocks, 2047.97 MB). The capture gives the cache its size in
-// megabytes only.
+// program. Neither size is whole cylinders: the data drive gets 5140
+// cylinders (41,942,400 blocks, 20479.69 MB), the cache 514 (4,194,240
+// blocks, 2047.97 MB). The capture gives each its count beside its size.
 const std::string CACHED_DRIVE_SCRIPT = CUSTOM +
                                         "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 20480\n"
                                         "CachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
                                         "CachingLogicalDrive= 2\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 1\n";
 const std::vector<std::string> CACHED_LAYOUT = {
     "Array= A",        "LogicalDrive= 1",       "Size= 20479", "; SizeBlocks= 41942400",
-    "CachingArray= B", "CachingLogicalDrive= 2", "CachedLogicalDrive= 1", "Size= 2047",
+    "CachingArray= B", "CachingLogicalDrive= 2", "CachedLogicalDrive= 1", "Size= 2047", "; SizeBlocks= 4194240",
 };
 const BlocksByNumber CACHED_BLOCKS = {{0, 41942400}, {1, 4194240}};
 
@@ -172,24 +171,78 @@ TEST_F(BackupRunsTest, FiveRestoresOfACachedDriveKeepItsCache)
     expectFiveCycles(CACHED_LAYOUT, CACHED_BLOCKS);
 }
 
+// A script that fills one drive of creation_controller.json (1,953,525,168
+// blocks less the 32,768 the controller keeps) with four RAID 0 drives of
+// 238464 MB: each asks for 488,374,272 blocks and is made as the 59,849 whole
+// cylinders of 8160 blocks below that, 488,367,840 blocks; the fourth finds
+// 488,388,880 blocks left. With -reset the check before the clear holds
+// every drive to what the one before it took.
+TEST_F(BackupRunsTest, FourDrivesOfAFullSizeFillTheirArray)
+{
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    std::string script = CUSTOM + "Array= A\nDrive= 1I:1:1\n";
+    for (int number = 1; number <= 4; ++number)
+        script += "LogicalDrive= " + std::to_string(number) + "\nRAID= 0\nSize= 238464\n";
+    const BlocksByNumber filled = {{0, 488367840}, {1, 488367840}, {2, 488367840}, {3, 488367840}};
+    applyCleanly(script);
+    EXPECT_EQ(blocks(), filled);
+    applyCleanly(script, {"-reset"});
+    EXPECT_EQ(blocks(), filled);
+}
+
+// creation_ssd_caching.json's data drive was made by another tool: 20 GiB,
+// 41,943,040 blocks, which is not whole cylinders of 8160 blocks (5140
+// cylinders are 41,942,400, 5141 are 41,950,560), and the creation makes
+// whole cylinders only. Its backup is refused before the clear, every time,
+// naming the count the drive can have; the drive keeps its blocks. The
+// backup edited to ask for that count restores, and then comes back to the
+// block again and again.
+TEST_F(BackupRunsTest, ADriveTheGeometryCannotMakeIsRefusedBeforeTheClear)
+{
+    useFixtureOutOfUse("creation_ssd_caching.json");
+    const std::string backup = capture("backup.ini");
+    ASSERT_NE(backup.find("\nSize= 20480\n; SizeBlocks= 41943040\n"), std::string::npos) << backup;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE("restore " + std::to_string(attempt + 1));
+        const ScriptRun run = runInFolder(m_directory, {"-i", "backup.ini", "-reset"});
+        EXPECT_EQ(run.status, 2843 & 0xFF) << run.errors;
+        EXPECT_EQ(run.errors, "ERROR: (2843) Invalid Size Volume: 1, Requested: 41943040 blocks, not whole cylinders "
+                              "of 8160 blocks; nearest that can be made: 41942400 blocks" +
+                                  ORVANTE);
+        EXPECT_FALSE(run.stateWritten);
+        EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
+        EXPECT_EQ(blocks(), (BlocksByNumber{{0, 41943040}}));
+    }
+
+    std::string edited = backup;
+    const std::string asked = "Size= 20480\n; SizeBlocks= 41943040\n";
+    edited.replace(edited.find(asked), asked.size(), "SizeBlocks= 41942400\n");
+    writeFile(m_directory.file("edited.ini"), edited);
+    const ScriptRun run = runInFolder(m_directory, {"-i", "edited.ini", "-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(blocks(), (BlocksByNumber{{0, 41942400}}));
+    expectFiveCycles({"Array= A", "LogicalDrive= 1", "Size= 20479", "; SizeBlocks= 41942400"}, {{0, 41942400}});
+}
+
 // creation_controller.json: eight drives of 1,953,525,168 blocks. Drives of
 // more than 65,535 cylinders (534,765,600 blocks at 32 sectors) are beyond the
 // cylinder table and hold exactly the blocks asked for, most often not a
 // whole number of megabytes: 600,000,001 blocks read as 292968 MB, and
 // 1,234,567,891 as 602816 MB. The restore asks for the capture's own block
 // count, so the end of no volume is lost and a drive after a large one
-// starts where it did (1000 MB as 251 cylinders, 2,048,160 blocks).
+// starts where it did (1000 MB, 2,048,000 blocks, made as 250 cylinders,
+// 2,040,000 blocks).
 const std::string LARGE_DRIVES_SCRIPT =
     CUSTOM +
     "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSizeBlocks= 600000001\n"
     "LogicalDrive= 2\nRAID= 1\nSize= 1000\n"
     "Array= B\nDrive= 1I:1:3, 1I:1:4, 2I:1:5\nLogicalDrive= 3\nRAID= 5\nSizeBlocks= 1234567891\n";
-const BlocksByNumber LARGE_BLOCKS = {{0, 600000001}, {1, 2048160}, {2, 1234567891}};
+const BlocksByNumber LARGE_BLOCKS = {{0, 600000001}, {1, 2040000}, {2, 1234567891}};
 
 // Most large volumes are made of all the free space of their array
 // (Size= MAX), the last drive of each array here; they come back to the
 // block too. Each drive keeps 32,768 blocks for the controller, so A's
-// mirror holds 1,953,492,400 blocks and drive 4 the 1,351,444,239 left. B's
+// mirror holds 1,953,492,400 blocks and drive 4 the 1,351,452,399 left. B's
 // RAID 5 has two data drives; drive 3 takes 617,283,945.5 blocks of each,
 // rounded up to whole strips of 128 blocks (617,283,968), which leaves
 // 1,336,208,432 on each: drive 5 is 1,336,208,384 whole strips times two
@@ -200,12 +253,12 @@ TEST_F(BackupRunsTest, FiveRestoresKeepEveryBlockOfDrivesBeyondTheCylinderTable)
     applyCleanly(LARGE_DRIVES_SCRIPT + "Array= A\nLogicalDrive= 4\nRAID= 1\nSize= MAX\n"
                                        "Array= B\nLogicalDrive= 5\nRAID= 5\nSize= MAX\n");
     BlocksByNumber sizes = LARGE_BLOCKS;
-    sizes[3] = 1351444239;
+    sizes[3] = 1351452399;
     sizes[4] = 2672416816;
     expectFiveCycles({"Array= A",     "LogicalDrive= 1",          "Size= 292968", "; SizeBlocks= 600000001",
-                      "LogicalDrive= 2", "Size= 1000",            "; SizeBlocks= 2048160", "Array= B",
+                      "LogicalDrive= 2", "Size= 996",             "; SizeBlocks= 2040000", "Array= B",
                       "LogicalDrive= 3", "Size= 602816",          "; SizeBlocks= 1234567891", "Array= A",
-                      "LogicalDrive= 4", "Size= 659884",          "; SizeBlocks= 1351444239", "Array= B",
+                      "LogicalDrive= 4", "Size= 659888",          "; SizeBlocks= 1351452399", "Array= B",
                       "LogicalDrive= 5", "Size= 1304891",         "; SizeBlocks= 2672416816"},
                      sizes);
 }
@@ -230,7 +283,7 @@ TEST_F(BackupRunsTest, AChangedSizeOfALargeDriveIsWhatTheRestoreMakes)
         const ScriptRun run = runInFolder(m_directory, {"-i", forms[form], "-reset"});
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
-        EXPECT_EQ(blocks(), (BlocksByNumber{{0, 598016000}, {1, 2048160}, {2, 1234567891}}));
+        EXPECT_EQ(blocks(), (BlocksByNumber{{0, 598016000}, {1, 2040000}, {2, 1234567891}}));
         // Back to the original for the other form.
         applyCleanly(LARGE_DRIVES_SCRIPT, {"-reset"});
     }
@@ -252,7 +305,11 @@ TEST_F(BackupRunsTest, TheCheckBeforeTheClearJudgesTheCapturesBlockCount)
     const ScriptRun run = runInFolder(m_directory, {"-i", "edited.ini", "-reset"});
     EXPECT_EQ(run.status, 2843 & 0xFF) << run.errors;
     EXPECT_EQ(run.errors.rfind("ERROR: (2843) ", 0), 0u) << run.errors;
-    EXPECT_NE(run.errors.find(" Volume: 2, Requested: 660885 MB, Maximum: 660884 MB"), std::string::npos) << run.errors;
+    // Asked in blocks, answered in blocks: in megabytes the two counts read
+    // as 660884 and 660885 MB.
+    EXPECT_NE(run.errors.find(" Volume: 2, Requested: 1353493936 blocks, Maximum: 1353492399 blocks"),
+              std::string::npos)
+        << run.errors;
     EXPECT_TRUE(program_test::dataOutUnits(run.log, "0x51").empty()) << run.log;
     EXPECT_EQ(blocks(), LARGE_BLOCKS);
 
@@ -260,11 +317,12 @@ TEST_F(BackupRunsTest, TheCheckBeforeTheClearJudgesTheCapturesBlockCount)
     EXPECT_EQ(blocks(), (BlocksByNumber{{0, 599998464}, {1, 1353493936}}));
 }
 
-// A size the script gives in megabytes is made as the whole cylinders that
-// read as that size, where there are such: 1000 MB as 251 cylinders
-// (2,048,160 blocks), 2000 MB as 502 (4,096,320), 3000 MB as 753
-// (6,144,480). 700 MB has none (175 cylinders read 697 MB, 176 read 701):
-// it is made as 175 (1,428,000 blocks).
+// A size the script gives in megabytes asks for that many times 2048
+// blocks, of which the creation makes whole cylinders of 8160 blocks: 1000
+// MB as 250 cylinders (2,040,000 blocks, 996 MB), 2000 MB as 501
+// (4,088,160, 1996 MB), 3000 MB as 752 (6,136,320, 2996 MB), 700 MB as 175
+// (1,428,000 blocks, 697 MB). The backup gives each drive's count beside its
+// size, and its restore makes that count.
 struct GrowthRow {
     const char* name;
     const char* fixture;
@@ -283,9 +341,9 @@ void PrintTo(const GrowthRow& row, std::ostream* out)
 
 // Drives 1 on A, 2 on B, 3 on A.
 const std::vector<std::string> THIRD_ON_A_LAYOUT = {
-    "Array= A", "LogicalDrive= 1", "Size= 1000", "; SizeBlocks= 2048160", "Array= B", "LogicalDrive= 2",
-    "Size= 2000", "; SizeBlocks= 4096320", "Array= A", "LogicalDrive= 3", "Size= 3000", "; SizeBlocks= 6144480"};
-const BlocksByNumber THIRD_ON_A_BLOCKS = {{0, 2048160}, {1, 4096320}, {2, 6144480}};
+    "Array= A", "LogicalDrive= 1", "Size= 996", "; SizeBlocks= 2040000", "Array= B", "LogicalDrive= 2",
+    "Size= 1996", "; SizeBlocks= 4088160", "Array= A", "LogicalDrive= 3", "Size= 2996", "; SizeBlocks= 6136320"};
+const BlocksByNumber THIRD_ON_A_BLOCKS = {{0, 2040000}, {1, 4088160}, {2, 6136320}};
 
 const std::vector<GrowthRow> GROWTH_ROWS = {
     // Array A with drive 1, array B with drive 2, then drive 3 on A: the
@@ -317,10 +375,10 @@ const std::vector<GrowthRow> GROWTH_ROWS = {
                "LogicalDrive= 3\nRAID= 1\nSize= 500\n",
       "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= B\nLogicalDrive= 3\nSize= 0\n",
       CUSTOM + "Array= A\nLogicalDrive= 3\nRAID= 1\nSize= 3000\nArray= B\nLogicalDrive= 4\nRAID= 1\nSize= 700\n"},
-     {"Array= A", "LogicalDrive= 1", "Size= 1000", "; SizeBlocks= 2048160", "Array= B", "LogicalDrive= 2",
-      "Size= 2000", "; SizeBlocks= 4096320", "Array= A", "LogicalDrive= 3", "Size= 3000", "; SizeBlocks= 6144480",
+     {"Array= A", "LogicalDrive= 1", "Size= 996", "; SizeBlocks= 2040000", "Array= B", "LogicalDrive= 2",
+      "Size= 1996", "; SizeBlocks= 4088160", "Array= A", "LogicalDrive= 3", "Size= 2996", "; SizeBlocks= 6136320",
       "Array= B", "LogicalDrive= 4", "Size= 697", "; SizeBlocks= 1428000"},
-     {{0, 2048160}, {1, 4096320}, {2, 6144480}, {3, 1428000}},
+     {{0, 2040000}, {1, 4088160}, {2, 6136320}, {3, 1428000}},
      false},
 };
 

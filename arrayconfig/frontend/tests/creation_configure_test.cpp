@@ -67,16 +67,6 @@ constexpr std::uint64_t CYLINDER_63 = 255 * 63;
 // Without large-drive support a logical drive stops at a 32-bit block count.
 constexpr std::uint64_t SMALL_CONTROLLER_LIMIT = 0xFFFFFFFFull;
 
-// A size in MB is made as the whole cylinders that read as that many MB,
-// where there are such (a cylinder is larger than a MB, so at most one count
-// of them does), else as the whole cylinders below it.
-std::uint64_t blocksMadeOf(std::uint64_t megabytes, std::uint64_t cylinder)
-{
-    const std::uint64_t asked = megabytes * BLOCKS_PER_MEGABYTE;
-    const std::uint64_t above = (asked + cylinder - 1) / cylinder * cylinder;
-    return above / BLOCKS_PER_MEGABYTE == megabytes ? above : asked / cylinder * cylinder;
-}
-
 std::string sizeBlocksLine(std::uint64_t blocks)
 {
     return "; SizeBlocks= " + std::to_string(blocks) + "\n";
@@ -145,10 +135,10 @@ TEST_F(CreationConfigureTest, LevelsSparesAndSizesReadBackAsTheScriptAsked)
     // boot boundary, so no cylinder rounding.
     EXPECT_NE(ini.find(sizeBlocksLine(USABLE_PER_DRIVE)), std::string::npos);
     // 20000 MB at 32 sectors: whole cylinders of 8160 blocks.
-    EXPECT_NE(ini.find(sizeBlocksLine(blocksMadeOf(20000, CYLINDER_32))), std::string::npos);
+    EXPECT_NE(ini.find(sizeBlocksLine(20000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32)), std::string::npos);
     // 4000000 blocks at 63 sectors: whole cylinders of 16065 blocks.
     EXPECT_NE(ini.find(sizeBlocksLine(4000000 / CYLINDER_63 * CYLINDER_63)), std::string::npos);
-    EXPECT_NE(ini.find(sizeBlocksLine(blocksMadeOf(2000, CYLINDER_32))), std::string::npos);
+    EXPECT_NE(ini.find(sizeBlocksLine(2000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32)), std::string::npos);
     // RAID 5 MAX on what is left of five drives is far above 2^32 blocks.
     EXPECT_NE(ini.find(sizeBlocksLine(SMALL_CONTROLLER_LIMIT)), std::string::npos);
     EXPECT_NE(ini.find("OnlineSpare= 1I:1:3\n"), std::string::npos);
@@ -182,9 +172,9 @@ TEST_F(CreationConfigureTest, ParityGroupsRepeatAndGivenStripReadBackAsTheScript
     const std::string ini = capture("capture.ini");
     EXPECT_EQ(ini, readFile(goldenPath("creation_groups.ini")));
     EXPECT_EQ(capture("capture.xml"), readFile(goldenPath("creation_groups.xml")));
-    EXPECT_NE(ini.find(sizeBlocksLine(blocksMadeOf(50000, CYLINDER_32))), std::string::npos);
+    EXPECT_NE(ini.find(sizeBlocksLine(50000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32)), std::string::npos);
     // Repeat= 2 of 1000 MB: two drives of 1000 MB each.
-    const std::string repeated = sizeBlocksLine(blocksMadeOf(1000, CYLINDER_32));
+    const std::string repeated = sizeBlocksLine(1000 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32);
     const std::size_t first = ini.find(repeated);
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(ini.find(repeated, first + 1), std::string::npos);
@@ -498,9 +488,8 @@ TEST_F(CreationConfigureTest, ALinkedCacheDriveReadsBackWithItsPrimary)
     EXPECT_EQ(bmicWrites(applied.log), expected) << applied.log;
 
     // 2048 MB in whole cylinders of 8160 blocks: 514 cylinders, 4,194,240
-    // blocks (515 would read as 2051 MB), which the capture shows in whole
-    // megabytes.
-    const std::uint64_t cacheBlocks = blocksMadeOf(2048, CYLINDER_32);
+    // blocks, which the capture shows in whole megabytes.
+    const std::uint64_t cacheBlocks = 2048 * BLOCKS_PER_MEGABYTE / CYLINDER_32 * CYLINDER_32;
     const std::string ini = capture();
     EXPECT_NE(ini.find("CachingArray= B\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Drive= 1I:1:3, 1I:1:4\n"), std::string::npos) << ini;

@@ -222,9 +222,9 @@ TEST_F(HostileScriptRuns, ScriptsSavedWithAByteOrderMarkApplyAsWritten)
         const std::string captured = capture();
         EXPECT_NE(captured.find("\nArray= A\n"), std::string::npos) << captured;
         EXPECT_NE(captured.find("\nDrive= 1I:1:1, 1I:1:2\n"), std::string::npos) << captured;
-        // 1000 MiB (2,048,000 blocks) is made as the 251 whole cylinders of 255 x 32
-        // blocks that read as 1000 MiB: 2,048,160 blocks.
-        EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n; SizeBlocks= 2048160\n"), std::string::npos)
+        // 1000 MiB (2,048,000 blocks) rounds down to 250 whole cylinders of 255 x 32
+        // blocks: 2,040,000 blocks, 996 whole MiB.
+        EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 996\n; SizeBlocks= 2040000\n"), std::string::npos)
             << captured;
     }
 }

@@ -29,12 +29,11 @@ using program_test::writeFile;
 const char* const HALCYON_LINE = "Controller= WWN 50014380029A4C00\n";
 const std::string HALCYON = HALCYON_LINE;
 
-// 10000 MiB are 20,480,000 blocks, made as the whole cylinders of 255 heads of
-// 32 sectors (8160 blocks) that read as 10000 MiB: 2510 cylinders, 20,481,600
-// blocks.
+// 10000 MiB are 20,480,000 blocks, cut to whole cylinders of 255 heads of 32
+// sectors (8160 blocks): 2509 cylinders, 20,473,440 blocks, 9996 MiB.
 std::string mirroredDriveCaptured(int number)
 {
-    return "LogicalDrive= " + std::to_string(number) + "\nRAID= 1\nSize= 10000\n; SizeBlocks= 20481600\n";
+    return "LogicalDrive= " + std::to_string(number) + "\nRAID= 1\nSize= 9996\n; SizeBlocks= 20473440\n";
 }
 
 std::string mirroredDriveLines(int number)
@@ -174,8 +173,8 @@ TEST_P(CreatedLogicalDriveRunsTest, TheDriveMadeAfterAClearIsReportedMade)
     EXPECT_EQ(applied.errors.find("ERROR"), std::string::npos) << applied.errors;
     const std::string& capture = m_capture;
     EXPECT_NE(capture.find(std::string("Drive= ") + row.drives + "\n"), std::string::npos) << capture;
-    EXPECT_NE(capture.find("\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n"), std::string::npos) << capture;
-    EXPECT_NE(capture.find("\nLogicalDrive= 2\nRAID= 1\nSize= 10000\n"), std::string::npos) << capture;
+    EXPECT_NE(capture.find("\nLogicalDrive= 1\nRAID= 1\nSize= 9996\n"), std::string::npos) << capture;
+    EXPECT_NE(capture.find("\nLogicalDrive= 2\nRAID= 1\nSize= 9996\n"), std::string::npos) << capture;
     EXPECT_EQ(capture.find("LogicalDrive= 3"), std::string::npos) << capture;
 }
 

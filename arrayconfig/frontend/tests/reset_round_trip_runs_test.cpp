@@ -29,31 +29,6 @@ using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::writeFile;
 
-// A re-created logical drive may come out smaller by the whole cylinder the
-// creation rounds down to: 255 heads of at most 63 sectors.
-constexpr unsigned long long CYLINDER_BLOCKS = 255ULL * 63;
-constexpr unsigned long long BLOCKS_PER_MEGABYTE = 2048;
-
-// The number a size line carries, and how far the second capture's may lie
-// below the first's; false for any other line.
-bool sizeLine(const std::string& line, unsigned long long& value, unsigned long long& tolerance)
-{
-    static const std::regex BLOCKS("^\\s*(; SizeBlocks= |<!--SizeBlocks= )([0-9]+)( -->)?$");
-    static const std::regex MEGABYTES("^\\s*(Size= |<Size>)([0-9]+)(</Size>)?$");
-    std::smatch what;
-    if (std::regex_match(line, what, BLOCKS)) {
-        tolerance = CYLINDER_BLOCKS - 1;
-        value = std::strtoull(what[2].str().c_str(), nullptr, 10);
-        return true;
-    }
-    if (std::regex_match(line, what, MEGABYTES)) {
-        tolerance = CYLINDER_BLOCKS / BLOCKS_PER_MEGABYTE + 1;
-        value = std::strtoull(what[2].str().c_str(), nullptr, 10);
-        return true;
-    }
-    return false;
-}
-
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> all;
@@ -73,19 +48,15 @@ bool geometryChosen(const std::string& before, const std::string& after)
     return std::regex_match(before, NONE) && std::regex_match(after, CHOSEN);
 }
 
-// Both captures line by line: equal, but for sizes a cylinder smaller.
+// Both captures line by line: equal, sizes to the block, every drive
+// restored through the count its capture gives beside its size.
 void expectRestored(const std::string& first, const std::string& second)
 {
     const std::vector<std::string> before = lines(first), after = lines(second);
     ASSERT_EQ(before.size(), after.size()) << first << "\n----\n" << second;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i] || geometryChosen(before[i], after[i]))
-            continue;
-        unsigned long long was = 0, now = 0, tolerance = 0;
-        EXPECT_TRUE(sizeLine(before[i], was, tolerance) && sizeLine(after[i], now, tolerance) && now <= was &&
-                    was - now <= tolerance)
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(before[i] == after[i] || geometryChosen(before[i], after[i]))
             << "line " << i + 1 << ": \"" << before[i] << "\" became \"" << after[i] << "\"";
-    }
 }
 
 struct RoundTripRow {
@@ -98,6 +69,9 @@ void PrintTo(const RoundTripRow& row, std::ostream* out)
 {
     *out << row.fixture;
 }
+
+const char STORAGE_SYSTEM_REFUSAL[] =
+    "ERROR: (2843) Invalid Size Volume: 1, Requested: 15628116672 blocks, Maximum: 15628116144 blocks";
 
 // Every shipped fixture that captures a configuration on drives with
 // locations. Fixtures with an empty controller stand for the others of their
@@ -117,9 +91,12 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     // One logical drive, the host the program runs on listed without access
     // as switching presentation on leaves it; alone, as a pair, as a pair in
     // asymmetric active-active mode.
-    {"capture_storage_system.json", ""},
-    {"redundant_pair.json", ""},
-    {"asymmetrical_pair.json", ""},
+    // Another tool made its drive of the whole of every drive, partial strip
+    // and all: 528 blocks more than the creation can make of it, which the
+    // restore will not make silently.
+    {"capture_storage_system.json", STORAGE_SYSTEM_REFUSAL},
+    {"redundant_pair.json", STORAGE_SYSTEM_REFUSAL},
+    {"asymmetrical_pair.json", STORAGE_SYSTEM_REFUSAL},
     // The storage system with presentation off, and as a modular box
     // without it.
     {"host_access_ssp_off.json", ""},
@@ -181,8 +158,7 @@ protected:
 };
 
 // Applied as INI, captured as XML and INI; that XML applied, captured as INI:
-// each capture compared with the one before it of its form, since every
-// restore may lose its cylinder.
+// each capture compared with the one before it of its form.
 TEST_P(ResetRoundTripRunsTest, TheCaptureComesBackOrIsRefusedBeforeTheClear)
 {
     const std::string firstIni = capture("first.ini");

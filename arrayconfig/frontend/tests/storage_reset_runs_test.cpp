@@ -91,16 +91,15 @@ TEST_P(StorageResetRunsTest, TheClearedSystemGetsTheNewArray)
     EXPECT_EQ(units, (std::vector<std::string>{"0x0001", "0x0000", "0x0000"})) << applied.log;
 
     // The stand-in holds one array on drive indexes 0 and 1 with one RAID 1
-    // volume: 10000 MiB are 20,480,000 blocks, made as the whole cylinders of
-    // 255 heads of 32 sectors (8160 blocks) that read as 10000 MiB: 2510
-    // cylinders, 20,481,600 blocks.
+    // volume: 10000 MiB are 20,480,000 blocks, cut to whole cylinders of
+    // 255 heads of 32 sectors (8160 blocks): 2509 cylinders, 20,473,440 blocks.
     std::string state;
     for (const char c : readFile(m_directory.file("state.json")))
         if (c != ' ' && c != '\n')
             state += c;
     const std::string arrays = state.substr(state.find("\"storage_systems\""));
     static const std::regex ONE_ARRAY("\"arrays\":\\[\\{\"drives\":\\[0,1\\],\"spares\":\\[\\],\"logical_drives\":\\[\\{"
-                                      "\"number\":0,\"raid\":\"1\",\"blocks\":20481600,[^\\]]*\\]\\}\\]");
+                                      "\"number\":0,\"raid\":\"1\",\"blocks\":20473440,[^\\]]*\\]\\}\\]");
     EXPECT_TRUE(std::regex_search(arrays, ONE_ARRAY)) << arrays;
 
     const ScriptRun captured = runInFolder(m_directory, {"-c", "capture.ini"});
@@ -120,8 +119,8 @@ TEST_P(StorageResetRunsTest, TheClearedSystemGetsTheNewArray)
                                  "; Logical Drive Specifications\n"
                                  "LogicalDrive= 1\n"
                                  "RAID= 1\n"
-                                 "Size= 10000\n"
-                                 "; SizeBlocks= 20481600\n"
+                                 "Size= 9996\n"
+                                 "; SizeBlocks= 20473440\n"
                                  "Sectors= 32\n";
     EXPECT_NE(capture.find(expected), std::string::npos) << capture;
     EXPECT_EQ(capture.find("Array= B"), std::string::npos) << capture;

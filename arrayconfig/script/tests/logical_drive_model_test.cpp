@@ -111,9 +111,10 @@ TEST(LogicalDriveModelTest, CachingLogicalDrive)
                {"ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR", "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE"}});
     const LogicalDrive drive(tree.drive);
     EXPECT_EQ(ini(drive), "\n; Caching Logical Drive Specifications\nCachingLogicalDrive= 4\nCachedLogicalDrive= 2\n"
-                          "RAID= 0\nSize= 1\n");
+                          "RAID= 0\nSize= 1\n; SizeBlocks= 2048\n");
     EXPECT_EQ(xml(drive), "\t\t<CachingLogicalDrive ID=\"4\">\n\t\t\t<CachedLogicalDrive>2</CachedLogicalDrive>\n"
-                          "\t\t\t<Raid>0</Raid>\n\t\t\t<Size>1</Size>\n\t\t</CachingLogicalDrive>\n");
+                          "\t\t\t<Raid>0</Raid>\n\t\t\t<Size>1</Size>\n\t\t\t<!--SizeBlocks= 2048 -->\n"
+                          "\t\t</CachingLogicalDrive>\n");
 
     Tree withoutLun(Attributes{{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"}});
     EXPECT_EQ(ini(LogicalDrive(withoutLun.drive)).find("CachedLogicalDrive"), std::string::npos);
