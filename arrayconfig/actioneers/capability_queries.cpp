@@ -205,16 +205,20 @@ std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string
     return capabilityQueriesValueText(*proposed, attributeName);
 }
 
-std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
-                                 const std::string& parityGroups)
+std::string defaultStripeSizeOf(const CapabilityNode& raidNode, const std::string& parityGroups)
 {
-    const CapabilityNode raidNode = getRaidCapability(device, op, raid);
     if (!raidNode)
         return std::string();
     const CapabilityNode parityNode =
         findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     return getDefaultOfFirstChild(parityNode ? parityNode : raidNode,
                                   Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+}
+
+std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
+                                 const std::string& parityGroups)
+{
+    return defaultStripeSizeOf(getRaidCapability(device, op, raid), parityGroups);
 }
 
 std::string getDefaultSectors(QueriedDevice device, OperationPointer op, const std::string& raid,

@@ -69,6 +69,10 @@ private:
 bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                         const std::string& parityGroups, const std::string& stripeSize, const std::string& sectors);
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op);
+// The default strip size below a level's node of a capability tree (the
+// creation's, or the controller's description of its levels), below the
+// parity-group count's node where there is one.
+std::string defaultStripeSizeOf(const CapabilityNode& raidNode, const std::string& parityGroups);
 std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
                                  const std::string& parityGroups);
 std::string getDefaultSectors(QueriedDevice device, OperationPointer op, const std::string& raid,

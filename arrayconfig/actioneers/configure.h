@@ -73,6 +73,9 @@ int getParentLogicalDriveCount(ActioneerDevice device);
 // count; empty for any other size.
 std::string stripSizeKilobytesToBlocks(const std::string& text);
 std::string blocksToStripSizeKilobytes(const std::string& text);
+// Whether a SIZE asks for all the room there is: none, "*", "MAX" or
+// "MAXMBR". Such a request is one request for every repeated drive.
+bool isWholeSize(const std::string& size);
 // SIZEBLOCKS as given; else the maximum for an empty size, "*", "MAX" and
 // "MAXMBR" (at most 2^32 blocks); else SIZE megabytes in blocks. The caller
 // has checked that SIZE is a number whose block count fits.

@@ -106,7 +106,7 @@ struct PlannedArray {
     unsigned long long driveCount = 0;      // 0: not known ("*")
     unsigned long long smallestBlocks = 0;  // 0: not known (a count or "*")
     unsigned long long reservedBlocks = 0;  // those of the smallest drive the controller keeps for itself
-    unsigned long long plannedBlocks = 0;   // the sizes its logical drives ask for so far
+    unsigned long long usedPerDrive = 0;    // the blocks its logical drives take on each drive so far
     std::set<std::string> numbers;          // its logical drives' zero-based numbers
 };
 
@@ -201,11 +201,10 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
         !checkOfferedStripSize(levels, number, raid, parityGroups, request.stripBlocks, errors))
         return false;
 
-    // The first drive of a new array meets the size range the creation
-    // offers on that array's free space; later ones are held to what the
-    // drives hold less what the earlier ones asked, as their exact range
-    // depends on where those end.
-    const bool wholeSize = size.empty() || size == "MAX" || size == "MAXMBR" || size == "*";
+    // Every drive of a new array meets the size range the creation offers
+    // on the space the drives before it leave, with the run's own rules for
+    // a size in megabytes, a count of blocks and a restored count.
+    const bool wholeSize = isWholeSize(size);
     const std::uint32_t sectors =
         request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
     // A restore whose capture's count the geometry cannot make is refused
@@ -224,34 +223,36 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     if (array.smallestBlocks == 0 || (wholeSize && sizeBlocks.empty()) ||
         !layoutDataDrives(raid, array.driveCount, isMultiGroupLevel(raid) ? groups : 0, dataDrives))
         return true;
+    // The strip the drive is laid out in: the script's, else the level's
+    // default, as the creation takes it.
+    const std::string stripBlocks =
+        !request.stripBlocks.empty()
+            ? request.stripBlocks
+            : defaultStripeSizeOf(
+                  findCapabilityValue(offer.description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid),
+                  parityGroups);
+    const auto stripe = static_cast<std::uint16_t>(std::strtoul(stripBlocks.c_str(), nullptr, 10));
     const unsigned long long each = computeRequestedBlocks(size, blocksAsked, std::string());
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
-    std::string outOfRange;
-    if (array.plannedBlocks == 0) {
-        const std::uint64_t maximum = Schema::LogicalDrive::maximumBlocks(
-            offer.controller, false,
-            Schema::Array::freeBlocks(array.driveCount, array.smallestBlocks, array.reservedBlocks, 0), sectors,
-            static_cast<std::uint16_t>(std::strtoul(request.stripBlocks.c_str(), nullptr, 10)),
-            static_cast<std::uint16_t>(array.driveCount), dataDrives);
-        outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors), maximum,
-                                          wholeSize, count, !blocksAsked.empty());
-    } else {
-        // The blocks the controller keeps on every drive hold no logical
-        // drive: counted in, a later drive that cannot fit would pass here
-        // and be refused only after the clear.
-        const unsigned long long capacity =
-            Schema::Array::freeBlocks(dataDrives, array.smallestBlocks, array.reservedBlocks, 0);
-        const unsigned long long room = capacity > array.plannedBlocks ? capacity - array.plannedBlocks : 0;
-        if (each > room || (each != 0 && count > room / each))
-            outOfRange = sizeOutOfRangeDetail(number, each, 0, room, wholeSize, count, !blocksAsked.empty());
-    }
+    // The range the creation offers on what the drives before this one
+    // leave free, with the same limits of the geometry.
+    const std::uint64_t maximum = Schema::LogicalDrive::maximumBlocks(
+        offer.controller, false,
+        Schema::Array::freeBlocks(array.driveCount, array.smallestBlocks, array.reservedBlocks, array.usedPerDrive),
+        sectors, stripe, static_cast<std::uint16_t>(array.driveCount), dataDrives);
+    const std::string outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors),
+                                                        maximum, wholeSize, count, !blocksAsked.empty());
     if (!outOfRange.empty()) {
         errors.addError(ERROR_INVALID_SIZE, outOfRange);
         return false;
     }
     // The earlier drives take what the creation makes of them, which
-    // within the cylinder table is less than they asked for.
-    array.plannedBlocks += Schema::LogicalDrive::keptBlocks(each, sectors) * count;
+    // within the cylinder table is less than they asked for, laid out in
+    // whole rows of strips.
+    const std::uint64_t kept = Schema::LogicalDrive::keptBlocks(each, sectors);
+    const std::uint64_t perDrive = stripe != 0 ? Schema::LogicalDrive::blocksPerDrive(kept, stripe, dataDrives)
+                                               : (kept + dataDrives - 1) / std::max<std::uint16_t>(dataDrives, 1);
+    array.usedPerDrive += perDrive * count;
     return true;
 }
 

@@ -54,11 +54,6 @@ bool isNext(const std::string& text)
     return StringUtils::toUpper(text) == "NEXT";
 }
 
-bool isWholeSize(const std::string& size)
-{
-    return size.empty() || size == "MAX" || size == "MAXMBR" || size == "*";
-}
-
 // A decimal text of digits only, at most limit; false when it is anything
 // else or larger.
 bool boundedNumber(const std::string& text, unsigned long long limit, unsigned long long& value)
@@ -87,6 +82,11 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
 }
 
 }  // namespace
+
+bool isWholeSize(const std::string& size)
+{
+    return size.empty() || size == "MAX" || size == "MAXMBR" || size == "*";
+}
 
 std::string stripSizeKilobytesToBlocks(const std::string& text)
 {

@@ -117,6 +117,11 @@ public:
     // The block count nearest to blocks that a new drive keeps as it is
     // (keptBlocks gives it back unchanged), the smaller of two as near.
     static std::uint64_t nearestKeptBlocks(std::uint64_t blocks, std::uint32_t sectors);
+    // The blocks a drive of usable blocks takes on each drive of its array,
+    // in strips of stripe blocks over dataDrives: a row of strips that the
+    // data does not fill is taken whole on every drive. Neither stripe nor
+    // data drives: no layout, 0.
+    static std::uint64_t blocksPerDrive(std::uint64_t usable, std::uint64_t stripe, std::uint64_t dataDrives);
     static std::uint64_t maximumBlocks(Common::shared_ptr<Core::Device> device, bool caching, std::uint64_t freeBlocks,
                                        std::uint32_t sectors, std::uint16_t stripe, std::uint16_t driveCount,
                                        std::uint16_t dataDrives);

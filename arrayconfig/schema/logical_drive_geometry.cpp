@@ -262,6 +262,15 @@ std::uint64_t LogicalDrive::nearestKeptBlocks(std::uint64_t blocks, std::uint32_
     return below != 0 && blocks - below <= above - blocks ? below : above;
 }
 
+std::uint64_t LogicalDrive::blocksPerDrive(std::uint64_t usable, std::uint64_t stripe, std::uint64_t dataDrives)
+{
+    if (stripe == 0 || dataDrives == 0)
+        return 0;
+    if ((usable / stripe) % dataDrives != 0)
+        return (usable / (dataDrives * stripe) + 1) * stripe;
+    return usable / (dataDrives * stripe) * stripe + usable % stripe;
+}
+
 std::uint64_t LogicalDrive::maximumBlocks(Common::shared_ptr<Core::Device> device, bool caching,
                                           std::uint64_t freeBlocks, std::uint32_t sectors, std::uint16_t stripe,
                                           std::uint16_t driveCount, std::uint16_t dataDrives)
@@ -364,11 +373,7 @@ bool LogicalDrive::requiresExtendedFields(const BMICDevice& controller, const LO
     // extended fields that can hold any size.
     const std::uint64_t d = !validLayout || dataDrives == 0 ? 1 : dataDrives;
     const std::uint64_t s = config.wDistribution == 0 ? 1 : config.wDistribution;
-    std::uint64_t perDrive = 0;
-    if ((total / s) % d != 0)
-        perDrive = (total / (d * s) + 1) * s;
-    else
-        perDrive = total / (d * s) * s + total % s;
+    const std::uint64_t perDrive = blocksPerDrive(total, s, d);
     return config.qwExtendedOffsetToData > FIELD_32_FULL || perDrive > FIELD_32_FULL;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bmic_log_lines.h"
 #include "script_process.h"
 
@@ -415,6 +417,93 @@ TEST_P(GrowthHistoryRunsTest, TheBackupRestoresInNumberOrder)
 
 INSTANTIATE_TEST_SUITE_P(Histories, GrowthHistoryRunsTest, ::testing::ValuesIn(GROWTH_ROWS),
                          [](const ::testing::TestParamInfo<GrowthRow>& info) { return std::string(info.param.name); });
+
+// One size refusal: the script's array section and the entry it gets,
+// worked out by hand from creation_controller.json: a drive holds
+// 1,953,525,168 blocks less the 32,768 the controller keeps, 1,953,492,400 or
+// 953,853.7 MB; three RAID 0 drives of 238464 MB on one drive take 59,849
+// cylinders of 8160 blocks each and leave 488,388,880 blocks, of which a
+// drive within the cylinder table gets the 59,851 whole cylinders, 488,384,160
+// blocks or 238,468.8 MB. Empty entry: both take the drive.
+struct SizeRefusalRow {
+    const char* name;
+    std::string arrays;
+    std::string entry;
+};
+
+void PrintTo(const SizeRefusalRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string MIRROR = "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\n";
+const std::string THREE_ON_ONE_DRIVE = "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\nSize= 238464\n"
+                                       "LogicalDrive= 2\nRAID= 0\nSize= 238464\nLogicalDrive= 3\nRAID= 0\n"
+                                       "Size= 238464\nLogicalDrive= 4\nRAID= 0\n";
+const std::string SIZE_ENTRY = "ERROR: (2843) Invalid Size";
+
+const std::vector<SizeRefusalRow> SIZE_REFUSAL_ROWS = {
+    {"NotAWholeSize", MIRROR + "Size= 1.5\n", SIZE_ENTRY + ", Volume: 1, Requested: \"1.5\""},
+    {"OverTheMaximumInMegabytes", MIRROR + "Size= 953854\n",
+     SIZE_ENTRY + " Volume: 1, Requested: 953854 MB, Maximum: 953853 MB"},
+    {"TheMaximumInMegabytes", MIRROR + "Size= 953853\n", ""},
+    {"OverTheMaximumInBlocks", MIRROR + "SizeBlocks= 1953492401\n",
+     SIZE_ENTRY + " Volume: 1, Requested: 1953492401 blocks, Maximum: 1953492400 blocks"},
+    {"OverWhatEarlierDrivesLeaveInMegabytes", THREE_ON_ONE_DRIVE + "Size= 238470\n",
+     SIZE_ENTRY + " Volume: 4, Requested: 238470 MB, Maximum: 238468 MB"},
+    {"WhatEarlierDrivesLeaveInMegabytes", THREE_ON_ONE_DRIVE + "Size= 238468\n", ""},
+    {"OverWhatEarlierDrivesLeaveInBlocks", THREE_ON_ONE_DRIVE + "SizeBlocks= 488384161\n",
+     SIZE_ENTRY + " Volume: 4, Requested: 488384161 blocks, Maximum: 488384160 blocks"},
+    {"ACountTheGeometryCannotMake", MIRROR + "Size= 20480\n; SizeBlocks= 41943040\n",
+     SIZE_ENTRY + " Volume: 1, Requested: 41943040 blocks, not whole cylinders of 8160 blocks; nearest that can be "
+                  "made: 41942400 blocks"},
+};
+
+class SizeRefusalRunsTest : public BackupRunsTest, public ::testing::WithParamInterface<SizeRefusalRow> {
+protected:
+    // The script applied to the fixture as it is: with -reset the check
+    // before the clear judges it, without it the run itself.
+    ScriptRun applyFresh(bool reset)
+    {
+        ::unlink(m_directory.file("state.json").c_str());
+        writeFile(m_directory.file("script.ini"), CUSTOM + GetParam().arrays);
+        std::vector<std::string> arguments = {"-i", "script.ini"};
+        if (reset)
+            arguments.push_back("-reset");
+        return runInFolder(m_directory, arguments);
+    }
+};
+
+// The check before the clear and the run give every size the same verdict
+// and the same entry; the check's refusal comes before anything is made.
+TEST_P(SizeRefusalRunsTest, TheCheckBeforeTheClearAndTheRunAgree)
+{
+    const SizeRefusalRow& row = GetParam();
+    ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    const ScriptRun checked = applyFresh(true);
+    const ScriptRun ran = applyFresh(false);
+    for (const ScriptRun* run : {&checked, &ran}) {
+        SCOPED_TRACE(run == &checked ? "-reset" : "no -reset");
+        const std::size_t error = run->errors.find("ERROR");
+        if (row.entry.empty()) {
+            EXPECT_EQ(run->status, 0) << run->errors;
+            EXPECT_EQ(error, std::string::npos) << run->errors;
+            continue;
+        }
+        EXPECT_EQ(run->status, 2843 & 0xFF) << run->errors;
+        ASSERT_NE(error, std::string::npos) << run->errors;
+        EXPECT_EQ(run->errors.substr(error, run->errors.find('\n', error) + 1 - error), row.entry + ORVANTE)
+            << run->errors;
+    }
+    if (!row.entry.empty()) {
+        EXPECT_FALSE(checked.stateWritten) << checked.log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SizeRefusalRunsTest, ::testing::ValuesIn(SIZE_REFUSAL_ROWS),
+                         [](const ::testing::TestParamInfo<SizeRefusalRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A script that lists consecutive numbers out of order (a backup of the
 // history above as an older capture wrote it) is refused before the clear,

@@ -84,8 +84,9 @@ std::string replaced(const std::string& from, const std::string& to)
 std::string fortyLogicalDrives()
 {
     std::string text = RESTORE;
+    // 16 MB: the least size a drive may have (32,640 blocks) is 15.9 MB.
     for (int number = 5; number <= 40; ++number)
-        text += "LogicalDrive= " + std::to_string(number) + "\nRAID= 5\nSize= 10\n";
+        text += "LogicalDrive= " + std::to_string(number) + "\nRAID= 5\nSize= 16\n";
     return text;
 }
 

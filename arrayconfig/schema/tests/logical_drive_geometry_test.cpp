@@ -111,6 +111,48 @@ TEST(LogicalDriveGeometry, SizeLimits)
     }
 }
 
+// A new drive within the cylinder table (65,535 cylinders of 255 heads) is
+// whole cylinders, rounded down; beyond it the blocks asked. The nearest
+// count kept as it is lies a whole cylinder below or above.
+TEST(LogicalDriveGeometry, BlocksANewDriveKeeps)
+{
+    struct Row {
+        std::uint64_t requested;
+        std::uint32_t sectors;
+        std::uint64_t kept;
+        std::uint64_t nearest;
+    };
+    const Row rows[] = {
+        {2048000, 32, 2040000, 2048160},       // 250.98 cylinders of 8160
+        {41943040, 32, 41942400, 41942400},    // 640 above 5140, 7520 below 5141
+        {41942400, 32, 41942400, 41942400},    // whole cylinders
+        {4000000, 63, 3984120, 4000185},       // 248.99 cylinders of 16065
+        {4080, 32, 0, 8160},                   // half a cylinder: none below
+        {534765600, 32, 534765600, 534765600},  // the table's last cylinder
+        {534765601, 32, 534765600, 534765600},
+        {534773759, 32, 534765600, 534773760},  // a block short of the first cylinder beyond
+        {534773760, 32, 534773760, 534773760},  // 65,536 cylinders: beyond the table
+        {600000001, 32, 600000001, 600000001},
+        {12345, 0, 12345, 12345},              // no geometry
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.requested) + " at " + std::to_string(row.sectors));
+        EXPECT_EQ(LogicalDrive::keptBlocks(row.requested, row.sectors), row.kept);
+        EXPECT_EQ(LogicalDrive::nearestKeptBlocks(row.requested, row.sectors), row.nearest);
+    }
+}
+
+// What a drive takes on each drive of its array: whole rows of strips where
+// the data ends within a row, else the strips and the part strip.
+TEST(LogicalDriveGeometry, BlocksPerDrive)
+{
+    EXPECT_EQ(LogicalDrive::blocksPerDrive(600000001, 128, 1), 600000001u);
+    EXPECT_EQ(LogicalDrive::blocksPerDrive(1234567891, 128, 2), 617283968u);
+    EXPECT_EQ(LogicalDrive::blocksPerDrive(1024, 128, 2), 512u);
+    EXPECT_EQ(LogicalDrive::blocksPerDrive(1000, 0, 2), 0u);
+    EXPECT_EQ(LogicalDrive::blocksPerDrive(1000, 128, 0), 0u);
+}
+
 TEST(LogicalDriveGeometry, ParameterTableChecksum)
 {
     DRIVE_PARAM_TABLE table;
