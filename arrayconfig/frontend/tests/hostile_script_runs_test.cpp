@@ -195,7 +195,10 @@ TEST_F(HostileScriptRuns, AScriptSavedWithCarriageReturnsAloneAppliesAsWritten)
     const std::string captured = capture();
     EXPECT_NE(captured.find("\nArray= A\n"), std::string::npos) << captured;
     EXPECT_NE(captured.find("\nDrive= 1I:1:1, 1I:1:2\n"), std::string::npos) << captured;
-    EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"), std::string::npos) << captured;
+    // Size= 1000 asks 2,048,000 blocks; the mirror is made of whole cylinders of
+    // 255 heads by 32 sectors (8,160 blocks): 250 of them, 2,040,000 blocks, 996 MB.
+    EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 996\n; SizeBlocks= 2040000\n"), std::string::npos)
+        << captured;
 }
 
 TEST_F(HostileScriptRuns, ScriptsSavedWithAByteOrderMarkApplyAsWritten)
