@@ -205,24 +205,11 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     // on the space the drives before it leave, with the run's own rules for
     // a size in megabytes, a count of blocks and a restored count.
     const bool wholeSize = isWholeSize(size);
-    const std::uint32_t sectors =
-        request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
-    // A restore whose capture's count the geometry cannot make is refused
-    // by the run whatever the array: so here, before anything is cleared.
-    const std::string restored = sizeBlocks.empty() ? restoredSizeBlocks(size, request.capturedBlocks) : std::string();
-    const std::string blocksAsked = restored.empty() ? sizeBlocks : restored;
-    if (!restored.empty()) {
-        const std::string unkept = unkeptSizeDetail(number, computeRequestedBlocks(size, restored, std::string()),
-                                                    std::to_string(sectors));
-        if (!unkept.empty()) {
-            errors.addError(ERROR_INVALID_SIZE, unkept);
-            return false;
-        }
-    }
+    // The layout the drive meets on its planned array, when the script
+    // tells enough of the array to know it.
     std::uint16_t dataDrives = 0;
-    if (array.smallestBlocks == 0 || (wholeSize && sizeBlocks.empty()) ||
-        !layoutDataDrives(raid, array.driveCount, isMultiGroupLevel(raid) ? groups : 0, dataDrives))
-        return true;
+    const bool laidOut = array.smallestBlocks != 0 &&
+                         layoutDataDrives(raid, array.driveCount, isMultiGroupLevel(raid) ? groups : 0, dataDrives);
     // The strip the drive is laid out in: the script's, else the level's
     // default, as the creation takes it.
     const std::string stripBlocks =
@@ -232,14 +219,43 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
                   findCapabilityValue(offer.description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid),
                   parityGroups);
     const auto stripe = static_cast<std::uint16_t>(std::strtoul(stripBlocks.c_str(), nullptr, 10));
+    const std::uint64_t freeBlocks =
+        laidOut ? Schema::Array::freeBlocks(array.driveCount, array.smallestBlocks, array.reservedBlocks,
+                                            array.usedPerDrive)
+                : 0;
+    const std::string restored = sizeBlocks.empty() ? restoredSizeBlocks(size, request.capturedBlocks) : std::string();
+    const std::string blocksAsked = restored.empty() ? sizeBlocks : restored;
+    // A whole size asked in megabytes takes whatever the space holds.
+    const bool sized = !wholeSize || !sizeBlocks.empty();
+    // Without Sectors= the creation's own default for the space the drive
+    // meets; where that is not known, or no geometry fits it, the 32 sectors
+    // that any space large enough for a drive gets.
+    std::uint32_t sectors =
+        request.sectors.empty() ? 32 : static_cast<std::uint32_t>(std::strtoul(request.sectors.c_str(), nullptr, 10));
+    if (request.sectors.empty() && laidOut && (sized || !restored.empty())) {
+        const std::uint32_t chosen = Schema::LogicalDrive::defaultSectors(
+            offer.controller, false, freeBlocks, stripe, static_cast<std::uint16_t>(array.driveCount), dataDrives);
+        if (chosen != 0)
+            sectors = chosen;
+    }
+    // A restore whose capture's count the geometry cannot make is refused
+    // by the run whatever the array: so here, before anything is cleared.
+    if (!restored.empty()) {
+        const std::string unkept = unkeptSizeDetail(number, computeRequestedBlocks(size, restored, std::string()),
+                                                    std::to_string(sectors));
+        if (!unkept.empty()) {
+            errors.addError(ERROR_INVALID_SIZE, unkept);
+            return false;
+        }
+    }
+    if (!laidOut || !sized)
+        return true;
     const unsigned long long each = computeRequestedBlocks(size, blocksAsked, std::string());
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
     // The range the creation offers on what the drives before this one
     // leave free, with the same limits of the geometry.
     const std::uint64_t maximum = Schema::LogicalDrive::maximumBlocks(
-        offer.controller, false,
-        Schema::Array::freeBlocks(array.driveCount, array.smallestBlocks, array.reservedBlocks, array.usedPerDrive),
-        sectors, stripe, static_cast<std::uint16_t>(array.driveCount), dataDrives);
+        offer.controller, false, freeBlocks, sectors, stripe, static_cast<std::uint16_t>(array.driveCount), dataDrives);
     const std::string outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors),
                                                         maximum, wholeSize, count, !blocksAsked.empty());
     if (!outOfRange.empty()) {

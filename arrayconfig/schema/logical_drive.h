@@ -125,6 +125,19 @@ public:
     static std::uint64_t maximumBlocks(Common::shared_ptr<Core::Device> device, bool caching, std::uint64_t freeBlocks,
                                        std::uint32_t sectors, std::uint16_t stripe, std::uint16_t driveCount,
                                        std::uint16_t dataDrives);
+    // Whether the creation offers a geometry of sectors per track on space
+    // whose largest drive of that geometry is maximum blocks: the largest
+    // drive holds the geometry's smallest.
+    static bool offersSectors(std::uint64_t maximum, std::uint32_t sectors);
+    // The sectors per track a new drive takes when its request names none,
+    // given the largest drive of each geometry: 32 whenever a 32-sector
+    // drive fits, else 63 when a 63-sector one does, else 0 (none fits).
+    static std::uint32_t defaultSectors(std::uint64_t maximum63, std::uint64_t maximum32);
+    // The same for a new drive on freeBlocks of an array of driveCount
+    // drives, laid out as maximumBlocks lays it out.
+    static std::uint32_t defaultSectors(Common::shared_ptr<Core::Device> device, bool caching,
+                                        std::uint64_t freeBlocks, std::uint16_t stripe, std::uint16_t driveCount,
+                                        std::uint16_t dataDrives);
     static bool sparesAllowed(const Core::Device& owningController, bool faultTolerant);
     static void limitSizeToGeometry(bool largeDrivesSupported, bool boundaryMode, bool cap2Pow31,
                                     std::uint64_t sizeBlocks, std::uint32_t sectorsPerTrack,

@@ -283,6 +283,30 @@ std::uint64_t LogicalDrive::maximumBlocks(Common::shared_ptr<Core::Device> devic
     return usable;
 }
 
+bool LogicalDrive::offersSectors(std::uint64_t maximum, std::uint32_t sectors)
+{
+    return maximum >= minimumBlocks(sectors);
+}
+
+std::uint32_t LogicalDrive::defaultSectors(std::uint64_t maximum63, std::uint64_t maximum32)
+{
+    // 32 sectors is the usual geometry; 63 serves only space too small for
+    // the smallest 32-sector drive.
+    if (offersSectors(maximum32, 32))
+        return 32;
+    if (offersSectors(maximum63, 63))
+        return 63;
+    return 0;
+}
+
+std::uint32_t LogicalDrive::defaultSectors(Common::shared_ptr<Core::Device> device, bool caching,
+                                           std::uint64_t freeBlocks, std::uint16_t stripe, std::uint16_t driveCount,
+                                           std::uint16_t dataDrives)
+{
+    return defaultSectors(maximumBlocks(device, caching, freeBlocks, 63, stripe, driveCount, dataDrives),
+                          maximumBlocks(device, caching, freeBlocks, 32, stripe, driveCount, dataDrives));
+}
+
 bool LogicalDrive::isFaultTolerantLevel(const Common::string& raidLevel)
 {
     return raidLevel != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0;

@@ -440,6 +440,15 @@ const std::string MIRROR = "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRA
 const std::string THREE_ON_ONE_DRIVE = "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\nSize= 238464\n"
                                        "LogicalDrive= 2\nRAID= 0\nSize= 238464\nLogicalDrive= 3\nRAID= 0\n"
                                        "Size= 238464\nLogicalDrive= 4\nRAID= 0\n";
+// A first RAID 0 drive that leaves 32,400 blocks of the drive: too few for
+// the smallest 32-sector drive (32,640), so the creation offers the next one
+// only 63 sectors, in whole cylinders of 16065 blocks: 32,130 blocks.
+const std::string LEAVES_ONLY_63_SECTORS = "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\nSizeBlocks= 1953460000\n"
+                                           "LogicalDrive= 2\nRAID= 0\n";
+// One that leaves 40,800 blocks, five whole 32-sector cylinders: the next
+// drive gets 32 sectors and their smallest size.
+const std::string LEAVES_32_SECTORS = "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\nSizeBlocks= 1953451600\n"
+                                      "LogicalDrive= 2\nRAID= 0\n";
 const std::string SIZE_ENTRY = "ERROR: (2843) Invalid Size";
 
 const std::vector<SizeRefusalRow> SIZE_REFUSAL_ROWS = {
@@ -457,6 +466,14 @@ const std::vector<SizeRefusalRow> SIZE_REFUSAL_ROWS = {
     {"ACountTheGeometryCannotMake", MIRROR + "Size= 20480\n; SizeBlocks= 41943040\n",
      SIZE_ENTRY + " Volume: 1, Requested: 41943040 blocks, not whole cylinders of 8160 blocks; nearest that can be "
                   "made: 41942400 blocks"},
+    // Without Sectors= the drive's geometry is the one the space it meets
+    // leaves.
+    {"TheOnly63SectorDriveWhatIsLeftHolds", LEAVES_ONLY_63_SECTORS + "SizeBlocks= 32130\n", ""},
+    {"OverThe63SectorDriveWhatIsLeftHolds", LEAVES_ONLY_63_SECTORS + "SizeBlocks= 32131\n",
+     SIZE_ENTRY + " Volume: 2, Requested: 32131 blocks, Maximum: 32130 blocks"},
+    {"UnderThe32SectorMinimumWhereItFits", LEAVES_32_SECTORS + "SizeBlocks= 32130\n",
+     SIZE_ENTRY + " Volume: 2, Requested: 32130 blocks, Minimum: 32640 blocks"},
+    {"The32SectorDriveWhatIsLeftHolds", LEAVES_32_SECTORS + "SizeBlocks= 40800\n", ""},
 };
 
 class SizeRefusalRunsTest : public BackupRunsTest, public ::testing::WithParamInterface<SizeRefusalRow> {
@@ -480,7 +497,10 @@ TEST_P(SizeRefusalRunsTest, TheCheckBeforeTheClearAndTheRunAgree)
 {
     const SizeRefusalRow& row = GetParam();
     ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
+    ::unlink(m_directory.file("state.json").c_str());
+    const std::string before = capture("before.ini");
     const ScriptRun checked = applyFresh(true);
+    const std::string after = capture("after.ini");
     const ScriptRun ran = applyFresh(false);
     for (const ScriptRun* run : {&checked, &ran}) {
         SCOPED_TRACE(run == &checked ? "-reset" : "no -reset");
@@ -497,6 +517,9 @@ TEST_P(SizeRefusalRunsTest, TheCheckBeforeTheClearAndTheRunAgree)
     }
     if (!row.entry.empty()) {
         EXPECT_FALSE(checked.stateWritten) << checked.log;
+        // Nothing was sent to the controller, the clear least of all.
+        EXPECT_EQ(checked.log.find(" dir=out"), std::string::npos) << checked.log;
+        EXPECT_EQ(after, before);
     }
 }
 

@@ -119,22 +119,24 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
 
     Capability instances[2] = {logicalDriveNewInstance(Common::string(VARIANTS[0].text), false),
                                logicalDriveNewInstance(Common::string(VARIANTS[1].text), false)};
+    std::uint64_t largest[2] = {};
+    for (int v = 0; v < 2; ++v)
+        largest[v] = Schema::LogicalDrive::maximumBlocks(array, m_cachingLogicalDrive, freeBlocks, VARIANTS[v].sectors,
+                                                         stripe, drives, dataDrives);
+    // One rule picks the default, so that the check before a clear, which
+    // has no array to ask, picks the same.
+    const std::uint32_t chosen = Schema::LogicalDrive::defaultSectors(largest[0], largest[1]);
     for (int v = 0; v < 2; ++v) {
         const SectorVariant& variant = VARIANTS[v];
-        const std::uint64_t usable = Schema::LogicalDrive::maximumBlocks(
-            array, m_cachingLogicalDrive, freeBlocks, variant.sectors, stripe, drives, dataDrives);
-        if (usable < variant.minimum)
+        const std::uint64_t usable = largest[v];
+        if (!Schema::LogicalDrive::offersSectors(usable, variant.sectors))
             continue;
         Capability sizeClass = logicalDriveNewClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
                                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
                                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         setRange(*sizeClass, variant.minimum, usable);
-        if (v == 0) {
-            markDefault(*instances[0]);
-        } else {
-            instances[0]->unpublishAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE);
-            markDefault(*instances[1]);
-        }
+        if (variant.sectors == chosen)
+            markDefault(*instances[v]);
         sectorsClass.publishCapability(instances[v]);
         instances[v]->publishCapability(sizeClass);
         sizeClass->publishCapability(logicalDriveNewInstance(Creation::unsignedText(usable), true));

@@ -142,6 +142,30 @@ TEST(LogicalDriveGeometry, BlocksANewDriveKeeps)
     }
 }
 
+// A drive asked without sectors takes 32 where the largest 32-sector drive
+// holds the smallest (four cylinders of 8160), else 63 where the largest
+// 63-sector one holds two cylinders of 16065, else none.
+TEST(LogicalDriveGeometry, DefaultSectorsOfTheSpace)
+{
+    struct Row {
+        std::uint64_t largest63, largest32;
+        std::uint32_t sectors;
+    };
+    const Row rows[] = {
+        {1953492400, 1953492400, 32},  // a whole drive
+        {32130, 32640, 32},            // both at their smallest
+        {32130, 24480, 63},            // 32,400 free: three 32-sector cylinders only
+        {32130, 32639, 63},
+        {0, 32640, 32},
+        {32129, 32639, 0},             // neither fits
+        {0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.largest63) + " / " + std::to_string(row.largest32));
+        EXPECT_EQ(LogicalDrive::defaultSectors(row.largest63, row.largest32), row.sectors);
+    }
+}
+
 // What a drive takes on each drive of its array: whole rows of strips where
 // the data ends within a row, else the strips and the part strip.
 TEST(LogicalDriveGeometry, BlocksPerDrive)
