@@ -7,6 +7,7 @@
 
 namespace Interface::FlashMod::OperationReturn {
 
+INTERFACE_CONSTANT(ATTR_NAME_ADDITIONAL_STATUS);
 INTERFACE_CONSTANT(ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR);
 
 }  // namespace Interface::FlashMod::OperationReturn
