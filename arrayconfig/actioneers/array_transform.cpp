@@ -216,7 +216,7 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
         array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY);
     const unsigned increment =
         getDriveCountIncrement(array, Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY,
-                               Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                               Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
                                Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     const std::vector<std::string> current = arrayTransformDataDriveIds(array);
     const std::vector<std::string> requested = StringUtils::split(driveList, ",");
@@ -239,7 +239,7 @@ bool CReconfigActioneer::expandArray(ActioneerDevice array, const std::string& d
         return false;
     }
     const Core::OperationReturn result =
-        runTransform(array, operation, drives, Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+        runTransform(array, operation, drives, Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
                      Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result) + drivesOfOtherArrays(array, added));
@@ -296,7 +296,7 @@ bool CReconfigActioneer::finishExpansion(ActioneerDevice array, const std::strin
     // the drives the others already hold.
     const Core::OperationReturn result =
         runTransform(array, array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY),
-                     Common::list<ActioneerDevice>(), Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+                     Common::list<ActioneerDevice>(), Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
                      Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CANNOT_EXPAND, expandFailureDetail(result));

@@ -6,6 +6,7 @@
 #include "common/error_catalogue.h"
 #include "core/attributes.h"
 #include "core/capability.h"
+#include "interface/config_mod/array_controller.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
@@ -132,7 +133,7 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
         raid = std::string(text.c_str(), text.length());
     }
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
-    setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
+    setOperationArgument(operation, Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
                          assignSpare ? Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE
                                      : Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const Core::OperationReturn result = controller->performOperation(operation);

@@ -11,6 +11,7 @@
 #include "actioneers/drive_selection.h"
 #include "common/error_catalogue.h"
 #include "core/attributes.h"
+#include "interface/config_mod/array_controller.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/storage_mod/array_controller.h"
@@ -115,10 +116,10 @@ std::string splitReadCacheValue(CError* errors, const std::string& value)
         const char* megabytes;
         const char* attributeValue;
     } SIZES[] = {
-        {"0", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_DISABLED},
-        {"64", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_64MB},
-        {"128", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_128MB},
-        {"256", Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_256MB},
+        {"0", Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_DISABLED},
+        {"64", Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_64MB},
+        {"128", Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_128MB},
+        {"256", Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_256MB},
     };
     for (const auto& size : SIZES)
         if (value == size.megabytes)

@@ -22,6 +22,7 @@
 #include "core/device_finder.h"
 #include "discovery/associations.h"
 #include "interface/config_mod/array.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -607,20 +608,20 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, requestedText);
     op->setArgument(Core::DeviceOperation::Argument(
         static_cast<Core::DeviceOperation::EnAction>(ACTION_VALUE),
-        Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE,
+        Core::AttributePair(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE,
                             Core::AttributeValue(repeat))));
-    setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
+    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
     if (arrayAccelerator)
         setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR, accelerator);
     else if (driveAccelerator)
         setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator);
     if (sendRpi)
         setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD, rpi);
-    setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+    setOperationArgument(op, Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
                          whole ? Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL
                                : Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
     if (caching)
-        setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
+        setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
     const std::set<std::string> before = logicalDriveIds(array);
     const Core::OperationReturn result = array->performOperation(op);

@@ -280,7 +280,7 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
     // over-long chassis name is.
     const CapabilityPtr limit =
         findOperationArgumentClass(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
-                                   Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
+                                   Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME);
     if (limit) {
         const int64_t maximum =
             leadingSignedNumber(capabilityText(limit, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE));
@@ -291,7 +291,7 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
             return false;
         }
     }
-    setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, name);
+    setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, name);
     const Core::OperationReturn result = initiator->performOperation(operation);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Connection Name, Adapter: " + initiatorId +

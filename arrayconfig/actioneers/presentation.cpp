@@ -17,7 +17,6 @@
 #include "interface/config_mod/storage_system.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/device.h"
 #include "interface/storage_mod/initiator.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/storage_system.h"
@@ -176,8 +175,8 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
 
     std::vector<std::string> current;
     Common::shared_ptr<Core::DeviceAssociation> association =
-        logicalDrive->hasAssociation(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS)
-            ? logicalDrive->getAssociation(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS)
+        logicalDrive->hasAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
+            ? logicalDrive->getAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
             : Common::shared_ptr<Core::DeviceAssociation>();
     if (association)
         for (auto device = association->devicesBegin(); device != association->devicesEnd(); ++device)

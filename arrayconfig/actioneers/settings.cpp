@@ -100,7 +100,7 @@ const PlainSetting PLAIN_SETTINGS[] = {
     {CommandType::DRIVE_CACHE, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
      Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE},
     {CommandType::PREDICTIVE_SPARE_ACTIVATION, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE,
-     Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE},
+     Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE},
 };
 
 const PlainSetting* findPlainSetting(int kind)

@@ -182,7 +182,7 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
         setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
                              capabilityText(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     if (splitValue == "HIDDEN")
-        setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_HIDE_BACKUP_VOLUME,
+        setOperationArgument(operation, Interface::ConfigMod::Array::ATTR_NAME_HIDE_BACKUP_VOLUME,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
     const Core::OperationReturn result = array->performOperation(operation);
     if (!result.isSuccess()) {
@@ -219,7 +219,7 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
     // A refusal names the array and says why, never an empty entry.
     const std::string detail =
         formatFailureReason("", "", "", result) ==
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH
+                Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH
             ? std::string(" The logical volume signatures do not match.")
             : formatRefusal(
                   ", Array = " + attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL),

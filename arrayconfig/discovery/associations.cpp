@@ -9,7 +9,6 @@
 #include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/device.h"
 #include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/host_bus_adapter.h"
 #include "interface/storage_mod/initiator.h"
@@ -64,7 +63,7 @@ Core::OperationReturn success()
 
 class InterconnectPathPredicate : public Predicate {
 public:
-    InterconnectPathPredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH, 3) {}
+    InterconnectPathPredicate() : Predicate(Interface::StorageMod::ArrayController::ASSOCIATION_INTERCONNECT_PATH, 3) {}
     bool test(Ptr controller, Ptr candidate) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(findOwningController(controller).get());
@@ -83,7 +82,7 @@ public:
 
 class UnassignedDrivePredicate : public Predicate {
 public:
-    UnassignedDrivePredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
+    UnassignedDrivePredicate() : Predicate(Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
     bool test(Ptr, Ptr drive) override
     {
         return drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE) &&
@@ -118,7 +117,7 @@ bool grantsAccess(Schema::StorageSystem& system, unsigned short number, const Co
 
 class LunInitiatorWithAccessPredicate : public Predicate {
 public:
-    LunInitiatorWithAccessPredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS, 2)
+    LunInitiatorWithAccessPredicate() : Predicate(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS, 2)
     {
     }
     bool test(Ptr logicalDrive, Ptr initiator) override
@@ -133,7 +132,7 @@ public:
 
 class InitiatorWithAccessPredicate : public Predicate {
 public:
-    InitiatorWithAccessPredicate() : Predicate(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
+    InitiatorWithAccessPredicate() : Predicate(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS, 2) {}
     bool test(Ptr storageSystem, Ptr initiator) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(storageSystem.get());
@@ -243,10 +242,10 @@ public:
         finder.findAll(logicalDrives, Core::DeviceFinder::SEARCH_DOWN);
         for (const Ptr& logicalDrive : logicalDrives) {
             if (!logicalDrive->hasPrivateAttribute(
-                    Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST))
+                    Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST))
                 continue;
             const Common::Any value = logicalDrive->getPrivateAttribute(
-                Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+                Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
             const auto* pairs = value.get<Common::map<unsigned short, unsigned short>>();
             if (pairs == nullptr)
                 continue;
@@ -420,7 +419,7 @@ Core::OperationReturn AssociationArrayPhysicalDrive::visit(Core::Device& device)
     Ptr owner = findOwningController(self);
     ArrayMapPredicate data(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, &Schema::Array::getDataDriveMap);
     ArrayMapPredicate spare(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE, &Schema::Array::getSpareDriveMap);
-    ArrayMapPredicate transient(Interface::StorageMod::Device::ASSOCIATION_TRANSIENT_DATA_DRIVE,
+    ArrayMapPredicate transient(Interface::StorageMod::Array::ASSOCIATION_TRANSIENT_DATA_DRIVE,
                                 &Schema::Array::getTransientDataDriveMap);
     PredicateList predicates;
     predicates.push_back(&data);

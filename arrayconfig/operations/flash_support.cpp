@@ -4,8 +4,9 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "core/operation_buffers.h"
-#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/sep.h"
+#include "interface/flash_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -183,7 +184,7 @@ Common::shared_ptr<Core::Capability> openArgumentClass(const char* name, const c
 Common::shared_ptr<Core::Capability> imageFileCapabilities()
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    root->publishCapability(openArgumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FIRMWARE_FILE_NAME,
+    root->publishCapability(openArgumentClass(Interface::FlashMod::SEP::ATTR_NAME_FIRMWARE_FILE_NAME,
                                               Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE));
     return root;
 }
@@ -197,7 +198,7 @@ Common::shared_ptr<Core::Capability> nvramCapabilities(BMICDevice& controller,
         root->publishAttribute(Core::AttributePair(
             Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
             Core::AttributeValue(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NVRAM_NOT_FOUND)));
+                Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NVRAM_NOT_FOUND)));
         return root;
     }
     Common::shared_ptr<Core::Capability> idClass =

@@ -14,11 +14,9 @@
 #include "core/attributes.h"
 #include "discovery/capability_mask.h"
 #include "interface/config_mod/array.h"
-#include "interface/config_mod/array_controller.h"
 #include "interface/flash_mod/array_controller.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "reads/attribute_publishing.h"
 #include "reads/read_array_controller_info.h"
@@ -164,7 +162,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     privateFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_SUPPORTED, encryption);
     if (encryption) {
         const std::uint16_t status = identify.wEncryptionStatus;
-        publicFlag(controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_ENCRYPTION_ENABLED, bit(status, 0));
+        publicFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED, bit(status, 0));
         publicFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_FIPS_ENABLED,
                    bit(status, 1));
         publicFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
@@ -187,7 +185,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     }
 
     const bool ssdCaching = feature(identify, 6, 0);
-    privateFlag(controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED, ssdCaching);
+    privateFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED, ssdCaching);
     if (ssdCaching) {
         const bool debug = Interface::StorageMod::CapabilityMaskSwitches::m_EnableAcousticDebug;
         privateFlag(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
@@ -262,7 +260,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
 
     if (!sas)
         publishNumber(controller, Interface::StorageMod::ArrayController::ATTR_NAME_PORTS, identify.bProtocolChipCount);
-    publishPrivate(controller, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
+    publishPrivate(controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
                    Common::Any(static_cast<unsigned short>(identify.wMaximumPhysicalDrivesPerLogicalUnit != 0
                                                                ? identify.wMaximumPhysicalDrivesPerLogicalUnit
                                                                : controller.maxPhysicalDrives())));
@@ -333,10 +331,10 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
                bit(identify.bControllerFlags, 1));
     const std::string ddff(identify.sDDFFVersion, sizeof(identify.sDDFFVersion));
     if (ddff == "0101" || ddff == "0201")
-        publishPrivateText(controller, Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION,
+        publishPrivateText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_DDFF_VERSION,
                            Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_ONLY);
     else if (ddff == "0102" || ddff == "0202")
-        publishPrivateText(controller, Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION,
+        publishPrivateText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_DDFF_VERSION,
                            Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_AND_SATA);
 }
 

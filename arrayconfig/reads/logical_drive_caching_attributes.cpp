@@ -89,8 +89,8 @@ bool ssdCachingSupported(Schema::LogicalDrive& logicalDrive)
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         owner = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
-    return owner && hasPrivateText(*owner, Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
-                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE);
+    return owner && hasPrivateText(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                                   Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "core/attributes.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
-#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "reads/attribute_publishing.h"
@@ -225,9 +224,9 @@ void ReadLogicalDriveInfo::publishActiveSpares(Schema::LogicalDrive& logicalDriv
             spares[static_cast<unsigned short>(index)] = drive;
         }
     }
-    logicalDrive.unpublishPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+    logicalDrive.unpublishPrivateAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     if (!spares.empty())
-        publishPrivate(logicalDrive, Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
+        publishPrivate(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
                        Common::Any(spares));
 }
 

@@ -102,7 +102,7 @@ void markRebuilding(Schema::LogicalDrive& logicalDrive, const Common::copy_ptr<L
                      decimal(static_cast<std::uint16_t>(index - base)));
         if (drive)
             publishText(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING);
+                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING);
     }
 }
 
@@ -126,8 +126,8 @@ void ReadLogicalDriveInfo::publishStatusAndProgress(Schema::LogicalDrive& logica
     publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
                 Schema::LogicalDrive::statusText(status));
 
-    if (controller && hasText(*controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_ENCRYPTION_ENABLED,
-                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
+    if (controller && hasText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
+                              Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
         const std::uint8_t bits = status.bEncryptionFlags;
         flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, bits & ENCRYPTED,
              Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON,

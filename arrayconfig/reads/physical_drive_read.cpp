@@ -265,7 +265,7 @@ bool ReadPhysicalDriveInfo::publishStatusBeforeErase(Core::Device& drive, const 
     } else if (reply.bQMASupport != 0) {
         publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
                     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_QMA_SUPPORT,
+        publishText(drive, Interface::StorageMod::ArrayController::ATTR_NAME_QMA_SUPPORT,
                     Schema::ArrayController::driveSupportStatusText(reply.bQMASupport));
         return false;
     } else if (hasPrivateText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
@@ -493,7 +493,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     for (const char* name : {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
                              Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
                              Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
-                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_QMA_SUPPORT,
+                             Interface::StorageMod::ArrayController::ATTR_NAME_QMA_SUPPORT,
                              Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
                              Interface::StorageMod::PhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
                              Interface::StorageMod::PhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE})
@@ -527,8 +527,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
         (interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD ||
          interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD))
         publishSSDWear(drive, reply);
-    if (governing && hasText(*governing, Interface::StorageMod::LogicalDrive::ATTR_NAME_ENCRYPTION_ENABLED,
-                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
+    if (governing && hasText(*governing, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
+                             Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
         publishEncryption(drive, reply);
 
     if (owner) {

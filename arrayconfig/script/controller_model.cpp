@@ -10,7 +10,6 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/device.h"
 #include "interface/storage_mod/host_bus_adapter.h"
 #include "interface/storage_mod/initiator.h"
 #include "interface/storage_mod/logical_drive.h"
@@ -115,9 +114,9 @@ Controller::Controller(Common::shared_ptr<Core::Device> device) : m_device(devic
         getAttributeText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD,
                          m_optionRomBuild);
         m_unassignedDrives = ScriptModel::getAssociatedDriveIds(
-            m_device, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+            m_device, Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
         m_unidentifiedUnassignedDrives = ScriptModel::countUnidentifiedDrives(
-            m_device, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
+            m_device, Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
         getAttributeDisplayText(m_device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION, m_location);
     } else if (type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
         readStorageSystem();
@@ -203,9 +202,9 @@ void Controller::readStorageSystem()
                 m_activeControllerWwn = "WWN " + port;
             }
             m_unassignedDrives = ScriptModel::getAssociatedDriveIds(
-                related, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+                related, Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
             m_unidentifiedUnassignedDrives = ScriptModel::countUnidentifiedDrives(
-                related, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
+                related, Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
         } else if (type == Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR) {
             m_initiators.emplace_back(related);
         }

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "common/error_catalogue.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
-#include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/unavailable_operation_reason.h"
 #include "script/replacement_file.h"
 #include "texts/reason_words.h"
@@ -44,7 +44,7 @@ constexpr UnavailableReasonText UNAVAILABLE_REASON_TEXTS[] = {
      ". There is no space available on the array."},
     {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING,
      ". The array is transforming."},
-    {Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG,
+    {Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG,
      ". The maximum volume count for this controller has been reached."},
 };
 

@@ -1,6 +1,5 @@
 #include "script/initiator_model.h"
 
-#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/initiator.h"
 #include "schema/initiator.h"
 #include "script/capture_text.h"
@@ -13,7 +12,7 @@ Initiator::Initiator(Common::shared_ptr<Core::Device> device)
 
 void Initiator::readDevice(Common::shared_ptr<Core::Device> device)
 {
-    ScriptModel::getAttributeText(device, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+    ScriptModel::getAttributeText(device, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME,
                                   m_connectionName);
     ScriptModel::getAttributeText(device, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, m_hostMode);
     ScriptModel::getAttributeText(device, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, m_initiatorId);

@@ -10,7 +10,6 @@
 #include "discovery/associations.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/device.h"
 #include "interface/storage_mod/initiator.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/storage_system.h"
@@ -79,7 +78,7 @@ bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
 std::vector<Common::shared_ptr<Core::Device>> associatedDevices(const Common::shared_ptr<Core::Device>& device)
 {
     std::vector<Common::shared_ptr<Core::Device>> devices;
-    const Common::string name(Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS);
+    const Common::string name(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS);
     if (device && device->hasAssociation(name)) {
         Common::shared_ptr<Core::DeviceAssociation> associated = device->getAssociation(name);
         for (Core::DeviceList::iterator it = associated->devicesBegin(); it != associated->devicesEnd(); ++it)

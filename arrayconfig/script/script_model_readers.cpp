@@ -15,7 +15,6 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/device.h"
 #include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
@@ -48,10 +47,10 @@ const std::string COLLECTED_ASSOCIATION_KEYS[] = {
         Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE,
     std::string(Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) +
         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
-        Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
+        Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
     std::string(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) +
         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
-        Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
+        Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
 };
 
 std::string toStd(const Common::string& text)

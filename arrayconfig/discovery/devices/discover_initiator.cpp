@@ -350,7 +350,7 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& system)
             continue;
         Common::shared_ptr<Core::Device> initiator(new Schema::Initiator(*id));
         initiator->publishAttribute(
-            Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+            Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME,
                                 Core::AttributeValue(connectionNames[*id])));
         initiator->publishAttribute(Core::AttributePair(
             Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,

@@ -61,10 +61,10 @@ const char* obdrMode(const PASS_THROUGH_SPECIAL_INQUIRY& inquiry)
     for (const char* name : OBDR_VENDORS)
         vendor = vendor || std::memcmp(inquiry.standardInquiryResponse.sVendorID, name, 8) == 0;
     if (!vendor || std::memcmp(bytes + OBDR_MARK_OFFSET, OBDR_MARK, 3) != 0)
-        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED;
+        return Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED;
     return (bytes[14] & PERIPHERAL_TYPE_MASK) == CD_DVD
-               ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED
-               : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
+               ? Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED
+               : Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
 }
 
 Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
@@ -202,9 +202,9 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 printableText(reply.deviceInformationResponse.sSerialNumber,
                               sizeof(reply.deviceInformationResponse.sSerialNumber)));
         const char* mode = obdrMode(reply);
-        publish(*tape, Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, mode);
+        publish(*tape, Interface::StorageMod::TapeDrive::ATTR_NAME_OBDR_MODE, mode);
         publish(*tape, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                std::strcmp(mode, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED) == 0
+                std::strcmp(mode, Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED) == 0
                     ? Interface::StorageMod::TapeDrive::ATTR_VALUE_STATUS_OK_OBDR_MODE
                     : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         if (listed != 0)

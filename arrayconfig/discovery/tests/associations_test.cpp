@@ -10,7 +10,7 @@
 #include "discovery/associations.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
-#include "interface/storage_mod/device.h"
+#include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "schema/controller_devices.h"
 #include "schema/initiator.h"
@@ -107,15 +107,15 @@ TEST(Associations, InterconnectPathFollowsTheStorageSystemsPaths)
         runOn<Operations::AssociationArrayControllerHostBusAdapter>(c);
     runOn<Operations::AssociationArrayControllerHostBusAdapter>(first); // a second run adds nothing
 
-    EXPECT_EQ(linked(first, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+    EXPECT_EQ(linked(first, Interface::StorageMod::ArrayController::ASSOCIATION_INTERCONNECT_PATH),
               (std::vector<std::string>{id(hbaA), id(hbaB)}));
-    EXPECT_EQ(linked(second, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+    EXPECT_EQ(linked(second, Interface::StorageMod::ArrayController::ASSOCIATION_INTERCONNECT_PATH),
               std::vector<std::string>{id(hbaA)});
-    EXPECT_TRUE(linked(unnamed, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH).empty())
+    EXPECT_TRUE(linked(unnamed, Interface::StorageMod::ArrayController::ASSOCIATION_INTERCONNECT_PATH).empty())
         << "no serial number, no path";
-    EXPECT_EQ(linked(hbaA, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+    EXPECT_EQ(linked(hbaA, Interface::StorageMod::ArrayController::ASSOCIATION_INTERCONNECT_PATH),
               (std::vector<std::string>{id(first), id(second)}));
-    EXPECT_EQ(linked(hbaB, Interface::StorageMod::Device::ASSOCIATION_INTERCONNECT_PATH),
+    EXPECT_EQ(linked(hbaB, Interface::StorageMod::ArrayController::ASSOCIATION_INTERCONNECT_PATH),
               std::vector<std::string>{id(first)});
 
     // A controller of this host is never linked this way.
@@ -148,19 +148,19 @@ TEST(Associations, ArrayDrivesByMapAndUnassignedDrivesOfTheController)
               (std::vector<std::string>{id(drives[0]), id(drives[1])}));
     EXPECT_EQ(linked(arr, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE),
               std::vector<std::string>{id(drives[2])});
-    EXPECT_EQ(linked(arr, Interface::StorageMod::Device::ASSOCIATION_TRANSIENT_DATA_DRIVE),
+    EXPECT_EQ(linked(arr, Interface::StorageMod::Array::ASSOCIATION_TRANSIENT_DATA_DRIVE),
               std::vector<std::string>{id(drives[1])});
     EXPECT_EQ(linked(drives[1], Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE),
               std::vector<std::string>{id(arr)})
         << "linked back";
-    EXPECT_EQ(linked(drives[1], Interface::StorageMod::Device::ASSOCIATION_TRANSIENT_DATA_DRIVE),
+    EXPECT_EQ(linked(drives[1], Interface::StorageMod::Array::ASSOCIATION_TRANSIENT_DATA_DRIVE),
               std::vector<std::string>{id(arr)});
     EXPECT_TRUE(linked(far, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE).empty());
 
     runOn<Operations::AssociationArrayControllerPhysicalDrive>(ctl);
-    EXPECT_EQ(linked(ctl, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE),
+    EXPECT_EQ(linked(ctl, Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE),
               (std::vector<std::string>{id(far), id(loose)}));
-    EXPECT_TRUE(linked(loose, Interface::StorageMod::Device::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE).empty())
+    EXPECT_TRUE(linked(loose, Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE).empty())
         << "one direction only";
 }
 
@@ -184,11 +184,11 @@ TEST(Associations, InitiatorsByTheStorageSystemsAccessList)
     runOn<Operations::AssociationStorageSystemInitiator>(system);
     runOn<Operations::AssociationLogicalDriveInitiator>(lun3);
     runOn<Operations::AssociationLogicalDriveInitiator>(lun4);
-    EXPECT_EQ(linked(system, Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS),
+    EXPECT_EQ(linked(system, Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS),
               std::vector<std::string>{id(all)});
-    EXPECT_EQ(linked(lun3, Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS),
+    EXPECT_EQ(linked(lun3, Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS),
               std::vector<std::string>{id(one)});
-    EXPECT_TRUE(linked(lun4, Interface::StorageMod::Device::ASSOCIATION_INITIATOR_WITH_ACCESS).empty());
+    EXPECT_TRUE(linked(lun4, Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS).empty());
 }
 
 TEST(Associations, PreferredPathByRedundancyMode)

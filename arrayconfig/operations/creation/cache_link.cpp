@@ -224,7 +224,7 @@ bool WriteCreateLogicalDrive::linkCacheLogicalDrive(Schema::Array& array, std::u
     }
     auto* primaryAccess = dynamic_cast<BMICDevice*>(primaryDevice.get());
     if (primaryAccess == nullptr) {
-        refuseArgument(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, result);
+        refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, result);
         return result.isSuccess();
     }
 
@@ -270,7 +270,7 @@ bool WriteCreateLogicalDrive::findPrimary(const DevicePtr& arrayController, std:
     finder.addCriterion(Core::AttributePair(
         Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
         Core::AttributeValue(
-            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE))));
+            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE))));
     const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (!drive ||
         !drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,

@@ -2,10 +2,10 @@
 // of eligible status, with the controller's drives-per-array limit.
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "interface/config_mod/array_controller.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "operations/creation/write_create_array.h"
 #include "operations/creation_support.h"
@@ -53,7 +53,7 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     if (!owner)
         return root;
     const std::uint16_t maximum = Creation::privateUnsignedShort(
-        *owner, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
+        *owner, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
     Capability driveClasses[INTERFACE_COUNT];
     bool filled[INTERFACE_COUNT] = {};
     for (Capability& cls : driveClasses)

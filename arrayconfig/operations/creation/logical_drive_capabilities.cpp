@@ -152,14 +152,14 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
         }
         count = std::min(count, remaining);
         Capability volumesClass =
-            logicalDriveNewClass(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE,
+            logicalDriveNewClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE,
                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         volumesClass->publishCapability(logicalDriveNewInstance(Common::string("1"), true));
         instances[v]->publishCapability(volumesClass);
         setRange(*volumesClass, 1, count);
         instances[v]->publishCapability(
-            closedClass(Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+            closedClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
                         {Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
                         Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL));
@@ -174,7 +174,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
     const DevicePtr arrayController = Creation::arrayControllerOf(owner);
 
     root->publishCapability(
-        closedClass(Interface::StorageMod::ArrayController::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
+        closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
     root->publishCapability(closedClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE,
                                         {Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
                                          Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE},

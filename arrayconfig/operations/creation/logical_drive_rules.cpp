@@ -5,7 +5,7 @@
 
 #include "core/device_association.h"
 #include "discovery/associations.h"
-#include "interface/qorl_mod/operation_return.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
@@ -263,36 +263,36 @@ bool WriteCreateLogicalDrive::applySizeAndGeometry(LOGICAL_DRIVE_CONFIG& record,
         !Creation::parseBoundedDecimal(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
                                        ~std::uint64_t{0}, blocks)) {
         // A size that does not even fit in 64 bits is larger than any array.
-        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
+        failureReason = Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
         return false;
     }
-    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER))
-        perVolume = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_USEABLE_BLOCKS_MODIFIER) ==
+    if (hasArgument(Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER))
+        perVolume = getArgumentString(Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER) ==
                     Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME;
-    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE))
+    if (hasArgument(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE))
         volumes = parseLeadingNumber<std::uint16_t>(
-            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE));
+            getArgumentString(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE));
     if (controller.hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES))
         limit = Creation::privateUnsignedShort(
             controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES, 0);
 
     if (volumes == 0) {
-        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL;
+        failureReason = Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL;
         return false;
     }
     if (!perVolume)
         blocks /= volumes;
     if (static_cast<std::int64_t>(volumes) > limit - static_cast<std::int64_t>(existing)) {
-        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG;
+        failureReason = Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG;
         return false;
     }
     // The product of volumes and blocks could wrap below the maximum.
     if (blocks > maximum / volumes) {
-        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
+        failureReason = Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
         return false;
     }
     if (blocks < minimum) {
-        failureReason = Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL;
+        failureReason = Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL;
         return false;
     }
     record.wOS = sectors == 32 ? OS_WORD_32_SECTORS : OS_WORD_63_SECTORS;

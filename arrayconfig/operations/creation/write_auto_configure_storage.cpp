@@ -96,8 +96,8 @@ Core::OperationReturn WriteAutoConfigureStorage::execute(Core::Device& device)
 {
     const Common::string raid = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     const Common::string assignSpare =
-        hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE)
-            ? getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE)
+        hasArgument(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE)
+            ? getArgumentString(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE)
             : Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
     const DevicePtr controller = findOwningController(device.getSharedThis());
     if (!controller)
@@ -109,7 +109,7 @@ Core::OperationReturn WriteAutoConfigureStorage::execute(Core::Device& device)
         const Common::shared_ptr<Core::DeviceOperation> unassigned = controller->getOperation(
             Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
         Creation::setApplyArgument(unassigned, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
-        Creation::setApplyArgument(unassigned, Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
+        Creation::setApplyArgument(unassigned, Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
                                    assignSpare);
         result = reenumerateAfter(controller->performOperation(unassigned), controller);
     }

@@ -142,7 +142,7 @@ void publishRaidChoice(Core::Capability& raidClass, int groupSize, int spareBase
     if (groupSize - spareBase < minimum)
         return;
     Capability spare(
-        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE),
+        new CapabilityClass(Core::AttributeValue(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
@@ -250,7 +250,7 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::execute(Core::Devic
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::string raid = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
-    const bool assignSpare = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_ASSIGN_SPARE) ==
+    const bool assignSpare = getArgumentString(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE) ==
                              Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE;
     const DevicePtr controller = findOwningController(device.getSharedThis());
     if (!controller)

@@ -93,7 +93,7 @@ Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice
         Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE);
     const Core::OperationReturn invalidDriveType = Creation::failureResult(
-        Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+        Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
 
     // Every named drive is checked before any is marked: a refused request
     // leaves the tree as it was.
@@ -168,7 +168,7 @@ Core::OperationReturn WriteCreateArray::createArray(bool caching, const DriveMap
     if (!limits)
         return Creation::failureResult();
     const std::uint16_t maximum = Creation::privateUnsignedShort(
-        *limits, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
+        *limits, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY, 0);
     const std::uint64_t count = drives.count();
     if (count > maximum)
         return Creation::failureResult(

@@ -3,6 +3,7 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
@@ -56,7 +57,7 @@ public:
             return result;
         }
         if (controller->hasPrivateAttributeWithValue(
-                Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
             result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
@@ -99,7 +100,7 @@ public:
         }
         if (!cacheable) {
             result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
+                Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
             return result;
         }
 

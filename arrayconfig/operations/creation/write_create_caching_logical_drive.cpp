@@ -8,6 +8,7 @@
 #include "core/device_finder.h"
 #include "discovery/capability_mask.h"
 #include "interface/config_mod/array.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
@@ -134,7 +135,7 @@ public:
         Core::FilterReturn result;
         const DevicePtr owner = device ? findOwningController(device) : device;
         if (owner && owner->hasPrivateAttributeWithValue(
-                         Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
             result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
@@ -165,7 +166,7 @@ public:
             }
         if (!found) {
             result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
+                Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
             return result;
         }
         return FilterCreateLogicalDrive::apply(device);
@@ -424,7 +425,7 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
         return root;
     }
     Capability primaries =
-        createCachingLogicalDriveNewStringClass(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
+        createCachingLogicalDriveNewStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
     bool first = true;
     for (const DevicePtr& primary : findCacheableLogicalDrives(HASHING, arrayController)) {
         Capability instance(new CapabilityInstance(

@@ -313,7 +313,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     std::memcpy(&record, slot.payload(), sizeof record);
     if (record.wAssignedDrives != 0)
         return Creation::failureResult(
-            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+            Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
 
     Common::string level;
     if (!fillNewRecord(array, *owner, controller, record, level))
@@ -368,7 +368,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
                 return result;
             if (other.payload()->wAssignedDrives != 0)
                 return Creation::failureResult(
-                    Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+                    Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
         }
     }
 
@@ -383,7 +383,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             // driver's status for a request it never delivered) stays with
             // the failure: it is the only reason the user gets.
             Core::OperationReturn failure = Creation::failureResult(
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+                Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
                                      Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
                                      Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
@@ -417,7 +417,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             const std::uint64_t before = nextOffset;
             if (!fitsAfterAlignment(array, nextOffset, blocksPerDrive, alignment)) {
                 result = Creation::failureResult(
-                    Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
+                    Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
                 break;
             }
             if (nextOffset != before)
@@ -454,7 +454,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             if (auto* scsi = dynamic_cast<SCSIDevice*>(owner.get()))
                 scsi->rescan();
         }
-        if (hasArgumentWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_AUTO_REENUMERATE, "YES"))
+        if (hasArgumentWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_AUTO_REENUMERATE, "YES"))
             publishNewLogicalDrives(array, created);
     }
     return result;

@@ -52,7 +52,7 @@ const char* const MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES[] = {
     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
-    Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING,
+    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING,
 };
 
 constexpr std::uint16_t MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES = 128;
@@ -450,7 +450,7 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
                 Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
         if (drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) != interface)
             result = Creation::failureResult(
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+                Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
         chosen.push_back(drive);
         spares.set(driveIndexOf(*drive));
     }

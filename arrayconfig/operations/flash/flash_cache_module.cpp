@@ -7,6 +7,7 @@
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/flash_mod/array_controller.h"
 #include "interface/flash_mod/fbwc.h"
+#include "interface/flash_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
 #include "operations/flash_support.h"
 #include "schema/controller_status_filters.h"
@@ -27,7 +28,7 @@ public:
         if (!device->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         if (!device->hasPrivateAttributeWithValue(
                 Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_SUPPORTED,

@@ -3,8 +3,8 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/flash_mod/array_controller.h"
+#include "interface/flash_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
 #include "schema/controller_status_filters.h"
@@ -46,7 +46,7 @@ public:
         if (device->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_RECOVERY_ROM_SUPPORTED,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
         return result;
     }

@@ -10,6 +10,8 @@
 #include "interface/flash_mod/array_controller.h"
 #include "interface/flash_mod/drive_pellhorn.h"
 #include "interface/flash_mod/physical_drive.h"
+#include "interface/flash_mod/sep.h"
+#include "interface/flash_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
@@ -73,7 +75,7 @@ public:
             return result;
         const Common::string interface =
             drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
-        if (!controller->hasPrivateAttribute(Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION))
+        if (!controller->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_DDFF_VERSION))
             return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
         const bool sas = isOneOf(interface, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
@@ -81,11 +83,11 @@ public:
         const bool sata = isOneOf(interface, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
                                               Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD});
         if ((controller->hasPrivateAttributeWithValue(
-                 Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION,
+                 Interface::StorageMod::ArrayController::ATTR_NAME_DDFF_VERSION,
                  Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_ONLY) &&
              !sas) ||
             (controller->hasPrivateAttributeWithValue(
-                 Interface::FlashMod::ArrayController::ATTR_NAME_DDFF_VERSION,
+                 Interface::StorageMod::ArrayController::ATTR_NAME_DDFF_VERSION,
                  Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_AND_SATA) &&
              !sas && !sata))
             return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
@@ -107,12 +109,12 @@ public:
         if (!controller->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         if (!drive->hasAttributeWithValue(
                 Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
                 Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_CARRIER_AUTHENTICATION_STATUS_NOT_OK);
         return result;
     }
@@ -246,7 +248,7 @@ Common::shared_ptr<Core::Filter> WriteFlashPhysicalDrive::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteFlashPhysicalDrive::buildCapabilities(DevicePtr drive)
 {
     Capability root = FlashSupport::imageFileCapabilities();
-    Capability type = FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE,
+    Capability type = FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE,
                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (drive && isOneOf(drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
@@ -267,15 +269,15 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& driv
 {
     // With several arguments missing the result names the last of address,
     // size and flash type.
-    if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE))
+    if (!hasArgument(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE))
         return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                            Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE);
+                                            Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE);
     Core::OperationReturn result;
     std::uint32_t size = 0;
     const std::uint8_t* image = FlashSupport::imageArgument(*this, result, size);
     if (image == nullptr)
         return result;
-    const Common::string type = getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE);
+    const Common::string type = getArgumentString(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE);
     const bool writeBuffer = type == Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SCSI_WRITE_BUFFER;
     // ATA microcode reaches only SATA drives; a type of neither value is a
     // mistake of the caller, not a request for the ATA path.
@@ -285,7 +287,7 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& driv
     if (!writeBuffer &&
         !(type == Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_ATA_PASSTHRU_DOWNLOAD_MICROCODE && sata))
         return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                            Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE);
+                                            Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE);
     // A size the command cannot describe whole is refused rather than cut:
     // ATA moves whole blocks only, and both offsets have a ceiling.
     if (writeBuffer ? size > MAX_WRITE_BUFFER_BYTES

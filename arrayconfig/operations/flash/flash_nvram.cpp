@@ -11,9 +11,10 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
-#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/flash_mod/array_controller.h"
 #include "interface/flash_mod/nvram.h"
+#include "interface/flash_mod/sep.h"
+#include "interface/flash_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/qorl_mod/unavailable_operation_reason.h"
@@ -52,7 +53,7 @@ public:
         if (!device->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION) &&
             Schema::SEP::revisionToNumber(device->getValueString(
@@ -199,7 +200,7 @@ Common::shared_ptr<Core::Capability> WriteFlashNVRAM::buildCapabilities(Common::
     if (controller == nullptr)
         return Capability(new Core::Capability());
     return FlashSupport::nvramCapabilities(
-        *controller, FlashSupport::openArgumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FIRMWARE_FILE_NAME,
+        *controller, FlashSupport::openArgumentClass(Interface::FlashMod::SEP::ATTR_NAME_FIRMWARE_FILE_NAME,
                                                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE));
 }
 

@@ -14,9 +14,9 @@
 #include "core/device_finder.h"
 #include "discovery/devices/sep_product_id.h"
 #include "discovery/product_table.h"
-#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/flash_mod/array_controller.h"
 #include "interface/flash_mod/sep.h"
+#include "interface/flash_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -27,6 +27,7 @@
 #include "interface/storage_mod/sep.h"
 #include "interface/storage_mod/storage_enclosure.h"
 #include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "operations/flash/flash_sep_tables.h"
 #include "operations/flash/flash_sep_threads.h"
 #include "operations/flash_support.h"
@@ -98,7 +99,7 @@ Settings settingsOf(const Core::DeviceOperation& operation)
                     Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE
                 ? 1
                 : 0;
-    settings.serial = operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE) ==
+    settings.serial = operation.getArgumentString(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE) ==
                       Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SERIAL;
     if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_RESCAN_DELAY)) {
         settings.rescanDelayGiven = true;
@@ -215,22 +216,22 @@ public:
                     Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             if (sep && isType(*owner, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
                 return result.setUnavailableReason(
-                    Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
+                    Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
         }
         if (sep) {
             float minimum = 0.0f;
             if (!T::minimumRevision(lookupSEPProductId(device), minimum))
                 return result.setUnavailableReason(
-                    Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
+                    Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
             if (!qualifies(device))
                 return result.setUnavailableReason(
-                    Interface::ConfigMod::UnavailableOperationReason::
+                    Interface::StorageMod::UnavailableOperationReason::
                         ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         } else if (controller || isType(*device, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
             const std::list<DevicePtr> seps = sepsBelow(device);
             if (std::none_of(seps.begin(), seps.end(), qualifies))
                 return result.setUnavailableReason(
-                    Interface::ConfigMod::UnavailableOperationReason::
+                    Interface::StorageMod::UnavailableOperationReason::
                         ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         } else {
             return result;
@@ -276,7 +277,7 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
 {
     Capability root(new Core::Capability());
     Capability file =
-        FlashSupport::openArgumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FIRMWARE_FILE_NAME,
+        FlashSupport::openArgumentClass(Interface::FlashMod::SEP::ATTR_NAME_FIRMWARE_FILE_NAME,
                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE);
     if (!device)
         return root;
@@ -339,7 +340,7 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
         return root;
     root->publishCapability(file);
     Capability batch =
-        FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE,
+        FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     batch->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(std::uint16_t(0)), true, false)));
@@ -347,7 +348,7 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
         Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE, std::to_string(total).c_str()));
     batch->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE, "0"));
     root->publishCapability(batch);
-    Capability type = FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_FLASH_TYPE,
+    Capability type = FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE,
                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     type->publishCapability(Capability(new CapabilityInstance(
@@ -491,9 +492,9 @@ Core::OperationReturn WriteFlashSEPFirmware::flashSEPList(Core::Device& device, 
         return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
 
     std::uint16_t batch = static_cast<std::uint16_t>(objects.size());
-    if (hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE))
+    if (hasArgument(Interface::FlashMod::SEP::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE))
         batch = static_cast<std::uint16_t>(Common::parseNumber<short>(
-            getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE)));
+            getArgumentString(Interface::FlashMod::SEP::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE)));
     else if (T::isExpanderBoard(productId))
         batch = EXPANDER_BATCH;
 

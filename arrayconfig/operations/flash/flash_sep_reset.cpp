@@ -4,12 +4,13 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "discovery/devices/sep_product_id.h"
-#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/flash_mod/sep.h"
+#include "interface/flash_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/host_bus_adapter.h"
 #include "interface/storage_mod/sep.h"
 #include "interface/storage_mod/storage_system.h"
+#include "interface/storage_mod/unavailable_operation_reason.h"
 #include "operations/flash/flash_sep_tables.h"
 #include "schema/owning_controller.h"
 #include "schema/sep.h"
@@ -30,7 +31,7 @@ public:
         // Without an owner nothing tells whether the reset is allowed.
         if (!owner)
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+                Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
         const bool ownerIsAdapter = owner->hasAttributeWithValue(
             Interface::QORLMod::Device::ATTR_NAME_TYPE, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
         result = T::ownerAvailability(owner, ownerIsAdapter);
@@ -42,23 +43,23 @@ public:
         if (owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
                                          Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+                Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
         const Common::string productId = lookupSEPProductId(sep);
         float minimum = 0.0f;
         const T::FlashProductInfo* product = T::findFlashProduct(productId);
         if (!T::minimumRevision(productId, minimum) || product == nullptr || product->flashMode != T::MODE_EF)
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+                Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
         const float current = sep->hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION)
                                   ? Schema::SEP::revisionToNumber(
                                         sep->getValueString(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION))
                                   : 0.0f;
         if (minimum != 0.0f && minimum > current)
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
+            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         return T::controllerAllows(
             result, owner, ownerIsAdapter,
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+            Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
     }
 };
 

@@ -11,7 +11,6 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "discovery/product_table.h"
-#include "interface/flash_mod/array_controller.h"
 #include "interface/flash_mod/operation_return.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -245,7 +244,7 @@ void ModeEFSEPFlashThreadable::operator()()
                            T::STEP_BYTES);
     sendSEPCommand(flash, *processor, result);
     if (isFlashError(result))
-        result.publishAttribute(Core::AttributePair(Interface::FlashMod::ArrayController::ATTR_NAME_ADDITIONAL_STATUS,
+        result.publishAttribute(Core::AttributePair(Interface::FlashMod::OperationReturn::ATTR_NAME_ADDITIONAL_STATUS,
                                                     std::to_string(flash.reportedOffset()).c_str()));
     if (!result.isSuccess())
         publishUniqueId();
@@ -318,8 +317,8 @@ void ModeEFSEPFlashThreadable::rediscover()
     std::uint32_t additional = 0;
     if (!result.isSuccess())
         additional = static_cast<std::uint32_t>(Common::parseNumber<unsigned int>(
-            result.getValueString(Interface::FlashMod::ArrayController::ATTR_NAME_ADDITIONAL_STATUS)));
-    result.publishAttribute(Core::AttributePair(Interface::FlashMod::ArrayController::ATTR_NAME_ADDITIONAL_STATUS,
+            result.getValueString(Interface::FlashMod::OperationReturn::ATTR_NAME_ADDITIONAL_STATUS)));
+    result.publishAttribute(Core::AttributePair(Interface::FlashMod::OperationReturn::ATTR_NAME_ADDITIONAL_STATUS,
                                                 std::to_string(additional | NOT_FOUND_AGAIN).c_str()));
     result.publishAttribute(
         Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,

@@ -109,7 +109,7 @@ Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Com
     Settings::addInstance(*id, Common::string(), false, false);
     root->publishCapability(id);
     Settings::CapabilityPtr name =
-        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+        Settings::argumentClass(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME,
                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, NAME_MINIMUM, HostAccess::NAME_FIELD);
     Settings::addInstance(*name, Common::string(), false, false);
@@ -123,9 +123,9 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
     if (!hasArgument(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID))
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, result);
-    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME))
+    if (!hasArgument(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME))
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, result);
+                          Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, result);
     if (!result.isSuccess())
         return result;
     const HostAccess::DevicePtr self = device.getSharedThis();
@@ -133,7 +133,7 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
     const Common::string busType = HostAccess::busTypeBelow(self);
 
     const Common::string id = upperCase(getArgumentString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID));
-    const Common::string name = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
+    const Common::string name = getArgumentString(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME);
     const auto limits = initiatorIdLengthLimits(busType);
     // Byte ids are written as the digit pairs of the text: anything but 16
     // hexadecimal digits would store bytes nobody asked for.
@@ -150,7 +150,7 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
     // The name reaches every capture: no control character or separator.
     if (name.empty() || name.length() > HostAccess::NAME_FIELD || !HostAccess::isCaptureSafeName(name)) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, result);
+                          Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }
 

@@ -9,7 +9,6 @@
 #include "interface/config_mod/initiator.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
-#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/initiator.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
@@ -74,11 +73,11 @@ Common::shared_ptr<Core::Capability> WriteManageConnectionName::buildCapabilitie
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr name =
-        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+        Settings::argumentClass(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME,
                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, false);
     Settings::publishLimits(*name, 0, HostAccess::NAME_FIELD);
     const Common::string current =
-        FilterSupport::text(device, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
+        FilterSupport::text(device, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME);
     const Common::string defaultName =
         FilterSupport::hasAttribute(device, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID)
             ? FilterSupport::text(device, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID)
@@ -91,12 +90,12 @@ Common::shared_ptr<Core::Capability> WriteManageConnectionName::buildCapabilitie
 Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string name = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME);
+    const Common::string name = getArgumentString(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME);
     // The name reaches every capture: no control character or separator. A name the
     // table's field cannot hold whole would be kept cut, so it is refused too.
     if (!HostAccess::isCaptureSafeName(name) || name.length() > HostAccess::NAME_FIELD) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME, result);
+                          Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }
     const HostAccess::DevicePtr owner = FilterSupport::owningController(device.getSharedThis());
@@ -134,7 +133,7 @@ Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& device
             Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SERVER_NAME_TABLE_FULL);
     SetControllerCommand<WriteServerNameTrait> write(written);
     if (sendCommandPublishStatus(write, device, result))
-        device.publishAttribute(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME,
+        device.publishAttribute(Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME,
                                                     Core::AttributeValue(name)));
     return result;
 }

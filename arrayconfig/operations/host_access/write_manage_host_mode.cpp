@@ -10,7 +10,6 @@
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
-#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/initiator.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
@@ -30,7 +29,7 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (FilterSupport::text(device, Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME).empty()) {
+        if (FilterSupport::text(device, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME).empty()) {
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
             return result;
@@ -127,7 +126,7 @@ bool WriteManageHostMode::setHostModeInAttributes(Schema::Initiator& initiator,
         return false;
     const Common::string number =
         (*numberClass->childrenBegin())->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE_NUMBER);
-    if (initiator.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONNECTION_NAME).empty())
+    if (initiator.getValueString(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME).empty())
         return false;
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (HostAccess::portIdText(*entry) != id)

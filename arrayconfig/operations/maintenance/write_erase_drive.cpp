@@ -123,7 +123,7 @@ private:
             drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
                                         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE) ||
             drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING);
+                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING);
         if (!erasableFromEraseStatus(drive) || !statusTakesErase || !isInNoArray(drive)) {
             result.setUnavailableReason(notErasable);
             return;

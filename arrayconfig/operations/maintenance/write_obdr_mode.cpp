@@ -9,7 +9,7 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/mod_root.h"
 #include "interface/qorl_mod/operation_return.h"
-#include "interface/storage_mod/physical_drive.h"
+#include "interface/storage_mod/tape_drive.h"
 
 namespace Operations {
 
@@ -30,12 +30,12 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE) ||
-            device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE,
-                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED))
+        if (!device->hasAttribute(Interface::StorageMod::TapeDrive::ATTR_NAME_OBDR_MODE) ||
+            device->hasAttributeWithValue(Interface::StorageMod::TapeDrive::ATTR_NAME_OBDR_MODE,
+                                          Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED))
             return result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED);
-        if (!device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, m_neededMode))
+        if (!device->hasAttributeWithValue(Interface::StorageMod::TapeDrive::ATTR_NAME_OBDR_MODE, m_neededMode))
             result.setUnavailableReason(m_otherReason);
         return result;
     }
@@ -77,7 +77,7 @@ int WriteEnableOBDRMode::getKind() const
 Common::shared_ptr<Core::Filter> WriteEnableOBDRMode::pFilterImpl() const
 {
     return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED,
+        Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED,
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED));
 }
 
@@ -128,7 +128,7 @@ int WriteDisableOBDRMode::getKind() const
 Common::shared_ptr<Core::Filter> WriteDisableOBDRMode::pFilterImpl() const
 {
     return Common::shared_ptr<Core::Filter>(new ObdrModeFilter(
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
+        Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED));
 }
 

@@ -10,6 +10,7 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/array_controller.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
@@ -454,7 +455,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         if (sendCommandPublishStatus(identify, access, result) &&
             (identify.payload()->dwEvenMoreControllerFlags & SPLIT_CACHE_FLAG) != 0)
             return Settings::failedWithReason(
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_SPLIT_CACHE);
+                Interface::ConfigMod::ArrayController::ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_SPLIT_CACHE);
     }
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cacheSense;
     sendCommandPublishStatus(cacheSense, access, result);

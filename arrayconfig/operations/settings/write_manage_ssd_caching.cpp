@@ -7,6 +7,7 @@
 #include "core/attributes.h"
 #include "discovery/capability_mask.h"
 #include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -48,7 +49,7 @@ public:
                 Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
+                Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME);
         return result;
     }
 };

@@ -115,7 +115,7 @@ Common::shared_ptr<Core::Capability> WriteSetSpareMode::buildCapabilities(Common
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const bool predictive = device && predictiveEnabled(*device);
     root->publishCapability(Settings::enumerationClass(
-        Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, VALUES, 2,
+        Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE, VALUES, 2,
         Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY,
         predictive ? Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD
                    : Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY));
@@ -165,17 +165,17 @@ void WriteSetSpareMode::clearRaid0SpareMaps(Core::Device& controller, Core::Oper
 Core::OperationReturn WriteSetSpareMode::visit(Schema::ArrayController& device)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE)) {
+    if (!hasArgument(Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE)) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
+                          Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
         return result;
     }
-    const Common::string mode = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE);
+    const Common::string mode = getArgumentString(Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE);
     const bool toPredictive =
         mode == Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD;
     if (!toPredictive && mode != Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
+                          Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
         return result;
     }
     // The controller's own block decides, not the tree: the bit is set as

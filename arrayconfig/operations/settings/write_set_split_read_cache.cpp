@@ -18,9 +18,9 @@ namespace {
 constexpr char VARIABLE[] = "KRHRRAC";
 
 // The sizes in the order offered, by the byte the variable holds.
-const char* const SIZES[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_DISABLED,
-                             Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_64MB,
-                             Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_128MB};
+const char* const SIZES[] = {Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_DISABLED,
+                             Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_64MB,
+                             Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_128MB};
 
 class WriteSetGlobalEVsFilter : public Core::Filter {
 public:
@@ -74,7 +74,7 @@ Common::shared_ptr<Core::Capability> WriteSetSplitReadCache::buildCapabilities(C
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(
         Settings::enumerationClass(Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC, SIZES, std::size(SIZES),
-                                   Interface::StorageMod::ArrayController::ATTR_VALUE_KRHRAC_64MB, current));
+                                   Interface::ConfigMod::ArrayController::ATTR_VALUE_KRHRAC_64MB, current));
     return root;
 }
 

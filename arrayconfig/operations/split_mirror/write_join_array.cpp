@@ -178,7 +178,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
     for (auto a = own.begin(), b = theirs.begin(); matching && a != own.end(); ++a, ++b)
         matching = signaturesMatch(**a, **b);
     if (!matching)
-        return failed(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
+        return failed(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
 
     if (exposing) {
         NoTransferControllerCommand<PauseBackgroundActivityTrait> pause;

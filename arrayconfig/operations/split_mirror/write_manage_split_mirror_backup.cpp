@@ -223,7 +223,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
     for (auto a = own.begin(), b = theirs.begin(); pairsMatch && a != own.end(); ++a, ++b)
         pairsMatch = signaturesMatch(**a, **b);
     if (!pairsMatch)
-        return failed(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
+        return failed(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_SIGNATURE_MATCH);
     for (auto a = own.begin(), b = theirs.begin(); a != own.end() && result.isSuccess(); ++a, ++b) {
         const bool ownKept = keep.isSet(Schema::LogicalDrive::getDriveNumber(**a));
         const DevicePtr& kept = ownKept ? *a : *b;

@@ -14,6 +14,7 @@
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "interface/config_mod/array.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
@@ -296,7 +297,7 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
         return root;
     }
     const bool offline = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport;
-    Capability hide = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_HIDE_BACKUP_VOLUME,
+    Capability hide = newClass(Interface::ConfigMod::Array::ATTR_NAME_HIDE_BACKUP_VOLUME,
                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
     hide->publishCapability(newInstance(Interface::ConfigMod::Array::ATTR_VALUE_HIDE_BACKUP_VOLUME_FALSE, offline));
@@ -384,7 +385,7 @@ Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& arr
 Core::OperationReturn WriteSplitArray::visit(Schema::Array& array)
 {
     const bool hide =
-        SplitMirror::hasArgument(*this, Interface::StorageMod::ArrayController::ATTR_NAME_HIDE_BACKUP_VOLUME,
+        SplitMirror::hasArgument(*this, Interface::ConfigMod::Array::ATTR_NAME_HIDE_BACKUP_VOLUME,
                                  Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
     return performSplit(*this, array, hide, false);
 }
@@ -420,7 +421,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         pending.insert(Schema::LogicalDrive::getDriveNumber(*drive));
     Common::list<std::uint16_t> numbers = otherHalfNumbers(array, owner, pending);
     if (numbers.size() != pending.size())
-        return failed(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
+        return failed(Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
     std::uint32_t backupStamp = 0;
     Schema::LogicalDrive::packedDateStamp(backupStamp);
     // The halves find each other by signature. A time stamp repeats for

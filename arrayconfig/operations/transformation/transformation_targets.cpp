@@ -4,6 +4,7 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/array.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
@@ -142,7 +143,7 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
             return argumentInvalid();
         const Common::string type = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
         if (!interface.empty() && !(type == interface))
-            return failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+            return failure(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
         interface = type;
         drives.set(drive->getDriveIndex());
         chosen.push_back(found);
@@ -236,7 +237,7 @@ Core::OperationReturn resolveTarget(const Core::DeviceOperation& operation, cons
     if (result.isSuccess() &&
         !(target && target->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)))
-        return failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+        return failure(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
     return result;
 }
 

@@ -5,7 +5,6 @@
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "interface/config_mod/array.h"
-#include "interface/config_mod/array_controller.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
@@ -102,7 +101,7 @@ void expandArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteE
     auto* device = dynamic_cast<Schema::Array*>(array.get());
     const DevicePtr controller = arrayControllerOf(array);
     if (result.isAvailable() && device && controller &&
-        privateCount(*controller, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) ==
+        privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) ==
             device->getDataDriveMap().count())
         result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                         ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES);
@@ -160,7 +159,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
     const std::uint16_t dataDrives = static_cast<std::uint16_t>(array->getDataDriveMap().count());
     const std::uint16_t n = static_cast<std::uint16_t>(candidates.size());
 
-    Capability typeClass = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+    Capability typeClass = newClass(Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -241,7 +240,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
             continue;
         }
         const std::uint16_t left = static_cast<std::uint16_t>(
-            privateCount(*controller, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) -
+            privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) -
             dataDrives);
         auto publishCount = [&](const char* name, std::uint64_t value) {
             driveClass->publishAttribute(Core::AttributePair(name, Core::AttributeValue(unsignedText(value))));
@@ -266,9 +265,9 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
-    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE))
+    if (!hasArgument(Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE))
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE);
+                          Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE);
     const DevicePtr owner = findOwningController(self);
     const DevicePtr controller = arrayControllerOf(self);
     PhysicalDriveMap added(array);
@@ -292,12 +291,12 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
         added.set(drive->getDriveIndex());
     }
     const std::uint16_t limit =
-        controller ? privateCount(*controller, Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY)
+        controller ? privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY)
                    : 0;
     if (limit < array.getDataDriveMap().count() + added.count())
         return failure(Interface::ConfigMod::Array::
                            ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
-    const Common::string typeText = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE);
+    const Common::string typeText = getArgumentString(Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE);
     const bool addGroups = typeText == Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
     if (isPartlyExpanded(self)) {
         // A new expansion must not start from a layout that is neither the
@@ -315,7 +314,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
     // capabilities offer goes on.
     if (result.isSuccess() &&
         !drivesOffered(
-            driveClassOf(buildCapabilities(self), Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+            driveClassOf(buildCapabilities(self), Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
                          addGroups ? Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
                                    : Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
             ids))

@@ -200,7 +200,7 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
         controller && controller->hasPrivateAttributeWithValue(
                           Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                           Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    Capability typeClass = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE,
+    Capability typeClass = newClass(Interface::ConfigMod::Array::ATTR_NAME_MIRROR_TYPE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -258,12 +258,12 @@ Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array)
     if (!hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
-    if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE))
+    if (!hasArgument(Interface::ConfigMod::Array::ATTR_NAME_MIRROR_TYPE))
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE);
+                          Interface::ConfigMod::Array::ATTR_NAME_MIRROR_TYPE);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const bool inPlace = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_MIRROR_TYPE) ==
+    const bool inPlace = getArgumentString(Interface::ConfigMod::Array::ATTR_NAME_MIRROR_TYPE) ==
                          Interface::StorageMod::ArrayController::ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING;
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
     std::uint32_t alignment =

@@ -153,7 +153,7 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::buildCapabilities(Common
             targets->publishCapability(
                 newInstance(candidate->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
     }
-    return targetChoice(Interface::StorageMod::ArrayController::ATTR_NAME_REPLACE_TYPE,
+    return targetChoice(Interface::ConfigMod::Array::ATTR_NAME_REPLACE_TYPE,
                         Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY,
                         Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY, targets,
                         newArrayInterfaces(owner, figures.usedPerDrive, count),
@@ -170,7 +170,7 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array)
     // array, or a mode the tree does not name.
     DevicePtr target;
     Core::OperationReturn result =
-        resolveTarget(*this, Interface::StorageMod::ArrayController::ATTR_NAME_REPLACE_TYPE,
+        resolveTarget(*this, Interface::ConfigMod::Array::ATTR_NAME_REPLACE_TYPE,
                       Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY,
                       buildCapabilities(self), findOwningController(self), target);
     if (!result.isSuccess())

@@ -3,6 +3,7 @@
 // disabled and no cache state is published.
 #include <gtest/gtest.h>
 
+#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "reads/logical_drive_information_read.h"
 #include "reads/tests/logical_drive_tree.h"
@@ -76,9 +77,9 @@ TEST(LogicalDriveCaching, CachePairsAndTheAcceleratorInUse)
             Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue("stale")));
         if (row.ssdCaching)
             tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
-                Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
                 Common::Any(
-                    Common::string(Interface::StorageMod::LogicalDrive::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE))));
+                    Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE))));
         Common::copy_ptr<LOGICAL_DRIVE_CONFIG> config(1, false, 512);
         config->bLUCacheBits = row.bits;
         config->wLUCacheOtherUnitNumber = 9;

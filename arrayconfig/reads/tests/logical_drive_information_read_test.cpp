@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "interface/storage_mod/array.h"
-#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "reads/logical_drive_information_read.h"
@@ -130,7 +129,7 @@ TEST(LogicalDriveGeometry, AlignmentSizeFollowsTheDataOffset)
 std::string spareList(Core::Device& drive)
 {
     const Common::Any held =
-        drive.getPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+        drive.getPrivateAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     const auto* map = held.get<Common::map<unsigned short, unsigned short>>();
     if (map == nullptr)
         return "absent";
@@ -158,7 +157,7 @@ TEST(LogicalDriveActiveSpares, MapsEachActiveSpareToTheDriveItReplaces)
     for (const Row& row : rows) {
         Tree tree;
         tree.drive->publishPrivateAttribute(
-            Core::PrivateAttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
+            Core::PrivateAttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
                                        Common::Any(Common::string("stale"))));
         Common::copy_ptr<LOGICAL_DRIVE_STATUS> status(1, false, 1536);
         if (row.spareActive)

@@ -193,8 +193,8 @@ TEST(LogicalDriveStatus, EncryptionAndPathsOnlyWhereTheControllerSupportsThem)
     for (const Row& row : rows) {
         Tree tree;
         if (row.encryption)
-            set(*tree.controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_ENCRYPTION_ENABLED,
-                Interface::StorageMod::LogicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
+            set(*tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
+                Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
         if (row.multiPath)
             tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
                 Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,

@@ -10,6 +10,7 @@
 #include "core/attributes.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "reads/physical_drive_read.h"
@@ -133,7 +134,7 @@ TEST(PhysicalDriveStatus, UnsupportedDriveNamesTheReason)
         PHYSICAL_DRIVE_STATUS reply = workingDrive();
         reply.bQMASupport = row.code;
         ReadPhysicalDriveInfo::publishStatusBeforeErase(drive, reply, false);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_QMA_SUPPORT), row.reason);
+        EXPECT_EQ(text(drive, Interface::StorageMod::ArrayController::ATTR_NAME_QMA_SUPPORT), row.reason);
     }
 }
 

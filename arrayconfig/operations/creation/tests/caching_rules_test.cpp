@@ -13,6 +13,7 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "discovery/capability_mask.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
@@ -436,7 +437,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
              publishPrivate(*tree.controller,
-                            {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                            {{Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
                               Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE}});
              return tree.controller;
          },
@@ -468,13 +469,13 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
              addPhysicalDrive(controller, "2", SAS_SSD);
              return controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"a primary one block too small",
          [](const Ptr& root) { return cachingScenario(root, "2097151", {SAS_SSD}).controller; },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"a primary beyond every algorithm",
          [](const Ptr& root) { return cachingScenario(root, "33554433", {SAS_SSD}).controller; },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"a primary on the I/O bypass path",
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
@@ -483,7 +484,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
                  Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS));
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
         {"hard disks only",
          [](const Ptr& root) {
              return cachingScenario(root, "3000000",
@@ -658,7 +659,7 @@ TEST(CachingLogicalDriveFilter, OnArrays)
         {"a data array", [](const Ptr& root) { return cachingScenario(root, "3000000", {}).dataArray; },
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY},
         {"nothing to cache", [](const Ptr& root) { return addCachingArray(cachingScenario(root, "2097151", {})); },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
+         Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -725,7 +726,7 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
         set(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2097152");
         set(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32");
         if (row.primaryId != nullptr)
-            set(Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, row.primaryId);
+            set(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, row.primaryId);
         for (const auto& argument : row.arguments)
             set(argument.first, argument.second);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*cachingArray));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
@@ -62,7 +62,7 @@ struct Machine {
     {
         controller = attach(tree.root(), newController("1"));
         controller->publishPrivateAttribute(
-            Core::PrivateAttributePair(Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
+            Core::PrivateAttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
                                        Common::Any(static_cast<unsigned short>(16))));
         for (const Drive& drive : list) {
             const DevicePtr device = attach(controller, new Schema::PhysicalDrive(nullptr, drive.index, 0));
@@ -198,7 +198,7 @@ TEST(CreateCachingArrayArguments, OnlyUnassignedSolidStateDrivesOfEligibleStatus
         {"a hard disk",
          {{1, "1", SAS_SSD, OK}, {2, "2", SAS, OK}},
          Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+         Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
         {"a failed solid-state drive",
          {{1, "1", SAS_SSD, OK}, {2, "2", SAS_SSD, "ATTR_VALUE_STATUS_FAILED"}},
          Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,

@@ -13,6 +13,7 @@
 #include "core/capability.h"
 #include "core/device_events.h"
 #include "core/operation_registry.h"
+#include "interface/config_mod/logical_drive.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -170,7 +171,7 @@ TEST(LogicalDriveCapabilities, SizesAndVolumesPerTrackGeometry)
         const Capability size = classOf(variant, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
         EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), row.maximum);
         EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE), row.minimum);
-        EXPECT_EQ(text(classOf(variant, Interface::StorageMod::ArrayController::ATTR_NAME_VOLUMES_TO_CREATE),
+        EXPECT_EQ(text(classOf(variant, Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE),
                        Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE),
                   "20");
     }
@@ -275,7 +276,7 @@ TEST(CachingLogicalDriveCapabilities, LevelsAndSizesOfACacheForOnePrimary)
     // the same levels below it.
     const Capability onArray = operation.buildCapabilities(cachingArray);
     const Capability offered =
-        instanceOf(onArray, Interface::StorageMod::ArrayController::ATTR_NAME_PRIMARY_LUN_TO_CACHE, "LD-PRIMARY");
+        instanceOf(onArray, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, "LD-PRIMARY");
     ASSERT_TRUE(offered);
     EXPECT_TRUE(offered->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                                Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));

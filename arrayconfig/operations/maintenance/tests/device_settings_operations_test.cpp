@@ -16,9 +16,9 @@
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/drive_cage.h"
-#include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/sep.h"
 #include "interface/storage_mod/storage_enclosure.h"
+#include "interface/storage_mod/tape_drive.h"
 #include "operations/maintenance/write_modify_ris.h"
 #include "operations/maintenance/write_obdr_mode.h"
 #include "operations/maintenance/write_set_storage_enclosure_serial_number.h"
@@ -114,7 +114,7 @@ public:
         checks.expect(tapeHandle != nullptr, "tape drive " + std::to_string(i));
         SettingsPtr tape(new Schema::TapeDrive(tapeHandle, static_cast<std::uint16_t>(8 + i)));
         tape->publishAttribute(
-            Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, modes[i]));
+            Core::AttributePair(Interface::StorageMod::TapeDrive::ATTR_NAME_OBDR_MODE, modes[i]));
         controller->publishDevice(tape);
         tapes.push_back(tape);
     }
@@ -146,18 +146,18 @@ TEST(ObdrModeFilters, EachOperationOnlyWhereItChangesTheMode)
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_NOT_SUPPORTED;
     const std::vector<Row> rows = {
         {"no mode published", nullptr, unsupported, unsupported},
-        {"not supported", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED, unsupported,
+        {"not supported", Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_NOT_SUPPORTED, unsupported,
          unsupported},
-        {"on", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
+        {"on", Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED,
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_ENABLED, "available"},
-        {"off", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED, "available",
+        {"off", Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED, "available",
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_OBDR_IS_DISABLED},
     };
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
         FilterTestTree::Attributes attributes;
         if (row.mode != nullptr)
-            attributes.push_back({Interface::StorageMod::PhysicalDrive::ATTR_NAME_OBDR_MODE, row.mode});
+            attributes.push_back({Interface::StorageMod::TapeDrive::ATTR_NAME_OBDR_MODE, row.mode});
         const SettingsPtr tape = FilterTestTree::addStandIn(root.get(), "ATTR_VALUE_TYPE_TAPE_DRIVE", "tape", attributes);
         for (const auto& [operation, expected] :
              {std::pair<Core::DeviceOperation*, std::string>{new Operations::WriteEnableOBDRMode(), row.enable},
@@ -172,8 +172,8 @@ TEST(ObdrModeFilters, EachOperationOnlyWhereItChangesTheMode)
 
 TEST_F(DeviceSettingsRun, ObdrModeIsSwitchedOnOneDriveAtMost)
 {
-    const char* on = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED;
-    const char* off = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
+    const char* on = Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_ENABLED;
+    const char* off = Interface::StorageMod::TapeDrive::ATTR_VALUE_OBDR_MODE_SUPPORTED_DISABLED;
     const std::string ok = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
     // MODE SELECT(6) of an 8-byte list, to tape drive 0, 1 or 2.
     const std::string cdb = " 150000000800";

@@ -199,7 +199,7 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
         {"an unassigned drive in order", {}, "available"},
         {"rebuilding",
          {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_REBUILDING}},
+           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING}},
          "available"},
         {"an aborted erase may start again",
          {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,

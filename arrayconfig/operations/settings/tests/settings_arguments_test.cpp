@@ -11,6 +11,7 @@
 
 #include "common/rom_variables.h"
 #include "core/attributes.h"
+#include "interface/config_mod/array_controller.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -219,14 +220,14 @@ TEST(SettingsArguments, SpareModeNeedsOneOfItsTwoModes)
         {"missing",
          {},
          Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-         Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE},
+         Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE},
         {"unknown",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE, "ATTR_VALUE_SPARE_MODE_ROAMING"}},
+         {{Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE, "ATTR_VALUE_SPARE_MODE_ROAMING"}},
          Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE},
+         Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE},
         // The tree says legacy; the controller's block is read all the same.
         {"legacy is read from the controller",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_SPARE_MODE,
+         {{Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE,
            Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY}},
          SENT,
          ""},

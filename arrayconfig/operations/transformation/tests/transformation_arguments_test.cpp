@@ -13,7 +13,7 @@
 #include "core/attributes.h"
 #include "core/device_association.h"
 #include "discovery/associations.h"
-#include "interface/config_mod/array_controller.h"
+#include "interface/config_mod/array.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
@@ -60,7 +60,7 @@ struct Machine {
     {
         controller = attach(root, SchemaTree::controller("slot1"));
         controller->publishPrivateAttribute(
-            Core::PrivateAttributePair(Interface::ConfigMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
+            Core::PrivateAttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
                                        Common::Any(static_cast<unsigned short>(8))));
         array = attach(controller, SchemaTree::array(0, {0, 1, 2, 3}));
         attach(controller, SchemaTree::array(1, {4, 5}));
@@ -143,7 +143,7 @@ TEST(TransformationArguments, ExpansionTakesOnlyTheDrivesItOffers)
     for (const CandidateRow& row : rows) {
         Machine machine(row.drive.index == 4 ? std::vector<Drive>{} : std::vector<Drive>{row.drive});
         Operations::WriteExpandArray operation;
-        setArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_TYPE,
+        setArgument(operation, Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
                     Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL);
         setArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
                     "PD-" + std::to_string(row.drive.index));
