@@ -31,3 +31,22 @@ function(_collect_test_programs folder result)
   endforeach()
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
+
+# exclude_benchmarks_from_all(<source folder>): every benchmark program (an
+# executable whose name ends in _bench or _benchmark, or carries a build's
+# suffix after it) defined in the folder or below it leaves the default build.
+# No test runs a benchmark, so the build the tests take needs none of them;
+# each stays a target that builds by its own name.
+function(exclude_benchmarks_from_all folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(candidate IN LISTS targets)
+    get_target_property(type ${candidate} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND candidate MATCHES "_bench(mark)?(_[a-z0-9]+)?$")
+      set_target_properties(${candidate} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    exclude_benchmarks_from_all(${subfolder})
+  endforeach()
+endfunction()

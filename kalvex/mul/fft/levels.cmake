@@ -69,7 +69,8 @@ endif()
 # One benchmark of the vector kernels: the four-lane set's products beside the
 # two-lane set's and GMP's, the vector conversion kernels and packers beside
 # the scalar ones (the AVX level carries the SSE4.1 conversion kernels), and
-# Pi by the AVX and SSE3 executables; built with the tests, never run as one.
+# Pi by the AVX and SSE3 executables; built by name or with BUILD_BENCHMARKS,
+# never run as a test.
 if(BUILD_TESTING AND TARGET kalvex_fftv2_two_lane_renamed)
   add_executable(kalvex_vector_bench ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/vector_bench.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/fft/avx/bench/four_lane_bench.cpp

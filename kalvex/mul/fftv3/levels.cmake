@@ -46,7 +46,8 @@ if(BUILD_TESTING)
     DEFINITIONS KALVEX_LEVEL_avx2=1 KALVEX_FFTV3_LANES=4)
   target_compile_options(kalvex_fftv3_avx2_test PRIVATE ${KALVEX_FLAGS_avx2})
 
-  # Our product time beside GMP's across the FFT range; built, never run by CI.
+  # Our product time beside GMP's across the FFT range; built by name or with
+  # BUILD_BENCHMARKS, never run by CI.
   add_executable(kalvex_fftv3_bench ${fftv3_dir}/bench/fftv3_bench.cpp ${fftv3_test_level})
   target_compile_definitions(kalvex_fftv3_bench PRIVATE KALVEX_LEVEL_avx2=1 KALVEX_FFTV3_LANES=4)
   target_compile_options(kalvex_fftv3_bench PRIVATE ${KALVEX_FLAGS_avx2})

@@ -72,7 +72,8 @@ if(BUILD_TESTING)
   endif()
 endif()
 
-# Product timings beside GMP's; built with the rest, never run as a test.
+# Product timings beside GMP's; built by name or with BUILD_BENCHMARKS, never
+# run as a test.
 if(BUILD_TESTING)
   add_executable(kalvex_hnt_bench ${CMAKE_CURRENT_SOURCE_DIR}/hnt/bench/hnt_bench.cpp
                  ${PROJECT_SOURCE_DIR}/kalvex/runtime/build/build_level.cpp)

@@ -75,7 +75,8 @@ if(BUILD_TESTING)
   endif()
 endif()
 
-# The sub-vector butterfly rates; built with the rest, never run as a test.
+# The sub-vector butterfly rates; built by name or with BUILD_BENCHMARKS,
+# never run as a test.
 if(BUILD_TESTING)
   add_executable(kalvex_vst_subvector_bench ${CMAKE_CURRENT_LIST_DIR}/v1/bench/subvector_bench.cpp)
   target_link_libraries(kalvex_vst_subvector_bench PRIVATE kalvex_floor)

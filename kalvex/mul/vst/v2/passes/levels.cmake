@@ -70,8 +70,8 @@ if(BUILD_TESTING)
     -mavx -mfma -include ${PROJECT_SOURCE_DIR}/kalvex/testing/xop_emulation.h)
   target_include_directories(kalvex_vstv2_xop_emulation_test PRIVATE ${vstv2_dir}/xop)
 
-  # Pass throughput of the two-lane and four-lane builds; built with the
-  # rest, never run as a test.
+  # Pass throughput of the two-lane and four-lane builds; built by name or
+  # with BUILD_BENCHMARKS, never run as a test.
   foreach(level IN ITEMS sse3 avx2)
     add_executable(kalvex_vstv2_${level}_bench ${vstv2_dir}/bench/vstv2_passes_bench.cpp
                    $<TARGET_OBJECTS:kalvex_vstv2_${level}>)
