@@ -11,8 +11,11 @@ endif()
 
 # Source files per compiler run in the batched (unity) targets, 0 for a whole
 # target in one. A build with 0 shows at once every name that two files of one
-# target both keep to themselves.
-set(UNITY_BATCH_SIZE 8 CACHE STRING "Source files compiled together in one unit")
+# target both keep to themselves. Each run parses GoogleTest, the standard
+# headers and ours once: 16 files a run took the sanitized build about a sixth
+# less compile time than 8, while the largest programs still compile in a few
+# runs side by side.
+set(UNITY_BATCH_SIZE 16 CACHE STRING "Source files compiled together in one unit")
 
 # project_add_test(<name> SOURCES <files...> LIBS <targets...> [DEFINITIONS <defs...>])
 function(project_add_test name)
