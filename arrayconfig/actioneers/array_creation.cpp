@@ -11,7 +11,6 @@
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/array.h"
 #include "interface/config_mod/array_controller.h"
 #include "interface/presentation_mod/array.h"

@@ -16,7 +16,6 @@
 #include "common/string_utils.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/array.h"
 #include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/capability.h"

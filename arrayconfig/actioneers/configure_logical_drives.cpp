@@ -20,7 +20,6 @@
 #include "core/attributes.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/array.h"
 #include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/storage_system.h"

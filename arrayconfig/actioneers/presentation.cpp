@@ -12,7 +12,6 @@
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/qorl_mod/device.h"

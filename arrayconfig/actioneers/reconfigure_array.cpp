@@ -9,7 +9,6 @@
 #include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"
 #include "common/string_utils.h"
-#include "discovery/associations.h"
 #include "interface/presentation_mod/array.h"
 #include "interface/storage_mod/array.h"
 #include "schema/array.h"

@@ -8,7 +8,6 @@
 #include "core/device_association.h"
 #include "core/device_events.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/device_association.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/logical_drive.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"

@@ -17,7 +17,6 @@
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "operations/creation_support.h"
-#include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/filters/creation_filters.h"

@@ -3,7 +3,6 @@
 #include "core/attributes.h"
 #include "core/device_association.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/logical_drive.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"

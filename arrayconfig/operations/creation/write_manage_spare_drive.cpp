@@ -10,7 +10,6 @@
 #include "core/attributes.h"
 #include "core/device_association.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/array.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"

@@ -13,7 +13,6 @@
 #include "interface/storage_mod/initiator.h"
 #include "operations/host_access/host_access_support.h"
 #include "operations/settings_support.h"
-#include "reads/storage_system_read.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/filter_support.h"
 #include "schema/filters/host_mode_filter.h"

@@ -7,7 +7,6 @@
 #include "commands/scsi_status.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"

@@ -7,7 +7,6 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
-#include "reads/storage_system_read.h"
 
 namespace Operations {
 

@@ -8,7 +8,6 @@
 #include "common/compound_values.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/array.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/capability.h"

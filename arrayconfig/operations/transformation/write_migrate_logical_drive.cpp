@@ -15,7 +15,6 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "operations/transformation_support.h"
-#include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/global_capability_mask.h"

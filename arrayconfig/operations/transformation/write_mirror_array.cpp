@@ -21,7 +21,6 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "operations/split_mirror/split_mirror_support.h"
 #include "operations/transformation_support.h"
-#include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
 #include "schema/controller_status_filters.h"

@@ -12,7 +12,6 @@
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation/transformation_targets.h"
-#include "reads/storage_system_read.h"
 #include "schema/array.h"
 #include "schema/controller_status_filters.h"
 #include "schema/filters/creation_filters.h"

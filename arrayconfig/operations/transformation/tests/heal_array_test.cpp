@@ -11,7 +11,6 @@
 
 #include "core/attributes.h"
 #include "core/device_association.h"
-#include "discovery/associations.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
@@ -19,7 +18,6 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "operations/transformation/write_heal_array.h"
 #include "operations/transformation_support.h"
-#include "reads/storage_system_read.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 #include "testing/schema_tree.h"

@@ -12,7 +12,6 @@
 
 #include "core/attributes.h"
 #include "core/device_association.h"
-#include "discovery/associations.h"
 #include "interface/config_mod/array.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/device.h"
