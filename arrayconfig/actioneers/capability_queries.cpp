@@ -7,6 +7,8 @@
 #include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace {
 
 std::string capabilityQueriesValueText(const Core::AttributeSource& source, const std::string& name)
@@ -40,8 +42,8 @@ CapabilityNode buildTree(const QueriedDevice& device, const OperationPointer& op
 
 bool isParityGroupLevel(const std::string& raid)
 {
-    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
+    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 // The strip-size node below the parity-group node when one matches, else
@@ -50,9 +52,9 @@ CapabilityNode stripeNodeOf(const CapabilityNode& raidNode, const std::string& p
                             const std::string& stripeSize)
 {
     const CapabilityNode parityNode =
-        findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+        findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     return findCapabilityValue(parityNode ? parityNode : raidNode,
-                               Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeSize);
+                               StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeSize);
 }
 
 std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std::string& parityGroups)
@@ -61,16 +63,16 @@ std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std
     if (!raidNode)
         return sizes;
     const CapabilityNode parityNode =
-        findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+        findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     const CapabilityNode argument =
         firstMatch(parityNode ? parityNode : raidNode, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
-                   Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                   StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     if (!argument)
         return sizes;
     for (auto child = argument->childrenBegin(); child != argument->childrenEnd(); ++child)
-        if ((*child)->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE))
+        if ((*child)->hasAttribute(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE))
             sizes.push_back(
-                capabilityQueriesValueText(**child, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE));
+                capabilityQueriesValueText(**child, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE));
     return sizes;
 }
 
@@ -94,7 +96,7 @@ CapabilityNode findCapabilityValue(const CapabilityNode& root, const std::string
 
 CapabilityNode getRaidCapability(QueriedDevice device, OperationPointer op, const std::string& raid)
 {
-    return findCapabilityValue(buildTree(device, op), Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+    return findCapabilityValue(buildTree(device, op), StorageLogicalDrive::ATTR_NAME_RAID, raid);
 }
 
 bool isRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
@@ -136,7 +138,7 @@ bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, cons
     if (!isParityGroupLevel(raid))
         return parityGroups == "1";
     const CapabilityNode raidNode = op ? getRaidCapability(device, op, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
+    return raidNode && findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
                                            parityGroups);
 }
 
@@ -181,17 +183,17 @@ bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::st
         return false;
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
     return stripeNode &&
-           findCapabilityValue(stripeNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
+           findCapabilityValue(stripeNode, StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
 }
 
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
 {
     const CapabilityNode raidClass =
         firstMatch(buildTree(device, op), Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
-                   Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+                   StorageLogicalDrive::ATTR_NAME_RAID);
     const CapabilityNode proposed = firstMatch(raidClass, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                                Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
-    return proposed ? capabilityQueriesValueText(*proposed, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)
+    return proposed ? capabilityQueriesValueText(*proposed, StorageLogicalDrive::ATTR_NAME_RAID)
                     : std::string();
 }
 
@@ -210,9 +212,9 @@ std::string defaultStripeSizeOf(const CapabilityNode& raidNode, const std::strin
     if (!raidNode)
         return std::string();
     const CapabilityNode parityNode =
-        findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+        findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     return getDefaultOfFirstChild(parityNode ? parityNode : raidNode,
-                                  Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                                  StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
 }
 
 std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -225,7 +227,7 @@ std::string getDefaultSectors(QueriedDevice device, OperationPointer op, const s
                               const std::string& parityGroups, const std::string& stripeSize)
 {
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
-    return stripeNode ? getDefaultOfFirstChild(stripeNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS)
+    return stripeNode ? getDefaultOfFirstChild(stripeNode, StorageLogicalDrive::ATTR_NAME_SECTORS)
                       : std::string();
 }
 
@@ -245,7 +247,7 @@ void getSizeRange(QueriedDevice device, OperationPointer op, const std::string& 
     if (!stripeNode)
         return;
     const CapabilityNode sectorsNode =
-        findCapabilityValue(stripeNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
+        findCapabilityValue(stripeNode, StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
     readRange(firstChild(sectorsNode ? sectorsNode : stripeNode), minimum, maximum);
 }
 
@@ -256,7 +258,7 @@ CapabilityNode getMigrateRaidCapability(QueriedDevice device, const std::string&
     return findCapabilityValue(
         buildTree(device,
                   device->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE)),
-        Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        StorageLogicalDrive::ATTR_NAME_RAID, raid);
 }
 
 bool isMigrateRaidSupported(QueriedDevice device, OperationPointer op, const std::string& raid)
@@ -272,7 +274,7 @@ bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, c
     if (parityGroups.empty())
         parityGroups.assign(1, '2');
     const CapabilityNode raidNode = op ? getMigrateRaidCapability(device, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
+    return raidNode && findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
                                            parityGroups);
 }
 
@@ -304,7 +306,7 @@ std::string getMaxExtendBlocks(QueriedDevice logicalDrive)
         buildTree(logicalDrive,
                   logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE));
     const CapabilityNode range = firstMatch(tree, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
-                                            Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+                                            StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     if (!range || !range->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE))
         return std::string();
     return capabilityQueriesValueText(*range, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);

@@ -34,6 +34,8 @@
 #include "script/script_commands.h"
 #include "script/script_model_readers.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace {
 
 using namespace ErrorCatalogue;
@@ -76,7 +78,7 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
     std::set<std::string> ids;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
         if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+            StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
             ids.insert(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     return ids;
 }
@@ -396,11 +398,11 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         Core::DeviceFinder finder(sectionController);
         finder.addCriterion(Core::AttributePair(
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
-            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+            Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         Common::list<DevicePtr> drives;
         finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : drives)
-            if (drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+            if (drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                              cachedDriveId.c_str())) {
                 cachedDriveId = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
                 break;
@@ -458,7 +460,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     bool result = true;
     for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
         if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-                Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+                StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
             !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
     return result;
@@ -564,16 +566,16 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
 
     const CapabilityNode caps = op->buildCapabilities(array->getSharedThis());
     const bool arrayAccelerator = static_cast<bool>(
-        findCapabilityValue(caps, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
-                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
+        findCapabilityValue(caps, StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                            StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
     const bool driveAccelerator = static_cast<bool>(findCapabilityValue(
-        caps, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-        Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE));
+        caps, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+        StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE));
     if (!arrayAccelerator && driveAccelerator && !accelerator.empty()) {
-        if (accelerator == Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)
-            accelerator = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-        else if (accelerator == Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
-            accelerator = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED;
+        if (accelerator == StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)
+            accelerator = StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
+        else if (accelerator == StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
+            accelerator = StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED;
     }
     if (accelerator == Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS &&
         !driveAccelerator)
@@ -581,15 +583,15 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     else if (!accelerator.empty() && !arrayAccelerator && !driveAccelerator)
         m_error->addWarning(WARNING_NO_CACHE_MODULE, ", Logical Drive = " + number);
     if (accelerator.empty())
-        accelerator = arrayAccelerator ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
+        accelerator = arrayAccelerator ? StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
                       : driveAccelerator
-                          ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
+                          ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
                           : "";
 
     bool sendRpi = false;
     if (!rpi.empty()) {
         const CapabilityNode raidNode =
-            findCapabilityValue(caps, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+            findCapabilityValue(caps, StorageLogicalDrive::ATTR_NAME_RAID, raid);
         if (findCapabilityValue(raidNode,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
                                 Interface::StorageMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
@@ -598,39 +600,39 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             m_error->addWarning(WARNING_NO_RAPID_PARITY_INITIALIZATION, ", Logical Drive = " + number);
     }
 
-    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
-    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripBlocks);
-    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
+    setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_RAID, raid);
+    setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
+    setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, stripBlocks);
+    setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
     char requestedText[32];
     std::snprintf(requestedText, sizeof requestedText, "%llu", requested);
-    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, requestedText);
+    setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, requestedText);
     op->setArgument(Core::DeviceOperation::Argument(
         static_cast<Core::DeviceOperation::EnAction>(ACTION_VALUE),
         Core::AttributePair(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE,
                             Core::AttributeValue(repeat))));
-    setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
+    setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_AUTO_REENUMERATE, AUTO_REENUMERATE_YES);
     if (arrayAccelerator)
-        setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR, accelerator);
+        setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR, accelerator);
     else if (driveAccelerator)
-        setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator);
+        setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator);
     if (sendRpi)
         setOperationArgument(op, Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD, rpi);
     setOperationArgument(op, Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
                          whole ? Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL
                                : Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
     if (caching)
-        setOperationArgument(op, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
+        setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
     const std::set<std::string> before = logicalDriveIds(array);
     const Core::OperationReturn result = array->performOperation(op);
     if (result.isSuccess()) {
         for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
             if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+                    StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
                 !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
                 m_madeDrives.push_back(ScriptModel::incrementNumberText(
-                    Core::attributeText(*child, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
+                    Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
         return true;
     }
     // Named by the drive and the controller's answer, whatever the reason

@@ -19,6 +19,8 @@
 #include "schema/physical_drive.h"
 #include "script/script_model_readers.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace {
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
@@ -34,14 +36,14 @@ DevicePtr firstPhysicalDrive(const DevicePtr& device)
         return DevicePtr();
     Core::DeviceFinder finder(device);
     finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+                                  StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
 unsigned long long totalBlocks(const DevicePtr& drive)
 {
     return std::strtoull(
-        Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+        Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 // Cut at every ":"; an item without one is one part.
@@ -83,17 +85,17 @@ bool hasPortAddressing(Common::shared_ptr<Core::Device> device)
 bool hasBoxBayAddressing(Common::shared_ptr<Core::Device> device)
 {
     const DevicePtr drive = firstPhysicalDrive(device);
-    return drive && drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX) &&
-           drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY);
+    return drive && drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_BOX) &&
+           drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_BAY);
 }
 
 bool interfaceMatches(const std::string& driveInterface, const std::string& wanted)
 {
     return driveInterface == wanted ||
-           (driveInterface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL &&
-            wanted == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS) ||
-           (driveInterface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL &&
-            wanted == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA);
+           (driveInterface == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL &&
+            wanted == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS) ||
+           (driveInterface == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL &&
+            wanted == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA);
 }
 
 unsigned long long driveCountValue(const std::string& digits)
@@ -164,11 +166,11 @@ std::string incrementNumericText(const std::string& text)
 std::string CActioneer::driveRole(const ActioneerDevice& drive) const
 {
     if (m_plannedRoles == nullptr)
-        return Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
+        return Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE);
     const auto planned =
         m_plannedRoles->find(Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
     return planned == m_plannedRoles->end()
-               ? std::string(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+               ? std::string(StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
                : planned->second;
 }
 
@@ -179,11 +181,11 @@ std::vector<std::string> CActioneer::unassignedDriveIds(ActioneerDevice controll
         return ids;
     Core::DeviceFinder finder(controller);
     finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+                                  StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives)
-        if (driveRole(drive) == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+        if (driveRole(drive) == StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
             ids.push_back(ScriptModel::getDriveId(drive));
     return ids;
 }
@@ -202,10 +204,10 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
     }
     Core::DeviceFinder finder(start);
     finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+                                  StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     if (unassignedOnly && m_plannedRoles == nullptr)
-        finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+        finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                      StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 
     const size_t n = parts.size();
     const bool portStyle = hasPortAddressing(start);
@@ -216,20 +218,20 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
     if (hasBoxBayAddressing(start)) {
         if (n == 3) {
             finder.addCriterion(criterion(Interface::StorageMod::Expander::ATTR_NAME_PORT, parts[0]));
-            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX, parts[1]));
-            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY, parts[2]));
+            finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_BOX, parts[1]));
+            finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_BAY, parts[2]));
         } else {
-            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX, parts[0]));
-            finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY, parts[1]));
+            finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_BOX, parts[0]));
+            finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_BAY, parts[1]));
         }
     } else {
         finder.addCriterion(
-            criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
-        finder.addCriterion(criterion(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID, parts[1]));
+            criterion(StoragePhysicalDrive::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
+        finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_SCSI_ID, parts[1]));
     }
     DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (drive && unassignedOnly && m_plannedRoles != nullptr &&
-        driveRole(drive) != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+        driveRole(drive) != StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
         drive = DevicePtr();
     if (!drive)
         errorText = " Drive \"" + joinDriveIdParts(parts) + "\" is not valid";
@@ -247,12 +249,12 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
     if (count || driveList == "*") {
         Core::DeviceFinder finder(start);
         finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+                                      StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         Common::list<DevicePtr> found;
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
         std::vector<DevicePtr> drives;
         for (const DevicePtr& drive : found)
-            if (driveRole(drive) == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+            if (driveRole(drive) == StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
                 drives.push_back(drive);
 
         // A count of more drives than exist is refused before it is parsed
@@ -278,7 +280,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             if (count && wanted == 0)
                 break;
             const std::string driveInterface =
-                Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
+                Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE);
             bool take = false;
             if (interfaceType.empty()) {
                 if (recorded.empty())
@@ -309,7 +311,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             continue;
         }
         const std::string driveInterface =
-            Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
+            Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE);
         if (!recorded.empty() && driveInterface != recorded) {
             errors.push_back("Can not mix drive types, drive: " + item);
             return selected;
@@ -334,6 +336,6 @@ std::string CActioneer::getDriveInterfaceById(ActioneerDevice controller, const 
 {
     std::string error;
     const DevicePtr drive = findDriveById(controller, driveIdParts(driveId), false, error);
-    return drive ? Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE)
+    return drive ? Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE)
                  : std::string();
 }

@@ -22,6 +22,8 @@
 #include "script/script_commands.h"
 #include "texts/reason_words.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace {
 
 std::string runValueText(const Core::AttributeSource& source, const char* name)
@@ -32,7 +34,7 @@ std::string runValueText(const Core::AttributeSource& source, const char* name)
 
 // What every failure-reason and status value begins with; the rest names it.
 const std::string FAILURE_REASON_PREFIX = Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_;
-const std::string STATUS_PREFIX = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_;
+const std::string STATUS_PREFIX = QorlReturn::ATTR_VALUE_STATUS_;
 
 // "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR" as "unknown error"; a
 // value of another form is shown as it is.
@@ -203,28 +205,28 @@ std::string formatUnavailableReason(const std::string& prefix, const std::string
 std::string formatFailureReason(const std::string& prefix, const std::string& suffix, const std::string& fallback,
                                 const Core::OperationReturn& result)
 {
-    if (!result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (!result.hasAttribute(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    return prefix + runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) +
+    return prefix + runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON) +
            suffix;
 }
 
 std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
                                      const std::string& fallback, const Core::OperationReturn& result)
 {
-    if (!result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (!result.hasAttribute(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
     return prefix +
-           valueWords(runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON),
+           valueWords(runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON),
                       FAILURE_REASON_PREFIX) +
            suffix;
 }
 
 std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result)
 {
-    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
+    if (result.hasAttribute(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
         return formatFailureReasonWords(subject + ", ", "", subject, result);
-    const std::string status = runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
+    const std::string status = runValueText(result, QorlReturn::ATTR_NAME_STATUS);
     return status.empty() ? subject : subject + ", status: " + valueWords(status, STATUS_PREFIX);
 }
 
@@ -239,19 +241,19 @@ std::string controllerAnswer(const Core::OperationReturn& result)
         return std::strtoul(runValueText(result, name).c_str(), nullptr, 10);
     };
     char text[128];
-    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY) &&
-        number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY) != 0) {
-        const unsigned long senseKey = number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY);
+    if (result.hasAttribute(QorlReturn::ATTR_NAME_SCSI_SENSE_KEY) &&
+        number(QorlReturn::ATTR_NAME_SCSI_SENSE_KEY) != 0) {
+        const unsigned long senseKey = number(QorlReturn::ATTR_NAME_SCSI_SENSE_KEY);
         std::snprintf(text, sizeof text, "the controller answered sense key %lu (%s), ASC 0x%02lX, ASCQ 0x%02lX",
                       senseKey, senseKeyWords(static_cast<unsigned>(senseKey)),
-                      number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC),
-                      number(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ));
+                      number(QorlReturn::ATTR_NAME_SCSI_ASC),
+                      number(QorlReturn::ATTR_NAME_SCSI_ASCQ));
         return text;
     }
-    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS)) {
+    if (result.hasAttribute(QorlReturn::ATTR_NAME_LOW_LEVEL_STATUS)) {
         // Published as a signed number; the driver's statuses read in hexadecimal.
         const auto status = static_cast<std::uint32_t>(
-            std::strtol(runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS).c_str(),
+            std::strtol(runValueText(result, QorlReturn::ATTR_NAME_LOW_LEVEL_STATUS).c_str(),
                         nullptr, 10));
         std::snprintf(text, sizeof text, "the request did not reach the controller (driver status 0x%08X)",
                       static_cast<unsigned>(status));
@@ -259,23 +261,23 @@ std::string controllerAnswer(const Core::OperationReturn& result)
     }
     // A completion that failed without sense data: its command status is all
     // the controller said.
-    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) &&
-        runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
+    if (result.hasAttribute(QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS) &&
+        runValueText(result, QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS) != "0")
         return "the controller answered command status " +
-               runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS);
+               runValueText(result, QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS);
     return std::string();
 }
 
 std::string refusalReason(const Core::OperationReturn& result)
 {
-    if (result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
-        return valueWords(runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON),
+    if (result.hasAttribute(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
+        return valueWords(runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON),
                           FAILURE_REASON_PREFIX);
     const std::string answer = controllerAnswer(result);
     if (!answer.empty())
         return answer;
-    const std::string status = runValueText(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
-    if (status.empty() || status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE)
+    const std::string status = runValueText(result, QorlReturn::ATTR_NAME_STATUS);
+    if (status.empty() || status == QorlReturn::ATTR_VALUE_STATUS_FAILURE)
         return "the controller refused it";
     return valueWords(status, STATUS_PREFIX);
 }

@@ -7,6 +7,8 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/mod_root.h"
 
+namespace StorageRoot = Interface::StorageMod::ModRoot;
+
 namespace Operations {
 
 namespace {
@@ -15,33 +17,33 @@ using Interface::StorageMod::CapabilityMaskSwitches;
 using Interface::StorageMod::GlobalCapabilityMaskClass;
 
 const WriteSetCapabilityMask::Mask MASKS[WriteSetCapabilityMask::MASK_COUNT] = {
-    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_EXPERIMENTAL,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_ENABLE,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_DISABLE,
+    {StorageRoot::ATTR_NAME_CAPABILITY_MASK_EXPERIMENTAL,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_ENABLE,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_EXPERIMENTAL_DISABLE,
      &CapabilityMaskSwitches::m_EnableExperimental, &GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport},
-    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_ZRQ,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ZRQ_ENABLE,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ZRQ_DISABLE,
+    {StorageRoot::ATTR_NAME_CAPABILITY_MASK_ZRQ,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_ZRQ_ENABLE,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_ZRQ_DISABLE,
      &CapabilityMaskSwitches::m_EnableZRQMasking, nullptr},
-    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_LD_ALIGNMENT,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_ENABLE,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_DISABLE,
+    {StorageRoot::ATTR_NAME_CAPABILITY_MASK_LD_ALIGNMENT,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_ENABLE,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_LD_ALIGNMENT_DISABLE,
      &GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport, nullptr},
-    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_GENERIC_CONTROLLER,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_ENABLE,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_DISABLE,
+    {StorageRoot::ATTR_NAME_CAPABILITY_MASK_GENERIC_CONTROLLER,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_ENABLE,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_GENERIC_CONTROLLER_DISABLE,
      &CapabilityMaskSwitches::m_EnableGenericControllerSupport, nullptr},
     {Interface::StorageMod::ArrayController::ATTR_NAME_CAPABILITY_MASK_OFFLINE,
      Interface::StorageMod::ArrayController::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_DISABLE,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_OFFLINE_DISABLE,
      &GlobalCapabilityMaskClass::m_EnableOfflineSupport, nullptr},
-    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_ACOUSTIC_DEBUG,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_ENABLE,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_DISABLE,
+    {StorageRoot::ATTR_NAME_CAPABILITY_MASK_ACOUSTIC_DEBUG,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_ENABLE,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_ACOUSTIC_DEBUG_DISABLE,
      &CapabilityMaskSwitches::m_EnableAcousticDebug, nullptr},
-    {Interface::StorageMod::ModRoot::ATTR_NAME_CAPABILITY_MASK_SORNIK_DEBUG,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_ENABLE,
-     Interface::StorageMod::ModRoot::ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_DISABLE,
+    {StorageRoot::ATTR_NAME_CAPABILITY_MASK_SORNIK_DEBUG,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_ENABLE,
+     StorageRoot::ATTR_VALUE_CAPABILITY_MASK_SORNIK_DEBUG_DISABLE,
      &CapabilityMaskSwitches::m_EnableSornikDebug, nullptr},
 };
 
@@ -123,7 +125,7 @@ Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(C
 
 Common::string WriteSetCapabilityMask::getName() const
 {
-    return Interface::StorageMod::ModRoot::OPERATION_WRITE_SET_CAPABILITY_MASK;
+    return StorageRoot::OPERATION_WRITE_SET_CAPABILITY_MASK;
 }
 
 int WriteSetCapabilityMask::getKind() const

@@ -5,6 +5,9 @@
 // text "ATTR_NAME_STATUS". The names live in namespaces
 // Interface::<module>::<class>, one header per class under interface/; a
 // name of several classes is the same text, and so the same key, in each.
+// A qualifier names the class that declares the name, which is not always
+// the object at hand: a logical drive's status is tested with the array's
+// Array::ATTR_VALUE_STATUS_OK.
 #ifndef ARRAYCONFIG_INTERFACE_CONSTANT_H
 #define ARRAYCONFIG_INTERFACE_CONSTANT_H
 

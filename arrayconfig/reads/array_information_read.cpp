@@ -17,6 +17,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace StorageArray = Interface::StorageMod::Array;
+
 namespace Operations {
 
 namespace {
@@ -46,30 +48,30 @@ Common::list<Common::shared_ptr<Core::Device>> drivesOfType(Schema::Array& array
 const char* statusOf(Schema::Array& array, bool drivesGood, bool erasing, bool sparesLargeEnough, bool initializing)
 {
     if (!array.getFailedDriveMap().empty())
-        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
+        return StorageArray::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE;
     if (!drivesGood)
         return Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED;
     if (erasing)
-        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
-    if (hasText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
-                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
-        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
+        return StorageArray::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
+    if (hasText(array, StorageArray::ATTR_NAME_ARRAY_HAS_GAPS,
+                StorageArray::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
+        return StorageArray::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
     if (!sparesLargeEnough)
-        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
+        return StorageArray::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
     if (initializing)
-        return Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
-    return Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
+        return StorageArray::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE;
+    return StorageArray::ATTR_VALUE_STATUS_OK;
 }
 
 const char* splitMirrorArrayType(const Common::string& logicalDriveType)
 {
     if (logicalDriveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY)
-        return Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
+        return StorageArray::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY;
     if (logicalDriveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP)
-        return Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
+        return StorageArray::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP;
     if (logicalDriveType ==
         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN)
-        return Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN;
+        return StorageArray::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN;
     return nullptr;
 }
 
@@ -81,7 +83,7 @@ ReadArrayInfo::~ReadArrayInfo() = default;
 
 Common::string ReadArrayInfo::getName() const
 {
-    return Common::string(Interface::StorageMod::Array::OPERATION_READ_ARRAY_INFO);
+    return Common::string(StorageArray::OPERATION_READ_ARRAY_INFO);
 }
 
 int ReadArrayInfo::getKind() const
@@ -104,7 +106,7 @@ Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
     publishLogicalDriveLayout(array, !drivesGood, erasing, initializing, result);
     const bool sparesLargeEnough = areSparesLargeEnough(array);
     if (result.isSuccess())
-        publishText(array, Interface::StorageMod::Array::ATTR_NAME_STATUS,
+        publishText(array, StorageArray::ATTR_NAME_STATUS,
                     statusOf(array, drivesGood, erasing, sparesLargeEnough, initializing));
 
     const Common::shared_ptr<Core::Device> self = array.getSharedThis();
@@ -112,17 +114,17 @@ Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
     if (owner && hasPrivateText(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                 Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
         publishText(
-            array, Interface::StorageMod::Array::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
+            array, StorageArray::ATTR_NAME_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD,
             hasDrivesFailedByPredictiveSpare(array)
-                ? Interface::StorageMod::Array::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
-                : Interface::StorageMod::Array::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
+                ? StorageArray::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_TRUE
+                : StorageArray::ATTR_VALUE_HAS_FAILED_DRIVES_FROM_PREDICTIVE_SPARE_REBUILD_FALSE);
     return result;
 }
 
 bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
 {
     const std::uint64_t needed =
-        parsedNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+        parsedNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     for (const Common::shared_ptr<Core::Device>& device :
          drivesOfType(array, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
@@ -141,7 +143,7 @@ bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
          drivesOfType(array, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
         if (drive != nullptr &&
-            hasText(*device, Interface::StorageMod::Array::ATTR_NAME_STATUS,
+            hasText(*device, StorageArray::ATTR_NAME_STATUS,
                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA) &&
             array.getDataDriveMap().isSet(drive->getDriveIndex()))
             return true;
@@ -151,11 +153,11 @@ bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
 
 void ReadArrayInfo::publishArrayType(Schema::Array& array)
 {
-    if (hasText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
-                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (hasText(array, StorageArray::ATTR_NAME_ARRAY_TYPE,
+                StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE))
         return;
-    remove(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE);
-    const char* type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA;
+    remove(array, StorageArray::ATTR_NAME_ARRAY_TYPE);
+    const char* type = StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA;
     bool first = true;
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child) {
         Core::Device& drive = **child;
@@ -166,7 +168,7 @@ void ReadArrayInfo::publishArrayType(Schema::Array& array)
             drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE);
         if (!drive.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE) ||
             driveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
-            type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA;
+            type = StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA;
             break;
         }
         const char* splitMirror = splitMirrorArrayType(driveType);
@@ -175,15 +177,15 @@ void ReadArrayInfo::publishArrayType(Schema::Array& array)
             if (splitMirror != nullptr)
                 type = splitMirror;
             else if (driveType == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
-                type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE;
+                type = StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE;
             continue;
         }
         if (splitMirror != nullptr && Common::string(type) != splitMirror) {
-            type = Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA;
+            type = StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA;
             break;
         }
     }
-    publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, type);
+    publishText(array, StorageArray::ATTR_NAME_ARRAY_TYPE, type);
 }
 
 }  // namespace Operations

@@ -21,6 +21,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageArray = Interface::StorageMod::Array;
+
 namespace Operations {
 
 namespace {
@@ -50,9 +52,9 @@ std::uint64_t roundUp(std::uint64_t blocks, std::uint64_t unit)
 std::uint64_t freeBlocks(Schema::Array& array, std::uint64_t used)
 {
     const std::uint64_t total =
-        parsedNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+        parsedNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const std::uint64_t ris = static_cast<std::uint32_t>(
-        parsedNumber(array, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
+        parsedNumber(array, StorageArray::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
     return Schema::Array::freeBlocks(array.getDataDriveMap().count(), total, ris, used);
 }
 
@@ -78,27 +80,27 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                                               Core::OperationReturn& result)
 {
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
-    remove(array, Interface::StorageMod::Array::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
-    remove(array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING);
-    remove(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
-    remove(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS);
+    remove(array, StorageArray::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
+    remove(array, StorageArray::ATTR_NAME_IS_ARRAY_TRANSFORMING);
+    remove(array, StorageArray::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+    remove(array, StorageArray::ATTR_NAME_ARRAY_HAS_GAPS);
     std::uint64_t arrayAlignment = 0;
     if (alignmentOn) {
-        remove(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
-        remove(array, Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
+        remove(array, StorageArray::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        remove(array, StorageArray::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE);
         std::int32_t value = 0;
-        StringUtils::toInt32(value, array.getValueString(Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE));
+        StringUtils::toInt32(value, array.getValueString(StorageArray::ATTR_NAME_ALIGNMENT_SIZE));
         arrayAlignment = static_cast<std::uint32_t>(value);
     }
     const bool multiPath = controllerSupportsMultiplePaths(array);
     const LogicalDriveMap& logicalDrives = array.getLogicalDriveMap();
 
     if (logicalDrives.empty()) {
-        if (array.hasAttribute(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
-            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, 0);
-            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, 0));
+        if (array.hasAttribute(StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
+            publishNumber(array, StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, 0);
+            publishNumber(array, StorageArray::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, 0));
             if (alignmentOn)
-                publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
+                publishNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
         }
         return;
     }
@@ -127,7 +129,7 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
             status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING ||
             status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING ||
             status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-            transforming = Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+            transforming = StorageArray::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
         else if (status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)
             erasing = true;
         else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS ||
@@ -141,7 +143,7 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
             continue;
         const LOGICAL_DRIVE_CONFIG& config = *configuration.payload();
         if (config.wFaultToleranceMode != 0)
-            faultTolerant = Interface::StorageMod::Array::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
+            faultTolerant = StorageArray::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
         std::uint64_t offset = config.dwDataOffset;
         std::uint64_t blocks = config.dwBlocksPerDrive;
         if (self)
@@ -183,14 +185,14 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
                 spaceBetween = true;
                 const std::uint64_t tolerance = entry->second.alignment / BLOCK_BYTES - 1;
                 if (entry->first < expected || entry->first - expected > tolerance) {
-                    publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
-                                Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                    publishText(array, StorageArray::ATTR_NAME_ARRAY_HAS_GAPS,
+                                StorageArray::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                     gaps = true;
                 }
                 expected = entry->first;
             } else {
-                publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_GAPS,
-                            Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+                publishText(array, StorageArray::ATTR_NAME_ARRAY_HAS_GAPS,
+                            StorageArray::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
                 gaps = true;
             }
         }
@@ -206,39 +208,39 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
         }
     }
 
-    publishText(array, Interface::StorageMod::Array::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
-    publishText(array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
-    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, lastNumber);
+    publishText(array, StorageArray::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
+    publishText(array, StorageArray::ATTR_NAME_IS_ARRAY_TRANSFORMING, transforming);
+    publishNumber(array, StorageArray::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, lastNumber);
 
     const std::uint64_t rawNext = largestOffset + largestBlocks;
     const std::uint64_t next = alignmentOn ? roundUp(rawNext, arrayAlignment / BLOCK_BYTES) : rawNext;
     if (alignmentOn) {
         if (unaligned)
-            publishText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
+            publishText(array, StorageArray::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                        StorageArray::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
         if (largestAlignment != 0)
-            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE,
+            publishNumber(array, StorageArray::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE,
                           largestAlignment);
         if (spaceBetween)
             publishPrivate(
-                array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
-                Common::Any(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
+                array, StorageArray::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
+                Common::Any(StorageArray::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE));
         if (next != rawNext)
             publishPrivate(
-                array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
-                Common::Any(Interface::StorageMod::Array::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
+                array, StorageArray::ATTR_NAME_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY,
+                Common::Any(StorageArray::ATTR_VALUE_NEXT_DATA_OFFSET_ALIGNED_TO_END_OF_ARRAY_FALSE));
     }
-    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, next);
+    publishNumber(array, StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, next);
 
     if (drivesBad) {
-        publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, 0);
+        publishNumber(array, StorageArray::ATTR_NAME_FREE_BLOCKS, 0);
         if (alignmentOn)
-            publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
+            publishNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, 0);
         return;
     }
-    publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, next));
+    publishNumber(array, StorageArray::ATTR_NAME_FREE_BLOCKS, freeBlocks(array, next));
     if (alignmentOn)
-        publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT,
+        publishNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT,
                       gaps || alignedEnd < rawNext ? 0 : array.getDataDriveMap().count() * (alignedEnd - rawNext));
 }
 

@@ -12,6 +12,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -26,15 +28,15 @@ const char* algorithmText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING;
     case 2:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE;
     case 3:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL;
     case 4:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE;
     default:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_UNKNOWN;
     }
 }
 
@@ -42,15 +44,15 @@ const char* writePolicyText(std::uint8_t code)
 {
     switch (code) {
     case 1:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY;
     case 2:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH;
     case 3:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE;
     case 4:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE;
     default:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN;
+        return StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN;
     }
 }
 
@@ -59,21 +61,21 @@ const char* cacheStateText(std::uint8_t state)
 {
     switch (state) {
     case 1:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_GOOD;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_GOOD;
     case 2:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_LIMITED;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_LIMITED;
     case 4:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE;
     case 8:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_PRIMARY_LUN_OFFLINE;
     case 16:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_DESTROYED;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_DESTROYED;
     case 32:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_FLUSHING;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_FLUSHING;
     case 64:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_CONFIGURING;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_CONFIGURING;
     default:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LU_CACHE_STATE_UNKNOWN;
+        return StorageLogicalDrive::ATTR_VALUE_LU_CACHE_STATE_UNKNOWN;
     }
 }
 
@@ -105,60 +107,60 @@ void ReadLogicalDriveInfo::publishCaching(Schema::LogicalDrive& logicalDrive,
         DriveMaps::CacheDisabledLogicalDrives disabled(logicalDrive);
         acceleratorOn = disabled.readFrom(cache.m_payload) && !disabled.isSet(number);
     }
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
-                acceleratorOn ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
-                              : Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                acceleratorOn ? StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED
+                              : StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
 
     bool primary = false;
     if (ssdCachingSupported(logicalDrive)) {
         const LOGICAL_DRIVE_CONFIG& config = *configuration;
-        remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION);
-        remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN);
-        remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN);
+        remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION);
+        remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN);
+        remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_LUN);
         const std::uint8_t bits = config.bLUCacheBits;
         if (bits == 0) {
-            publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE);
+            publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                        StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE);
         } else {
             const auto other = static_cast<unsigned short>(config.wLUCacheOtherUnitNumber);
             const auto self = static_cast<unsigned short>(number);
             bool paired = true;
             if (bits & CACHE_LUN) {
-                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN,
+                publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                            StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN,
                              Common::Any(other));
-                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, Common::Any(self));
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_LUN, Common::Any(self));
             } else if (bits & PRIMARY_LUN) {
                 primary = true;
-                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN,
+                publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                            StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_LUN,
                              Common::Any(other));
-                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN,
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN,
                              Common::Any(self));
             } else {
                 paired = false;
             }
             if (paired) {
-                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
+                publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
                             algorithmText(config.bLUCacheCachingAlgorithm));
-                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+                publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
                             writePolicyText(config.bLUCacheWritePolicy));
-                publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
                              Common::Any(static_cast<unsigned int>(config.dwCacheLineSizeBlocks)));
             }
             SenseControllerCacheConfigStatistics statistics(LU_CACHE_SENSE{}, number);
             if (statistics.execute(logicalDrive))
-                publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LU_CACHE_STATE,
+                publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LU_CACHE_STATE,
                             cacheStateText(reinterpret_cast<const LU_CACHE_STATS*>(statistics.payload())->bCacheState));
         }
     }
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                primary ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                primary ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE
                 : acceleratorOn
-                    ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
-                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED);
+                    ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE
+                    : StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED);
 }
 
 }  // namespace Operations

@@ -12,6 +12,8 @@
 #include "reads/logical_drive_information_read.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -32,13 +34,13 @@ const char* parityShiftText(std::uint8_t shift)
 {
     switch (shift) {
     case 0:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE;
     case 4:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES;
     case 0x40:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER;
     default:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_UNKNOWN;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_UNKNOWN;
     }
 }
 
@@ -46,13 +48,13 @@ const char* parityDistributionText(std::uint8_t mode)
 {
     switch (mode & PARITY_DISTRIBUTION_MASK) {
     case 0:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC;
     case 1:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC;
     case 2:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC;
     default:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC;
     }
 }
 
@@ -67,10 +69,10 @@ bool allZero(const std::uint8_t* bytes, std::size_t count)
 // Mirroring levels carry no parity.
 bool hasParity(const Common::string& raid)
 {
-    return !(raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
-             raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
-             raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
-             raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E);
+    return !(raid == StorageLogicalDrive::ATTR_VALUE_RAID_0 ||
+             raid == StorageLogicalDrive::ATTR_VALUE_RAID_1 ||
+             raid == StorageLogicalDrive::ATTR_VALUE_RAID_10 ||
+             raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E);
 }
 
 void publishIdentity(Schema::LogicalDrive& logicalDrive)
@@ -82,7 +84,7 @@ void publishIdentity(Schema::LogicalDrive& logicalDrive)
         // Blanks are part of a label; only the zero byte ends it.
         char label[sizeof(answer.sVolumeLabel) + 1] = {};
         std::memcpy(label, answer.sVolumeLabel, sizeof(answer.sVolumeLabel));
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME,
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME,
                     Common::string(label));
         if (!allZero(answer.bPage83Identifier, IDENTIFIER_BYTES))
             publishText(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
@@ -111,24 +113,24 @@ void ReadLogicalDriveInfo::publishConfiguration(Schema::LogicalDrive& logicalDri
                                                 const Common::copy_ptr<LOGICAL_DRIVE_CONFIG>& configuration)
 {
     const LOGICAL_DRIVE_CONFIG& config = *configuration;
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE, config.dwSignature);
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER,
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SIGNATURE, config.dwSignature);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER,
                   config.dwOtherVolumeSignature);
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
                 (config.bBIOSDisableFlag & BIOS_VOLUME_HIDDEN)
-                    ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE
-                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
+                    ? StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE
+                    : StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
 
     const Common::string raid =
         Schema::LogicalDrive::raidLevelText(static_cast<std::uint8_t>(config.wFaultToleranceMode & 0xFF),
                                             config.bDataDistributionMode, config.wDrivesConsumedForFaultTolerance);
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_RAID, raid);
 
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
     if (config.bDataDistributionMode == DISTRIBUTION_PARITY_GROUPS)
-        publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
+        publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
                      Common::Any(static_cast<unsigned char>(config.bNumberOfParityGroups)));
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, config.wDistribution);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, config.wDistribution);
 
     std::uint64_t offset = 0;
     std::uint64_t blocksPerDrive = 0;
@@ -138,31 +140,31 @@ void ReadLogicalDriveInfo::publishConfiguration(Schema::LogicalDrive& logicalDri
     } else {
         offset = config.dwDataOffset;
     }
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, offset);
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE,
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, offset);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE,
                   config.wDrivesConsumedForFaultTolerance);
 
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
     if (hasParity(raid)) {
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
                     parityShiftText(config.bParityShiftFactor));
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
                     parityDistributionText(config.bParityDistributionMode));
     }
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BOOT_SUPPORT,
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_BOOT_SUPPORT,
                 (config.bBIOSDisableFlag & BIOS_BOOT_DISABLED)
-                    ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_BOOT_SUPPORT_DISABLED
-                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_BOOT_SUPPORT_ENABLED);
+                    ? StorageLogicalDrive::ATTR_VALUE_BOOT_SUPPORT_DISABLED
+                    : StorageLogicalDrive::ATTR_VALUE_BOOT_SUPPORT_ENABLED);
     if (config.bConfigurationFlags & CONFIG_STRIPE_SIZE_LOCK_UP)
         Schema::LogicalDrive::publishStateList(
             logicalDrive,
-            Common::string(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP));
+            Common::string(StorageLogicalDrive::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP));
 
     publishIdentity(logicalDrive);
 
     if (config.dwBackupTimestamp != 0)
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP,
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP,
                     backupTimeText(config.dwBackupTimestamp));
 }
 

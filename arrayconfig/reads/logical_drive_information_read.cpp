@@ -17,6 +17,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -44,15 +46,15 @@ const char* eraseStatusText(std::uint16_t status)
 {
     switch (status) {
     case 1:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
     case 3:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED;
     case 4:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED;
     case 5:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED;
     default:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING;
     }
 }
 
@@ -62,11 +64,11 @@ const char* erasePatternText(std::uint16_t pattern)
     case 0:
         return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1;
     case 2:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_3;
     case 3:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_4;
     default:
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2;
+        return StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2;
     }
 }
 
@@ -112,7 +114,7 @@ ReadLogicalDriveInfo::~ReadLogicalDriveInfo() = default;
 
 Common::string ReadLogicalDriveInfo::getName() const
 {
-    return Common::string(Interface::StorageMod::LogicalDrive::OPERATION_READ_LOGICAL_DRIVE_INFO);
+    return Common::string(StorageLogicalDrive::OPERATION_READ_LOGICAL_DRIVE_INFO);
 }
 
 int ReadLogicalDriveInfo::getKind() const
@@ -130,11 +132,11 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalD
         return result;
     }
 
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATE);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATE);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_ERASE_STATUS);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP);
 
     const std::uint16_t base = driveIndexBase(logicalDrive);
     const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(logicalDrive);
@@ -153,7 +155,7 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& logicalD
         publishSpareStatus(logicalDrive, status.m_payload);
     }
 
-    if (result.isSuccess() && hasText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+    if (result.isSuccess() && hasText(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATUS,
                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
         SenseControllerCommand<SenseDriveEraseProgressTrait> erase;
         if (erase.execute(logicalDrive))
@@ -175,23 +177,23 @@ void ReadLogicalDriveInfo::publishGeometry(Schema::LogicalDrive& logicalDrive,
     std::uint64_t blocksPerDrive = 0;
     dataExtent(logicalDrive, config, offset, blocksPerDrive);
 
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_HEADS,
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_HEADS,
                   config.logicalDriveParamTable.bMaxHeads);
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS,
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SECTORS,
                   config.logicalDriveParamTable.bSectorsPerTrack);
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CYLINDERS,
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_CYLINDERS,
                   config.logicalDriveParamTable.wMaxCylinders);
     publishNumber(logicalDrive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
                   blocksPerDrive * config.wAssignedDrives);
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
                   config.dwBlocksOnVolume == LOGICAL_DRIVE_INFORMATION_FIELD_32_FULL ? config.qwBigBlocksInLogicalDrive
                                                                                      : config.dwBlocksOnVolume);
-    publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE,
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE,
                   config.wBlockSize == 0 ? DEFAULT_BLOCK_SIZE : config.wBlockSize);
     if (config.qwBigBlocksInLogicalDrive != 0 || (config.bLogicalDriveProperty & PROPERTY_BIG_LOGICAL_DRIVE))
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
+                    StorageLogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE);
 
     if (Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
         // The alignment is 2^a blocks; an exponent so large that the size
@@ -224,9 +226,9 @@ void ReadLogicalDriveInfo::publishActiveSpares(Schema::LogicalDrive& logicalDriv
             spares[static_cast<unsigned short>(index)] = drive;
         }
     }
-    logicalDrive.unpublishPrivateAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+    logicalDrive.unpublishPrivateAttribute(StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     if (!spares.empty())
-        publishPrivate(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
+        publishPrivate(logicalDrive, StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
                        Common::Any(spares));
 }
 
@@ -241,12 +243,12 @@ void ReadLogicalDriveInfo::publishEraseProgress(Schema::LogicalDrive& logicalDri
         return;
     const auto word = static_cast<std::uint16_t>(element(words, number, 2));
     const std::uint16_t state = word & ERASE_STATUS_MASK;
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, eraseStatusText(state));
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_ERASE_STATUS, eraseStatusText(state));
     if (state != ERASE_QUEUED && state != ERASE_ERASING)
         return;
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
                 erasePatternText((word >> ERASE_PATTERN_SHIFT) & ERASE_PATTERN_MASK));
-    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
+    publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
                  Common::Any(static_cast<unsigned char>((word >> ERASE_PERCENT_SHIFT) & ERASE_PERCENT_MASK)));
 }
 

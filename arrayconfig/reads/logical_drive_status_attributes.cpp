@@ -20,6 +20,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -101,7 +103,7 @@ void markRebuilding(Schema::LogicalDrive& logicalDrive, const Common::copy_ptr<L
                      Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER,
                      decimal(static_cast<std::uint16_t>(index - base)));
         if (drive)
-            publishText(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+            publishText(*drive, StorageLogicalDrive::ATTR_NAME_STATUS,
                         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING);
     }
 }
@@ -123,27 +125,27 @@ void ReadLogicalDriveInfo::publishStatusAndProgress(Schema::LogicalDrive& logica
 {
     const LOGICAL_DRIVE_STATUS& status = *payload;
     const Common::shared_ptr<Core::Device> controller = arrayControllerOf(logicalDrive);
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATUS,
                 Schema::LogicalDrive::statusText(status));
 
     if (controller && hasText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
                               Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
         const std::uint8_t bits = status.bEncryptionFlags;
-        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, bits & ENCRYPTED,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
-        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
+        flag(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, bits & ENCRYPTED,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
+        flag(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
              bits & WAITING_FOR_KEY,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE);
-        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE);
+        flag(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
              bits & WAITING_TO_REKEY,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_FALSE);
-        flag(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_FALSE);
+        flag(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
              bits & REKEYING,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_TRUE,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE);
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_TRUE,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE);
     }
     if (controller &&
         hasPrivateText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
@@ -157,47 +159,47 @@ void ReadLogicalDriveInfo::publishStatusAndProgress(Schema::LogicalDrive& logica
     if (status.dwBlocksLeftToRecover == LOGICAL_DRIVE_STATUS_FIELD_32_FULL && status.qwBigBlocksLeftToRecover != 0)
         left = status.qwBigBlocksLeftToRecover;
 
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED);
 
-    const Common::string now = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS);
-    if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING) {
+    const Common::string now = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_STATUS);
+    if (now == StorageLogicalDrive::ATTR_VALUE_STATUS_RECOVERING) {
         markRebuilding(logicalDrive, payload);
-        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
+        publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
         publishText(
-            logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+            logicalDrive, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
             fixed6(percentDone(
-                attributeNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
-    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY) {
-        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, fixed6(0.0));
-    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING) {
-        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
+                attributeNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
+    } else if (now == StorageLogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY) {
+        publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, left);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, fixed6(0.0));
+    } else if (now == StorageLogicalDrive::ATTR_VALUE_STATUS_EXPANDING) {
+        publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
         publishText(
-            logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+            logicalDrive, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
             fixed6(percentDone(
-                attributeNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), left)));
-    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION) {
-        publishNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, fixed6(0.0));
-    } else if (now == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) {
+                attributeNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS), left)));
+    } else if (now == StorageLogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION) {
+        publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, left);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, fixed6(0.0));
+    } else if (now == StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) {
         publishValue(
-            logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
+            logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
             Common::Any(percentDone(
-                attributeNumber(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
+                attributeNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left)));
     }
 
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY);
     if (status.bMediaExchanged != 0)
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+                    StorageLogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE);
     if (status.bExpandFailure != 0)
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                    StorageLogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE);
 }
 
 }  // namespace Operations

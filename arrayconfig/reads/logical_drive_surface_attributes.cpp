@@ -15,6 +15,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -31,12 +33,12 @@ constexpr std::uint8_t PARITY_RUNNING = 0x80;
 
 bool withoutParity(const Common::string& raid)
 {
-    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM;
+    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_0 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_1 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_10 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_1ADM ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_10ADM;
 }
 
 // Little-endian entry `index` of `width` bytes; 0 when the map holds none.
@@ -61,15 +63,15 @@ const char* parityStatus(std::uint8_t flags, bool& percentages)
 {
     percentages = false;
     if (flags & PARITY_FAILED)
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED;
     if ((flags & PARITY_PENDING) && (flags & PARITY_DONE))
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
     if ((flags & PARITY_PENDING) && !(flags & PARITY_RUNNING))
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED;
     if ((flags & PARITY_DONE) && !(flags & PARITY_RUNNING))
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
+        return StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED;
     percentages = !(flags & PARITY_RUNNING);
-    return Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS;
+    return StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS;
 }
 
 // How far the slowest data drive has got through the drive's extent.
@@ -85,9 +87,9 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
     auto* array = dynamic_cast<Schema::Array*>(found.get());
     if (array == nullptr)
         return;
-    const std::uint64_t start = number(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
+    const std::uint64_t start = number(logicalDrive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
     const std::uint64_t end =
-        start + number(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
+        start + number(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
     std::uint64_t low = end;
     DriveMaps::SurfaceAnalysisCurrentBlock current(logicalDrive);
     const bool readable = current.readFrom(surface);
@@ -106,7 +108,7 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
     // An extent of no blocks has nothing left to initialise.
     const double percent =
         end == start ? 100.0 : static_cast<double>(low - start) / static_cast<double>(end - start) * 100.0;
-    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
+    publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED,
                  Common::Any(percent));
 }
 
@@ -115,14 +117,14 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
 void ReadLogicalDriveInfo::publishSurfaceStatus(Schema::LogicalDrive& logicalDrive,
                                                 const Common::copy_ptr<SURFACE_STATUS>& surface)
 {
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED);
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR);
-    if (withoutParity(logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)) ||
-        hasText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR);
+    if (withoutParity(logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_RAID)) ||
+        hasText(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATUS,
+                StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED))
         return;
 
     const std::uint16_t drive = Schema::LogicalDrive::getDriveNumber(logicalDrive);
@@ -131,23 +133,23 @@ void ReadLogicalDriveInfo::publishSurfaceStatus(Schema::LogicalDrive& logicalDri
     const auto flags = static_cast<std::uint8_t>(readable ? entry(statuses, drive, statuses.isExtended() ? 2 : 1) : 0);
 
     if ((flags & ERROR_CURRENT_PASS) && (flags & ERROR_PREVIOUS_PASS))
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+                    StorageLogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES);
     else if (flags & ERROR_CURRENT_PASS)
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+                    StorageLogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS);
     else if (flags & ERROR_PREVIOUS_PASS)
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS);
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+                    StorageLogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS);
 
     bool percentages = false;
     const char* status = parityStatus(flags, percentages);
     if (percentages && drive == surface->wCurrentVolume) {
-        publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE,
+        publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE,
                      Common::Any(static_cast<unsigned char>(surface->bInitializationPercentageComplete)));
         publishExtendedPercentage(logicalDrive, surface);
     }
-    publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS, status);
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS, status);
 
     DriveMaps::SurfaceAnalysisPassTime passTime(logicalDrive);
     DriveMaps::SurfaceAnalysisPassCount passCount(logicalDrive);
@@ -155,11 +157,11 @@ void ReadLogicalDriveInfo::publishSurfaceStatus(Schema::LogicalDrive& logicalDri
     passTime.readFrom(surface);
     passCount.readFrom(surface);
     reassigned.readFrom(surface);
-    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME,
+    publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME,
                  Common::Any(static_cast<unsigned int>(entry(passTime, drive, 4))));
-    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT,
+    publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT,
                  Common::Any(static_cast<unsigned int>(entry(passCount, drive, 4))));
-    publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED,
+    publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED,
                  Common::Any(static_cast<unsigned int>(entry(reassigned, drive, 4))));
 }
 

@@ -13,6 +13,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -36,16 +38,16 @@ bool sameText(const Core::Device& one, const Core::Device& other, const char* na
 
 bool hidden(const Core::Device& device)
 {
-    return hasText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
-                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
+    return hasText(device, StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+                   StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
 }
 
 const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t property)
 {
     const Common::string signature =
-        logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE);
+        logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE);
     const Common::string other =
-        logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
+        logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
     const bool backupMark = (property & PROPERTY_SPLIT_MIRROR_BACKUP) != 0;
 
     const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
@@ -55,42 +57,42 @@ const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t pro
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
-            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+            Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         finder.addCriterion(
-            Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
+            Core::AttributePair(StorageLogicalDrive::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
         partner = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     if (!partner)
         return backupMark
-                   ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
-                   : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+                   ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
+                   : StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 
     const Core::Device& pair = *partner;
     if (Schema::LogicalDrive::getDriveNumber(pair) == Schema::LogicalDrive::getDriveNumber(logicalDrive) ||
         parentId(pair) == parentId(logicalDrive) ||
-        !pair.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) ||
-        pair.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) != signature)
-        return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
-    for (const char* name : {static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE),
-                             static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS),
-                             static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR),
-                             static_cast<const char*>(Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET)})
+        !pair.hasAttribute(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER) ||
+        pair.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER) != signature)
+        return StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+    for (const char* name : {static_cast<const char*>(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE),
+                             static_cast<const char*>(StorageLogicalDrive::ATTR_NAME_SECTORS),
+                             static_cast<const char*>(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR),
+                             static_cast<const char*>(StorageLogicalDrive::ATTR_NAME_DATA_OFFSET)})
         if (!sameText(logicalDrive, pair, name))
-            return Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+            return StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 
     if (hidden(logicalDrive))
         return hidden(pair)
-                   ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
-                   : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP;
-    return hidden(pair) ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY
-                        : Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+                   ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN
+                   : StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP;
+    return hidden(pair) ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY
+                        : StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 }
 
 }  // namespace
 
 void ReadLogicalDriveInfo::publishLogicalDriveType(Schema::LogicalDrive& logicalDrive)
 {
-    remove(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE);
     // A failed read leaves the block zero: no flag is set.
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(
         Schema::LogicalDrive::getDriveNumber(logicalDrive));
@@ -98,17 +100,17 @@ void ReadLogicalDriveInfo::publishLogicalDriveType(Schema::LogicalDrive& logical
     sendCommandPublishStatus(configuration, logicalDrive, ignored);
     const std::uint8_t property = configuration.payload()->bLogicalDriveProperty;
 
-    const char* type = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
+    const char* type = StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
     if (property & PROPERTY_CACHE)
-        type = Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
-    else if (logicalDrive.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE) &&
-             logicalDrive.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER))
+        type = StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
+    else if (logicalDrive.hasAttribute(StorageLogicalDrive::ATTR_NAME_SIGNATURE) &&
+             logicalDrive.hasAttribute(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER))
         type = splitMirrorType(logicalDrive, property);
 
-    if (type == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
-        publishText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
+    if (type == StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
     else
-        publishValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+        publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
                      Common::Any(type));
 }
 

@@ -25,6 +25,9 @@
 #include "schema/physical_drive.h"
 #include "schema/sep.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -119,30 +122,30 @@ struct TransferRow {
 };
 
 constexpr TransferRow TRANSFER_ROWS[] = {
-    {0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
-    {1, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
-    {2, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_SYNC_NARROW},
-    {3, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_SYNC_WIDE},
-    {6, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_NARROW},
-    {7, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_WIDE},
-    {14, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_NARROW},
-    {15, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
-    {30, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
-    {31, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_WIDE},
-    {62, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_NARROW},
-    {63, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
+    {0, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
+    {1, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
+    {2, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_SYNC_NARROW},
+    {3, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_SYNC_WIDE},
+    {6, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_NARROW},
+    {7, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_WIDE},
+    {14, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_NARROW},
+    {15, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
+    {30, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
+    {31, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_WIDE},
+    {62, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_NARROW},
+    {63, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
 };
 
 std::uint8_t physicalDriveBit(unsigned value, unsigned position)
@@ -171,7 +174,7 @@ ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
 
 Common::string ReadPhysicalDriveInfo::getName() const
 {
-    return Common::string(Interface::StorageMod::PhysicalDrive::OPERATION_READ_PHYSICAL_DRIVE_INFO);
+    return Common::string(StoragePhysicalDrive::OPERATION_READ_PHYSICAL_DRIVE_INFO);
 }
 
 int ReadPhysicalDriveInfo::getKind() const
@@ -198,16 +201,16 @@ void ReadPhysicalDriveInfo::publishLocation(Core::Device& drive, const PHYSICAL_
             publishText(drive, Interface::StorageMod::Expander::ATTR_NAME_PORT, port);
     }
     if (facts.sasFeatures || facts.ownerIsStorageSystem) {
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX,
-                    byteOrUnknown(reply.bPhysicalBox, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BOX_UNKNOWN));
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY,
-                    byteOrUnknown(reply.bPhysicalBay, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BAY_UNKNOWN));
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_BOX,
+                    byteOrUnknown(reply.bPhysicalBox, StoragePhysicalDrive::ATTR_VALUE_BOX_UNKNOWN));
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_BAY,
+                    byteOrUnknown(reply.bPhysicalBay, StoragePhysicalDrive::ATTR_VALUE_BAY_UNKNOWN));
         if (facts.multiPathSupported)
             publishMultiDomainPaths(drive, reply);
     }
     if (!facts.sasFeatures) {
-        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS, reply.bSCSIBus);
-        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID, reply.bSCSIID);
+        publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_SCSI_BUS, reply.bSCSIBus);
+        publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_SCSI_ID, reply.bSCSIID);
     }
 }
 
@@ -227,8 +230,8 @@ void ReadPhysicalDriveInfo::publishMultiDomainPaths(Core::Device& drive, const P
         Core::AttributeMap path;
         path[Interface::StorageMod::Expander::ATTR_NAME_PORT] =
             Core::AttributeValue(fieldText(ports[n], sizeof(reply.sMultiPathPort1)));
-        path[Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX] = Core::AttributeValue(decimal(boxes[n]));
-        path[Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY] = Core::AttributeValue(decimal(reply.bPhysicalBay));
+        path[StoragePhysicalDrive::ATTR_NAME_BOX] = Core::AttributeValue(decimal(boxes[n]));
+        path[StoragePhysicalDrive::ATTR_NAME_BAY] = Core::AttributeValue(decimal(reply.bPhysicalBay));
         const char* status = physicalDriveBit(reply.bRedundantPathFailureMap, n)
                                  ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
                                  : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK;
@@ -258,39 +261,39 @@ bool ReadPhysicalDriveInfo::publishStatusBeforeErase(Core::Device& drive, const 
     const std::uint16_t extra = reply.wExtraDeviceFlags;
     if ((reply.bDeviceFlags & DEVICE_FLAG_WORKING) == 0) {
         status = reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR
-                     ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
-                     : Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED;
+                     ? StoragePhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
+                     : StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED;
     } else if ((extra & EXTRA_WEAR_OUT_TRIP) && (extra & EXTRA_SSD_INFORMATION)) {
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
     } else if (reply.bQMASupport != 0) {
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_STATUS,
                     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
         publishText(drive, Interface::StorageMod::ArrayController::ATTR_NAME_QMA_SUPPORT,
                     Schema::ArrayController::driveSupportStatusText(reply.bQMASupport));
         return false;
-    } else if (hasPrivateText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
-                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE)) {
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE;
+    } else if (hasPrivateText(drive, StoragePhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                              StoragePhysicalDrive::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE)) {
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE;
     } else if (extra & EXTRA_ERASE_REPORTED) {
         return true;
     } else if ((reply.bMoreDeviceFlags & PREDICTIVE_REQUIRED) == PREDICTIVE_REQUIRED &&
                (reply.bMoreDeviceFlags & PREDICTIVE_EITHER) != 0) {
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
     } else if (driveSize(reply, bigDriveSupport) != 0) {
         status = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
     } else {
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID;
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID;
     }
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, status);
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_STATUS, status);
     return false;
 }
 
 void ReadPhysicalDriveInfo::publishFailedIdentifyStatus(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_STATUS,
                 reply.bLastFailureReason == FAILURE_REASON_SMART_ERROR
-                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
-                    : Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+                    ? StoragePhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
+                    : StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
 }
 
 bool ReadPhysicalDriveInfo::eraseWordOf(const std::uint8_t* reply, std::size_t received, std::uint16_t driveIndex,
@@ -312,119 +315,119 @@ bool ReadPhysicalDriveInfo::eraseWordOf(const std::uint8_t* reply, std::size_t r
 void ReadPhysicalDriveInfo::publishEraseProgress(Core::Device& drive, bool received, std::uint16_t eraseWord)
 {
     if (!received) {
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_STATUS,
+                    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
         return;
     }
     const unsigned state = eraseWord & ERASE_STATE_MASK;
-    const char* status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
-    const char* eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING;
+    const char* status = StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
+    const char* eraseStatus = StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING;
     switch (state) {
     case 1:
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE;
-        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE;
+        eraseStatus = StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE;
         break;
     case 3:
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED;
-        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED;
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED;
+        eraseStatus = StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED;
         break;
     case 4:
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED;
-        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED;
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED;
+        eraseStatus = StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED;
         break;
     case 5:
-        status = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED;
-        eraseStatus = Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED;
+        status = StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED;
+        eraseStatus = StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED;
         break;
     default:
         break;
     }
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, status);
-    publishText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, eraseStatus);
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_STATUS, status);
+    publishText(drive, StorageLogicalDrive::ATTR_NAME_ERASE_STATUS, eraseStatus);
     if (state != 1 && state != 2)
         return;
-    static constexpr const char* PATTERNS[] = {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2};
-    publishText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+    static constexpr const char* PATTERNS[] = {StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1,
+                                               StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
+                                               StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_4,
+                                               StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+                                               StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2};
+    publishText(drive, StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
                 PATTERNS[(eraseWord >> PHYSICAL_DRIVE_ERASE_PATTERN_SHIFT) & PHYSICAL_DRIVE_ERASE_PATTERN_MASK]);
     const auto percent = static_cast<unsigned char>((eraseWord >> PHYSICAL_DRIVE_ERASE_PERCENT_SHIFT) & PHYSICAL_DRIVE_ERASE_PERCENT_MASK);
-    publishValue(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, Common::Any(percent));
+    publishValue(drive, StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, Common::Any(percent));
 }
 
 void ReadPhysicalDriveInfo::publishIdentityDetails(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply,
                                                    const ControllerFacts& facts)
 {
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
                   driveSize(reply, facts.bigDriveSupport));
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS, reply.dwReservedBlocks);
-    publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, reply.wBlockSize);
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_RIS_BLOCKS, reply.dwReservedBlocks);
+    publishNumber(drive, StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE, reply.wBlockSize);
     const std::uint32_t nativeBlockSize = static_cast<std::uint32_t>(reply.wBlockSize)
                                           << (reply.bLogicalBlocksPerPhysicalBlock % 32u);
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE, nativeBlockSize);
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_MODEL, fieldText(reply.sDriveModel));
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE, nativeBlockSize);
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_MODEL, fieldText(reply.sDriveModel));
     publishText(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER,
                 fieldText(reply.sDriveSerialNumber));
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
                 requiresFirmwareUpdate(reply)
-                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE
-                    : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE);
+                    ? StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE
+                    : StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE);
     constexpr std::size_t WWID_BYTES_USED = 8;
     publishText(drive, Interface::StorageMod::Expander::ATTR_NAME_WWID, hexBytes(reply.bWWID, WWID_BYTES_USED));
     publishText(drive, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
                 fieldText(reply.sDriveFirmwareRevision));
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STAMPED,
-                reply.bKorrinDriveStamped != 0 ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STAMPED_YES
-                                               : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STAMPED_NO);
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_LAST_FAILURE_REASON,
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_STAMPED,
+                reply.bKorrinDriveStamped != 0 ? StoragePhysicalDrive::ATTR_VALUE_STAMPED_YES
+                                               : StoragePhysicalDrive::ATTR_VALUE_STAMPED_NO);
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_LAST_FAILURE_REASON,
                 Schema::PhysicalDrive::lastFailureReasonText(reply.bLastFailureReason));
     if (facts.sasFeatures)
-        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_PHY_COUNT, reply.wPHYCount);
+        publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_PHY_COUNT, reply.wPHYCount);
     if (reply.dwRPM > Schema::PhysicalDrive::RPM_SOLID_STATE && reply.bDeviceType <= DEVICE_TYPE_SAS) {
         const std::uint32_t rounded = (reply.dwRPM + RPM_ROUNDING / 2) / RPM_ROUNDING * RPM_ROUNDING;
-        publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, rounded);
+        publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, rounded);
     }
     if (reply.bDeviceType == DEVICE_TYPE_PARALLEL_SCSI) {
         publishTransferRateAndMode(drive, reply);
     } else if (reply.bDeviceType == DEVICE_TYPE_SATA) {
         const bool capable = (reply.bEvenMoreDeviceFlags & NCQ_CAPABLE) != 0;
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_CAPABLE,
-                    capable ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_TRUE
-                            : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_FALSE);
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_NCQ_CAPABLE,
+                    capable ? StoragePhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_TRUE
+                            : StoragePhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_FALSE);
         if (capable)
-            publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_ENABLED,
+            publishText(drive, StoragePhysicalDrive::ATTR_NAME_NCQ_ENABLED,
                         (reply.bEvenMoreDeviceFlags & NCQ_ENABLED)
-                            ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_ENABLED_TRUE
-                            : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_ENABLED_FALSE);
+                            ? StoragePhysicalDrive::ATTR_VALUE_NCQ_ENABLED_TRUE
+                            : StoragePhysicalDrive::ATTR_VALUE_NCQ_ENABLED_FALSE);
     }
     if (reply.bRedundantPathPresentMap != 0)
         publishText(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
                     reply.bRedundantPathFailureMap != 0
                         ? Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
                         : Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER,
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER,
                 (reply.wExtraDeviceFlags & EXTRA_UNSUPPORTED_CONFIG_MEMBER)
-                    ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE
-                    : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_FALSE);
+                    ? StoragePhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE
+                    : StoragePhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_FALSE);
     if (reply.bCurrentTemperature != 0 && reply.bCurrentTemperature != NOT_REPORTED_BYTE)
-        publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
+        publishValue(drive, StoragePhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
                      Common::Any(reply.bCurrentTemperature));
     if (reply.bTemperatureThreshold != 0)
-        publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
+        publishValue(drive, StoragePhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
                      Common::Any(reply.bTemperatureThreshold));
     if (reply.bMaximumTemperature != 0)
-        publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE,
+        publishValue(drive, StoragePhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE,
                      Common::Any(reply.bMaximumTemperature));
     if (facts.rapidParityInitializationSupported)
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE,
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_RPI_CAPABLE,
                     (reply.wExtraDeviceFlags & EXTRA_RPI_CAPABLE)
-                        ? Interface::StorageMod::PhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE
-                        : Interface::StorageMod::PhysicalDrive::ATTR_VALUE_RPI_CAPABLE_FALSE);
+                        ? StoragePhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE
+                        : StoragePhysicalDrive::ATTR_VALUE_RPI_CAPABLE_FALSE);
 }
 
 void ReadPhysicalDriveInfo::publishTransferRateAndMode(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
@@ -435,46 +438,46 @@ void ReadPhysicalDriveInfo::publishTransferRateAndMode(Core::Device& drive, cons
     for (const TransferRow& row : TRANSFER_ROWS) {
         if (row.key != key)
             continue;
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_RATE, row.rate);
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_MODE, row.mode);
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_TRANSFER_RATE, row.rate);
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_TRANSFER_MODE, row.mode);
         return;
     }
 }
 
 void ReadPhysicalDriveInfo::publishStatistics(Core::Device& drive, const SENSE_MNP_STATISTICS& s)
 {
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS,
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS,
                   s.dwReferenceTime / MINUTES_PER_HOUR);
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES,
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES,
                   s.dwPredictiveFailureErrors);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SECTORS_READ, s.qwSectorsRead);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SECTORS_WRITTEN, s.qwSectorsWritten);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HARD_READ_ERRORS, s.dwReadErrorsHard);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS,
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SECTORS_READ, s.qwSectorsRead);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SECTORS_WRITTEN, s.qwSectorsWritten);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HARD_READ_ERRORS, s.dwReadErrorsHard);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS,
                    s.dwReadErrorsRetryRecovered);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS,
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS,
                    s.qwReadErrorsECCCorrected);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HARD_WRITE_ERRORS, s.dwWriteErrorsHard);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS,
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HARD_WRITE_ERRORS, s.dwWriteErrorsHard);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS,
                    s.dwWriteErrorsRetryRecovered);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SEEK_COUNT, s.qwSeekCount);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SEEK_ERRORS, s.qwSeekErrors);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HOT_PLUG_COUNT, s.dwHotPlugCount);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FAILED_READ_RECOVERS,
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SEEK_COUNT, s.qwSeekCount);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SEEK_ERRORS, s.qwSeekErrors);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HOT_PLUG_COUNT, s.dwHotPlugCount);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FAILED_READ_RECOVERS,
                    s.wRecoversFailedRead);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SCSI_BUS_FAULTS, s.dwBusFaults);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_DRQ_TIME_OUTS, s.wDRQTimeOuts);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_OTHER_TIME_OUTS, s.wOtherTimeOuts);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SPIN_UP_ERRORS, s.wSpinRetries);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FORMAT_ERRORS, s.wFormatErrors);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_NOT_READY_ERRORS, s.dwNotReadyFailures);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS,
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SCSI_BUS_FAULTS, s.dwBusFaults);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_DRQ_TIME_OUTS, s.wDRQTimeOuts);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_OTHER_TIME_OUTS, s.wOtherTimeOuts);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SPIN_UP_ERRORS, s.wSpinRetries);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FORMAT_ERRORS, s.wFormatErrors);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_NOT_READY_ERRORS, s.dwNotReadyFailures);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS,
                    s.wRecoversFailedWrite);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_ABORTED_COMMANDS,
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_ABORTED_COMMANDS,
                    s.wAbortedCommandFailures);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_HARDWARE_ERRORS, s.wHardwareErrors);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_MEDIA_FAILURES, s.wMediaFailures);
-    publishCounter(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_BAD_TARGET_ERRORS, s.wBadTargetCount);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HARDWARE_ERRORS, s.wHardwareErrors);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_MEDIA_FAILURES, s.wMediaFailures);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_BAD_TARGET_ERRORS, s.wBadTargetCount);
 }
 
 void ReadPhysicalDriveInfo::publishDriveStatistics(Common::shared_ptr<Core::Device>, Schema::PhysicalDrive& drive,
@@ -490,15 +493,15 @@ void ReadPhysicalDriveInfo::publishDriveStatistics(Common::shared_ptr<Core::Devi
 
 Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
 {
-    for (const char* name : {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
+    for (const char* name : {StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+                             StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                             StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
                              Interface::StorageMod::ArrayController::ATTR_NAME_QMA_SUPPORT,
-                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
-                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
-                             Interface::StorageMod::PhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE})
+                             StoragePhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
+                             StoragePhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
+                             StoragePhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE})
         remove(drive, name);
-    drive.unpublishPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_IDENTIFY_FAILED);
+    drive.unpublishPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_IDENTIFY_FAILED);
 
     // Without an owning controller, or without an array controller at or
     // below it, no capability holds and the drive counts as lacking the SAS
@@ -517,15 +520,15 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     const PHYSICAL_DRIVE_STATUS& reply = *response;
 
     const Common::string interface = Schema::PhysicalDrive::interfaceText(response);
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interface);
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE, interface);
     if (capability(governing,
                    Interface::StorageMod::ArrayController::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
                    Interface::StorageMod::ArrayController::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE))
         publishAuthentication(drive, reply);
     if (capability(governing, Interface::StorageMod::ArrayController::ATTR_NAME_GASGAUGE_SUPPORTED,
                    Interface::StorageMod::ArrayController::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE) &&
-        (interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD ||
-         interface == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD))
+        (interface == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD ||
+         interface == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD))
         publishSSDWear(drive, reply);
     if (governing && hasText(*governing, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
@@ -550,7 +553,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     if (!identified) {
         publishFailedIdentifyStatus(drive, reply);
         drive.publishPrivateAttribute(Core::PrivateAttributePair(
-            Interface::StorageMod::PhysicalDrive::ATTR_NAME_IDENTIFY_FAILED, Common::Any(true)));
+            StoragePhysicalDrive::ATTR_NAME_IDENTIFY_FAILED, Common::Any(true)));
     } else {
         if (publishStatusBeforeErase(drive, reply, facts.bigDriveSupport)) {
             SenseControllerCommand<SenseDriveEraseProgressTrait> erase;

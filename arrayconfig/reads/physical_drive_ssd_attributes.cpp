@@ -8,6 +8,8 @@
 #include "reads/physical_drive_read.h"
 #include "reads/ssd_wear_projection.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -39,58 +41,58 @@ const char* physicalDriveSsdFlag(bool set, const char* whenTrue, const char* whe
 void ReadPhysicalDriveInfo::publishAuthentication(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
     if (reply.bPellhornAuthentication == CARRIER_NOT_APPLICABLE) {
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS,
-                    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
+                    StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS,
+                    StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK);
     } else {
-        const char* driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL;
+        const char* driveStatus = StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL;
         if (reply.bDriveAuthentication == DRIVE_RESULT0)
-            driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0;
+            driveStatus = StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0;
         else if (reply.bDriveAuthentication == DRIVE_RESULT1)
-            driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1;
+            driveStatus = StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1;
         else if (reply.bDriveAuthentication == DRIVE_AUTHENTICATED)
-            driveStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK;
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS, driveStatus);
-        const char* carrierStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL;
+            driveStatus = StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK;
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS, driveStatus);
+        const char* carrierStatus = StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL;
         if (reply.bPellhornAuthentication == CARRIER_OK)
-            carrierStatus = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
+            carrierStatus = StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
         else if (reply.bPellhornAuthentication == CARRIER_NO_COMMUNICATION)
             carrierStatus =
-                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
-        publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
+                StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
                     carrierStatus);
     }
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION,
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION,
                   reply.bPellhornApplicationVersion);
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION,
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION,
                   reply.bPellhornBootloaderVersion);
 }
 
 void ReadPhysicalDriveInfo::publishSSDWear(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
 {
     const bool extended = (reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_SSD_INFORMATION) != 0;
-    publishValue(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+    publishValue(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
                  Common::Any(physicalDriveSsdFlag(
-                     extended, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
-                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
+                     extended, StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+                     StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE)));
     if (!extended)
         return;
-    publishNumber(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, reply.wPowerOnHours);
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, reply.wPowerOnHours);
     const double used = (reply.wPercentEnduranceUsed & ENDURANCE_MASK) / HUNDREDTHS;
     char text[32];
     std::snprintf(text, sizeof(text), "%f", used);
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, Common::string(text));
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, Common::string(text));
     publishWearProjection(drive, reply.wPowerOnHours, used);
     publishText(
-        drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+        drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
         physicalDriveSsdFlag(reply.wExtraDeviceFlags & PHYSICAL_DRIVE_SSD_EXTRA_WEAR_OUT_TRIP,
-                             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
-                             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE));
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+                             StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
+                             StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE));
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
                 physicalDriveSsdFlag(reply.wPercentEnduranceUsed & ENDURANCE_LOG_FULL,
-                                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE,
-                                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE));
+                                     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE,
+                                     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE));
 }
 
 void ReadPhysicalDriveInfo::publishEncryption(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
@@ -101,26 +103,26 @@ void ReadPhysicalDriveInfo::publishEncryption(Core::Device& drive, const PHYSICA
         const char* whenClear;
     };
     static constexpr Row ROWS[] = {
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_TRUE,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE},
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_FALSE},
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_TRUE,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE},
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_TRUE,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE},
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_FALSE},
+        {StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_TRUE,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE},
+        {StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_FALSE},
+        {StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_TRUE,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE},
+        {StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_TRUE,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE},
+        {StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE,
+         StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_FALSE},
     };
     unsigned bit = 0;
     for (const Row& row : ROWS)
         publishText(drive, row.name, physicalDriveSsdFlag((reply.bEncryptionFlags >> bit++) & 1u, row.whenSet, row.whenClear));
-    publishText(drive, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME,
+    publishText(drive, StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME,
                 fieldText(reply.sEncryptionKeyName));
 }
 

@@ -13,6 +13,8 @@
 #include "reads/read_passes.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -29,10 +31,10 @@ public:
         Core::FilterReturn answer;
         const bool ready =
             device->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) &&
-            device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE) &&
-            device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&
-            (device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
-             device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
+            device->hasAttribute(StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE) &&
+            device->hasAttribute(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&
+            (device->hasAttribute(StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
+             device->hasAttribute(StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD));
         if (!ready)
             answer.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
@@ -80,7 +82,7 @@ ReadExpandRebuildInfo::~ReadExpandRebuildInfo() = default;
 
 Common::string ReadExpandRebuildInfo::getName() const
 {
-    return Common::string(Interface::StorageMod::LogicalDrive::OPERATION_READ_EXPAND_REBUILD_INFO);
+    return Common::string(StorageLogicalDrive::OPERATION_READ_EXPAND_REBUILD_INFO);
 }
 
 int ReadExpandRebuildInfo::getKind() const
@@ -104,30 +106,30 @@ void ReadExpandRebuildInfo::publishProgress(Core::Device& logicalDrive, std::uin
                                             Core::OperationReturn& result)
 {
     const Common::string status = logicalDrive.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
-    if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING)
+    if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_RECOVERING)
         publishRunning(logicalDrive, result,
-                       numberOf(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left,
-                       Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
-                       Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
-    else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
-        publishBoth(logicalDrive, result, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+                       numberOf(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left,
+                       StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
+                       StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
+    else if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
+        publishBoth(logicalDrive, result, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
                     percentText(0.0));
-    else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING)
+    else if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_EXPANDING)
         publishRunning(logicalDrive, result,
-                       numberOf(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), left,
-                       Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
-                       Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
-    else if (status == Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-        publishBoth(logicalDrive, result, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                       numberOf(logicalDrive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS), left,
+                       StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                       StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
+    else if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
+        publishBoth(logicalDrive, result, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
                     percentText(0.0));
 }
 
 Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive& logicalDrive)
 {
-    for (const char* name : {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
+    for (const char* name : {StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND,
+                             StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD,
+                             StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                             StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE})
         remove(logicalDrive, name);
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     command.setBypassCacheLookup(true);

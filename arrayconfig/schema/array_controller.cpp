@@ -5,6 +5,8 @@
 #include "interface/storage_mod/array_controller.h"
 #include "schema/array_controller.h"
 
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 namespace Schema {
 
 namespace {
@@ -52,7 +54,7 @@ ArrayController::ArrayController(void* handle, bool bigEndianDriveIndex, std::ui
       m_controllerFlagsBit7Clear(0),
       m_mirrorGroupInfoSupported(0)
 {
-    publishType(*this, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    publishType(*this, StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
 ArrayController::ArrayController(const ArrayController& other)
@@ -139,43 +141,43 @@ void ArrayController::publishControllerState(const Common::string& state)
 {
     publishAttribute(
         Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK)));
-    publishAttribute(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
+                            Core::AttributeValue(StorageController::ATTR_VALUE_STATUS_NOT_OK)));
+    publishAttribute(Core::AttributePair(StorageController::ATTR_NAME_CONTROLLER_STATE,
                                          Core::AttributeValue(state)));
 }
 
 Common::string ArrayController::expandPriorityText(std::uint16_t logicalDriveCount, std::uint8_t priority)
 {
     return priorityText(logicalDriveCount, priority,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_LOW,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_HIGH);
+                        StorageController::ATTR_VALUE_EXPAND_PRIORITY_LOW,
+                        StorageController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
+                        StorageController::ATTR_VALUE_EXPAND_PRIORITY_HIGH);
 }
 
 Common::string ArrayController::rebuildPriorityText(std::uint16_t logicalDriveCount, std::uint8_t priority)
 {
     return priorityText(logicalDriveCount, priority,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_LOW,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_HIGH);
+                        StorageController::ATTR_VALUE_REBUILD_PRIORITY_LOW,
+                        StorageController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
+                        StorageController::ATTR_VALUE_REBUILD_PRIORITY_HIGH);
 }
 
 Common::string ArrayController::surfaceAnalysisPriorityText(std::uint16_t logicalDriveCount, std::uint32_t value,
                                                             std::uint16_t mode)
 {
     if (logicalDriveCount == 0 || value == 0)
-        return Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
     switch (mode) {
     case 0:
-        return Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
+        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
     case 1:
-        return Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW;
+        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW;
     case 0x40:
-        return Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM;
+        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM;
     case 0x76:
-        return Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH;
+        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH;
     default:
-        return Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
     }
 }
 
@@ -183,136 +185,136 @@ Common::string ArrayController::redundancyStateText(std::uint8_t failureReason)
 {
     static const char* const TEXTS[] = {
         "",
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_MODEL_MISMATCH,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_ICL_NOT_ESTABLISHED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_SIZE_MISMATCH,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_FAILURE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_INVALID_DRIVE_FOR_REDUNDANCY,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_MODEL_MISMATCH,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_ICL_NOT_ESTABLISHED,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_SIZE_MISMATCH,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_FAILURE,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_INVALID_DRIVE_FOR_REDUNDANCY,
+        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS,
     };
     if (failureReason < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[failureReason];
-    return Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON;
+    return StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON;
 }
 
 Common::string ArrayController::driveSupportStatusText(std::uint8_t code)
 {
     static const char* const TEXTS[] = {
-        Interface::StorageMod::ArrayController::ATTR_VALUE_QMA_SUPPORT_DRIVE_SUPPORTED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_QMA_SUPPORT_SINGLE_PORTED_DRIVE_NOT_SUPPORTED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_QMA_SUPPORT_SATA_DRIVE_NOT_SUPPORTED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_QMA_SUPPORT_SMALLER_CAPACITY_DRIVE_NOT_SUPPORTED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_QMA_SUPPORT_UNRECOGNIZED_DRIVE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_QMA_SUPPORT_UNSUPPORTED_CONFIGURATION_DATA_ON_DRIVE,
+        StorageController::ATTR_VALUE_QMA_SUPPORT_DRIVE_SUPPORTED,
+        StorageController::ATTR_VALUE_QMA_SUPPORT_SINGLE_PORTED_DRIVE_NOT_SUPPORTED,
+        StorageController::ATTR_VALUE_QMA_SUPPORT_SATA_DRIVE_NOT_SUPPORTED,
+        StorageController::ATTR_VALUE_QMA_SUPPORT_SMALLER_CAPACITY_DRIVE_NOT_SUPPORTED,
+        StorageController::ATTR_VALUE_QMA_SUPPORT_UNRECOGNIZED_DRIVE,
+        StorageController::ATTR_VALUE_QMA_SUPPORT_UNSUPPORTED_CONFIGURATION_DATA_ON_DRIVE,
     };
     if (code < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[code];
-    return Interface::StorageMod::ArrayController::ATTR_VALUE_QMA_SUPPORT_UNKNOWN;
+    return StorageController::ATTR_VALUE_QMA_SUPPORT_UNKNOWN;
 }
 
 Common::string ArrayController::cacheDisableCodeText(std::uint16_t code)
 {
     // Index = code; null marks the codes 14 and 15, which name no reason.
     static const char* const TEXTS[] = {
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_CONFIG_SIGNATURE_MISMATCH,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_BATTERY_LOW_VOLTAGE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_FLUSH_DISABLE_COMMAND,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_LOW_RESOURCES,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_ACCELERATOR_NOT_ATTACHED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_EXPAND_OPERATION,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_SNAPSHOT_OPERATION,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_BATTERY_LOW_VOLTAGE,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CACHE_SIZE_MISMATCH,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CONTROLLER_CACHE_FAILURE,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_RAID_6_WITHOUT_ENABLER,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_CONFIGURED_AS_BOOT_CONTROLLER,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_CAPACITOR_LOW_CHARGE,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_FLASH_MEMORY_ERASING,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_CONFIG_SIGNATURE_MISMATCH,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_BATTERY_LOW_VOLTAGE,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_FLUSH_DISABLE_COMMAND,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_LOW_RESOURCES,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_ACCELERATOR_NOT_ATTACHED,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_EXPAND_OPERATION,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_SNAPSHOT_OPERATION,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_BATTERY_LOW_VOLTAGE,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CACHE_SIZE_MISMATCH,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CONTROLLER_CACHE_FAILURE,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_RAID_6_WITHOUT_ENABLER,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_CONFIGURED_AS_BOOT_CONTROLLER,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_CAPACITOR_LOW_CHARGE,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_FLASH_MEMORY_ERASING,
         nullptr,
         nullptr,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_MIRROR_COMPARE_TEST_FAILURE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_READ_ERROR,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_WRITE_ERROR,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_DISABLED_UNTIL_NEXT_SET_CONFIG,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERROR_MAX_REACHED,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERRORS_DETECTED_AT_POST,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_HOT_REMOVED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_NOT_ENOUGH_BATTERIES,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_MODULE_NOT_SUPPORTED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_NOT_SUPPORTED,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_NOT_ATTACHED,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_BACKUP_OPERATION_FAILED,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_RESTORE_OPERATION_FAILED,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_HARDWARE_FAILURE,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_CHARGE_FAILED,
-        Interface::StorageMod::ArrayController::
-            ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_INCOMPATIBLE_CACHE_MODULE,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_MIRROR_COMPARE_TEST_FAILURE,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_READ_ERROR,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_WRITE_ERROR,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_DISABLED_UNTIL_NEXT_SET_CONFIG,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERROR_MAX_REACHED,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERRORS_DETECTED_AT_POST,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_HOT_REMOVED,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_NOT_ENOUGH_BATTERIES,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_MODULE_NOT_SUPPORTED,
+        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_NOT_SUPPORTED,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_NOT_ATTACHED,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_BACKUP_OPERATION_FAILED,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_RESTORE_OPERATION_FAILED,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_HARDWARE_FAILURE,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_CHARGE_FAILED,
+
+            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_INCOMPATIBLE_CACHE_MODULE,
     };
     if (code < sizeof TEXTS / sizeof TEXTS[0] && TEXTS[code] != nullptr)
         return TEXTS[code];
-    return Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_UNKNOWN;
+    return StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_UNKNOWN;
 }
 
 Common::string ArrayController::pathSelectionMethodText(std::uint8_t method)
 {
     static const char* const TEXTS[] = {
-        Interface::StorageMod::ArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_SHORTEST_PATH,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LOAD_BALANCED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LONGEST_PATH,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED,
+        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC,
+        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_SHORTEST_PATH,
+        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LOAD_BALANCED,
+        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LONGEST_PATH,
+        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED,
     };
     if (method < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[method];
-    return Interface::StorageMod::ArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN;
+    return StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN;
 }
 
 Common::string ArrayController::forcedTransferModeText(std::uint8_t mode)
 {
     static const char* const TEXTS[] = {
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_DISABLE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_ENABLE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_DISABLE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_ENABLE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_DISABLE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_ENABLE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_DISABLE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_DISABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_ENABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_DISABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_ENABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_DISABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_ENABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_DISABLE,
+        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE,
     };
     if (mode < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[mode];
-    return Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION;
+    return StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION;
 }
 
 Common::string ArrayController::forcedTransferWidthText(std::uint8_t width)
 {
-    return width == 1 ? Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW
-                      : Interface::StorageMod::ArrayController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION;
+    return width == 1 ? StorageController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW
+                      : StorageController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION;
 }
 
 }  // namespace Schema

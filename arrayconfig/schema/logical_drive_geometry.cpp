@@ -15,6 +15,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Schema {
 
 namespace {
@@ -106,54 +108,54 @@ bool LogicalDrive::computeDataDrives(const Common::string& raidLevel, std::uint1
     const std::uint16_t n = driveCount;
     const std::uint16_t g = parityGroups;
     auto set = [&dataDrives](unsigned value) { dataDrives = static_cast<std::uint16_t>(value); };
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_61) {
         set(n / 2u - 2u);
         return n >= 8 && n % 2 == 0;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_60) {
         const bool valid = n >= 8 && g >= 2 && n % g == 0 && n / g >= 4;
         if (valid)
             set(n - 2u * g);
         return valid;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_6) {
         set(n - 2u);
         return n >= 4;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_51) {
         set(n / 2u - 1u);
         return n >= 6 && n % 2 == 0;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_50) {
         const bool valid = n >= 6 && g >= 2 && n % g == 0 && n / g >= 3;
         if (valid)
             set(n - g);
         return valid;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5 ||
-        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_5 ||
+        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_4) {
         set(n - 1u);
         return n >= 3;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E)
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_1E)
         return false;
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_10) {
         set(n / 2u);
         return n >= 4 && n % 2 == 0;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_10ADM) {
         set(n / 3u);
         return n >= 6 && n % 3 == 0;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_1) {
         set(n / 2u);
         return n == 2;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_1ADM) {
         set(n / 3u);
         return n == 3;
     }
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_0) {
         set(n);
         return n >= 1;
     }
@@ -168,20 +170,20 @@ Common::string LogicalDrive::layoutDriveCountText(const Common::string& raidLeve
     };
     // As computeDataDrives above lays the levels out.
     static const Rule RULES[] = {
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60,
+        {StorageLogicalDrive::ATTR_VALUE_RAID_61, "an even number of drives, at least 8"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_60,
          "at least 8 drives in equal parity groups of at least 4"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, "at least 4 drives"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+        {StorageLogicalDrive::ATTR_VALUE_RAID_6, "at least 4 drives"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_51, "an even number of drives, at least 6"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_50,
          "at least 6 drives in equal parity groups of at least 3"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, "at least 3 drives"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4, "at least 3 drives"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, "a multiple of 3 drives, at least 6"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, "exactly 2 drives"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, "exactly 3 drives"},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, "at least 1 drive"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_5, "at least 3 drives"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_4, "at least 3 drives"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_10, "an even number of drives, at least 4"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_10ADM, "a multiple of 3 drives, at least 6"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_1, "exactly 2 drives"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_1ADM, "exactly 3 drives"},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_0, "at least 1 drive"},
     };
     for (const Rule& rule : RULES)
         if (raidLevel == rule.level)
@@ -214,24 +216,24 @@ bool LogicalDrive::laysOutInGroups(const Common::string& raidLevel, std::uint64_
 
 bool LogicalDrive::isMultiGroupLevel(const Common::string& raidLevel)
 {
-    return raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
+    return raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
+           raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 bool LogicalDrive::fullStripeWithinLimit(const Common::string& raidLevel, std::uint64_t driveCount,
                                          std::uint64_t stripeBlocks, std::uint64_t parityGroups,
                                          std::uint64_t limitBlocks)
 {
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
-        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
-        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
-        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
-        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
-        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM)
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_0 ||
+        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_1 ||
+        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_10 ||
+        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_1E ||
+        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_1ADM ||
+        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_10ADM)
         return true;
     std::uint64_t divisor = 1;
-    if (raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51 ||
-        raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61)
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_51 ||
+        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_61)
         divisor = 2;
     else if (isMultiGroupLevel(raidLevel) && parityGroups != 0)
         divisor = parityGroups;
@@ -309,7 +311,7 @@ std::uint32_t LogicalDrive::defaultSectors(Common::shared_ptr<Core::Device> devi
 
 bool LogicalDrive::isFaultTolerantLevel(const Common::string& raidLevel)
 {
-    return raidLevel != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0;
+    return raidLevel != StorageLogicalDrive::ATTR_VALUE_RAID_0;
 }
 
 bool LogicalDrive::sparesAllowed(const Core::Device& owningController, bool faultTolerant)

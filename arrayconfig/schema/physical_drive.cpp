@@ -12,30 +12,32 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "schema/filters/controller_feature_filters.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace Schema {
 
 PhysicalDrive::PhysicalDrive(void* handle, std::uint16_t driveIndex, int driveType)
     : ConcreteSCSIDevice(handle), m_driveIndex(driveIndex)
 {
-    publishType(*this, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    publishType(*this, StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     publishAttribute(
         Core::AttributePair(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER, decimalText(driveIndex)));
     const char* typeText = nullptr;
     switch (driveType) {
     case DRIVE_TYPE_DATA:
-        typeText = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA;
+        typeText = StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA;
         break;
     case DRIVE_TYPE_SPARE:
-        typeText = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE;
+        typeText = StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE;
         break;
     case DRIVE_TYPE_UNASSIGNED:
-        typeText = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
+        typeText = StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
         break;
     default:
         break;
     }
     if (typeText != nullptr)
-        publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, typeText));
+        publishAttribute(Core::AttributePair(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE, typeText));
 }
 
 PhysicalDrive::PhysicalDrive(const PhysicalDrive& other)
@@ -96,41 +98,41 @@ Core::OperationReturn PhysicalDrive::identifyPhysicalDrive(Common::shared_ptr<Co
 Common::string PhysicalDrive::interfaceCodeText(std::uint8_t code)
 {
     static const char* const TEXTS[] = {
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_PARALLEL,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_EXPANDER,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SEP,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_CONTROLLER,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SMP,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_PARALLEL,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_EXPANDER,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SEP,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_CONTROLLER,
+        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SMP,
     };
     // The reply's code of a phy with nothing attached.
     constexpr std::uint8_t PHY_NOT_CONNECTED = 255;
     if (code < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[code];
     if (code == PHY_NOT_CONNECTED)
-        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED;
-    return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_UNKNOWN;
+        return StoragePhysicalDrive::ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED;
+    return StoragePhysicalDrive::ATTR_VALUE_INTERFACE_UNKNOWN;
 }
 
 Common::string PhysicalDrive::interfaceText(const Common::copy_ptr<PHYSICAL_DRIVE_STATUS>& response)
 {
     if (response.isNull() || response.size() < sizeof(PHYSICAL_DRIVE_STATUS))
-        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_UNKNOWN;
+        return StoragePhysicalDrive::ATTR_VALUE_INTERFACE_UNKNOWN;
     const PHYSICAL_DRIVE_STATUS& reply = *response;
     const Common::string text = interfaceCodeText(reply.bDeviceType);
     const bool solidState =
         reply.dwRPM == RPM_SOLID_STATE || (reply.wExtraDeviceFlags & EXTRA_FLAG_SOLID_STATE) != 0;
     if (!solidState)
         return text;
-    if (text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA ||
-        text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL)
-        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD;
-    if (text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS ||
-        text == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL)
-        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD;
+    if (text == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA ||
+        text == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_LOGICAL)
+        return StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD;
+    if (text == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS ||
+        text == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_LOGICAL)
+        return StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD;
     return text;
 }
 
@@ -139,11 +141,11 @@ Common::string PhysicalDrive::lastFailureReasonText(std::uint8_t code)
     switch (code) {
 #define SCHEMA_LAST_FAILURE_REASON_CASE(value, suffix) \
     case value:                                        \
-        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_LAST_FAILURE_REASON_##suffix;
+        return StoragePhysicalDrive::ATTR_VALUE_LAST_FAILURE_REASON_##suffix;
         SCHEMA_LAST_FAILURE_REASONS(SCHEMA_LAST_FAILURE_REASON_CASE)
 #undef SCHEMA_LAST_FAILURE_REASON_CASE
     default:
-        return Interface::StorageMod::PhysicalDrive::ATTR_VALUE_LAST_FAILURE_REASON_UNKNOWN;
+        return StoragePhysicalDrive::ATTR_VALUE_LAST_FAILURE_REASON_UNKNOWN;
     }
 }
 
@@ -153,12 +155,12 @@ namespace {
 // says; the other statuses are those of drives being erased or unusable.
 const char* const NEW_ARRAY_EXCLUDED_STATUSES[] = {
     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID,
     Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED,
 };
 
@@ -166,8 +168,8 @@ const char* const NEW_ARRAY_EXCLUDED_STATUSES[] = {
 
 bool PhysicalDrive::isNewArrayMaterial(const Core::Device& owner, const Core::Device& drive)
 {
-    const Common::string status = drive.getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
-    if (status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)
+    const Common::string status = drive.getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
+    if (status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)
         return !owner.hasPrivateAttributeWithValue(
             Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
             Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);

@@ -18,6 +18,8 @@
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace {
 
 using ScriptModel::getAttributeDisplayText;
@@ -55,13 +57,13 @@ bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
             Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)
             word = xml ? "IOACCEL" : "IOBypass";
         else if (drive.m_accelerator ==
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE)
+                 StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE)
             word = "Enabled";
         else if (drive.m_accelerator ==
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED)
+                 StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED)
             word = "Disabled";
         else if (drive.m_accelerator ==
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE &&
+                     StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE &&
                  !xml)
             word = drive.m_arrayAccelerator;
         else
@@ -78,7 +80,7 @@ bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
 std::vector<Common::shared_ptr<Core::Device>> associatedDevices(const Common::shared_ptr<Core::Device>& device)
 {
     std::vector<Common::shared_ptr<Core::Device>> devices;
-    const Common::string name(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS);
+    const Common::string name(StorageLogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS);
     if (device && device->hasAssociation(name)) {
         Common::shared_ptr<Core::DeviceAssociation> associated = device->getAssociation(name);
         for (Core::DeviceList::iterator it = associated->devicesBegin(); it != associated->devicesEnd(); ++it)
@@ -140,7 +142,7 @@ LogicalDrive::LogicalDrive(Common::shared_ptr<Core::Device> device)
 
 bool LogicalDrive::isCachingLogicalDrive() const
 {
-    return m_type == Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
+    return m_type == StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE;
 }
 
 void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
@@ -151,21 +153,21 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
         return;
 
     const std::uint64_t usableBlocks = SizeUtils::parseBlocks(
-        device->getValueString(Common::string(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS)));
+        device->getValueString(Common::string(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS)));
     m_sizeMB = unsignedText(usableBlocks / SizeUtils::BLOCKS_PER_MB);
     m_sizeBlocks = unsignedText(usableBlocks);
 
     m_rpiInProgress = device->hasAttributeWithValue(
-        Common::string(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS),
-        Common::string(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS));
+        Common::string(StorageLogicalDrive::ATTR_NAME_STATUS),
+        Common::string(StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS));
 
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, m_type);
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, m_primaryLun);
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN, m_hidden);
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, m_sectors);
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, m_accelerator);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, m_type);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN, m_primaryLun);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN, m_hidden);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_SECTORS, m_sectors);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, m_accelerator);
     std::string stripeBlocks;
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeBlocks);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeBlocks);
     m_stripSizeKB = unsignedText(static_cast<unsigned long long>(std::strtol(stripeBlocks.c_str(), nullptr, 10) /
                                                                  BLOCKS_PER_KB));
 
@@ -178,14 +180,14 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
         getAttributeDisplayText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
                                 m_cacheBoardPresent);
 
-    getAttributeDisplayText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+    getAttributeDisplayText(device, StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
                             m_arrayAccelerator);
     std::string text;
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, text);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_RAID, text);
     m_raid = ScriptModel::stripRaidValuePrefix(text);
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, text);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, text);
     m_number = incrementNumberText(text);
-    getAttributeText(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups);
 
     m_initiatorsWithAccess = initiatorsWithAccess(device);
 
@@ -224,7 +226,7 @@ void LogicalDrive::printIni(std::FILE* file) const
             std::fprintf(file, "CachedLogicalDrive= %s\n", iniValue(incrementNumberText(m_primaryLun)).c_str());
     } else {
         std::fprintf(file, "\n; Logical Drive Specifications");
-        if (m_hidden == Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
+        if (m_hidden == StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
             std::fprintf(file, " (This drive is hidden from the OS)");
         if (m_rpiInProgress)
             std::fprintf(file, " (This drive is undergoing Rapid Parity Initialization)");
@@ -264,7 +266,7 @@ void LogicalDrive::printXml(std::FILE* file) const
                          xmlText(incrementNumberText(m_primaryLun)).c_str());
     } else {
         std::fprintf(file, "\t\t<LogicalDrive ID=\"%s\">\n", xmlText(m_number).c_str());
-        if (m_hidden == Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
+        if (m_hidden == StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE)
             std::fprintf(file, "\t\t\t<!--this LogicalDrive is hidden from the OS-->\n");
     }
     CaptureSetting::writeXml(file, "\t\t\t", "Raid", m_raid);

@@ -24,6 +24,8 @@
 #include "schema/physical_drive.h"
 #include "schema/storage_enclosure.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace ScriptModel {
 
 namespace {
@@ -40,16 +42,16 @@ const char UNKNOWN_DRIVE_PART[] = "Unknown";
 // association name run together.
 const std::string COLLECTED_ASSOCIATION_KEYS[] = {
     std::string(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) +
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
         Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE,
     std::string(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) +
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
         Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE,
     std::string(Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) +
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
         Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
     std::string(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) +
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
+        StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE +
         Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
 };
 
@@ -255,21 +257,21 @@ std::string getDriveId(const DevicePtr& drive)
         return UNKNOWN_DRIVE_PART;
     const bool hasPort = drive->hasAttribute(Common::string(Interface::StorageMod::Expander::ATTR_NAME_PORT));
     const bool hasBox = drive->hasAttribute(Common::string(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX));
-    const bool hasBus = drive->hasAttribute(Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS));
+    const bool hasBus = drive->hasAttribute(Common::string(StoragePhysicalDrive::ATTR_NAME_SCSI_BUS));
     const std::string port = drivePart(drive, Interface::StorageMod::Expander::ATTR_NAME_PORT,
                                        Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN);
     const std::string box = drivePart(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX,
-                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BOX_UNKNOWN);
-    const std::string bay = drivePart(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY,
-                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BAY_UNKNOWN);
+                                      StoragePhysicalDrive::ATTR_VALUE_BOX_UNKNOWN);
+    const std::string bay = drivePart(drive, StoragePhysicalDrive::ATTR_NAME_BAY,
+                                      StoragePhysicalDrive::ATTR_VALUE_BAY_UNKNOWN);
     if (hasBox && hasPort)
         return port + ":" + box + ":" + bay;
     if (hasBox)
         return box + ":" + bay;
     if (hasBus)
         return incrementNumberText(
-                   Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS)) +
-               ":" + Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID);
+                   Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_SCSI_BUS)) +
+               ":" + Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_SCSI_ID);
     if (hasPort)
         return port + ":" + box + ":" + bay;
     return UNKNOWN_DRIVE_PART;
@@ -278,9 +280,9 @@ std::string getDriveId(const DevicePtr& drive)
 std::string getDriveSizeText(const DevicePtr& drive)
 {
     std::string blocks;
-    getAttributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, blocks);
+    getAttributeText(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, blocks);
     std::string interfaceText;
-    getAttributeDisplayText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interfaceText);
+    getAttributeDisplayText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE, interfaceText);
     const Common::string size =
         SizeUtils::formatBlocksText(Common::string(blocks.c_str()), SizeUtils::MODE_DECIMAL);
     return toStd(size) + ", " + interfaceText;
@@ -291,7 +293,7 @@ size_t countUnidentifiedDrives(const DevicePtr& device, const std::string& assoc
     size_t count = 0;
     for (const DevicePtr& drive : devicesOf(device, associationName))
         if (drive &&
-            drive->hasPrivateAttribute(Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_IDENTIFY_FAILED)))
+            drive->hasPrivateAttribute(Common::string(StoragePhysicalDrive::ATTR_NAME_IDENTIFY_FAILED)))
             ++count;
     return count;
 }
@@ -307,7 +309,7 @@ std::vector<std::string> getAssociatedDriveIds(const DevicePtr& device, const st
             if (drive &&
                 drive->hasAttributeWithValue(
                     Common::string(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
-                    Common::string(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)))
+                    Common::string(StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)))
                 text += " Predictive Fail State";
         }
         ids.push_back(text);
@@ -351,10 +353,10 @@ std::vector<std::string> getUnassignedDriveIds(const DevicePtr& controller)
     Core::DeviceFinder finder(controller);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
         Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
-        Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+        Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE),
-        Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+        Common::string(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE),
+        Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives)
@@ -366,7 +368,7 @@ std::string getAssociatedDriveInterface(const DevicePtr& device, const std::stri
 {
     for (const DevicePtr& drive : devicesOf(device, associationName)) {
         std::string text;
-        if (getAttributeDisplayText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, text) &&
+        if (getAttributeDisplayText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE, text) &&
             !text.empty())
             return text;
     }
@@ -388,9 +390,9 @@ std::vector<std::string> getDriveAuthenticationWarnings(const DevicePtr& array)
         for (const DevicePtr& drive : devicesOf(array, group.association)) {
             if (drive &&
                 drive->hasAttributeWithValue(
-                    Common::string(Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
+                    Common::string(StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
                     Common::string(
-                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL)))
+                        StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL)))
                 warnings.push_back(std::string(group.lead) + getDriveId(drive) +
                                    " could not be authenticated as a genuine VXW hard drive.\n");
         }

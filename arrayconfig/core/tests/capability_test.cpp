@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace capability_test {
 
 namespace {
@@ -20,10 +22,10 @@ const char* const RAID_LEVEL = "ATTR_NAME_RAID_LEVEL";
 shared_ptr<Capability> makeClass(const char* argumentName)
 {
     return shared_ptr<Capability>(
-        new CapabilityClass(argumentName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                            Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                            Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE,
-                            Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+        new CapabilityClass(argumentName, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                            QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                            QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE,
+                            QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
 }
 
 shared_ptr<Capability> makeInstance(const char* value, bool isDefault = false, bool isCurrent = false)
@@ -53,15 +55,15 @@ TEST(Capability, NewNodesAndTheirKinds)
         const char* attribute;
         const char* value;
     };
-    for (Row row : {Row{Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME, RAID_LEVEL},
-                    Row{Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_TYPE,
-                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING},
-                    Row{Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY,
-                        Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE},
-                    Row{Interface::QORLMod::Capability::ATTR_NAME_ACTION,
-                        Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE},
-                    Row{Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE,
-                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED}})
+    for (Row row : {Row{QorlCapability::ATTR_NAME_ATTRIBUTE_NAME, RAID_LEVEL},
+                    Row{QorlCapability::ATTR_NAME_INSTANCE_TYPE,
+                        QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING},
+                    Row{QorlCapability::ATTR_NAME_CARDINALITY,
+                        QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE},
+                    Row{QorlCapability::ATTR_NAME_ACTION,
+                        QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE},
+                    Row{QorlCapability::ATTR_NAME_INSTANCE_RANGE,
+                        QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED}})
         EXPECT_TRUE(argumentClass->hasAttributeWithValue(row.attribute, row.value)) << row.attribute;
 }
 
@@ -76,19 +78,19 @@ TEST(Capability, InstanceFlags)
                     Row{"both", true, true}}) {
         shared_ptr<Capability> instance = makeInstance("X", row.isDefault, row.isCurrent);
         EXPECT_STREQ(instance->getKind().c_str(), "ATTR_NAME_CAPABILITY_INSTANCE") << row.name;
-        EXPECT_TRUE(instance->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE, "X"))
+        EXPECT_TRUE(instance->hasAttributeWithValue(QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE, "X"))
             << row.name;
-        EXPECT_EQ(instance->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                                  Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE),
+        EXPECT_EQ(instance->hasAttributeWithValue(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                                  QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE),
                   row.isDefault)
             << row.name;
-        EXPECT_EQ(instance->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE), row.isDefault)
+        EXPECT_EQ(instance->hasAttribute(QorlCapability::ATTR_NAME_DEFAULT_VALUE), row.isDefault)
             << row.name;
-        EXPECT_EQ(instance->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE,
-                                                  Interface::QORLMod::Capability::ATTR_VALUE_CURRENT_VALUE_TRUE),
+        EXPECT_EQ(instance->hasAttributeWithValue(QorlCapability::ATTR_NAME_CURRENT_VALUE,
+                                                  QorlCapability::ATTR_VALUE_CURRENT_VALUE_TRUE),
                   row.isCurrent)
             << row.name;
-        EXPECT_EQ(instance->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE), row.isCurrent)
+        EXPECT_EQ(instance->hasAttribute(QorlCapability::ATTR_NAME_CURRENT_VALUE), row.isCurrent)
             << row.name;
     }
 }
@@ -98,19 +100,19 @@ TEST(Capability, InstancesTakeTheArgumentNameInsideAClass)
     shared_ptr<Capability> argumentClass = makeClass(RAID_LEVEL);
     shared_ptr<Capability> inClass = makeInstance("RAID5");
     argumentClass->publishCapability(inClass);
-    EXPECT_FALSE(inClass->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE));
+    EXPECT_FALSE(inClass->hasAttribute(QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE));
     EXPECT_TRUE(inClass->hasAttributeWithValue(RAID_LEVEL, "RAID5"));
 
     Capability plain;
     shared_ptr<Capability> inPlain = makeInstance("RAID5");
     plain.publishCapability(inPlain);
-    EXPECT_TRUE(inPlain->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE, "RAID5"));
+    EXPECT_TRUE(inPlain->hasAttributeWithValue(QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE, "RAID5"));
     EXPECT_FALSE(inPlain->hasAttribute(RAID_LEVEL));
 
     // A class inside a class is appended as it is.
     shared_ptr<Capability> nested = makeClass("ATTR_NAME_STRIP_SIZE");
     argumentClass->publishCapability(nested);
-    EXPECT_TRUE(nested->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+    EXPECT_TRUE(nested->hasAttributeWithValue(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                                               "ATTR_NAME_STRIP_SIZE"));
 }
 
@@ -136,15 +138,15 @@ TEST(Capability, UnpublishByIdentity)
     root.publishCapability(first);
     root.publishCapability(second);
     root.unpublishCapability(makeClass("ATTR_NAME_A"));
-    EXPECT_EQ(valuesOf(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME),
+    EXPECT_EQ(valuesOf(root, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME),
               (std::vector<std::string>{"ATTR_NAME_A", "ATTR_NAME_B"}));
     root.unpublishCapability(first);
-    EXPECT_EQ(valuesOf(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME),
+    EXPECT_EQ(valuesOf(root, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME),
               (std::vector<std::string>{"ATTR_NAME_B"}));
 
     // The publisher hands a node over to any subscriber.
     Core::CapabilityPublisher::publishCapability(root, first);
-    EXPECT_EQ(valuesOf(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME),
+    EXPECT_EQ(valuesOf(root, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME),
               (std::vector<std::string>{"ATTR_NAME_B", "ATTR_NAME_A"}));
 }
 
@@ -178,10 +180,10 @@ protected:
 
 TEST_F(CapabilityFinderTest, MatchesEveryCriterionByText)
 {
-    const AttributePair isDefault(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                  Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
-    const AttributePair isCurrent(Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE,
-                                  Interface::QORLMod::Capability::ATTR_VALUE_CURRENT_VALUE_TRUE);
+    const AttributePair isDefault(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                  QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    const AttributePair isCurrent(QorlCapability::ATTR_NAME_CURRENT_VALUE,
+                                  QorlCapability::ATTR_VALUE_CURRENT_VALUE_TRUE);
     struct Row {
         const char* name;
         std::vector<AttributePair> criteria;

@@ -34,6 +34,8 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 
+namespace StorageSep = Interface::StorageMod::SEP;
+
 namespace Operations {
 
 namespace {
@@ -60,35 +62,35 @@ constexpr std::size_t SEP_WWID_BYTES = 8;
 // by element position of the element-descriptor page.
 const char* const VERSION_BUFFER_NAMES[ReadEnclosureSubcomponentVersions::COMPONENT_TYPES] = {
     Interface::StorageMod::ArrayController::ATTR_NAME_SEP_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_BPM_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_FCM_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_HMM_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_7_SEGMENT_LED_DISPLAY_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_ISMIC_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_POWER_SUPPLY_VERSION};
+    StorageSep::ATTR_NAME_BPM_VERSION,
+    StorageSep::ATTR_NAME_FCM_VERSION,
+    StorageSep::ATTR_NAME_HMM_VERSION,
+    StorageSep::ATTR_NAME_7_SEGMENT_LED_DISPLAY_VERSION,
+    StorageSep::ATTR_NAME_ISMIC_VERSION,
+    StorageSep::ATTR_NAME_POWER_SUPPLY_VERSION};
 const char* const ELEMENT_VERSION_NAMES[ReadEnclosureSubcomponentVersions2::POSITIONS] = {
-    Interface::StorageMod::SEP::ATTR_NAME_DRIVE_BAY_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_DRIVE_BAY_CONNECTOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_ENCLOSURE_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_POWER_SUPPLY_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_FAN_MODULE_1_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_FAN_MODULE_2_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_A_ENCLOSURE_LINK_MODULE_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_A1_SAS_EXTERNAL_CONNECTOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_A2_SAS_EXTERNAL_CONNECTOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_A_SAS_EXPANDER_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_A_ALPHANUMERIC_DISPLAY_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_A_TEMPERATURE_SENSOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_B_ENCLOSURE_LINK_MODULE_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_B1_SAS_EXTERNAL_CONNECTOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_B2_SAS_EXTERNAL_CONNECTOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_B_SAS_EXPANDER_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_B_ALPHANUMERIC_DISPLAY_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_PORT_B_TEMPERATURE_SENSOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_MIDPLANE_LOGIC_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_LED_CONTROL_PSOC_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_MIDPLANE_TEMPERATURE_SENSOR_VERSION,
-    Interface::StorageMod::SEP::ATTR_NAME_POWER_CONVERTER_BOX_VERSION};
+    StorageSep::ATTR_NAME_DRIVE_BAY_VERSION,
+    StorageSep::ATTR_NAME_DRIVE_BAY_CONNECTOR_VERSION,
+    StorageSep::ATTR_NAME_ENCLOSURE_VERSION,
+    StorageSep::ATTR_NAME_POWER_SUPPLY_VERSION,
+    StorageSep::ATTR_NAME_FAN_MODULE_1_VERSION,
+    StorageSep::ATTR_NAME_FAN_MODULE_2_VERSION,
+    StorageSep::ATTR_NAME_PORT_A_ENCLOSURE_LINK_MODULE_VERSION,
+    StorageSep::ATTR_NAME_PORT_A1_SAS_EXTERNAL_CONNECTOR_VERSION,
+    StorageSep::ATTR_NAME_PORT_A2_SAS_EXTERNAL_CONNECTOR_VERSION,
+    StorageSep::ATTR_NAME_PORT_A_SAS_EXPANDER_VERSION,
+    StorageSep::ATTR_NAME_PORT_A_ALPHANUMERIC_DISPLAY_VERSION,
+    StorageSep::ATTR_NAME_PORT_A_TEMPERATURE_SENSOR_VERSION,
+    StorageSep::ATTR_NAME_PORT_B_ENCLOSURE_LINK_MODULE_VERSION,
+    StorageSep::ATTR_NAME_PORT_B1_SAS_EXTERNAL_CONNECTOR_VERSION,
+    StorageSep::ATTR_NAME_PORT_B2_SAS_EXTERNAL_CONNECTOR_VERSION,
+    StorageSep::ATTR_NAME_PORT_B_SAS_EXPANDER_VERSION,
+    StorageSep::ATTR_NAME_PORT_B_ALPHANUMERIC_DISPLAY_VERSION,
+    StorageSep::ATTR_NAME_PORT_B_TEMPERATURE_SENSOR_VERSION,
+    StorageSep::ATTR_NAME_MIDPLANE_LOGIC_VERSION,
+    StorageSep::ATTR_NAME_LED_CONTROL_PSOC_VERSION,
+    StorageSep::ATTR_NAME_MIDPLANE_TEMPERATURE_SENSOR_VERSION,
+    StorageSep::ATTR_NAME_POWER_CONVERTER_BOX_VERSION};
 constexpr char SEP_VERSION_PREFIX[] = "(1) ";
 
 void publishText(Core::Device& device, const char* name, const Common::string& value)
@@ -167,7 +169,7 @@ Core::OperationReturn examine(const Step& step, Schema::SEP* made)
 // reaches the error file instead of ending as a silent omission.
 Core::OperationReturn keepKnown(Core::Device& visited, const Core::OperationReturn& result)
 {
-    keepKnownChildren(visited, Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP);
+    keepKnownChildren(visited, StorageSep::ATTR_VALUE_TYPE_SEP);
     return result;
 }
 
@@ -238,7 +240,7 @@ public:
 
 void publishSEPVersions(Schema::SEP& sep, const Common::shared_ptr<Core::Device>& held)
 {
-    if (!sep.hasAttribute(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID))
+    if (!sep.hasAttribute(StorageSep::ATTR_NAME_PRODUCT_ID))
         return;
     // Not attached to any device yet, so the expander rule of the lookup
     // cannot apply: only the table rows and raw texts decide the model here.
@@ -276,9 +278,9 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
         publishText(sep, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX, decimal(reply.bPhysicalBox));
     publishText(sep, Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID,
                 field(reply.sDriveModel, VENDOR_LENGTH));
-    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID,
+    publishText(sep, StorageSep::ATTR_NAME_PRODUCT_ID,
                 field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
-    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
+    publishText(sep, StorageSep::ATTR_NAME_FIRMWARE_REVISION,
                 field(reply.sDriveFirmwareRevision, sizeof reply.sDriveFirmwareRevision));
     std::string wwid;
     for (std::size_t i = 0; i < SEP_WWID_BYTES; ++i) {
@@ -286,7 +288,7 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
         std::snprintf(digits, sizeof digits, "%02X", reply.bWWID[i]);
         wwid += digits;
     }
-    publishText(sep, Interface::StorageMod::SEP::ATTR_NAME_WWID, Common::string(wwid.c_str()));
+    publishText(sep, StorageSep::ATTR_NAME_WWID, Common::string(wwid.c_str()));
     const std::uint8_t path = reply.bActivePathNumber;
     if (!multiPath || path >= PATH_COUNT || (reply.bRedundantPathPresentMap & (1u << path)) == 0)
         return;

@@ -18,6 +18,8 @@
 #include "schema/mod_root.h"
 #include "schema/storage_system.h"
 
+namespace StorageRoot = Interface::StorageMod::ModRoot;
+
 namespace allowed_controller_discovery_test {
 
 namespace {
@@ -48,8 +50,8 @@ protected:
     // Back to the start-up state: DISABLED, both lists empty.
     void TearDown() override
     {
-        perform({{Core::DeviceOperation::eActionApply, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-                  Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED}});
+        perform({{Core::DeviceOperation::eActionApply, StorageRoot::ATTR_NAME_MASK_TYPE,
+                  StorageRoot::ATTR_VALUE_MASK_TYPE_DISABLED}});
         Interface::StorageMod::CapabilityMaskSwitches::m_EnableGenericControllerSupport = false;
     }
 
@@ -73,15 +75,15 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
     };
     const Case cases[] = {
         {"enabled, both lists empty",
-         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED}},
+         {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+           StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED}},
          false,
          false,
          false,
          false},
         {"enabled lists are allow lists",
-         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+         {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+           StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
           {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
           {APPLY, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
          true,
@@ -89,8 +91,8 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
          false,
          true},
         {"disabled lists are deny lists",
-         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED},
+         {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+           StorageRoot::ATTR_VALUE_MASK_TYPE_DISABLED},
           {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
           {APPLY, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, ISOLDE}},
          false,
@@ -98,16 +100,16 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
          true,
          false},
         {"the lists are apart: a storage-system name in the controller list",
-         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+         {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+           StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
           {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, HALCYON}},
          false,
          false,
          false,
          false},
         {"names given with another action change nothing",
-         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+         {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+           StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
           {Core::DeviceOperation::eActionRelativeOther,
            Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE}},
          false,
@@ -115,8 +117,8 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
          false,
          false},
         {"the mask is taken whatever its action",
-         {{Core::DeviceOperation::eActionRelativeDefault, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+         {{Core::DeviceOperation::eActionRelativeDefault, StorageRoot::ATTR_NAME_MASK_TYPE,
+           StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
           {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, SELKIRN}},
          false,
          true,
@@ -129,14 +131,14 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
          false,
          false},
         {"mask text compared exactly",
-         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE, "attr_value_mask_type_disabled"}},
+         {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE, "attr_value_mask_type_disabled"}},
          false,
          false,
          false,
          false},
         {"names compared exactly",
-         {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-           Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+         {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+           StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
           {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
            "attr_value_controller_name_orvante"}},
          false,
@@ -155,8 +157,8 @@ TEST_F(AllowedControllerDiscovery, MaskDecidesWhichNamesPass)
 
 TEST_F(AllowedControllerDiscovery, ProgramAllowListPassesExactlyItsModels)
 {
-    std::vector<Entry> entries = {{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-                                   Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED}};
+    std::vector<Entry> entries = {{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+                                   StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED}};
     for (const char* name : Table::ALLOWED_CONTROLLER_NAMES)
         entries.push_back({APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, name});
     for (const char* name : Table::ALLOWED_STORAGE_SYSTEM_NAMES)
@@ -294,22 +296,22 @@ std::vector<std::string> instanceValues(const Common::shared_ptr<Core::Capabilit
 
 TEST_F(AllowedControllerDiscovery, CapabilitiesListTheTablesAndMarkTheLastPerform)
 {
-    perform({{APPLY, Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-              Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
+    perform({{APPLY, StorageRoot::ATTR_NAME_MASK_TYPE,
+              StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED},
              {APPLY, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, ORVANTE},
              {APPLY, Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, HALCYON}});
     WriteAllowedControllerDiscovery operation;
     const Common::shared_ptr<Core::Capability> root = operation.buildCapabilities(Common::shared_ptr<Core::Device>());
     EXPECT_EQ(classNames(root),
-              (std::vector<std::string>{Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
+              (std::vector<std::string>{StorageRoot::ATTR_NAME_MASK_TYPE,
                                         Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
                                         Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME}));
     std::vector<Common::shared_ptr<Core::Capability>> classes(root->childrenBegin(), root->childrenEnd());
     ASSERT_EQ(classes.size(), 3u);
     EXPECT_EQ(
         instanceValues(classes[0]),
-        (std::vector<std::string>{std::string(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED) + "+",
-                                  std::string(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED) + "*"}));
+        (std::vector<std::string>{std::string(StorageRoot::ATTR_VALUE_MASK_TYPE_DISABLED) + "+",
+                                  std::string(StorageRoot::ATTR_VALUE_MASK_TYPE_ENABLED) + "*"}));
     // A class lists each value once, however many keys name it.
     const std::vector<std::string> systems = instanceValues(classes[1]);
     EXPECT_EQ(systems.size(), 7u);

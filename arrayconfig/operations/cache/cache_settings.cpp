@@ -17,6 +17,8 @@
 #include "interface/storage_mod/storage_system.h"
 #include "operations/flash_support.h"
 
+namespace CacheRoot = Interface::CacheMod::ModRoot;
+
 namespace Operations {
 
 namespace {
@@ -141,11 +143,11 @@ void enableCacheModule(const DevicePtr& root)
     auto set = [&](const char* name, const char* value) {
         operation->setArgument({Core::DeviceOperation::eActionApply, {name, Core::AttributeValue(value)}});
     };
-    set(Interface::CacheMod::ModRoot::ATTR_NAME_CACHEMOD, Interface::CacheMod::ModRoot::ATTR_VALUE_CACHEMOD_ENABLED);
-    set(Interface::CacheMod::ModRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT,
-        Interface::CacheMod::ModRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
-    set(Interface::CacheMod::ModRoot::ATTR_NAME_VIRTUAL_STATE,
-        Interface::CacheMod::ModRoot::ATTR_VALUE_VIRTUAL_STATE_DISABLED);
+    set(CacheRoot::ATTR_NAME_CACHEMOD, CacheRoot::ATTR_VALUE_CACHEMOD_ENABLED);
+    set(CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT,
+        CacheRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
+    set(CacheRoot::ATTR_NAME_VIRTUAL_STATE,
+        CacheRoot::ATTR_VALUE_VIRTUAL_STATE_DISABLED);
     root->performOperation(operation);
 }
 
@@ -177,17 +179,17 @@ Common::shared_ptr<Core::Capability> WriteCacheSettings::buildCapabilities(Devic
         Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT) {
         CacheMod::CacheModuleSettings module{SETTINGS_ASK, SETTINGS_ASK, SETTINGS_ASK, SETTINGS_ASK};
         CacheMod::moduleSettings(&module);
-        root->publishCapability(cacheSwitchClass(Interface::CacheMod::ModRoot::ATTR_NAME_CACHEMOD,
-                                                 Interface::CacheMod::ModRoot::ATTR_VALUE_CACHEMOD_DISABLED,
-                                                 Interface::CacheMod::ModRoot::ATTR_VALUE_CACHEMOD_ENABLED, true,
+        root->publishCapability(cacheSwitchClass(CacheRoot::ATTR_NAME_CACHEMOD,
+                                                 CacheRoot::ATTR_VALUE_CACHEMOD_DISABLED,
+                                                 CacheRoot::ATTR_VALUE_CACHEMOD_ENABLED, true,
                                                  module.cacheMod));
-        root->publishCapability(cacheSwitchClass(Interface::CacheMod::ModRoot::ATTR_NAME_VIRTUAL_STATE,
-                                                 Interface::CacheMod::ModRoot::ATTR_VALUE_VIRTUAL_STATE_DISABLED,
-                                                 Interface::CacheMod::ModRoot::ATTR_VALUE_VIRTUAL_STATE_ENABLED, false,
+        root->publishCapability(cacheSwitchClass(CacheRoot::ATTR_NAME_VIRTUAL_STATE,
+                                                 CacheRoot::ATTR_VALUE_VIRTUAL_STATE_DISABLED,
+                                                 CacheRoot::ATTR_VALUE_VIRTUAL_STATE_ENABLED, false,
                                                  module.virtualState));
-        root->publishCapability(cacheSwitchClass(Interface::CacheMod::ModRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT,
-                                                 Interface::CacheMod::ModRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED,
-                                                 Interface::CacheMod::ModRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED,
+        root->publishCapability(cacheSwitchClass(CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT,
+                                                 CacheRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED,
+                                                 CacheRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED,
                                                  true, module.deviceCacheDefault));
         return root;
     }
@@ -211,30 +213,30 @@ Core::OperationReturn WriteCacheSettings::visit(Core::Device& device)
     Core::OperationReturn result;
     const Common::string type = device.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
     if (type == Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT) {
-        if (!hasArgument(Interface::CacheMod::ModRoot::ATTR_NAME_CACHEMOD))
+        if (!hasArgument(CacheRoot::ATTR_NAME_CACHEMOD))
             return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                                Interface::CacheMod::ModRoot::ATTR_NAME_CACHEMOD);
-        const bool enabling = hasArgumentWithValue(Interface::CacheMod::ModRoot::ATTR_NAME_CACHEMOD,
-                                                   Interface::CacheMod::ModRoot::ATTR_VALUE_CACHEMOD_ENABLED);
-        if (enabling && !hasArgument(Interface::CacheMod::ModRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT))
+                                                CacheRoot::ATTR_NAME_CACHEMOD);
+        const bool enabling = hasArgumentWithValue(CacheRoot::ATTR_NAME_CACHEMOD,
+                                                   CacheRoot::ATTR_VALUE_CACHEMOD_ENABLED);
+        if (enabling && !hasArgument(CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT))
             result =
                 FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                             Interface::CacheMod::ModRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT);
-        else if (enabling && !hasArgument(Interface::CacheMod::ModRoot::ATTR_NAME_VIRTUAL_STATE))
+                                             CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT);
+        else if (enabling && !hasArgument(CacheRoot::ATTR_NAME_VIRTUAL_STATE))
             result =
                 FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                             Interface::CacheMod::ModRoot::ATTR_NAME_VIRTUAL_STATE);
+                                             CacheRoot::ATTR_NAME_VIRTUAL_STATE);
         if (!result.isSuccess())
             return result;
         // Inheritance is always asked for: it is on exactly while the cache is.
         CacheMod::CacheModuleSettings module{enabling ? SETTINGS_ON : SETTINGS_OFF, SETTINGS_ASK, SETTINGS_ASK, SETTINGS_ON};
-        if (hasArgument(Interface::CacheMod::ModRoot::ATTR_NAME_VIRTUAL_STATE))
-            module.virtualState = cacheSwitchValue(*this, Interface::CacheMod::ModRoot::ATTR_NAME_VIRTUAL_STATE,
-                                                   Interface::CacheMod::ModRoot::ATTR_VALUE_VIRTUAL_STATE_ENABLED);
-        if (hasArgument(Interface::CacheMod::ModRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT))
+        if (hasArgument(CacheRoot::ATTR_NAME_VIRTUAL_STATE))
+            module.virtualState = cacheSwitchValue(*this, CacheRoot::ATTR_NAME_VIRTUAL_STATE,
+                                                   CacheRoot::ATTR_VALUE_VIRTUAL_STATE_ENABLED);
+        if (hasArgument(CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT))
             module.deviceCacheDefault =
-                cacheSwitchValue(*this, Interface::CacheMod::ModRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT,
-                                 Interface::CacheMod::ModRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
+                cacheSwitchValue(*this, CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT,
+                                 CacheRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
         CacheMod::moduleSettings(&module);
         return result;
     }

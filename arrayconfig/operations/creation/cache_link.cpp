@@ -20,6 +20,8 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -36,10 +38,10 @@ struct CodeRow {
 };
 
 const CodeRow ALGORITHMS[] = {
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING, 1},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE, 2},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL, 3},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE, 4},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING, 1},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE, 2},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_REGIONAL, 3},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_SIMPLE, 4},
 };
 const CodeRow LINE_SIZES[] = {
     {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_32, 32},
@@ -49,10 +51,10 @@ const CodeRow LINE_SIZES[] = {
     {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_512, 512},
 };
 const CodeRow WRITE_POLICIES[] = {
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, 1},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, 2},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, 3},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, 4},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, 1},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, 2},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE, 3},
+    {StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE, 4},
     {Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGHNOLOAD, 5},
 };
 
@@ -130,13 +132,13 @@ void WriteCreateLogicalDrive::applyLogicalDriveAccelerator(Schema::Array& array,
                                                            Core::OperationReturn& result) const
 {
     bool on = false;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR))
-        on = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR) ==
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) || m_cachingLogicalDrive)
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR))
+        on = getArgumentString(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR) ==
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) || m_cachingLogicalDrive)
         on = !m_cachingLogicalDrive &&
-             getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) !=
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED;
+             getArgumentString(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) !=
+                 StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED;
 
     SenseCacheConfiguration sense;
     if (!sendCommandPublishStatus(sense, array, result) || !result.isSuccess())
@@ -163,29 +165,29 @@ void WriteCreateLogicalDrive::buildCacheLink(LU_CACHE_CREATE& link, std::uint16_
     link.bWarmDepth = WARM_DEPTH;
 
     std::uint32_t code = 0;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM)) {
-        if (codeOf(ALGORITHMS, getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM), code))
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM)) {
+        if (codeOf(ALGORITHMS, getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM), code))
             link.bCachingAlgorithm = static_cast<std::uint8_t>(code);
         else
-            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, result);
+            refuseArgument(StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM, result);
     }
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE)) {
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE)) {
         std::uint32_t line = DEFAULT_LINE_BLOCKS;
-        if (!codeOf(LINE_SIZES, getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE),
+        if (!codeOf(LINE_SIZES, getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE),
                     line)) {
-            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
+            refuseArgument(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
             line = DEFAULT_LINE_BLOCKS;
         }
         link.dwCacheLineSizeBlocks = line;
         if (line > maxCacheLineSize(link.bCachingAlgorithm))
-            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
+            refuseArgument(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
     }
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY)) {
-        if (codeOf(WRITE_POLICIES, getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY),
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY)) {
+        if (codeOf(WRITE_POLICIES, getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY),
                    code))
             link.bWritePolicy = static_cast<std::uint8_t>(code);
         else
-            refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, result);
+            refuseArgument(StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, result);
     }
     // Read in full: an 8-bit reading would take "300" as 44.
     const char* const limits[] = {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS,
@@ -218,13 +220,13 @@ bool WriteCreateLogicalDrive::linkCacheLogicalDrive(Schema::Array& array, std::u
     DevicePtr primaryDevice;
     if (owner) {
         Core::DeviceFinder finder(owner);
-        finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+        finder.addCriterion(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                                 Core::AttributeValue(Creation::unsignedText(primary))));
         primaryDevice = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     auto* primaryAccess = dynamic_cast<BMICDevice*>(primaryDevice.get());
     if (primaryAccess == nullptr) {
-        refuseArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, result);
+        refuseArgument(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, result);
         return result.isSuccess();
     }
 
@@ -270,18 +272,18 @@ bool WriteCreateLogicalDrive::findPrimary(const DevicePtr& arrayController, std:
     finder.addCriterion(Core::AttributePair(
         Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
         Core::AttributeValue(
-            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE))));
+            getArgumentString(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE))));
     const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (!drive ||
         !drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                      Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
-        !drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                      Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) ||
-        drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
+                                      StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+        !drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                      StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) ||
+        drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                     StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
         return false;
     primary = static_cast<std::uint16_t>(Schema::parseLeadingNumber<short>(
-        drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
+        drive->getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
     return true;
 }
 

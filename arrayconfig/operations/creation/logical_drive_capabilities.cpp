@@ -21,6 +21,8 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -76,12 +78,12 @@ void setRange(Core::Capability& cls, std::uint64_t minimum, std::uint64_t maximu
 
 bool isParityLevel(const Common::string& level)
 {
-    return level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61;
+    return level == StorageLogicalDrive::ATTR_VALUE_RAID_5 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_51 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_6 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_60 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_61;
 }
 
 struct SectorVariant {
@@ -131,7 +133,7 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
         const std::uint64_t usable = largest[v];
         if (!Schema::LogicalDrive::offersSectors(usable, variant.sectors))
             continue;
-        Capability sizeClass = logicalDriveNewClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
+        Capability sizeClass = logicalDriveNewClass(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
                                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
                                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         setRange(*sizeClass, variant.minimum, usable);
@@ -174,7 +176,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
     const DevicePtr arrayController = Creation::arrayControllerOf(owner);
 
     root->publishCapability(
-        closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
+        closedClass(StorageLogicalDrive::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
     root->publishCapability(closedClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE,
                                         {Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
                                          Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE},
@@ -200,7 +202,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
             : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     const Capability description = read ? read->buildCapabilities(owner) : Capability();
-    const Capability levels = firstChildNamed(description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    const Capability levels = firstChildNamed(description, StorageLogicalDrive::ATTR_NAME_RAID);
 
     const bool roamingExcludesRaid0 =
         arrayController->hasPrivateAttributeWithValue(
@@ -215,34 +217,34 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
     const std::uint64_t fullStripeLimit = Creation::privateUnsigned64(
         *owner, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
 
-    Capability raidClass = newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    Capability raidClass = newStringClass(StorageLogicalDrive::ATTR_NAME_RAID);
     if (levels) {
         for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
-            const Common::string level = (*entry)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+            const Common::string level = (*entry)->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
             const bool multiGroup = Schema::LogicalDrive::isMultiGroupLevel(level);
             const bool parity = isParityLevel(level);
             const Capability stripes =
-                firstChildNamed(*entry, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                firstChildNamed(*entry, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
             Capability groupClass;
             std::uint8_t count = multiGroup ? Schema::LogicalDrive::FIRST_PARITY_GROUP_COUNT : 0;
             do {
-                if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
+                if (level == StorageLogicalDrive::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
                     break;
                 std::uint16_t dataDrives = 0;
                 const bool valid = Schema::LogicalDrive::computeDataDrives(level, drives, count, dataDrives);
                 if (valid) {
                     Capability levelInstance = logicalDriveNewInstance(level, false);
                     Capability countInstance = logicalDriveNewInstance(Creation::unsignedText(count), !groupClass);
-                    Capability stripeClass = newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                    Capability stripeClass = newStringClass(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
                     bool offered = false;
                     if (stripes) {
                         for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
                             const Common::string text =
-                                (*size)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                                (*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
                             Capability stripeInstance = logicalDriveNewInstance(
                                 text, (*size)->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE));
                             Capability sectorsClass =
-                                newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
+                                newStringClass(StorageLogicalDrive::ATTR_NAME_SECTORS);
                             const std::uint16_t stripeNumber = static_cast<std::uint16_t>(parseLeadingNumber<short>(text));
                             if (hasFullStripeLimit &&
                                 !Schema::LogicalDrive::fullStripeWithinLimit(level, drives, stripeNumber,
@@ -261,7 +263,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                         if (multiGroup) {
                             if (!groupClass)
                                 groupClass =
-                                    newStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+                                    newStringClass(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
                             countInstance->publishCapability(stripeClass);
                             groupClass->publishCapability(countInstance);
                             levelInstance->publishCapability(groupClass);
@@ -289,18 +291,18 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                     }
                     if (GlobalCapabilityMaskClass::m_EnableExperimental && parity) {
                         levelInstance->publishCapability(closedClass(
-                            Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
-                            {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
-                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
-                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
-                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
-                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC));
+                            StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
+                            {StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                             StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
+                             StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
+                             StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
+                            StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC));
                         levelInstance->publishCapability(
-                            closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
-                                        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE,
-                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
-                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER},
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES));
+                            closedClass(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
+                                        {StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE,
+                                         StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                                         StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER},
+                                        StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES));
                     }
                 }
                 if (!multiGroup)
@@ -331,10 +333,10 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                                 Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) != "0";
     if (!isAcceleratedIoPath(device) && (cachePresent || flashCache))
         root->publishCapability(
-            closedClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
-                        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
-                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
-                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
+            closedClass(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                        {StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED,
+                         StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
+                        StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
     return root;
 }
 

@@ -18,6 +18,8 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -45,32 +47,32 @@ struct RaidRow {
 };
 
 const RaidRow RAID_ROWS[] = {
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61, KEEP, 4, KEEP, KEEP},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 5,
+    {StorageLogicalDrive::ATTR_VALUE_RAID_61, KEEP, 4, KEEP, KEEP},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_60, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 5,
      GROUPS_G, CONSUMED_N_MINUS_D},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, KEEP, 5, KEEP, 2},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51, KEEP, 4, KEEP, KEEP},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 3,
+    {StorageLogicalDrive::ATTR_VALUE_RAID_6, KEEP, 5, KEEP, 2},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_51, KEEP, 4, KEEP, KEEP},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_50, LogicalDriveConfigValues::DISTRIBUTION_PARITY_GROUPS, 3,
      GROUPS_G, CONSUMED_N_MINUS_D},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, KEEP, 3, KEEP, KEEP},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4, KEEP, 1, KEEP, KEEP},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, KEEP, 2, KEEP, KEEP},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6,
+    {StorageLogicalDrive::ATTR_VALUE_RAID_5, KEEP, 3, KEEP, KEEP},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_4, KEEP, 1, KEEP, KEEP},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_10, KEEP, 2, KEEP, KEEP},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_10ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6,
      KEEP, CONSUMED_N_MINUS_D},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, KEEP, 2, KEEP, KEEP},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6, KEEP,
+    {StorageLogicalDrive::ATTR_VALUE_RAID_1, KEEP, 2, KEEP, KEEP},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_1ADM, LogicalDriveConfigValues::DISTRIBUTION_STRIPED, 6, KEEP,
      CONSUMED_N_MINUS_D},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, KEEP, 0, KEEP, KEEP},
+    {StorageLogicalDrive::ATTR_VALUE_RAID_0, KEEP, 0, KEEP, KEEP},
 };
 
 bool isMirrorOrStripeLevel(const Common::string& level)
 {
-    return level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM ||
-           level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM;
+    return level == StorageLogicalDrive::ATTR_VALUE_RAID_0 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_1 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_10 ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_1E ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_1ADM ||
+           level == StorageLogicalDrive::ATTR_VALUE_RAID_10ADM;
 }
 
 bool allRpiCapable(Core::Device& array, const char* association, bool requireOne)
@@ -110,11 +112,11 @@ std::uint16_t WriteCreateLogicalDrive::driveCount(const Schema::Array& array)
 void WriteCreateLogicalDrive::applyRaidLevel(const Schema::Array& array, LOGICAL_DRIVE_CONFIG& record,
                                              Common::string& level) const
 {
-    level = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    level = getArgumentString(StorageLogicalDrive::ATTR_NAME_RAID);
     std::uint8_t groups = 1;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
         groups = parseLeadingNumber<std::uint8_t>(
-            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
+            getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
     const std::uint16_t drives = driveCount(array);
     std::uint16_t dataDrives = 0;
     (void)Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives);
@@ -138,21 +140,21 @@ void WriteCreateLogicalDrive::applyParityLayout(LOGICAL_DRIVE_CONFIG& record, co
 {
     if (!GlobalCapabilityMaskClass::m_EnableExperimental || isMirrorOrStripeLevel(level))
         return;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION)) {
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION)) {
         const Common::string text =
-            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+            getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
         record.bParityDistributionMode =
-            text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC  ? 1
-            : text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC  ? 2
-            : text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC ? 3
+            text == StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC  ? 1
+            : text == StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC  ? 2
+            : text == StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC ? 3
                                                                                                           : 0;
     }
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT)) {
-        const Common::string text = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT)) {
+        const Common::string text = getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT);
         namespace Values = LogicalDriveConfigValues;
-        record.bParityShiftFactor = text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE
+        record.bParityShiftFactor = text == StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE
                                         ? Values::PARITY_SHIFT_EVERY_STRIPE
-                                    : text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER
+                                    : text == StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER
                                         ? Values::PARITY_SHIFT_NEVER
                                         : Values::PARITY_SHIFT_DEFAULT;
     }
@@ -204,9 +206,9 @@ std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, c
 {
     const std::uint16_t drives = driveCount(array);
     std::uint8_t groups = 1;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
         groups = parseLeadingNumber<std::uint8_t>(
-            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
+            getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
     std::uint16_t dataDrives = 0;
     // A combination the rules do not know has no data drives and so no size.
     if (!Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives))
@@ -215,9 +217,9 @@ std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, c
     std::uint32_t stripe = 128;
     if (!m_cachingLogicalDrive) {
         sectors =
-            parseLeadingNumber<std::uint8_t>(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS));
+            parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_SECTORS));
         stripe = parseLeadingNumber<std::uint16_t>(
-            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE));
+            getArgumentString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE));
     }
     const auto* arrayController = dynamic_cast<const Schema::ArrayController*>(&controller);
     const bool large = arrayController != nullptr && arrayController->isLargeLogicalDriveSupported();
@@ -253,13 +255,13 @@ bool WriteCreateLogicalDrive::applySizeAndGeometry(LOGICAL_DRIVE_CONFIG& record,
     std::int64_t limit = DEFAULT_VOLUME_LIMIT;
     std::uint64_t blocks = 0;
     bool perVolume = false;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS)) {
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_SECTORS)) {
         sectors =
-            parseLeadingNumber<std::uint8_t>(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS));
+            parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_SECTORS));
         minimum = sectors == 63 ? MINIMUM_BLOCKS_63 : MINIMUM_BLOCKS_32;
     }
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&
-        !Creation::parseBoundedDecimal(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&
+        !Creation::parseBoundedDecimal(getArgumentString(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
                                        ~std::uint64_t{0}, blocks)) {
         // A size that does not even fit in 64 bits is larger than any array.
         failureReason = Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
@@ -312,8 +314,8 @@ void WriteCreateLogicalDrive::allocateLogicalDriveNumbers(const Common::list<Com
     std::uint16_t k = 0;
     auto cursor = existing.begin();
     while (cursor != existing.end() && count > 0) {
-        if ((*cursor)->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
-            (*cursor)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) !=
+        if ((*cursor)->hasAttribute(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
+            (*cursor)->getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) !=
                 Creation::unsignedText(k)) {
             numbers.push_back(k);
             --count;

@@ -20,6 +20,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -178,19 +180,19 @@ Common::shared_ptr<Core::Filter> WriteConfigureUnassignedPhysicalDrive::pFilterI
 
 std::uint8_t WriteConfigureUnassignedPhysicalDrive::minimumDrivesForRaid(const Common::string& raid)
 {
-    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_1)
         return 2;
-    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
-        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_10 ||
+        raid == StorageLogicalDrive::ATTR_VALUE_RAID_6)
         return 4;
-    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E ||
-        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E ||
+        raid == StorageLogicalDrive::ATTR_VALUE_RAID_5)
         return 3;
-    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
+        raid == StorageLogicalDrive::ATTR_VALUE_RAID_51)
         return 6;
-    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60 ||
-        raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_60 ||
+        raid == StorageLogicalDrive::ATTR_VALUE_RAID_61)
         return 8;
     return 1;
 }
@@ -203,7 +205,7 @@ void WriteConfigureUnassignedPhysicalDrive::splitDataAndSpareDrives(const Device
     data = candidates;
     spares.clear();
     const std::size_t minimum = minimumDrivesForRaid(raid);
-    if (assignSpare && data.size() > 2 && raid != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0) {
+    if (assignSpare && data.size() > 2 && raid != StorageLogicalDrive::ATTR_VALUE_RAID_0) {
         const Common::string interface =
             data.front()->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
         const std::uint64_t size = totalBlocks(data.front());
@@ -221,16 +223,16 @@ void WriteConfigureUnassignedPhysicalDrive::splitDataAndSpareDrives(const Device
     }
     if (data.size() <= minimum)
         return;
-    if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1) {
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_1) {
         while (data.size() > 2)
             data.pop_back();
-    } else if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10) {
+    } else if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_10) {
         if (data.size() % 2 != 0)
             data.pop_back();
-    } else if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E) {
+    } else if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E) {
         if (data.size() % 2 == 0)
             data.pop_back();
-    } else if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5) {
+    } else if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_5) {
         while (data.size() > MAX_RAID5_DRIVES)
             data.pop_back();
     }
@@ -249,7 +251,7 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(Schema::Array
 Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::execute(Core::Device& device)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    const Common::string raid = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    const Common::string raid = getArgumentString(StorageLogicalDrive::ATTR_NAME_RAID);
     const bool assignSpare = getArgumentString(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE) ==
                              Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE;
     const DevicePtr controller = findOwningController(device.getSharedThis());
@@ -272,7 +274,7 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::buil
 {
     Capability root(new Core::Capability());
     Capability raidClass(
-        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID),
+        new CapabilityClass(Core::AttributeValue(StorageLogicalDrive::ATTR_NAME_RAID),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
@@ -310,23 +312,23 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::buil
                                    Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE) ||
          ac->hasPrivateAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_IS_ADG_SUPPORTED,
                                           Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE));
-    const char* defaultRaid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0;
+    const char* defaultRaid = StorageLogicalDrive::ATTR_VALUE_RAID_0;
     if (group == 2)
-        defaultRaid = Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1;
+        defaultRaid = StorageLogicalDrive::ATTR_VALUE_RAID_1;
     else if (group == 3)
-        defaultRaid = raid5 ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5
-                            : Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1;
+        defaultRaid = raid5 ? StorageLogicalDrive::ATTR_VALUE_RAID_5
+                            : StorageLogicalDrive::ATTR_VALUE_RAID_1;
     else if (group >= 4)
-        defaultRaid = !raid5 ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10
-                      : adg  ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6
-                             : Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5;
-    publishRaidChoice(*raidClass, group, group, 1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, defaultRaid);
-    publishRaidChoice(*raidClass, group, 1, 2, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, defaultRaid);
-    publishRaidChoice(*raidClass, group, 1, 4, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, defaultRaid);
+        defaultRaid = !raid5 ? StorageLogicalDrive::ATTR_VALUE_RAID_10
+                      : adg  ? StorageLogicalDrive::ATTR_VALUE_RAID_6
+                             : StorageLogicalDrive::ATTR_VALUE_RAID_5;
+    publishRaidChoice(*raidClass, group, group, 1, StorageLogicalDrive::ATTR_VALUE_RAID_0, defaultRaid);
+    publishRaidChoice(*raidClass, group, 1, 2, StorageLogicalDrive::ATTR_VALUE_RAID_1, defaultRaid);
+    publishRaidChoice(*raidClass, group, 1, 4, StorageLogicalDrive::ATTR_VALUE_RAID_10, defaultRaid);
     if (raid5)
-        publishRaidChoice(*raidClass, group, 1, 3, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, defaultRaid);
+        publishRaidChoice(*raidClass, group, 1, 3, StorageLogicalDrive::ATTR_VALUE_RAID_5, defaultRaid);
     if (raid5 && adg)
-        publishRaidChoice(*raidClass, group, 1, 4, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, defaultRaid);
+        publishRaidChoice(*raidClass, group, 1, 4, StorageLogicalDrive::ATTR_VALUE_RAID_6, defaultRaid);
     return root;
 }
 

@@ -26,6 +26,8 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -71,7 +73,7 @@ DevicePtr arrayControllerFor(const DevicePtr& device)
 std::uint64_t usableBlocks(const Core::Device& drive)
 {
     return parseLeadingNumber<std::uint64_t>(
-        drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS));
+        drive.getValueString(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS));
 }
 
 bool isType(const Core::Device& device, const char* type)
@@ -97,7 +99,7 @@ bool cachingLogicalDriveHasChildren(const Capability& node)
 // A level the controller lets a cache logical drive use.
 bool levelOffered(const Common::string& level, const Core::Device& controller)
 {
-    if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0)
+    if (level == StorageLogicalDrive::ATTR_VALUE_RAID_0)
         return true;
     struct Row {
         const char* first;
@@ -106,16 +108,16 @@ bool levelOffered(const Common::string& level, const Core::Device& controller)
         const char* refused;
     };
     const Row rows[] = {
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
+        {StorageLogicalDrive::ATTR_VALUE_RAID_1,
+         StorageLogicalDrive::ATTR_VALUE_RAID_10,
          Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
          Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID1_RAID10_ENABLED_FALSE},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+        {StorageLogicalDrive::ATTR_VALUE_RAID_5,
+         StorageLogicalDrive::ATTR_VALUE_RAID_50,
          Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
          Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID5_RAID50_ENABLED_FALSE},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60,
+        {StorageLogicalDrive::ATTR_VALUE_RAID_6,
+         StorageLogicalDrive::ATTR_VALUE_RAID_60,
          Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED,
          Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID6_RAID60_ENABLED_FALSE},
     };
@@ -144,7 +146,7 @@ public:
         result = cacheStatus.apply(device);
         if (!result.isAvailable() || !device)
             return result;
-        if (isType(*device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (isType(*device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             return applyToPrimary(device, owner, result);
         if (!isType(*device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             return result;
@@ -158,7 +160,7 @@ public:
         const std::uint64_t maximum = WriteCreateCachingLogicalDrive::maxCacheableBlocks();
         bool found = false;
         for (const DevicePtr& drive :
-             Creation::findAllOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+             Creation::findAllOfType(owner, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (WriteCreateCachingLogicalDrive::isCacheable(*drive, maximum)) {
                 found = true;
                 break;
@@ -183,26 +185,26 @@ private:
         result = FilterCreateLogicalDrive::apply(cachingArray);
         if (!result.isAvailable())
             return result;
-        if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+        if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)) {
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             return result;
         }
-        if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE)) {
+        if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                          StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE)) {
             result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED);
             return result;
         }
-        if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)) {
+        if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                          StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)) {
             result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME);
             return result;
         }
         if (drive->hasAttributeWithValue(
-                Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)) {
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS);
@@ -267,14 +269,14 @@ std::uint64_t WriteCreateCachingLogicalDrive::maxCacheableBlocks()
 bool WriteCreateCachingLogicalDrive::isCacheable(const Core::Device& drive, std::uint64_t maximumBlocks)
 {
     const std::uint64_t blocks = usableBlocks(drive);
-    return drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                                       Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
-           drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+    return drive.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                       StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
+           drive.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_STATUS,
                                        Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
-           drive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                       Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
+           drive.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                       StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
            !drive.hasAttributeWithValue(
-               Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+               StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) &&
            blocks >= MIN_PRIMARY_BLOCKS && blocks <= maximumBlocks;
 }
@@ -284,7 +286,7 @@ DeviceList WriteCreateCachingLogicalDrive::findCacheableLogicalDrives(int algori
     DeviceList cacheable;
     const std::uint64_t maximum = maxDataVolumeSize(algorithm);
     for (const DevicePtr& drive :
-         Creation::findAllOfType(controller, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+         Creation::findAllOfType(controller, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (isCacheable(*drive, maximum))
             cacheable.push_back(drive);
     return cacheable;
@@ -333,24 +335,24 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
         *arrayController, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
     const std::uint64_t primaryBlocks = usableBlocks(*primary);
 
-    Capability raidClass = createCachingLogicalDriveNewStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    Capability raidClass = createCachingLogicalDriveNewStringClass(StorageLogicalDrive::ATTR_NAME_RAID);
     for (auto entry = raidSource->childrenBegin(); entry != raidSource->childrenEnd(); ++entry) {
-        const Common::string level = (*entry)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+        const Common::string level = (*entry)->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
         if (!levelOffered(level, *arrayController))
             continue;
         std::uint16_t dataDrives = 0;
         if (!Schema::LogicalDrive::computeDataDrives(level, drives, 0, dataDrives))
             continue;
         Capability levelInstance(new CapabilityInstance(Core::AttributeValue(level), false, false));
-        const Capability stripes = firstChildNamed(*entry, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        const Capability stripes = firstChildNamed(*entry, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         if (stripes) {
             for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
-                if ((*size)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE) !=
+                if ((*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE) !=
                     CACHE_STRIPE_TEXT)
                     continue;
-                const bool unlimited = level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
-                                       level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
-                                       level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10;
+                const bool unlimited = level == StorageLogicalDrive::ATTR_VALUE_RAID_0 ||
+                                       level == StorageLogicalDrive::ATTR_VALUE_RAID_1 ||
+                                       level == StorageLogicalDrive::ATTR_VALUE_RAID_10;
                 if (hasFullStripeLimit && !unlimited &&
                     static_cast<std::uint64_t>(drives) * CACHE_STRIPE_BLOCKS > fullStripeLimit)
                     continue;
@@ -366,7 +368,7 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
                 const std::uint64_t defaultSize =
                     std::min(std::max(primaryBlocks / DEFAULT_CACHE_DIVISOR, MIN_PRIMARY_BLOCKS), largest);
                 Capability sizeClass(new CapabilityClass(
-                    Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
+                    Core::AttributeValue(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
                     Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK),
                     Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
                     Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
@@ -402,7 +404,7 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
         return root;
     loadCachingInfo(device);
     const bool isArray = isType(*device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
-    const bool isDrive = isType(*device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const bool isDrive = isType(*device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!isArray && !isDrive)
         return root;
     const DevicePtr owner = findOwningController(device);
@@ -417,14 +419,14 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
             : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     const Capability description = read ? read->buildCapabilities(owner) : Capability();
-    const Capability levels = firstChildNamed(description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    const Capability levels = firstChildNamed(description, StorageLogicalDrive::ATTR_NAME_RAID);
 
     if (isDrive) {
         buildRaidCapability(levels, arrayController, cachingArray, device, root);
         return root;
     }
     Capability primaries =
-        createCachingLogicalDriveNewStringClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
+        createCachingLogicalDriveNewStringClass(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
     bool first = true;
     for (const DevicePtr& primary : findCacheableLogicalDrives(HASHING, arrayController)) {
         Capability instance(new CapabilityInstance(

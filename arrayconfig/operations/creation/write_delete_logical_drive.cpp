@@ -21,6 +21,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -34,11 +36,11 @@ bool hasSpareUser(Core::Device& array, const Common::string& deletedNumber, bool
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child) {
         const Core::Device& drive = **child;
         if (!drive.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
-            drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) == deletedNumber)
+                                         StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+            drive.getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) == deletedNumber)
             continue;
-        if (predictive || drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID) !=
-                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0)
+        if (predictive || drive.getValueString(StorageLogicalDrive::ATTR_NAME_RAID) !=
+                              StorageLogicalDrive::ATTR_VALUE_RAID_0)
             return true;
     }
     return false;
@@ -72,26 +74,26 @@ Common::shared_ptr<Core::Capability> WriteDeleteLogicalDrive::buildCapabilities(
         return root;
     const bool caching =
         device->hasAttributeWithValue(
-            Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) ||
-        device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                                      Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+            StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+            StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) ||
+        device->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                      StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
     const bool writeBack = device->hasAttributeWithValue(
-                               Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
-                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE) ||
+                               StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+                               StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE) ||
                            device->hasAttributeWithValue(
-                               Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
-                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
+                               StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+                               StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKUNSAFE);
     if (!caching || !writeBack)
         return root;
     Common::shared_ptr<Core::Capability> cls(
-        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE),
+        new CapabilityClass(Core::AttributeValue(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    for (const char* value : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED,
-                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE})
+    for (const char* value : {StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED,
+                              StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE})
         cls->publishCapability(
             Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue(value), false, false)));
     root->publishCapability(cls);
@@ -109,7 +111,7 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
         Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
         Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     const Creation::DeviceList drives =
-        Creation::findAllOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        Creation::findAllOfType(owner, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     Core::DeviceFinder up(self);
     up.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
                                         Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
@@ -119,13 +121,13 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
         return Creation::failureResult();
 
     bool forced = true;
-    if (hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE)) {
+    if (hasArgument(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE)) {
         const Common::string type =
-            getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
-        if (type == Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)
+            getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
+        if (type == StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)
             forced = false;
-        else if (type != Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)
-            return Creation::argumentInvalid(Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
+        else if (type != StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)
+            return Creation::argumentInvalid(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
     }
     if (drives.size() == 1) {
         result = resetControllerSettings(owner);
@@ -142,7 +144,7 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     // the array's last drive leaves none. A refused re-layout is the result,
     // and the spares are looked at all the same.
     const Common::string deletedNumber =
-        drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+        drive.getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
     if (deletedNumber != array->getValueString(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
         const Common::shared_ptr<VirtualArray> staged = VirtualArrayFactory::getVirtualArray(arrayDevice);
         staged->deleteLogicalDrive(static_cast<std::int16_t>(number));

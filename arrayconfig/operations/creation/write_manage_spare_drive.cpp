@@ -33,6 +33,9 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace StorageArray = Interface::StorageMod::Array;
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -46,12 +49,12 @@ using Creation::DevicePtr;
 
 const char* const MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES[] = {
     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
-    Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+    StoragePhysicalDrive::ATTR_VALUE_STATUS_REBUILDING,
 };
 
 constexpr std::uint16_t MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES = 128;
@@ -91,7 +94,7 @@ std::uint64_t driveIndexOf(const Core::Device& drive)
 std::size_t spareArrayCount(Core::Device& drive)
 {
     const Common::shared_ptr<Core::DeviceAssociation> arrays =
-        drive.getAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
+        drive.getAssociation(StorageArray::ASSOCIATION_SPARE_DRIVE);
     std::size_t count = 0;
     if (arrays)
         for (auto it = arrays->devicesBegin(); it != arrays->devicesEnd(); ++it)
@@ -132,12 +135,12 @@ void collectOfferedIds(const Core::Capability& node, const Common::string& mode,
                 // A class's instances carry their value under the argument's name.
                 for (auto id = capability.childrenBegin(); id != capability.childrenEnd(); ++id)
                     ids.push_back((*id)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
-            } else if (name == Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE) {
+            } else if (name == StorageArray::ATTR_NAME_SPARE_REBUILD_MODE) {
                 collectOfferedIds(capability, mode, false, ids);
             }
             continue;
         }
-        if (capability.getValueString(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE) == mode)
+        if (capability.getValueString(StorageArray::ATTR_NAME_SPARE_REBUILD_MODE) == mode)
             collectOfferedIds(capability, mode, true, ids);
     }
 }
@@ -160,15 +163,15 @@ public:
         auto* array = dynamic_cast<Schema::Array*>(device.get());
         if (!result.isAvailable() || array == nullptr)
             return result;
-        if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE))
+        if (!device->hasAttribute(StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE))
             return result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
         result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
-                                          Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
+        if (device->hasAttributeWithValue(StorageArray::ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                                          StorageArray::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
             return result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         const DevicePtr owner = findOwningController(device);
@@ -178,8 +181,8 @@ public:
             return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
         if (!array->getLogicalDriveMap().empty() &&
-            !device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
-                                           Interface::StorageMod::Array::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE) &&
+            !device->hasAttributeWithValue(StorageArray::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
+                                           StorageArray::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE) &&
             !predictive)
             return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
@@ -188,11 +191,11 @@ public:
         if (!failed.empty())
             return result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
-        const Common::string status = device->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
-        if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
+        const Common::string status = device->getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
+        if (status == StorageArray::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
             return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-        if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE)
+        if (status == StorageArray::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE)
             return result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         const Common::shared_ptr<Core::Capability> tree = m_operation->buildCapabilities(device);
@@ -238,16 +241,16 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
 {
     std::uint16_t count = 0;
     for (const DevicePtr& drive : candidates) {
-        const Common::string status = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+        const Common::string status = drive->getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
         bool excluded =
-            predictive && status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+            predictive && status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
         for (const char* text : MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES)
             excluded = excluded || status == text;
         if (excluded)
             continue;
-        const std::uint64_t size = drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)
+        const std::uint64_t size = drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)
                                        ? static_cast<std::uint64_t>(decimalOf(
-                                             *drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS))
+                                             *drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS))
                                        : 0;
         const Common::string id = drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
         if (spareMap.isSet(driveIndexOf(*drive))) {
@@ -261,20 +264,20 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
             continue;
         }
         if (size < minimumBlocks ||
-            drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) != interface)
+            drive->getValueString(StoragePhysicalDrive::ATTR_NAME_INTERFACE) != interface)
             continue;
         const bool spare =
-            drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                                         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE);
+            drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                         StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE);
         if (!dedicatedList && spare)
             continue;
         if (dedicatedList && roamingSupported && spare) {
             const Common::shared_ptr<Core::DeviceAssociation> arrays =
-                drive->getAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
+                drive->getAssociation(StorageArray::ASSOCIATION_SPARE_DRIVE);
             if (arrays && arrays->devicesBegin() != arrays->devicesEnd() &&
                 (*arrays->devicesBegin())
-                    ->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
-                                            Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
+                    ->hasAttributeWithValue(StorageArray::ATTR_NAME_SPARE_REBUILD_MODE,
+                                            StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
                 continue;
         }
         idClass.publishCapability(
@@ -304,28 +307,28 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
-            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+            Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
         finder.addCriterion(Core::AttributePair(
-            Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)));
+            StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)));
         finder.findAll(candidates, Core::DeviceFinder::SEARCH_DOWN);
     }
     {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
-            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+            Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
         finder.addCriterion(Core::AttributePair(
-            Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+            StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
         DeviceList unassigned;
         finder.findAll(unassigned, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : unassigned)
             candidates.push_back(drive);
     }
     const std::uint64_t minimum = static_cast<std::uint64_t>(
-        decimalOf(*array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
-    const Common::string interface = array->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
+        decimalOf(*array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
+    const Common::string interface = array->getValueString(StoragePhysicalDrive::ATTR_NAME_INTERFACE);
     const bool predictive = isPredictive(*owner);
     const bool roaming = isRoamingSupported(*controller);
     const DriveMap& spares = array->getSpareDriveMap();
@@ -336,19 +339,19 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
         return root;
     }
     Common::shared_ptr<Core::Capability> modes(
-        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE),
+        new CapabilityClass(Core::AttributeValue(StorageArray::ATTR_NAME_SPARE_REBUILD_MODE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const bool roamingNow =
-        array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE,
-                                     Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+        array->hasAttributeWithValue(StorageArray::ATTR_NAME_SPARE_REBUILD_MODE,
+                                     StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
     Common::shared_ptr<Core::Capability> dedicated(new CapabilityInstance(
-        Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED), true,
+        Core::AttributeValue(StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED), true,
         !roamingNow));
     Common::shared_ptr<Core::Capability> roamingInstance(new CapabilityInstance(
-        Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING), false, roamingNow));
+        Core::AttributeValue(StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING), false, roamingNow));
     Common::shared_ptr<Core::Capability> dedicatedIds = uniqueIdClass();
     const std::uint16_t dedicatedCount =
         listSpareCandidates(candidates, *dedicatedIds, spares, predictive, true, minimum, interface, true);
@@ -390,20 +393,20 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     BMICDevice& access = array;
     PhysicalDriveMap spares(access);
     const std::uint64_t minimum = static_cast<std::uint64_t>(
-        decimalOf(array, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
-    const Common::string interface = array.getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
+        decimalOf(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
+    const Common::string interface = array.getValueString(StoragePhysicalDrive::ATTR_NAME_INTERFACE);
     const bool predictive = isPredictive(*controller);
     const bool roaming = isRoamingSupported(*controller);
     std::int32_t mode = array.getSpareRebuildMode();
 
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         if (argument->first != eActionApply ||
-            argument->second.first != Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE)
+            argument->second.first != StorageArray::ATTR_NAME_SPARE_REBUILD_MODE)
             continue;
         const Common::string text = argument->second.second.getValue().toString();
-        if (text == Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)
+        if (text == StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)
             mode = Schema::Array::SPARE_REBUILD_MODE_DEDICATED;
-        else if (text == Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+        else if (text == StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
             mode = Schema::Array::SPARE_REBUILD_MODE_ROAMING;
     }
     // Only the drives the argument tree offers may become spares: a data
@@ -414,8 +417,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         const Common::shared_ptr<Core::Capability> tree = buildCapabilities(self);
         const Common::string modeText =
             mode == Schema::Array::SPARE_REBUILD_MODE_ROAMING
-                ? Common::string(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
-                : Common::string(Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
+                ? Common::string(StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING)
+                : Common::string(StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
         if (tree)
             collectOfferedIds(*tree, modeText, !roaming, offered);
     }
@@ -431,23 +434,23 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         // that shares the id is no spare.
         if (!drive ||
             !drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+                                          StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
             !isOffered(offered, drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
             return Creation::argumentInvalid(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
-        const Common::string status = drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS);
+        const Common::string status = drive->getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
         const bool accepted =
-            drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS) &&
-            (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK ||
-             (status == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive));
+            drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_STATUS) &&
+            (status == StorageArray::ATTR_VALUE_STATUS_OK ||
+             (status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive));
         if (!accepted)
             return Creation::failureResult(
                 Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
-        if (drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) &&
+        if (drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) &&
             static_cast<std::uint64_t>(
-                decimalOf(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)) < minimum)
+                decimalOf(*drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)) < minimum)
             result = Creation::failureResult(
                 Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
-        if (drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE) != interface)
+        if (drive->getValueString(StoragePhysicalDrive::ATTR_NAME_INTERFACE) != interface)
             result = Creation::failureResult(
                 Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
         chosen.push_back(drive);
@@ -461,8 +464,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     const auto markSpares = [&chosen]() {
         for (const DevicePtr& drive : chosen)
             drive->publishAttribute(Core::AttributePair(
-                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)));
+                StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)));
     };
     if (spares.empty())
         mode = Schema::Array::SPARE_REBUILD_MODE_DEDICATED;
@@ -474,8 +477,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     }
     const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport &&
                          array.hasAttributeWithValue(
-                             Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
-                             Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE);
+                             StorageArray::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,
+                             StorageArray::ATTR_VALUE_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES_TRUE);
     const bool extended = access.maxPhysicalDrives() > MANAGE_SPARE_DRIVE_FIXED_MAP_DRIVES;
     const std::size_t extendedLength = (static_cast<std::size_t>(access.maxPhysicalDrives()) + 7) / 8;
     const DeviceList drives =

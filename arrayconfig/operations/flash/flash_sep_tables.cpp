@@ -13,6 +13,8 @@
 #include "schema/controller_status_filters.h"
 #include "schema/sep.h"
 
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 namespace SEPFlashTables {
 
@@ -102,21 +104,21 @@ struct ControllerRow {
 };
 
 const ControllerRow CONTROLLER_ROWS[] = {
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_ASHCOMBE, nullptr, 1.94f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_BELLHAVEN, nullptr, 1.72f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK, nullptr, 1.94f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS, nullptr, 1.94f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_CROSSLY, nullptr, 1.94f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_DRAYMOND, nullptr, 1.94f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE, nullptr, 1.54f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_ELDERWYN, nullptr, 1.54f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_FARRISH, nullptr, 1.54f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_FOXLEY, nullptr, 1.54f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_GLENHOLT, nullptr, 2.49f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM, nullptr, 1.54f},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY, nullptr, 1.54f},
-    {nullptr, Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN, 1.54f},
-    {nullptr, Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_ASHCOMBE, nullptr, 1.94f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_BELLHAVEN, nullptr, 1.72f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK, nullptr, 1.94f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS, nullptr, 1.94f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_CROSSLY, nullptr, 1.94f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_DRAYMOND, nullptr, 1.94f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE, nullptr, 1.54f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_ELDERWYN, nullptr, 1.54f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_FARRISH, nullptr, 1.54f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_FOXLEY, nullptr, 1.54f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_GLENHOLT, nullptr, 2.49f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM, nullptr, 1.54f},
+    {StorageController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY, nullptr, 1.54f},
+    {nullptr, StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN, 1.54f},
+    {nullptr, StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
 };
 
 bool isFlashError(const Core::OperationReturn& result)
@@ -192,15 +194,15 @@ bool controllerFirmwareAllowsSEPs(const Core::Device& controller)
 {
     float version = 0.0f;
     Common::string model;
-    if (controller.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION)) {
+    if (controller.hasAttribute(StorageController::ATTR_NAME_FIRMWARE_VERSION)) {
         version = Schema::SEP::revisionToNumber(
-            controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION));
-        model = controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME);
+            controller.getValueString(StorageController::ATTR_NAME_FIRMWARE_VERSION));
+        model = controller.getValueString(StorageController::ATTR_NAME_CONTROLLER_NAME);
     }
     Common::string family;
-    if (controller.hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
+    if (controller.hasPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
         family =
-            controller.getPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
+            controller.getPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
                 .toString();
     for (const ControllerRow& row : CONTROLLER_ROWS) {
         const bool matches = row.model != nullptr ? model == row.model : family == row.family;

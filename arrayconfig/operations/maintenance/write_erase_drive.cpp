@@ -26,6 +26,9 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -39,13 +42,13 @@ struct EraseErasePatternRow {
 };
 
 constexpr EraseErasePatternRow ERASE_PATTERNS[] = {
-    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1, 0x00},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, 0x20},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3, 0x40},
-    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, 0x60},
-    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE, 0x80},
-    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE, 0x88},
-    {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE, 0x90},
+    {StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1, 0x00},
+    {StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, 0x20},
+    {StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_3, 0x40},
+    {StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, 0x60},
+    {StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE, 0x80},
+    {StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE, 0x88},
+    {StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE, 0x90},
 };
 
 bool eraseDriveIsType(const Core::Device& device, const char* type)
@@ -57,19 +60,19 @@ bool eraseDriveIsType(const Core::Device& device, const char* type)
 // array's data or guards it: only drives in no array are erased.
 bool isInNoArray(const Core::Device& drive)
 {
-    return drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    return drive.hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                                       StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
 }
 
 // An erase that has ended badly may be started again; any other erase
 // state means the drive is being, or has been, erased.
 bool erasableFromEraseStatus(const Core::Device& device)
 {
-    return !device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS) ||
-           device.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED) ||
-           device.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED);
+    return !device.hasAttribute(StorageLogicalDrive::ATTR_NAME_ERASE_STATUS) ||
+           device.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+                                        StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED) ||
+           device.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+                                        StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED);
 }
 
 class WriteEraseDriveFilter : public Core::Filter {
@@ -87,15 +90,15 @@ public:
                 result = shared->apply(device);
         if (result.isAvailable() &&
             !(controller && controller->hasPrivateAttributeWithValue(
-                                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
-                                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE)))
+                                StoragePhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                StoragePhysicalDrive::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE)))
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
         if (!result.isAvailable())
             return result;
-        if (eraseDriveIsType(*device, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (eraseDriveIsType(*device, StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             physicalDriveTests(*device, result);
-        else if (eraseDriveIsType(*device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        else if (eraseDriveIsType(*device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             logicalDriveTests(device, result);
         return result;
     }
@@ -118,12 +121,12 @@ private:
         const char* notErasable = Interface::ConfigMod::UnavailableOperationReason::
             ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
         const bool statusTakesErase =
-            drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+            drive.hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                         Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
-            drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE) ||
-            drive.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING);
+            drive.hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
+                                        StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE) ||
+            drive.hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
+                                        StoragePhysicalDrive::ATTR_VALUE_STATUS_REBUILDING);
         if (!erasableFromEraseStatus(drive) || !statusTakesErase || !isInNoArray(drive)) {
             result.setUnavailableReason(notErasable);
             return;
@@ -141,17 +144,17 @@ private:
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS);
         else if (!drive->hasAttributeWithValue(
-                     Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
+                     StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                     StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
             result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
-        else if (drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) ||
-                 drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED))
+        else if (drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
+                                              StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) ||
+                 drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
+                                              StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED))
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
-        else if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+        else if (!drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                                Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
@@ -161,7 +164,7 @@ private:
         const bool arrayParent =
             parent && eraseDriveIsType(*parent, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
         if (arrayParent &&
-            parent->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
+            parent->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE)) {
             result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
@@ -170,8 +173,8 @@ private:
         result = m_notBackup.apply(drive);
         if (!result.isAvailable())
             return;
-        if (drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)) {
+        if (drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)) {
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
             return;
@@ -184,7 +187,7 @@ private:
             arrayParent &&
             parent->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) &&
             parent->getValueString(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ==
-                drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+                drive->getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
         if (!deletable || !last)
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY);
@@ -201,7 +204,7 @@ void publishStatus(Core::OperationReturn& result, const char* status)
 {
     Core::AttributePublisher::publishAttribute(
         result,
-        Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+        Core::AttributePair(StoragePhysicalDrive::ATTR_NAME_STATUS, Core::AttributeValue(status)));
 }
 
 }  // namespace
@@ -239,30 +242,30 @@ Common::shared_ptr<Core::Capability> WriteEraseDrive::buildCapabilities(Common::
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr patterns =
-        Settings::argumentClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
+        Settings::argumentClass(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-    Settings::addInstance(*patterns, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, true, false);
-    Settings::addInstance(*patterns, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3, false, false);
-    Settings::addInstance(*patterns, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, false, false);
+    Settings::addInstance(*patterns, StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, true, false);
+    Settings::addInstance(*patterns, StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_3, false, false);
+    Settings::addInstance(*patterns, StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, false, false);
     const bool sanitize =
-        device && eraseDriveIsType(*device, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
-        device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
-                                      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE);
+        device && eraseDriveIsType(*device, StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+        device->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
+                                      StoragePhysicalDrive::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE);
     if (sanitize) {
         const struct {
             const char* attribute;
             const char* supported;
             const char* pattern;
         } methods[] = {
-            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
-             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE,
-             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE},
-            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED,
-             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED_TRUE,
-             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE},
-            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE,
-             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE},
+            {StoragePhysicalDrive::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
+             StoragePhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE,
+             StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE},
+            {StoragePhysicalDrive::ATTR_NAME_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED,
+             StoragePhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_BLOCK_ERASE_SUPPORTED_TRUE,
+             StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE},
+            {StoragePhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+             StoragePhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE,
+             StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE},
         };
         for (const auto& method : methods)
             if (device->hasAttributeWithValue(method.attribute, method.supported))
@@ -285,17 +288,17 @@ Core::OperationReturn WriteEraseDrive::visit(Schema::PhysicalDrive& device)
 Core::OperationReturn WriteEraseDrive::eraseDrive(Core::Device& device, bool logicalDrive, std::uint16_t index)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN)) {
+    if (!hasArgument(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN)) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
+                          StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
         return result;
     }
     // A pattern the table does not name is refused: running some other
     // pattern than the one asked for would be a silent substitution.
     std::uint16_t code = 0;
-    if (!patternCode(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN), code)) {
+    if (!patternCode(getArgumentString(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN), code)) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
+                          StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
         return result;
     }
     if (!logicalDrive && !isInNoArray(device)) {

@@ -26,6 +26,9 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -47,36 +50,36 @@ constexpr int ABSOLUTE = 8;
 
 bool isCacheDrive(const DevicePtr& drive)
 {
-    return drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
+    return drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                        StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
 }
 
 bool isPrimaryLun(const DevicePtr& drive)
 {
     return drive->hasAttributeWithValue(
-        Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-        Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+        StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+        StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
 }
 
 bool isIoBypass(const DevicePtr& drive)
 {
     return drive->hasAttributeWithValue(
-        Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
+        StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+        StorageController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
 }
 
 bool acceleratorOn(const DevicePtr& drive)
 {
-    return drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+    return drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                                        StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
 }
 
 bool driveNumberOf(const DevicePtr& drive, std::uint16_t& number)
 {
-    if (!drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
+    if (!drive->hasAttribute(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER))
         return false;
     number = static_cast<std::uint16_t>(
-        Common::parseNumber<short>(drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
+        Common::parseNumber<short>(drive->getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
     return true;
 }
 
@@ -97,7 +100,7 @@ std::size_t acceleratorMapBytes(std::uint16_t maximum)
 void markAcceleratorEnabledLogicalDrives(const DevicePtr& device, std::vector<std::uint8_t>& map)
 {
     for (const DevicePtr& drive :
-         Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+         Creation::findAllOfType(device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         std::uint16_t number = 0;
         if (driveNumberOf(drive, number) && acceleratorOn(drive))
             setBit(map, number, true);
@@ -113,18 +116,18 @@ public:
         if (!controller)
             return result;
         if (controller->hasAttributeWithValue(
-                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)) {
+                StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)) {
             if (controller->hasAttributeWithValue(
                     Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_STATE,
                     Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))
                 return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                                        ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_WAS_HOT_REMOVED);
         } else if (!controller->hasPrivateAttributeWithValue(
-                       Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) ||
+                       StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) ||
                    controller->getValueString(
-                       Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) == "0") {
+                       StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) == "0") {
             return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                                    ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
         }
@@ -132,7 +135,7 @@ public:
         if (!result.isAvailable())
             return result;
         for (const DevicePtr& drive :
-             Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+             Creation::findAllOfType(device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (!isCacheDrive(drive) && !isPrimaryLun(drive) && !isIoBypass(drive))
                 return result;
         return result.setUnavailableReason(
@@ -181,32 +184,32 @@ Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::buildCapabilit
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_BOTH),
                             Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     for (const DevicePtr& drive :
-         Creation::findAllOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+         Creation::findAllOfType(device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (!isCacheDrive(drive) && !isPrimaryLun(drive) &&
-            drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) && !isIoBypass(drive))
+            drive->hasAttribute(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) && !isIoBypass(drive))
             Settings::addInstance(*drives, drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
                                   acceleratorOn(drive), acceleratorOn(drive));
     root->publishCapability(drives);
     if (device->hasPrivateAttributeWithValue(
-            Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE) &&
-        device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
-                                      Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
+            StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+            StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE) &&
+        device->hasAttributeWithValue(StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                                      StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
         root->publishCapability(
-            optionClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
-                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED, true,
-                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED,
-                        device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE)));
+            optionClass(StorageLogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                        StorageLogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED, true,
+                        StorageLogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED,
+                        device->getValueString(StorageLogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE)));
     if (!Interface::StorageMod::CapabilityMaskSwitches::m_EnableZRQMasking &&
-        device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM))
+        device->hasAttribute(StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM))
         root->publishCapability(optionClass(
-            Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE, false,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE,
-            device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-                                          Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
-                ? Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE
-                : Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE));
+            StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
+            StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE, false,
+            StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE,
+            device->hasAttributeWithValue(StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
+                                          StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
+                ? StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE
+                : StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE));
     return root;
 }
 
@@ -259,25 +262,25 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     const std::size_t mapBytes = acceleratorMapBytes(maximum);
     std::vector<std::uint8_t> map(mapBytes, 0);
     const bool noBatterySupported = device.hasPrivateAttributeWithValue(
-        Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
+        StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+        StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
     bool driveSeen = false;
     bool filled = false;
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         const int tag = argument->first;
         const Common::string& name = argument->second.first;
         const Common::string value = argument->second.second.getValue().toString();
-        if (tag == ABSOLUTE && name == Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM &&
-            device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM)) {
-            if (value == Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
+        if (tag == ABSOLUTE && name == StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM &&
+            device.hasAttribute(StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM)) {
+            if (value == StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
                 block.bCacheConfigurationFlags |= WAIT_FOR_CACHE_ROOM_BIT;
-            else if (value == Interface::StorageMod::ArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE)
+            else if (value == StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE)
                 block.bCacheConfigurationFlags &= static_cast<std::uint8_t>(~WAIT_FOR_CACHE_ROOM_BIT);
-        } else if (tag == ABSOLUTE && name == Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE &&
+        } else if (tag == ABSOLUTE && name == StorageLogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE &&
                    noBatterySupported) {
-            if (value == Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED)
+            if (value == StorageLogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED)
                 block.bCacheConfigurationFlags |= NO_BATTERY_WRITE_CACHE_BIT;
-            else if (value == Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED)
+            else if (value == StorageLogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED)
                 block.bCacheConfigurationFlags &= static_cast<std::uint8_t>(~NO_BATTERY_WRITE_CACHE_BIT);
         } else if (name == Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID &&
                    (tag == ADD || tag == REMOVE_FROM_LIST || tag == REMOVE || tag == ABSOLUTE)) {
@@ -297,7 +300,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     auto* bytes = reinterpret_cast<std::uint8_t*>(&block);
     if (driveSeen) {
         for (const DevicePtr& drive :
-             Creation::findAllOfType(self, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+             Creation::findAllOfType(self, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
             std::uint16_t number = 0;
             if (!driveNumberOf(drive, number))
                 continue;
@@ -305,7 +308,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
                 setBit(map, number, false);
             else if (isPrimaryLun(drive))
                 setBit(map, number, true);
-            else if (drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) &&
+            else if (drive->hasAttribute(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) &&
                      isIoBypass(drive))
                 setBit(map, number, false);
         }
@@ -319,10 +322,10 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     }
     const bool noBatteryOn = noBatterySupported && (block.bCacheConfigurationFlags & NO_BATTERY_WRITE_CACHE_BIT) != 0;
     const bool batteryUsable =
-        device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) &&
-        device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) != "0" &&
-        device.hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_STATUS,
-                                     Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_OK);
+        device.hasAttribute(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) &&
+        device.getValueString(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) != "0" &&
+        device.hasAttributeWithValue(StorageController::ATTR_NAME_BATTERY_STATUS,
+                                     StorageController::ATTR_VALUE_BATTERY_STATUS_OK);
     if (!noBatteryOn && !batteryUsable && block.wWriteCacheSize != 0) {
         block.wWriteCacheSize = 0;
         block.wReadCacheSize = block.wTotalMemorySize;

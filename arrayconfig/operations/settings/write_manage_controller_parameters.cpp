@@ -22,6 +22,8 @@
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 
 namespace {
@@ -48,14 +50,14 @@ struct Priority {
 };
 
 const Priority REBUILD_PRIORITIES[] = {
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_HIGH, 118},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, 64},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_LOW, 0},
+    {StorageController::ATTR_VALUE_REBUILD_PRIORITY_HIGH, 118},
+    {StorageController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, 64},
+    {StorageController::ATTR_VALUE_REBUILD_PRIORITY_LOW, 0},
 };
 const Priority EXPAND_PRIORITIES[] = {
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_HIGH, 118},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM, 64},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_LOW, 0},
+    {StorageController::ATTR_VALUE_EXPAND_PRIORITY_HIGH, 118},
+    {StorageController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM, 64},
+    {StorageController::ATTR_VALUE_EXPAND_PRIORITY_LOW, 0},
 };
 
 struct SurfacePriority {
@@ -65,11 +67,11 @@ struct SurfacePriority {
 };
 
 const SurfacePriority SURFACE_PRIORITIES[] = {
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, 118, 3},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM, 64, 3},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, 1, 3},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE, 0, 0},
-    {Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED, 0, 3},
+    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, 118, 3},
+    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM, 64, 3},
+    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, 1, 3},
+    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE, 0, 0},
+    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED, 0, 3},
 };
 
 // Sunday first, as the controller's schedule bytes are.
@@ -79,20 +81,20 @@ struct Weekday {
 };
 
 const Weekday WEEKDAYS[] = {
-    {Interface::StorageMod::ArrayController::ATTR_NAME_SUNDAY_SCHEDULE_START,
-     Interface::StorageMod::ArrayController::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_MONDAY_SCHEDULE_START,
-     Interface::StorageMod::ArrayController::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_TUESDAY_SCHEDULE_START,
-     Interface::StorageMod::ArrayController::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_WEDNESDAY_SCHEDULE_START,
-     Interface::StorageMod::ArrayController::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_THURSDAY_SCHEDULE_START,
-     Interface::StorageMod::ArrayController::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_FRIDAY_SCHEDULE_START,
-     Interface::StorageMod::ArrayController::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_SATURDAY_SCHEDULE_START,
-     Interface::StorageMod::ArrayController::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
+    {StorageController::ATTR_NAME_SUNDAY_SCHEDULE_START,
+     StorageController::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
+    {StorageController::ATTR_NAME_MONDAY_SCHEDULE_START,
+     StorageController::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
+    {StorageController::ATTR_NAME_TUESDAY_SCHEDULE_START,
+     StorageController::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
+    {StorageController::ATTR_NAME_WEDNESDAY_SCHEDULE_START,
+     StorageController::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
+    {StorageController::ATTR_NAME_THURSDAY_SCHEDULE_START,
+     StorageController::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
+    {StorageController::ATTR_NAME_FRIDAY_SCHEDULE_START,
+     StorageController::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
+    {StorageController::ATTR_NAME_SATURDAY_SCHEDULE_START,
+     StorageController::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
 };
 // The argument tree lists the days Monday first and Sunday last.
 const std::size_t CAPABILITY_DAY_ORDER[] = {1, 2, 3, 4, 5, 6, 0};
@@ -151,7 +153,7 @@ bool readPercentRange(Core::Capability& root, double& minimum, double& maximum)
 {
     for (auto child = root.childrenBegin(); child != root.childrenEnd(); ++child) {
         if ((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
-            Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT)
+            StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT)
             continue;
         minimum = std::strtod((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE).c_str(),
                               nullptr);
@@ -165,8 +167,8 @@ bool readPercentRange(Core::Capability& root, double& minimum, double& maximum)
 CapabilityPtr delayClass(const char* name, const Core::Device& device, std::uint16_t maximum, bool extended)
 {
     const bool update = device.hasPrivateAttributeWithValue(
-        Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
+        StorageController::ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE,
+        StorageController::ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
     const std::uint16_t seconds = update ? SURFACE_DELAY_DEFAULT_FOR_UPDATE : SURFACE_DELAY_DEFAULT;
     CapabilityPtr result =
         Settings::argumentClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
@@ -238,9 +240,9 @@ double WriteManageControllerParameters::getBatteryBackedCachePercent(const Core:
             Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED))
         return 100.0;
     const auto total = Common::toNumber<unsigned int>(
-        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL));
+        controller.getValueString(StorageController::ATTR_NAME_CACHE_SIZE_TOTAL));
     const auto unbacked = Common::toNumber<unsigned int>(
-        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
+        controller.getValueString(StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
     // A controller that reports no cache size has no share to offer: without
     // this the share would be a division by zero.
     if (total == 0 || unbacked > total)
@@ -305,45 +307,45 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
     // storage system without an array controller below it offers neither.
     if (controller) {
         const bool batteries =
-            (controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) &&
-             controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT) != "0") ||
+            (controller->hasAttribute(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) &&
+             controller->getValueString(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) != "0") ||
             controller->hasAttributeWithValue(
                 Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED);
         const double backed = getBatteryBackedCachePercent(*controller);
         if (controller->hasPrivateAttributeWithValue(
-                Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_FALSE) &&
+                StorageController::ATTR_NAME_HAS_SPLITCACHE,
+                StorageController::ATTR_VALUE_HAS_SPLITCACHE_FALSE) &&
             !hasCachingLogicalDrive(controller) &&
             controller->hasAttributeWithValue(
-                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
+                StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
             batteries && backed > 0.0) {
             CapabilityPtr percent =
-                Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT,
+                Settings::argumentClass(StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT,
                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
             Settings::publishLimits(*percent, static_cast<std::uint16_t>(static_cast<int>(100.0 - backed)),
                                     static_cast<std::uint16_t>(static_cast<int>(backed)));
             std::uint16_t increment = 5;
             if (controller->hasPrivateAttributeWithValue(
-                    Interface::StorageMod::ArrayController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM,
-                    Interface::StorageMod::ArrayController::ATTR_VALUE_ALTERNATE_QMA_CACHE_ALGORITHM_TRUE))
+                    StorageController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM,
+                    StorageController::ATTR_VALUE_ALTERNATE_QMA_CACHE_ALGORITHM_TRUE))
                 increment = 50;
             else if (controller->hasAttributeWithValue(
-                         Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                         Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+                         StorageController::ATTR_NAME_LOCATION,
+                         StorageController::ATTR_VALUE_LOCATION_REMOTE))
                 increment = 10;
             percent->publishAttribute(
-                Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_INCREMENT,
+                Core::AttributePair(StorageController::ATTR_NAME_CACHE_RATIO_INCREMENT,
                                     Core::AttributeValue(Creation::unsignedText(increment))));
             double read = 0;
             double write = 0;
-            parseCacheRatio(device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO), read,
+            parseCacheRatio(device->getValueString(StorageController::ATTR_NAME_CACHE_RATIO), read,
                             write);
             Settings::addInstance(*percent, Creation::unsignedText(static_cast<std::uint16_t>(static_cast<int>(read))),
                                   false, true);
             parseCacheRatio(
-                Creation::privateText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_DEFAULT_CACHE_RATIO),
+                Creation::privateText(*device, StorageController::ATTR_NAME_DEFAULT_CACHE_RATIO),
                 read, write);
             Settings::addInstance(*percent, Creation::unsignedText(static_cast<std::uint16_t>(static_cast<int>(read))),
                                   true, false);
@@ -352,41 +354,41 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
         const auto nonZero = [&controller](const char* name) {
             return controller->hasAttribute(name) && controller->getValueString(name) != "0";
         };
-        if (nonZero(Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
-            nonZero(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC))
+        if (nonZero(StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
+            nonZero(StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC))
             root->publishCapability(priorityClass(
-                Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY, EXPAND_PRIORITIES,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
-                device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY)));
+                StorageController::ATTR_NAME_EXPAND_PRIORITY, EXPAND_PRIORITIES,
+                StorageController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
+                device->getValueString(StorageController::ATTR_NAME_EXPAND_PRIORITY)));
     }
     root->publishCapability(
-        priorityClass(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY, REBUILD_PRIORITIES,
-                      Interface::StorageMod::ArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
-                      device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY)));
+        priorityClass(StorageController::ATTR_NAME_REBUILD_PRIORITY, REBUILD_PRIORITIES,
+                      StorageController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
+                      device->getValueString(StorageController::ATTR_NAME_REBUILD_PRIORITY)));
 
     CapabilityPtr timeout =
-        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT,
+        Settings::argumentClass(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT,
                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::addInstance(*timeout,
-                          device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT),
+                          device->getValueString(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT),
                           false, true);
     Settings::addInstance(*timeout, Creation::unsignedText(POST_PROMPT_TIMEOUT_DEFAULT), true, false);
     Settings::publishLimits(*timeout, 0, POST_PROMPT_TIMEOUT_MAX);
     root->publishCapability(timeout);
 
-    if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
+    if (device->hasAttribute(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
         const Common::string current =
-            device->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+            device->getValueString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         CapabilityPtr priority =
-            Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
+            Settings::argumentClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-        const CapabilityPtr delay = delayClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+        const CapabilityPtr delay = delayClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
                                                *device, SURFACE_DELAY_LIMIT_SECONDS, false);
         for (const SurfacePriority& row : SURFACE_PRIORITIES) {
             const bool idle = Common::string(row.value) ==
-                              Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+                              StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
             const bool disabled = Common::string(row.value) ==
-                                  Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
+                                  StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
             CapabilityPtr instance = Settings::addInstance(*priority, row.value, idle, current == row.value);
             if (!idle && !disabled)
                 for (const std::size_t day : CAPABILITY_DAY_ORDER)
@@ -395,11 +397,11 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
                 instance->publishCapability(delay);
         }
         root->publishCapability(priority);
-    } else if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
-        root->publishCapability(delayClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+    } else if (device->hasAttribute(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
+        root->publishCapability(delayClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
                                            *device, SURFACE_DELAY_LIMIT_SECONDS, false));
         root->publishCapability(
-            delayClass(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, *device,
+            delayClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, *device,
                        SURFACE_DELAY_LIMIT_TENTHS, true));
     }
     return root;
@@ -420,8 +422,8 @@ void WriteManageControllerParameters::splitCache(std::uint16_t total, std::uint8
 Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& device, BMICDevice& access)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    const bool percentGiven = hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
-    const bool ratioGiven = hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO);
+    const bool percentGiven = hasArgument(StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
+    const bool ratioGiven = hasArgument(StorageController::ATTR_NAME_CACHE_RATIO);
     double readPercent = 0;
     double writePercent = 0;
     if (percentGiven || ratioGiven) {
@@ -430,11 +432,11 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         bool valid = true;
         if (percentGiven) {
             valid = readPercentText(
-                getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT),
+                getArgumentString(StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT),
                 readPercent);
             writePercent = 100.0 - readPercent;
         } else {
-            parseCacheRatio(getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO),
+            parseCacheRatio(getArgumentString(StorageController::ATTR_NAME_CACHE_RATIO),
                             readPercent, writePercent);
         }
         if (writePercent < 0.0 || writePercent > 100.0)
@@ -446,8 +448,8 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
             valid = false;
         if (!valid || readPercent < 0.0 || readPercent > 100.0) {
             setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              percentGiven ? Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT
-                                           : Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO,
+                              percentGiven ? StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT
+                                           : StorageController::ATTR_NAME_CACHE_RATIO,
                               result);
             return result;
         }
@@ -477,19 +479,19 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
     CONTROLLER_PARAMETERS parameters;
     std::memcpy(&parameters, parameterSense.payload(), sizeof parameters);
     bool changed = false;
-    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT)) {
+    if (hasArgument(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT)) {
         parameters.bPOSTPromptTimeout = Common::parseNumber<unsigned char>(
-            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT));
+            getArgumentString(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT));
         changed = true;
     }
-    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY)) {
+    if (hasArgument(StorageController::ATTR_NAME_EXPAND_PRIORITY)) {
         parameters.bExpandPriority = priorityByte(
-            EXPAND_PRIORITIES, getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY));
+            EXPAND_PRIORITIES, getArgumentString(StorageController::ATTR_NAME_EXPAND_PRIORITY));
         changed = true;
     }
-    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY)) {
+    if (hasArgument(StorageController::ATTR_NAME_REBUILD_PRIORITY)) {
         parameters.bRebuildPriority = priorityByte(
-            REBUILD_PRIORITIES, getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY));
+            REBUILD_PRIORITIES, getArgumentString(StorageController::ATTR_NAME_REBUILD_PRIORITY));
         changed = true;
     }
     if (changed) {
@@ -498,7 +500,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
             return result;
     }
 
-    if (hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
+    if (hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
         SenseControllerCommand<SenseSurfaceStatusTrait> surfaceSense;
         // A failed read is reported: a settings block read as zeros would
         // otherwise pass for a controller without surface analysis.
@@ -517,7 +519,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         SURFACE_ANALYSIS_SETTINGS settings;
         std::memcpy(&settings, bytes + offset, sizeof settings);
         const Common::string value =
-            getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+            getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         block.get()->wSurfaceDelay = 0;
         settings.bNextScanFrequency = 1;
         settings.dwOptions = SURFACE_OPTIONS;
@@ -528,9 +530,9 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
                 settings.wSurfaceAnalysisPriority = row.priority;
                 settings.dwOptions = row.options;
             }
-        if (value != Interface::StorageMod::ArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED) {
+        if (value != StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED) {
             const std::uint16_t delay = surfaceDelay(
-                getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
+                getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
                 SURFACE_DELAY_LIMIT_SECONDS, 10);
             block.get()->wSurfaceDelay = delay;
             settings.wConcurrentIdleDelay = delay;
@@ -558,17 +560,17 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         return result;
     }
     const bool extended =
-        hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
-    if (extended || hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
+        hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
+    if (extended || hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
         SURFACE_DELAY delay;
         std::memset(&delay, 0, sizeof delay);
         delay.wDelay =
             extended
                 ? surfaceDelay(getArgumentString(
-                                   Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED),
+                                   StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED),
                                SURFACE_DELAY_LIMIT_TENTHS, 1)
                 : surfaceDelay(
-                      getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
+                      getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
                       SURFACE_DELAY_LIMIT_SECONDS, 10);
         SetControllerCommand<SetSurfaceAnalysisDelayTrait> delaySet(delay);
         sendCommandPublishStatus(delaySet, access, result);

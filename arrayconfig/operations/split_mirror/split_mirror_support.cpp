@@ -24,6 +24,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 void sortDevicesByNumericAttribute(Common::list<Common::shared_ptr<Core::Device>>::iterator first,
@@ -57,14 +59,14 @@ namespace SplitMirror {
 DeviceList logicalDrivesOf(const DevicePtr& array)
 {
     return findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+                   StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
 DeviceList sortedLogicalDrives(const DevicePtr& array)
 {
     DeviceList drives = logicalDrivesOf(array);
     NumericAttributeOrder order;
-    order.attributeName = Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET;
+    order.attributeName = StorageLogicalDrive::ATTR_NAME_DATA_OFFSET;
     sortDevicesByNumericAttribute(drives.begin(), drives.end(), order);
     return drives;
 }
@@ -79,7 +81,7 @@ bool hasArgument(const Core::DeviceOperation& operation, const char* name, const
 
 Core::OperationReturn failed(const char* reason)
 {
-    Core::OperationReturn result(Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+    Core::OperationReturn result(StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
     result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
                                                 Core::AttributeValue(reason)));
     return result;
@@ -87,18 +89,18 @@ Core::OperationReturn failed(const char* reason)
 
 bool isTwoWayMirror(const Core::Device& logicalDrive)
 {
-    return logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1) ||
-           logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10);
+    return logicalDrive.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
+                                              StorageLogicalDrive::ATTR_VALUE_RAID_1) ||
+           logicalDrive.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
+                                              StorageLogicalDrive::ATTR_VALUE_RAID_10);
 }
 
 bool isThreeWayMirror(const Core::Device& logicalDrive)
 {
-    return logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM) ||
-           logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM);
+    return logicalDrive.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
+                                              StorageLogicalDrive::ATTR_VALUE_RAID_1ADM) ||
+           logicalDrive.hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
+                                              StorageLogicalDrive::ATTR_VALUE_RAID_10ADM);
 }
 
 void requireArrayStatus(Core::FilterReturn& result, const Core::Device& array)
@@ -129,8 +131,8 @@ void requireJoinableLogicalDrives(Core::FilterReturn& result, const DevicePtr& a
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
-        else if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0) &&
+        else if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
+                                               StorageLogicalDrive::ATTR_VALUE_RAID_0) &&
                  (!nWay || !isTwoWayMirror(*drive)))
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
@@ -139,10 +141,10 @@ void requireJoinableLogicalDrives(Core::FilterReturn& result, const DevicePtr& a
 
 bool signaturesMatch(const Core::Device& a, const Core::Device& b)
 {
-    return a.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE) ==
-               b.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) &&
-           a.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER) ==
-               b.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE);
+    return a.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE) ==
+               b.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER) &&
+           a.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER) ==
+               b.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE);
 }
 
 DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
@@ -151,7 +153,7 @@ DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
     for (const DevicePtr& drive : logicalDrives) {
         // A logical drive never split names no other half.
         const Common::string other =
-            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
+            drive->getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
         bool half = false;
         if (!other.empty() && other != "0")
             for (const DevicePtr& partner : logicalDrives)
@@ -164,10 +166,10 @@ DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
 
 bool isCompatibleMirrorPair(const DevicePtr&, const DevicePtr& a, const DevicePtr& b)
 {
-    const bool a0 = a->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
-    const bool b0 = b->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
+    const bool a0 = a->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
+                                             StorageLogicalDrive::ATTR_VALUE_RAID_0);
+    const bool b0 = b->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
+                                             StorageLogicalDrive::ATTR_VALUE_RAID_0);
     const bool a1 = isTwoWayMirror(*a);
     const bool b1 = isTwoWayMirror(*b);
     const bool levels = (a0 && (b0 || b1)) || (a1 && b0);
@@ -191,10 +193,10 @@ bool isMatchingPair(const DevicePtr& owner, const DevicePtr& a, const DevicePtr&
                                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
         !isCompatibleMirrorPair(owner, a, b))
         return false;
-    for (const char* name : {Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
-                             Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET})
+    for (const char* name : {StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE,
+                             StorageLogicalDrive::ATTR_NAME_SECTORS,
+                             StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+                             StorageLogicalDrive::ATTR_NAME_DATA_OFFSET})
         if (!a->hasAttribute(name) || !b->hasAttribute(name) || a->getValueString(name) != b->getValueString(name))
             return false;
     return true;

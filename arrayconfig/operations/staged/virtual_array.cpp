@@ -22,6 +22,8 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -65,8 +67,8 @@ VirtualLogicalDrive::VirtualLogicalDrive(DevicePtr logicalDrive) : m_logicalDriv
     if (!logicalDrive)
         return;
     const Core::Device& device = *logicalDrive;
-    m_driveNumber = attributeNumber<std::int16_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
-    m_sectors = attributeNumber<std::uint8_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
+    m_driveNumber = attributeNumber<std::int16_t>(device, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    m_sectors = attributeNumber<std::uint8_t>(device, StorageLogicalDrive::ATTR_NAME_SECTORS);
     const DevicePtr owner = findOwningController(logicalDrive);
     m_predictiveSpareRebuild =
         owner && owner->hasPrivateAttributeWithValue(
@@ -75,29 +77,29 @@ VirtualLogicalDrive::VirtualLogicalDrive(DevicePtr logicalDrive) : m_logicalDriv
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
         m_originalAlignmentSize =
             attributeNumber<std::uint32_t>(device, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE);
-    if (device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
+    if (device.hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
         m_originalParityGroupCount =
-            attributeNumber<std::uint8_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+            attributeNumber<std::uint8_t>(device, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
     m_originalBlockSize =
-        attributeNumber<std::uint16_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE);
+        attributeNumber<std::uint16_t>(device, StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE);
     m_originalBlocksPerDrive =
-        attributeNumber<std::uint64_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
+        attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
     m_originalDataOffset =
-        attributeNumber<std::uint64_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
+        attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
     m_originalFaultToleranceDrives = attributeNumber<std::uint8_t>(
-        device, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE);
+        device, StorageLogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE);
     m_originalStripeSize =
-        attributeNumber<std::uint16_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        attributeNumber<std::uint16_t>(device, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     m_originalUsableBlocks =
-        attributeNumber<std::uint64_t>(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
-    if (device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION))
+        attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    if (device.hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION))
         m_originalParityDistribution =
-            device.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
-    if (device.hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT))
-        m_originalParityShift = device.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
-    m_originalRaidLevel = device.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+            device.getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+    if (device.hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT))
+        m_originalParityShift = device.getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT);
+    m_originalRaidLevel = device.getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
     m_originalAccelerator = device.hasAttributeWithValue(
-        Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+        StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
         Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
 
     m_parityGroupCount = m_originalParityGroupCount;
@@ -178,12 +180,12 @@ VirtualArray::VirtualArray(DevicePtr array)
     Core::DeviceFinder finder(array);
     finder.addCriterion(
         Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                            Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+                            Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     // Stable: drives with equal offsets keep the order they were found in.
     found.sort([](const DevicePtr& a, const DevicePtr& b) {
-        return attributeNumber<std::uint64_t>(*a, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET) <
-               attributeNumber<std::uint64_t>(*b, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
+        return attributeNumber<std::uint64_t>(*a, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET) <
+               attributeNumber<std::uint64_t>(*b, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
     });
     const std::uint16_t physicalDrives =
         owner ? attributeNumber<std::uint16_t>(*owner,
@@ -210,22 +212,22 @@ void VirtualArray::readRaidSupport(const DevicePtr& owner)
         return;
     const Common::shared_ptr<Core::Capability> root = read->buildCapabilities(owner);
     const auto levels = childWith(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
-                                  Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+                                  StorageLogicalDrive::ATTR_NAME_RAID);
     auto defaultStripe = [](const Common::shared_ptr<Core::Capability>& level) -> std::uint16_t {
         const auto stripes = childWith(level, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
-                                       Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                                       StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         const auto chosen = childWith(stripes, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                       Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
         return chosen ? Schema::parseLeadingNumber<std::uint16_t>(
-                            chosen->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE))
+                            chosen->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE))
                       : 0;
     };
-    const auto raid6 = childWith(levels, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6);
+    const auto raid6 = childWith(levels, StorageLogicalDrive::ATTR_NAME_RAID,
+                                 StorageLogicalDrive::ATTR_VALUE_RAID_6);
     m_raid6Supported = static_cast<bool>(raid6);
     m_raid6DefaultStripeSize = defaultStripe(raid6);
-    const auto raid5 = childWith(levels, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
+    const auto raid5 = childWith(levels, StorageLogicalDrive::ATTR_NAME_RAID,
+                                 StorageLogicalDrive::ATTR_VALUE_RAID_5);
     m_raid5Supported = static_cast<bool>(raid5);
     m_raid5DefaultStripeSize = defaultStripe(raid5);
 }

@@ -22,6 +22,8 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 namespace {
@@ -33,16 +35,16 @@ constexpr std::uint8_t MAX_PARITY_GROUPS = 255;
 
 bool isPlainLevel(const Common::string& raid)
 {
-    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E;
+    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_0 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_1 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_10 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E;
 }
 
 bool isGroupLevel(const Common::string& raid)
 {
-    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
+    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
+           raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 std::uint64_t safeStripeLimit(const Core::Device& owner)
@@ -133,15 +135,15 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
     if (space == 0)
         return root;
     const std::uint64_t usable =
-        numberOf<std::uint64_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
-    const Common::string currentLevel = device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+        numberOf<std::uint64_t>(*device, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    const Common::string currentLevel = device->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
     const Common::string currentStripeText =
-        device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        device->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     const std::uint16_t currentStripe =
-        numberOf<std::uint16_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        numberOf<std::uint16_t>(*device, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     const std::uint8_t currentGroups =
-        device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
-            ? numberOf<std::uint8_t>(*device, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+        device->hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+            ? numberOf<std::uint8_t>(*device, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             : 0;
     std::uint16_t currentData = 0;
     Schema::LogicalDrive::computeDataDrives(currentLevel, drives, currentGroups, currentData);
@@ -153,7 +155,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     const Capability levels =
-        read ? childClass(read->buildCapabilities(owner), Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)
+        read ? childClass(read->buildCapabilities(owner), StorageLogicalDrive::ATTR_NAME_RAID)
              : Capability();
     if (!levels)
         return root;
@@ -170,14 +172,14 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
     const bool limited =
         owner->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
 
-    Capability raidClass = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+    Capability raidClass = newClass(StorageLogicalDrive::ATTR_NAME_RAID,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
-        const Common::string level = (*entry)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+        const Common::string level = (*entry)->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
         const bool grouped = isGroupLevel(level);
-        const Capability stripes = childClass(*entry, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        const Capability stripes = childClass(*entry, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         Capability groupClass;
         std::vector<std::uint8_t> candidates;
         if (drives != 0 && !grouped)
@@ -185,7 +187,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
         for (unsigned count = 2; grouped && count < drives && count < MAX_PARITY_GROUPS; ++count)
             candidates.push_back(static_cast<std::uint8_t>(count));
         for (const std::uint8_t groups : candidates) {
-            if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
+            if (level == StorageLogicalDrive::ATTR_VALUE_RAID_0 && roamingExcludesRaid0)
                 break;
             std::uint16_t dataDrives = 0;
             if (!Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives) || dataDrives == 0)
@@ -193,7 +195,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             Capability levelInstance = newInstance(level, false, level == currentLevel);
             Capability groupInstance =
                 newInstance(unsignedText(groups), !groupClass, groups == currentGroups && level == currentLevel);
-            Capability stripeClass = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE,
+            Capability stripeClass = newClass(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE,
                                               Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                               Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
                                               Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -201,7 +203,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             if (stripes)
                 for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
                     const Common::string text =
-                        (*size)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                        (*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
                     const std::uint16_t stripe = Schema::parseLeadingNumber<std::uint16_t>(text);
                     if (usable / dataDrives * drives > space)
                         continue;
@@ -214,8 +216,8 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
                     }
                     if (limited && !isPlainLevel(level)) {
                         std::uint64_t divisor = 1;
-                        if (level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_51 ||
-                            level == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_61)
+                        if (level == StorageLogicalDrive::ATTR_VALUE_RAID_51 ||
+                            level == StorageLogicalDrive::ATTR_VALUE_RAID_61)
                             divisor = 2;
                         else if (grouped)
                             divisor = groups;
@@ -234,7 +236,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
                 migrateLogicalDriveMarkDefault(lastChild(stripeClass));
             if (grouped) {
                 if (!groupClass)
-                    groupClass = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
+                    groupClass = newClass(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
                                           Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                           Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
                                           Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -246,20 +248,20 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             }
             if (GlobalCapabilityMaskClass::m_EnableExperimental && !isPlainLevel(level)) {
                 levelInstance->publishCapability(parityClass(
-                    Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
-                    {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
-                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
-                    device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION)));
+                    StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
+                    {StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                     StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
+                     StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
+                     StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
+                    StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                    device->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION)));
                 levelInstance->publishCapability(
-                    parityClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
-                                {Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE,
-                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
-                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER},
-                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
-                                device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT)));
+                    parityClass(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
+                                {StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE,
+                                 StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                                 StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER},
+                                StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                                device->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT)));
             }
             raidClass->publishCapability(levelInstance);
         }
@@ -279,50 +281,50 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
     const std::int16_t number = static_cast<std::int16_t>(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     // An absent level, stripe or group count would stage 0 and divide by it:
     // each keeps the drive's current value instead.
-    Common::string raid = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    Common::string raid = getArgumentString(StorageLogicalDrive::ATTR_NAME_RAID);
     if (raid.empty())
-        raid = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
-    Common::string stripeText = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        raid = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
+    Common::string stripeText = getArgumentString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     if (stripeText.empty())
-        stripeText = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        stripeText = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     Common::string groupsText =
-        hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
-            ? getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+        hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+            ? getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             : Common::string();
     if (groupsText.empty() && isGroupLevel(raid))
-        groupsText = logicalDrive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+        groupsText = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
     Common::string distribution, shift;
     if (!isPlainLevel(raid)) {
-        distribution = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
-        shift = getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT);
+        distribution = getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+        shift = getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT);
     }
     // Only what the capabilities offer for this drive reaches the layout.
     const Capability level =
-        childInstance(childClass(buildCapabilities(self), Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID),
-                      Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        childInstance(childClass(buildCapabilities(self), StorageLogicalDrive::ATTR_NAME_RAID),
+                      StorageLogicalDrive::ATTR_NAME_RAID, raid);
     if (!level) {
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+                          StorageLogicalDrive::ATTR_NAME_RAID);
         return result;
     }
     std::uint64_t groups = 0;
     Capability stripeParent = level;
     if (isGroupLevel(raid)) {
         stripeParent =
-            childInstance(childClass(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT),
-                          Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, groupsText);
+            childInstance(childClass(level, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT),
+                          StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, groupsText);
         if (!stripeParent || !parseDecimal(groupsText, MAX_PARITY_GROUPS, groups)) {
             setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+                              StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
             return result;
         }
     }
     std::uint64_t stripe = 0;
-    if (!childInstance(childClass(stripeParent, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE),
-                       Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeText) ||
+    if (!childInstance(childClass(stripeParent, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE),
+                       StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeText) ||
         !parseDecimal(stripeText, 0x7FFF, stripe) || stripe == 0) {
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                          StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         return result;
     }
     if (!array)

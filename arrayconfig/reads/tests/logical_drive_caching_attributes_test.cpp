@@ -9,6 +9,8 @@
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_caching_attributes_test {
 
 namespace {
@@ -29,52 +31,52 @@ TEST(LogicalDriveCaching, CachePairsAndTheAcceleratorInUse)
         {"no SSD caching on the controller",
          false,
          0x02,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, "stale"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
+         {{StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+           StorageLogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED},
+          {StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, "stale"},
+          {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
         {"not cached",
          true,
          0x00,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+           StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_LUN, ""},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM, ""}}},
         {"cache LUN (bit 0 wins)",
          true,
          0x03,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, "9"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "4"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, "128"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
+         {{StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+           StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+          {StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN, "9"},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_LUN, "4"},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
+           StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_ONELINE},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+           StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_UNKNOWN},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, "128"},
+          {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED}}},
         {"primary LUN with the accelerator off",
          true,
          0x02,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, "4"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "9"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE}}},
+         {{StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+           StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+          {StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN, "4"},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_LUN, "9"},
+          {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE}}},
         {"other bits only",
          true,
          0x04,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, ""},
+          {StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN, ""},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree(32, 128, 4);
         tree.drive->publishAttribute(Core::AttributePair(
-            Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue("stale")));
+            StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue("stale")));
         if (row.ssdCaching)
             tree.controller->publishPrivateAttribute(Core::PrivateAttributePair(
                 Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,

@@ -10,6 +10,8 @@
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_configuration_attributes_test {
 
 namespace {
@@ -58,72 +60,72 @@ TEST(LogicalDriveConfiguration, PublishesLayoutFromTheBlock)
     const Row rows[] = {
         {"RAID 5",
          {.faultTolerance = 3, .distribution = 2},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC}}},
+         {{StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_5},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, ""},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC}}},
         {"RAID 50 over parity groups",
          {.faultTolerance = 3, .distribution = 7, .parityGroups = 2},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, "2"}}},
+         {{StorageLogicalDrive::ATTR_NAME_RAID,
+           StorageLogicalDrive::ATTR_VALUE_RAID_50},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, "2"}}},
         {"RAID 1 has no parity layout",
          {.faultTolerance = 2, .consumed = 1},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_1},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT, ""},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION, ""}}},
         {"RAID 1+0",
          {.faultTolerance = 2, .consumed = 2},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_RAID,
+           StorageLogicalDrive::ATTR_VALUE_RAID_10},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT, ""}}},
         {"odd parity fields",
          {.faultTolerance = 5, .distribution = 2, .parityShift = 1, .parityDistribution = 0x06},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_UNKNOWN},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC}}},
+         {{StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_6},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_UNKNOWN},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC}}},
         {"shift never",
          {.faultTolerance = 1, .parityShift = 0x40},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_4},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER}}},
+         {{StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_4},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_NEVER}}},
         {"unknown code keeps the parity layout",
          {.faultTolerance = 9, .parityShift = 4},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, "RAID_EARLIER"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES}}},
+         {{StorageLogicalDrive::ATTR_NAME_RAID, "RAID_EARLIER"},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES}}},
         {"boot disabled and hidden",
          {.biosFlags = 0x03},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BOOT_SUPPORT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_BOOT_SUPPORT_DISABLED},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}}},
+         {{StorageLogicalDrive::ATTR_NAME_BOOT_SUPPORT,
+           StorageLogicalDrive::ATTR_VALUE_BOOT_SUPPORT_DISABLED},
+          {StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+           StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}}},
         {"boot enabled and shown",
          {.biosFlags = 0x00},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BOOT_SUPPORT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_BOOT_SUPPORT_ENABLED},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE}}},
+         {{StorageLogicalDrive::ATTR_NAME_BOOT_SUPPORT,
+           StorageLogicalDrive::ATTR_VALUE_BOOT_SUPPORT_ENABLED},
+          {StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+           StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE}}},
         {"full 32-bit offset without large-drive support",
          {.dataOffset = 0xFFFFFFFF},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, "4294967295"}}},
+         {{StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, "4294967295"}}},
     };
     for (const Row& row : rows) {
         Tree tree;
-        tree.drive->publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
+        tree.drive->publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_RAID,
                                                          Core::AttributeValue("RAID_EARLIER")));
-        tree.drive->publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_SHIFT,
+        tree.drive->publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT,
                                                          Core::AttributeValue("stale")));
         ReadLogicalDriveInfo::publishConfiguration(tree.get(), block(row.fields));
         tree.expect(row.expected, row.name);
-        tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE, "305419896"},
-                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER, "7"},
-                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "512"},
-                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP, ""}},
+        tree.expect({{StorageLogicalDrive::ATTR_NAME_SIGNATURE, "305419896"},
+                     {StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER, "7"},
+                     {StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, "512"},
+                     {StorageLogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP, ""}},
                     row.name);
     }
 }
@@ -134,13 +136,13 @@ TEST(LogicalDriveConfiguration, StripeLockUpJoinsTheStateListAndBackupTimeIsShow
     auto config = block({.configurationFlags = 0x01});
     config->dwBackupTimestamp = (2010u << 20) | (12u << 16) | (31u << 11) | (23u << 6) | 59u;
     ReadLogicalDriveInfo::publishConfiguration(tree.get(), config);
-    tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP, "2010-12-31 23:59"}}, "flags set");
-    const Core::AttributeValue states = tree.drive->getAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATE);
+    tree.expect({{StorageLogicalDrive::ATTR_NAME_BACKUP_TIMESTAMP, "2010-12-31 23:59"}}, "flags set");
+    const Core::AttributeValue states = tree.drive->getAttribute(StorageLogicalDrive::ATTR_NAME_STATE);
     const auto* list = states.getValue().get<Common::list<Core::AttributeValue>>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ(std::string(list->begin()->getValue().toString().c_str()),
-              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP);
+              StorageLogicalDrive::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP);
 }
 
 }  // namespace

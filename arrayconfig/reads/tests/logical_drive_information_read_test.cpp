@@ -15,6 +15,8 @@
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/global_capability_mask.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_information_read_test {
 
 namespace {
@@ -50,31 +52,31 @@ TEST(LogicalDriveGeometry, PublishesFieldsAsTheControllerReportsThem)
          0,
          512,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "3000000"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, "512"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "3000000"},
+          {StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE, "512"},
+          {StorageLogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE, ""}}},
         {"count defers to the 64-bit field",
          0xFFFFFFFF,
          6000000000ULL,
          4096,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "6000000000"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, "4096"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
+         {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "6000000000"},
+          {StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE, "4096"},
+          {StorageLogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
+           StorageLogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
         {"zero block size means 512",
          100,
          0,
          0,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE, "512"}}},
+         {{StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE, "512"}}},
         {"property bit makes a big drive",
          100,
          0,
          512,
          0x01,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
+         {{StorageLogicalDrive::ATTR_NAME_IS_BIG_LOGICAL_DRIVE,
+           StorageLogicalDrive::ATTR_VALUE_IS_BIG_LOGICAL_DRIVE_TRUE}}},
     };
     for (const Row& row : rows) {
         Tree tree;
@@ -90,11 +92,11 @@ TEST(LogicalDriveGeometry, PublishesFieldsAsTheControllerReportsThem)
         config->logicalDriveParamTable.wMaxCylinders = 1234;
         ReadLogicalDriveInfo::publishGeometry(tree.get(), config);
         tree.expect(row.expected, row.name);
-        tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_HEADS, "255"},
-                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32"},
-                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_CYLINDERS, "1234"},
+        tree.expect({{StorageLogicalDrive::ATTR_NAME_HEADS, "255"},
+                     {StorageLogicalDrive::ATTR_NAME_SECTORS, "32"},
+                     {StorageLogicalDrive::ATTR_NAME_CYLINDERS, "1234"},
                      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, "3000000"},
-                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000"},
+                     {StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000"},
                      {Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE, ""}},
                     row.name);
     }
@@ -129,7 +131,7 @@ TEST(LogicalDriveGeometry, AlignmentSizeFollowsTheDataOffset)
 std::string spareList(Core::Device& drive)
 {
     const Common::Any held =
-        drive.getPrivateAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+        drive.getPrivateAttribute(StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     const auto* map = held.get<Common::map<unsigned short, unsigned short>>();
     if (map == nullptr)
         return "absent";
@@ -157,7 +159,7 @@ TEST(LogicalDriveActiveSpares, MapsEachActiveSpareToTheDriveItReplaces)
     for (const Row& row : rows) {
         Tree tree;
         tree.drive->publishPrivateAttribute(
-            Core::PrivateAttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
+            Core::PrivateAttributePair(StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
                                        Common::Any(Common::string("stale"))));
         Common::copy_ptr<LOGICAL_DRIVE_STATUS> status(1, false, 1536);
         if (row.spareActive)
@@ -201,37 +203,37 @@ TEST(LogicalDriveEraseProgress, DecodesTheWordOfTheDrive)
     const Row rows[] = {
         {"queued, pattern 1, 74 %",
          0x4A21,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, "74"}}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, "74"}}},
         {"erasing, pattern 3",
          0x0562,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, "5"}}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_4},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, "5"}}},
         {"completed",
          0x0003,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN, ""},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE, ""}}},
         {"status 7",
          0x0007,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN, ""}}},
         {"failed",
          0x0004,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}}},
         {"aborted",
          0x0005,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}}},
     };
     for (const Row& row : rows) {
         Tree tree(64, 128, 40);
@@ -250,13 +252,13 @@ TEST(LogicalDriveEraseProgress, NoWordForTheDrivePublishesNothing)
     Tree small;  // 32 logical drives: the reply carries no per-drive words
     Common::copy_ptr<ERASE_STATE> erase(1, false, 512);
     ReadLogicalDriveInfo::publishEraseProgress(small.get(), erase);
-    small.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, ""}}, "32 logical drives");
+    small.expect({{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS, ""}}, "32 logical drives");
 
     Tree large(64, 128, 40);
     reinterpret_cast<unsigned char*>(erase.get())[4] = 0xF0;
     reinterpret_cast<unsigned char*>(erase.get())[5] = 0x01;  // 496: the words run past the reply
     ReadLogicalDriveInfo::publishEraseProgress(large.get(), erase);
-    large.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS, ""}}, "offset outside the reply");
+    large.expect({{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS, ""}}, "offset outside the reply");
 }
 
 TEST(LogicalDriveBackupTime, PadsEveryFieldButTheYear)

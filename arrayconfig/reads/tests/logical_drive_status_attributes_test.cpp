@@ -11,6 +11,8 @@
 #include "reads/tests/logical_drive_tree.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_status_attributes_test {
 
 namespace {
@@ -49,95 +51,95 @@ TEST(LogicalDriveStatus, StatusAndProgressFollowTheUnitStatus)
          0x80,
          0,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+         {{StorageLogicalDrive::ATTR_NAME_STATUS,
            Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS}}},
         {"failed keeps its status",
          1,
          0x80,
          0,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED}}},
+         {{StorageLogicalDrive::ATTR_NAME_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED}}},
         {"code 16",
          16,
          0,
          0,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_UNKNOWN}}},
+         {{StorageLogicalDrive::ATTR_NAME_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_STATUS_UNKNOWN}}},
         {"code 200",
          200,
          0,
          0,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_UNKNOWN}}},
+         {{StorageLogicalDrive::ATTR_NAME_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_STATUS_UNKNOWN}}},
         {"recovering",
          5,
          0,
          250,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "250"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "75.000000"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_STATUS_RECOVERING},
+          {StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "250"},
+          {StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "75.000000"},
+          {StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, ""}}},
         {"recovering, 64-bit count",
          5,
          0,
          0xFFFFFFFF,
          5000000000ULL,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "5000000000"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
+         {{StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "5000000000"},
+          {StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
         {"recovering, 64-bit count zero",
          5,
          0,
          0xFFFFFFFF,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "4294967295"}}},
+         {{StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "4294967295"}}},
         {"ready for recovery",
          4,
          0,
          400,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "400"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
+         {{StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "400"},
+          {StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}}},
         {"expanding",
          10,
          0,
          500,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "87.500000"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"},
+          {StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "87.500000"},
+          {StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""}}},
         {"queued for expansion",
          12,
          0,
          500,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "0.000000"}}},
+         {{StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, "500"},
+          {StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "0.000000"}}},
         {"parity initialisation",
          18,
          0,
          100,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, "90.000000"}}},
+         {{StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, "90.000000"}}},
         {"OK drops earlier progress",
          0,
          0,
          0,
          0,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, ""},
+          {StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, ""},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree;
-        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
-        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "4000");
-        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "stale");
-        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "stale");
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "4000");
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "stale");
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "stale");
         auto status = statusBlock(row.unitStatus);
         status->bUnitFlags = row.unitFlags;
         status->dwBlocksLeftToRecover = row.left;
@@ -153,7 +155,7 @@ TEST(LogicalDriveStatus, MissingGeometryShowsNoProgressRatherThanDividingByZero)
     auto status = statusBlock(5);
     status->dwBlocksLeftToRecover = 10;
     ReadLogicalDriveInfo::publishStatusAndProgress(tree.get(), status);
-    tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}},
+    tree.expect({{StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, "0.000000"}},
                 "no blocks per drive");
 }
 
@@ -169,24 +171,24 @@ TEST(LogicalDriveStatus, EncryptionAndPathsOnlyWhereTheControllerSupportsThem)
         {"neither",
          false,
          false,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""},
+         {{StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""},
           {Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
         {"encryption",
          true,
          false,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE},
+         {{StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON},
+          {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_FALSE},
+          {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT_TRUE},
+          {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING_FALSE},
           {Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS, ""}}},
         {"multiple paths",
          false,
          true,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""},
+         {{StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ""},
           {Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
            Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE}}},
     };
@@ -225,14 +227,14 @@ TEST(LogicalDriveStatus, OneShotFlagsLastOneRead)
     status->bMediaExchanged = 1;
     status->bExpandFailure = 2;
     ReadLogicalDriveInfo::publishStatusAndProgress(tree.get(), status);
-    tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
-                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE},
-                 {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
-                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
+    tree.expect({{StorageLogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+                  StorageLogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE},
+                 {StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                  StorageLogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
                 "set");
     ReadLogicalDriveInfo::publishStatusAndProgress(tree.get(), statusBlock(0));
-    tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY, ""},
-                 {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE, ""}},
+    tree.expect({{StorageLogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY, ""},
+                 {StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE, ""}},
                 "cleared");
 }
 

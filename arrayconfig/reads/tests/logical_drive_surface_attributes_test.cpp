@@ -9,6 +9,8 @@
 #include "schema/array.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_surface_attributes_test {
 
 namespace {
@@ -45,47 +47,47 @@ TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
     const Row rows[] = {
         {"completed",
          0x05,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR, ""},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "11"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, "22"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED, "33"}}},
+         {{StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_COMPLETED},
+          {StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR, ""},
+          {StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "11"},
+          {StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, "22"},
+          {StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED, "33"}}},
         {"not started",
          0x04,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED}}},
+         {{StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_NOT_STARTED}}},
         {"running, no percentages",
          0x84,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
         {"failed",
          0x06,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED}}},
+         {{StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_FAILED}}},
         {"errors in both passes",
          0x31,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES}}},
+         {{StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           StorageLogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES}}},
         {"error in the current pass",
          0x21,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS}}},
+         {{StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           StorageLogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS}}},
         {"error in the previous pass",
          0x11,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS}}},
+         {{StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR,
+           StorageLogicalDrive::ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS}}},
         {"another drive being initialised",
          0x00,
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
+         {{StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS},
+          {StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE, ""}}},
     };
     for (const Row& row : rows) {
         Tree tree(32, 128, 3);
-        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_RAID,
+            StorageLogicalDrive::ATTR_VALUE_RAID_5);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, row.flags));
         tree.expect(row.expected, row.name);
     }
@@ -93,18 +95,18 @@ TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
 
 TEST(LogicalDriveSurfaceStatus, MirrorsAndFailedDrivesLoseTheirSurfaceAttributes)
 {
-    for (const char* raid : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1,
-                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
-                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5}) {
+    for (const char* raid : {StorageLogicalDrive::ATTR_VALUE_RAID_1,
+                             StorageLogicalDrive::ATTR_VALUE_RAID_10,
+                             StorageLogicalDrive::ATTR_VALUE_RAID_5}) {
         Tree tree(32, 128, 3);
-        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
-        set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
-        if (std::string(raid) == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5)
-            set(*tree.drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_RAID, raid);
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
+        if (std::string(raid) == StorageLogicalDrive::ATTR_VALUE_RAID_5)
+            set(*tree.drive, StorageLogicalDrive::ATTR_NAME_STATUS,
+                StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, 0x05));
-        tree.expect({{Interface::StorageMod::LogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
-                     {Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
+        tree.expect({{StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
+                     {StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
                     raid);
     }
 }
@@ -122,10 +124,10 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
     Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(7, "", "", "", "", nullptr, false, ""));
     tree.controller->publishDevice(array);
     array->publishDevice(drive);
-    set(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
-    set(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, "1000");
-    set(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
+    set(*drive, StorageLogicalDrive::ATTR_NAME_RAID,
+        StorageLogicalDrive::ATTR_VALUE_RAID_5);
+    set(*drive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, "1000");
+    set(*drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
     auto surface = surfaceFor(7, 0x00);
     auto* bytes = reinterpret_cast<unsigned char*>(surface.get());
     const std::uint32_t current[] = {1500, 1250, 5000};  // the last lies outside the extent
@@ -134,19 +136,19 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
             bytes[718 + 4 * i + b] = static_cast<unsigned char>(current[i] >> (8 * b));
     ReadLogicalDriveInfo::publishSurfaceStatus(dynamic_cast<Schema::LogicalDrive&>(*drive), surface);
     EXPECT_EQ(std::string(
-                  drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE)
+                  drive->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE)
                       .c_str()),
               "40");
     EXPECT_EQ(
         std::string(drive
                         ->getValueString(
-                            Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED)
+                            StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED)
                         .c_str()),
         "25.000000");
     EXPECT_EQ(
         std::string(
-            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
-        Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
+            drive->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS).c_str()),
+        StorageLogicalDrive::ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS);
 }
 
 }  // namespace

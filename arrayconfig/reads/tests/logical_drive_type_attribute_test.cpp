@@ -13,6 +13,8 @@
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_type_attribute_test {
 
 namespace {
@@ -65,23 +67,23 @@ struct Pair {
     {
         Ptr made(new Schema::LogicalDrive(number, "", "", "", "", nullptr, false, ""));
         parent->publishDevice(made);
-        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE, half.signature);
-        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER, half.other);
-        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
-            half.hidden ? Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE
-                        : Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
-        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, half.stripe);
-        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32");
-        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
+        set(made, StorageLogicalDrive::ATTR_NAME_SIGNATURE, half.signature);
+        set(made, StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER, half.other);
+        set(made, StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+            half.hidden ? StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE
+                        : StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE);
+        set(made, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, half.stripe);
+        set(made, StorageLogicalDrive::ATTR_NAME_SECTORS, "32");
+        set(made, StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
             "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED");
-        set(made, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, "0");
+        set(made, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, "0");
         return made;
     }
 
     static std::string typeOf(const Ptr& drive)
     {
         ReadLogicalDriveInfo::publishLogicalDriveType(dynamic_cast<Schema::LogicalDrive&>(*drive));
-        return drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE).c_str();
+        return drive->getValueString(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE).c_str();
     }
 };
 
@@ -100,38 +102,38 @@ TEST(LogicalDriveType, SplitMirrorHalvesAreToldApartByTheirHiddenFlags)
          {"11", "22", true, "128"},
          {"22", "11", false, "128"},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY},
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP,
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY},
         {"both hidden",
          {"11", "22", true, "128"},
          {"22", "11", true, "128"},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN},
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN,
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN},
         {"different stripe sizes",
          {"11", "22", true, "128"},
          {"22", "11", false, "256"},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
         {"same array",
          {"11", "22", true, "128"},
          {"22", "11", false, "128"},
          true,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
         {"names itself",
          {"11", "11", true, "128"},
          {"22", "33", false, "128"},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
         {"no partner, no backup mark",
          {"11", "99", true, "128"},
          {"22", "98", false, "128"},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
     };
     for (const Row& row : rows) {
         Pair pair(row.first, row.second, row.sameArray);
@@ -143,8 +145,8 @@ TEST(LogicalDriveType, SplitMirrorHalvesAreToldApartByTheirHiddenFlags)
 TEST(LogicalDriveType, MissingSignaturesMeanData)
 {
     Pair pair({"11", "22", true, "128"}, {"22", "11", false, "128"});
-    pair.first->unpublishAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
-    EXPECT_EQ(Pair::typeOf(pair.first), Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
+    pair.first->unpublishAttribute(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
+    EXPECT_EQ(Pair::typeOf(pair.first), StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
 }
 
 }  // namespace

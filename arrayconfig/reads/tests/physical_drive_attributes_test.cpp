@@ -15,6 +15,8 @@
 #include "reads/physical_drive_read.h"
 #include "schema/storage_enclosure.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace physical_drive_attributes_test {
 
 namespace {
@@ -60,8 +62,8 @@ const LocationRow LOCATION_ROWS[] = {
     {"blankPort", "  ", 1, 4, facts(true), "<absent>", "1", "4", "<absent>"},
     {"emptyPort", "", 1, 4, facts(true), "<absent>", "1", "4", "<absent>"},
     {"unknownPort", "??", 255, 255, facts(true), Interface::StorageMod::Expander::ATTR_VALUE_PORT_UNKNOWN,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BOX_UNKNOWN,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_BAY_UNKNOWN, "<absent>"},
+     StoragePhysicalDrive::ATTR_VALUE_BOX_UNKNOWN,
+     StoragePhysicalDrive::ATTR_VALUE_BAY_UNKNOWN, "<absent>"},
     {"parallelScsi", "1I", 1, 4, facts(false), "<absent>", "<absent>", "<absent>", "2"},
     {"storageSystemWithoutSas", "1I", 7, 9, facts(false, true), "<absent>", "7", "9", "2"},
 };
@@ -79,10 +81,10 @@ TEST(PhysicalDriveLocation, PortBoxBayOrBusAndTarget)
         reply.bSCSIID = 5;
         ReadPhysicalDriveInfo::publishLocation(drive, reply, row.facts);
         EXPECT_EQ(text(drive, Interface::StorageMod::Expander::ATTR_NAME_PORT), row.expectPort);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX), row.expectBox);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY), row.expectBay);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS), row.expectBus);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_SCSI_ID),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_BOX), row.expectBox);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_BAY), row.expectBay);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_SCSI_BUS), row.expectBus);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_SCSI_ID),
                   std::string(row.expectBus) == "<absent>" ? "<absent>" : "5");
     }
 }
@@ -117,14 +119,14 @@ TEST(PhysicalDrivePaths, OneMapPerPresentOrFailedPath)
     const Core::AttributeValue& first = list->front();
     const Core::AttributeValue& second = list->back();
     EXPECT_EQ(entry(first, Interface::StorageMod::Expander::ATTR_NAME_PORT), "1E");
-    EXPECT_EQ(entry(first, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX), "1");
-    EXPECT_EQ(entry(first, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BAY), "255");
+    EXPECT_EQ(entry(first, StoragePhysicalDrive::ATTR_NAME_BOX), "1");
+    EXPECT_EQ(entry(first, StoragePhysicalDrive::ATTR_NAME_BAY), "255");
     EXPECT_EQ(entry(first, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS),
               Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
     EXPECT_EQ(entry(first, Interface::StorageMod::StorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE),
               "ATTR_VALUE_IS_PATH_ACTIVE_TRUE");
     EXPECT_EQ(entry(second, Interface::StorageMod::Expander::ATTR_NAME_PORT), "2E");
-    EXPECT_EQ(entry(second, Interface::StorageMod::PhysicalDrive::ATTR_NAME_BOX), "255");
+    EXPECT_EQ(entry(second, StoragePhysicalDrive::ATTR_NAME_BOX), "255");
     EXPECT_EQ(entry(second, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS),
               Interface::StorageMod::StorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE);
     EXPECT_EQ(entry(second, Interface::StorageMod::StorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE),
@@ -186,33 +188,33 @@ TEST(PhysicalDriveIdentity, DetailsFromTheReply)
     f.bigDriveSupport = true;
     f.rapidParityInitializationSupported = true;
     ReadPhysicalDriveInfo::publishIdentityDetails(drive, identityReply(), f);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS), "7814037168");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS), "32");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS), "7814037168");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_RIS_BLOCKS), "32");
     EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCK_SIZE), "512");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE), "4096");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_MODEL), "  ATA     KX480SATA01   ");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE), "4096");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_MODEL), "  ATA     KX480SATA01   ");
     EXPECT_EQ(text(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER), "SN0042");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE),
+              StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE);
     EXPECT_EQ(text(drive, Interface::StorageMod::Expander::ATTR_NAME_WWID), "5000C500ABCDEF01");
     EXPECT_EQ(text(drive, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION), "KX02    ");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STAMPED),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STAMPED_YES);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_STAMPED),
+              StoragePhysicalDrive::ATTR_VALUE_STAMPED_YES);
     EXPECT_EQ(text(drive, "ATTR_NAME_LAST_FAILURE_REASON"), "ATTR_VALUE_LAST_FAILURE_REASON_SMART_ERROR_REPORTED");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_PHY_COUNT), "2");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED), "7200");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_CAPABLE),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_TRUE);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_ENABLED),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_NCQ_ENABLED_FALSE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_PHY_COUNT), "2");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED), "7200");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_NCQ_CAPABLE),
+              StoragePhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_TRUE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_NCQ_ENABLED),
+              StoragePhysicalDrive::ATTR_VALUE_NCQ_ENABLED_FALSE);
     EXPECT_EQ(text(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS), "<absent>");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE), "<absent>");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD), "255");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE), "<absent>");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER),
+              StoragePhysicalDrive::ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE), "<absent>");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD), "255");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE), "<absent>");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_RPI_CAPABLE),
+              StoragePhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE);
 }
 
 struct DetailRow {
@@ -225,37 +227,37 @@ struct DetailRow {
 
 const DetailRow DETAIL_ROWS[] = {
     {"allOnesWithoutBigSupport", [](PHYSICAL_DRIVE_STATUS&) {}, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, "4294967295"},
+     StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, "4294967295"},
     {"otherRevisionNeedsNoUpdate", [](PHYSICAL_DRIVE_STATUS& r) { put(r.sDriveFirmwareRevision, "KX04"); }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
+     StoragePhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
+     StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
     {"caseMatters", [](PHYSICAL_DRIVE_STATUS& r) { put(r.sDriveFirmwareRevision, "kx02"); }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
+     StoragePhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
+     StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE},
     {"noPhyCountWithoutSas", [](PHYSICAL_DRIVE_STATUS&) {}, false,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_PHY_COUNT, "<absent>"},
+     StoragePhysicalDrive::ATTR_NAME_PHY_COUNT, "<absent>"},
     {"solidStateHasNoSpeed", [](PHYSICAL_DRIVE_STATUS& r) { r.dwRPM = 1; }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "<absent>"},
+     StoragePhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "<absent>"},
     {"sasSpeedRounded",
      [](PHYSICAL_DRIVE_STATUS& r) {
          r.dwRPM = 10025;
          r.bDeviceType = 2;
      },
-     true, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "10000"},
+     true, StoragePhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "10000"},
     {"speedHalvesUp", [](PHYSICAL_DRIVE_STATUS& r) { r.dwRPM = 15049; }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "15000"},
+     StoragePhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "15000"},
     {"noSpeedForOtherTypes", [](PHYSICAL_DRIVE_STATUS& r) { r.bDeviceType = 3; }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "<absent>"},
+     StoragePhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED, "<absent>"},
     {"ncqNotCapableHasNoEnabled", [](PHYSICAL_DRIVE_STATUS& r) { r.bEvenMoreDeviceFlags = 0x80; }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_ENABLED, "<absent>"},
+     StoragePhysicalDrive::ATTR_NAME_NCQ_ENABLED, "<absent>"},
     {"sasHasNoNcq", [](PHYSICAL_DRIVE_STATUS& r) { r.bDeviceType = 2; }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_NCQ_CAPABLE, "<absent>"},
+     StoragePhysicalDrive::ATTR_NAME_NCQ_CAPABLE, "<absent>"},
     {"temperatureByteKeepsItsText", [](PHYSICAL_DRIVE_STATUS& r) { r.bCurrentTemperature = 41; }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE, "41"},
+     StoragePhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE, "41"},
     {"nativeShiftTakenModulo32", [](PHYSICAL_DRIVE_STATUS& r) { r.bLogicalBlocksPerPhysicalBlock = 33; }, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE, "1024"},
+     StoragePhysicalDrive::ATTR_NAME_NATIVE_BLOCK_SIZE, "1024"},
     {"noRpiWithoutCapability", [](PHYSICAL_DRIVE_STATUS&) {}, true,
-     Interface::StorageMod::PhysicalDrive::ATTR_NAME_RPI_CAPABLE, "<absent>"},
+     StoragePhysicalDrive::ATTR_NAME_RPI_CAPABLE, "<absent>"},
 };
 
 TEST(PhysicalDriveIdentity, EdgeCases)
@@ -280,16 +282,16 @@ struct TransferRow {
 // Key bits 0-3 from bits 2, 3, 6, 7 of bDeviceFlags, bits 4-5 from bits 0, 3
 // of bYetMoreDeviceFlags.
 const TransferRow TRANSFER_ROWS[] = {
-    {0x00, 0x00, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
-    {0x04, 0x00, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
-    {0xCC, 0x00, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
-    {0xC8, 0x01, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
-    {0xCC, 0x09, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
+    {0x00, 0x00, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
+    {0x04, 0x00, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
+    {0xCC, 0x00, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
+    {0xC8, 0x01, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
+    {0xCC, 0x09, StoragePhysicalDrive::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC,
+     StoragePhysicalDrive::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
     {0x44, 0x00, "<absent>", "<absent>"},  // key 5
 };
 
@@ -302,8 +304,8 @@ TEST(PhysicalDriveTransfer, NegotiationKeySelectsRateAndMode)
         reply.bDeviceFlags = row.deviceFlags;
         reply.bYetMoreDeviceFlags = row.yetMoreFlags;
         ReadPhysicalDriveInfo::publishTransferRateAndMode(drive, reply);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_RATE), row.rate);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSFER_MODE), row.mode);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_TRANSFER_RATE), row.rate);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_TRANSFER_MODE), row.mode);
     }
 }
 
@@ -320,19 +322,19 @@ TEST(PhysicalDriveStatistics, CountersWithAllBitsSetAreLeftOut)
     s.dwBusFaults = 0xFFFFFFFF;
     s.wBadTargetCount = 3;
     ReadPhysicalDriveInfo::publishStatistics(drive, s);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS), "1");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES), "4294967295");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SECTORS_READ), "123456789012");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SEEK_ERRORS), "<absent>");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_FORMAT_ERRORS), "<absent>");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_OTHER_TIME_OUTS), "65534");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SCSI_BUS_FAULTS), "<absent>");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_BAD_TARGET_ERRORS), "3");
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SPIN_UP_ERRORS), "0");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS), "1");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES), "4294967295");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SECTORS_READ), "123456789012");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SEEK_ERRORS), "<absent>");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FORMAT_ERRORS), "<absent>");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_OTHER_TIME_OUTS), "65534");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SCSI_BUS_FAULTS), "<absent>");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_BAD_TARGET_ERRORS), "3");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SPIN_UP_ERRORS), "0");
 
     s.dwReferenceTime = 0xFFFFFFFF;
     ReadPhysicalDriveInfo::publishStatistics(drive, s);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS), "71582788");
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS), "71582788");
 }
 
 }  // namespace

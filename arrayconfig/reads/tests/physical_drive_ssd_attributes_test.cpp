@@ -8,6 +8,8 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "reads/physical_drive_read.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace physical_drive_ssd_attributes_test {
 
 namespace {
@@ -29,16 +31,16 @@ struct AuthenticationRow {
 
 const AuthenticationRow AUTHENTICATION_ROWS[] = {
     {"carrierNotApplicable", 0x80, 0,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK},
-    {"driveResult0", 0, 1, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
-    {"driveResult1", 1, 2, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION},
-    {"bothOk", 0x80, 1, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
-    {"otherCodesFail", 0x81, 3, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL},
+     StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK,
+     StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NOT_APPLICABLE_OK},
+    {"driveResult0", 0, 1, StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT0,
+     StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
+    {"driveResult1", 1, 2, StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL_RESULT1,
+     StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION},
+    {"bothOk", 0x80, 1, StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_OK,
+     StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
+    {"otherCodesFail", 0x81, 3, StoragePhysicalDrive::ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL,
+     StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL},
 };
 
 TEST(PhysicalDriveAuthentication, DriveAndCarrierCodes)
@@ -52,12 +54,12 @@ TEST(PhysicalDriveAuthentication, DriveAndCarrierCodes)
         reply.bPellhornApplicationVersion = 12;
         reply.bPellhornBootloaderVersion = 3;
         ReadPhysicalDriveInfo::publishAuthentication(drive, reply);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS),
                   row.driveStatus);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
                   row.carrierStatus);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION), "12");
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION), "3");
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION), "12");
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION), "3");
     }
 }
 
@@ -79,34 +81,34 @@ constexpr std::uint16_t EXTENDED = 0x0400;
 constexpr const char* ABSENT = "<absent>";
 
 const WearRow WEAR_ROWS[] = {
-    {"noExtendedInformation", 0, 250, 1000, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE,
+    {"noExtendedInformation", 0, 250, 1000, StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE,
      ABSENT, ABSENT, ABSENT, ABSENT, ABSENT, ABSENT},
     // 97.5 / (0.0025 x 24) = 1625 days.
-    {"lightWear", EXTENDED, 250, 1000, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
-     "2.500000", "1625", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
-    {"logFullOnly", EXTENDED, 0x8000, 1000, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+    {"lightWear", EXTENDED, 250, 1000, StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+     "2.500000", "1625", StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {"logFullOnly", EXTENDED, 0x8000, 1000, StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
      "0.000000", ABSENT, ABSENT, ABSENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE},
     {"overUsedIsLimited", EXTENDED | 0x0200, 12000, 10,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "120.000000", "0",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE, "120.000000", "0",
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     // 4 / ((96 / 2400) x 24) = 4.1666 days.
-    {"fivePercentLeft", EXTENDED, 9600, 2400, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
-     "96.000000", "4", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
-    {"noHoursNoEstimate", EXTENDED, 500, 0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+    {"fivePercentLeft", EXTENDED, 9600, 2400, StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
+     "96.000000", "4", StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {"noHoursNoEstimate", EXTENDED, 500, 0, StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE,
      "5.000000", ABSENT, ABSENT, ABSENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
 };
 
 TEST(PhysicalDriveSsdWear, UtilizationRemainingDaysAndWarnings)
@@ -119,17 +121,17 @@ TEST(PhysicalDriveSsdWear, UtilizationRemainingDaysAndWarnings)
         reply.wPercentEnduranceUsed = row.enduranceUsed;
         reply.wPowerOnHours = row.powerOnHours;
         ReadPhysicalDriveInfo::publishSSDWear(drive, reply);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED), row.supported);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED), row.supported);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
                   row.remainingDays);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING),
                   row.dayWarning);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING),
                   row.utilizationWarning);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
                   row.smartTrip);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
     }
 }
 
@@ -140,22 +142,22 @@ TEST(PhysicalDriveEncryption, OneAttributePerFlagAndTheKeyName)
     reply.bEncryptionFlags = 0x12;  // has key, save pending
     std::memset(reply.sEncryptionKeyName, 'k', sizeof(reply.sEncryptionKeyName));
     ReadPhysicalDriveInfo::publishEncryption(drive, reply);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME),
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY),
+              StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_NEEDS_KEY_FALSE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_KEY),
+              StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_KEY_TRUE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY),
+              StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_BAD_KEY_FALSE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY),
+              StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING),
+              StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME),
               std::string(64, 'k'));
 
     Schema::PhysicalDrive unnamed(nullptr, 0, 0);
     ReadPhysicalDriveInfo::publishEncryption(unnamed, PHYSICAL_DRIVE_STATUS{});
-    EXPECT_FALSE(unnamed.hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME));
+    EXPECT_FALSE(unnamed.hasAttribute(StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace physical_drive_status_test {
 
 namespace {
@@ -53,7 +55,7 @@ const StatusRow STATUS_ROWS[] = {
          r.bDeviceFlags = 0;
          r.bLastFailureReason = 55;
      },
-     false, false, false, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA},
+     false, false, false, StoragePhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA},
     {"failedOther",
      [](PHYSICAL_DRIVE_STATUS& r) {
          r.bDeviceFlags = 0;
@@ -61,7 +63,7 @@ const StatusRow STATUS_ROWS[] = {
      },
      false, false, false, Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED},
     {"wearOutWinsOverEraseAndTransient", [](PHYSICAL_DRIVE_STATUS& r) { r.wExtraDeviceFlags = 0x0600 | 0x10; }, true,
-     false, false, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
+     false, false, StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
     {"wearOutWithoutSsdInformation", [](PHYSICAL_DRIVE_STATUS& r) { r.wExtraDeviceFlags = 0x0200; }, false, false,
      false, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
     {"notSupportedWhateverSize",
@@ -71,7 +73,7 @@ const StatusRow STATUS_ROWS[] = {
      },
      false, false, false, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED},
     {"transientBeforeErase", [](PHYSICAL_DRIVE_STATUS& r) { r.wExtraDeviceFlags = 0x10; }, true, false, false,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE},
+     StoragePhysicalDrive::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE},
     {"eraseReported",
      [](PHYSICAL_DRIVE_STATUS& r) {
          r.wExtraDeviceFlags = 0x10;
@@ -81,17 +83,17 @@ const StatusRow STATUS_ROWS[] = {
     {"predictiveBits0And2Only", [](PHYSICAL_DRIVE_STATUS& r) { r.bMoreDeviceFlags = 5; }, false, false, false,
      Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
     {"predictive7", [](PHYSICAL_DRIVE_STATUS& r) { r.bMoreDeviceFlags = 7; }, false, false, false,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
+     StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
     {"predictive13", [](PHYSICAL_DRIVE_STATUS& r) { r.bMoreDeviceFlags = 13; }, false, false, false,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
+     StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE},
     {"sizeZero", [](PHYSICAL_DRIVE_STATUS& r) { r.dwTotalBlocks = 0; }, false, false, false,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
+     StoragePhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
     {"bigSizeWithSupport",
      [](PHYSICAL_DRIVE_STATUS& r) {
          r.dwTotalBlocks = 0xFFFFFFFF;
          r.qwBIGTotalBlockCount = 0;
      },
-     false, true, false, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
+     false, true, false, StoragePhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID},
     {"bigSizeWithoutSupport",
      [](PHYSICAL_DRIVE_STATUS& r) {
          r.dwTotalBlocks = 0xFFFFFFFF;
@@ -107,14 +109,14 @@ TEST(PhysicalDriveStatus, FirstHoldingRuleDecides)
         Schema::PhysicalDrive drive(nullptr, 0, 0);
         if (row.transient)
             drive.publishPrivateAttribute(Core::PrivateAttributePair(
-                Interface::StorageMod::PhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                StoragePhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
                 Common::Any(
-                    Common::string(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
+                    Common::string(StoragePhysicalDrive::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
         PHYSICAL_DRIVE_STATUS reply = workingDrive();
         row.shape(reply);
         EXPECT_EQ(ReadPhysicalDriveInfo::publishStatusBeforeErase(drive, reply, row.bigDriveSupport), row.eraseAsked);
         if (!row.eraseAsked) {
-            EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS), row.status);
+            EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_STATUS), row.status);
         }
     }
 }
@@ -143,13 +145,13 @@ TEST(PhysicalDriveStatus, FailedIdentifyLooksOnlyAtTheFailureReason)
     Schema::PhysicalDrive drive(nullptr, 0, 0);
     PHYSICAL_DRIVE_STATUS reply{};
     ReadPhysicalDriveInfo::publishFailedIdentifyStatus(drive, reply);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS),
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_STATUS),
               Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
     reply.bLastFailureReason = 55;
     reply.bDeviceFlags = 0x01;
     ReadPhysicalDriveInfo::publishFailedIdentifyStatus(drive, reply);
-    EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS),
-              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_STATUS),
+              StoragePhysicalDrive::ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA);
 }
 
 constexpr std::uint16_t eraseWord(unsigned state, unsigned pattern, unsigned percent)
@@ -168,27 +170,27 @@ struct EraseRow {
 };
 
 const EraseRow ERASE_ROWS[] = {
-    {"commandFailed", false, 0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "<absent>",
+    {"commandFailed", false, 0, StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, "<absent>",
      "<absent>", "<absent>"},
-    {"queued", true, eraseWord(1, 0, 0), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+    {"queued", true, eraseWord(1, 0, 0), StoragePhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1, "0"},
+     StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1, "0"},
     {"erasingPattern3Percent40", true, eraseWord(2, 3, 40),
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+     StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4, "40"},
     {"erasingHighPatternAndPercent", true, eraseWord(2, 6, 127),
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+     StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2, "127"},
-    {"completed", true, eraseWord(3, 2, 100), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+    {"completed", true, eraseWord(3, 2, 100), StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED, "<absent>", "<absent>"},
-    {"failed", true, eraseWord(4, 0, 0), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
+    {"failed", true, eraseWord(4, 0, 0), StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED, "<absent>", "<absent>"},
-    {"aborted", true, eraseWord(5, 0, 0), Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+    {"aborted", true, eraseWord(5, 0, 0), StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED, "<absent>", "<absent>"},
     {"unknownStateCounts", true, eraseWord(7, 1, 5),
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+     StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
      Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING, "<absent>", "<absent>"},
 };
 
@@ -198,7 +200,7 @@ TEST(PhysicalDriveErase, WordMapsToStatusPatternAndPercent)
         SCOPED_TRACE(row.name);
         Schema::PhysicalDrive drive(nullptr, 0, 0);
         ReadPhysicalDriveInfo::publishEraseProgress(drive, row.received, row.word);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_STATUS), row.status);
         EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS), row.eraseStatus);
         EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN), row.pattern);
         EXPECT_EQ(text(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE), row.percent);

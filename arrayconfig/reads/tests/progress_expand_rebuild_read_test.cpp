@@ -20,6 +20,8 @@
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace progress_expand_rebuild_read_test {
 
 namespace {
@@ -69,17 +71,17 @@ struct ProgressRow {
 
 // Blocks per drive 1,000,000; useable blocks 2,000,000.
 const ProgressRow PROGRESS_ROWS[] = {
-    {"recovering", Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING, 250000, "75.000000", "250000",
+    {"recovering", StorageLogicalDrive::ATTR_VALUE_STATUS_RECOVERING, 250000, "75.000000", "250000",
      ABSENT, ABSENT},
-    {"expanding", Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING, 500000, ABSENT, ABSENT, "75.000000",
+    {"expanding", StorageLogicalDrive::ATTR_VALUE_STATUS_EXPANDING, 500000, ABSENT, ABSENT, "75.000000",
      "500000"},
-    {"readyForRecovery", Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY, 7, "0.000000",
+    {"readyForRecovery", StorageLogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY, 7, "0.000000",
      ABSENT, ABSENT, ABSENT},
-    {"queuedForExpansion", Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION, 7, ABSENT,
+    {"queuedForExpansion", StorageLogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION, 7, ABSENT,
      ABSENT, "0.000000", ABSENT},
     {"ok", Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK, 7, ABSENT, ABSENT, ABSENT, ABSENT},
     // More left than the total: a percentage would wrap, so only the count.
-    {"countBeyondTotal", Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING, 4294967295u, ABSENT,
+    {"countBeyondTotal", StorageLogicalDrive::ATTR_VALUE_STATUS_RECOVERING, 4294967295u, ABSENT,
      "4294967295", ABSENT, ABSENT},
 };
 
@@ -89,19 +91,19 @@ TEST(ExpandRebuildProgress, FiguresFollowTheStatus)
         SCOPED_TRACE(row.name);
         const Ptr drive = logicalDrive();
         publish(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, row.status);
-        publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000");
-        publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2000000");
+        publish(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000");
+        publish(drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2000000");
         Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         ReadExpandRebuildInfo::publishProgress(*drive, row.left, result);
         for (const Core::AttributeSource* source : {static_cast<const Core::AttributeSource*>(drive.get()),
                                                     static_cast<const Core::AttributeSource*>(&result)}) {
-            EXPECT_EQ(text(*source, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE),
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE),
                       row.rebuildPercent);
-            EXPECT_EQ(text(*source, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD),
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD),
                       row.rebuildLeft);
-            EXPECT_EQ(text(*source, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE),
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE),
                       row.expandPercent);
-            EXPECT_EQ(text(*source, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND),
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND),
                       row.expandLeft);
         }
     }
@@ -111,12 +113,12 @@ TEST(ExpandRebuildProgress, ZeroTotalGivesNoPercentage)
 {
     const Ptr drive = logicalDrive();
     publish(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_EXPANDING);
-    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "0");
+            StorageLogicalDrive::ATTR_VALUE_STATUS_EXPANDING);
+    publish(drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "0");
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     ReadExpandRebuildInfo::publishProgress(*drive, 0, result);
-    EXPECT_EQ(text(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE), ABSENT);
-    EXPECT_EQ(text(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND), "0");
+    EXPECT_EQ(text(*drive, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE), ABSENT);
+    EXPECT_EQ(text(*drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND), "0");
 }
 
 TEST(ExpandRebuildProgress, AvailableOnlyWithGeometryAndACountLeft)
@@ -125,12 +127,12 @@ TEST(ExpandRebuildProgress, AvailableOnlyWithGeometryAndACountLeft)
     const Ptr drive = logicalDrive();
     publish(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
             Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
-    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1");
-    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1");
+    publish(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1");
+    publish(drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1");
     Core::FilterReturn refused = read.pFilterImpl()->apply(drive);
     EXPECT_FALSE(refused.isAvailable());
     EXPECT_EQ(text(refused, "ATTR_NAME_UNAVAILABLE_REASON"), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
-    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "5");
+    publish(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, "5");
     EXPECT_TRUE(read.pFilterImpl()->apply(drive).isAvailable());
 }
 
@@ -143,20 +145,20 @@ TEST(ExpandRebuildProgress, AvailableOnlyWithGeometryAndACountLeft)
     const Ptr drive = logicalDrive();
     controller->publishDevice(drive);
     publish(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "before");
-    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000");
-    publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "10.000000");
+    publish(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000000");
+    publish(drive, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, "10.000000");
     Common::shared_ptr<Core::DeviceOperation> read(new ReadExpandRebuildInfo());
     const Core::OperationReturn result = drive->performOperation(read);
     checks.expect(result.isSuccess() == expectSuccess, "result");
     checks.expect(text(*drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) == expectStatus,
                   "status " + text(*drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
-    checks.expect(text(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE) == ABSENT,
+    checks.expect(text(*drive, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE) == ABSENT,
                   "old progress withdrawn");
     checks.expect(
-        text(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE) == expectPercent,
-        "rebuild " + text(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE));
+        text(*drive, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE) == expectPercent,
+        "rebuild " + text(*drive, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE));
     checks.expect(
-        text(result, Interface::StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE) == expectPercent,
+        text(result, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE) == expectPercent,
         "rebuild in the result");
     checks.finish();
 }
@@ -197,7 +199,7 @@ TEST_F(ExpandRebuildRead, OneStatusCommandGivesTheRebuildProgress)
 {
     rebuildingFixture();
     EXPECT_CHILD_PASSES(
-        readProgress(true, Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RECOVERING, "75.000000"));
+        readProgress(true, StorageLogicalDrive::ATTR_VALUE_STATUS_RECOVERING, "75.000000"));
     EXPECT_EQ(sent(), (std::vector<std::string>{"0x12/0x0000"}));
 }
 

@@ -17,6 +17,8 @@
 #include "interface/storage_mod/device.h"
 #include "reads/raw_command_operations.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace raw_command_operations_test {
 
 namespace {
@@ -208,51 +210,51 @@ TEST_F(RawCommandVisit, ArgumentMissingOrInvalidSendsNothing)
     };
     const Row rows[] = {
         {"bmicMissing", Operation(new ReadBMICCommand()), [](const Operation&) {},
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
          Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"scsiMissing", Operation(new WriteSCSICommand()), [](const Operation&) {},
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
          Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND},
         {"commandNameInsteadOfPointer", Operation(new ReadBMICCommand()),
          [](const Operation& op) {
              setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, "IDENTIFY_CONTROLLER");
          },
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"number", Operation(new WriteBMICCommand()),
          [](const Operation& op) { setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, 17u); },
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"derivedPointerUnderItsOwnType", Operation(new ReadBMICCommand()),
          [&](const Operation& op) {
              setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, &identify);
          },
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"nullPointer", Operation(new ReadBMICCommand()),
          [&](const Operation& op) { setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, bmicNull); },
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"scsiCommandForTheBmicFamily", Operation(new ReadBMICCommand()),
          [&](const Operation& op) {
              setArgument(op, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, static_cast<ScsiCommand*>(&ready));
          },
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND},
         {"bmicCommandUnderTheScsiName", Operation(new ReadSCSICommand()),
          [&](const Operation& op) {
              setArgument(op, Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND,
                          static_cast<BmicCommand*>(&identify));
          },
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.setUp(row.operation);
         const Core::OperationReturn result = device->performOperation(row.operation);
-        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS), row.status);
-        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME), row.argument);
+        EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS), row.status);
+        EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_ARGUMENT_NAME), row.argument);
         EXPECT_EQ(access->bmicSends + access->scsiSends, 0);
         // Performing clears the argument: the shared operation keeps nothing.
         EXPECT_FALSE(row.operation->hasArgument(row.argument));
@@ -266,9 +268,9 @@ TEST_F(RawCommandVisit, DeviceWithoutTheAccessSucceedsWithoutSending)
     const Operation operation(new ReadSCSICommand());
     setArgument(operation, Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND, static_cast<ScsiCommand*>(&ready));
     const Core::OperationReturn result = plain->performOperation(operation);
-    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
-              Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME), ABSENT);
+    EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS),
+              QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_ARGUMENT_NAME), ABSENT);
 }
 
 struct OutcomeRow {
@@ -279,13 +281,13 @@ struct OutcomeRow {
 };
 
 const char* const OUTCOME_NAMES[] = {
-    Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS,
-    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
-    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS,
-    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
-    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
-    Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
-    Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+    QorlReturn::ATTR_NAME_LOW_LEVEL_STATUS,
+    QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+    QorlReturn::ATTR_NAME_SCSI_STATUS,
+    QorlReturn::ATTR_NAME_SCSI_SENSE_KEY,
+    QorlReturn::ATTR_NAME_SCSI_ASC,
+    QorlReturn::ATTR_NAME_SCSI_ASCQ,
+    QorlReturn::ATTR_NAME_ARGUMENT_NAME,
 };
 
 TEST_F(RawCommandVisit, TheCommandsOutcomeReachesTheResult)
@@ -294,44 +296,44 @@ TEST_F(RawCommandVisit, TheCommandsOutcomeReachesTheResult)
         {"bmicSuccess",
          true,
          {},
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS}}},
+         {{QorlReturn::ATTR_NAME_STATUS,
+           QorlReturn::ATTR_VALUE_STATUS_SUCCESS}}},
         {"scsiSuccess",
          false,
          {},
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS}}},
+         {{QorlReturn::ATTR_NAME_STATUS,
+           QorlReturn::ATTR_VALUE_STATUS_SUCCESS}}},
         // A data underrun completes the transfer.
         {"scsiUnderrunIsSuccess",
          false,
          {0, 2, 0, 0, 0, 0},
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS}}},
+         {{QorlReturn::ATTR_NAME_STATUS,
+           QorlReturn::ATTR_VALUE_STATUS_SUCCESS}}},
         {"bmicNotDelivered",
          true,
          {0x80000006, 0, 0, 0, 0, 0},
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_COMMUNICATION_ERROR"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS, "-2147483642"}}},
+         {{QorlReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_COMMUNICATION_ERROR"},
+          {QorlReturn::ATTR_NAME_LOW_LEVEL_STATUS, "-2147483642"}}},
         {"scsiIllegalRequest",
          false,
          {0, 1, 2, 5, 0x24, 0},
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS, "1"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS, "2"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY, "5"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC, "36"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ, "0"}}},
+         {{QorlReturn::ATTR_NAME_STATUS,
+           QorlReturn::ATTR_VALUE_STATUS_FAILURE},
+          {QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS, "1"},
+          {QorlReturn::ATTR_NAME_SCSI_STATUS, "2"},
+          {QorlReturn::ATTR_NAME_SCSI_SENSE_KEY, "5"},
+          {QorlReturn::ATTR_NAME_SCSI_ASC, "36"},
+          {QorlReturn::ATTR_NAME_SCSI_ASCQ, "0"}}},
         {"bmicInvalidCommand",
          true,
          {0, 4, 0, 0, 0, 0},
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS, "4"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS, "0"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY, "0"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC, "0"},
-          {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ, "0"}}},
+         {{QorlReturn::ATTR_NAME_STATUS,
+           QorlReturn::ATTR_VALUE_STATUS_FAILURE},
+          {QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS, "4"},
+          {QorlReturn::ATTR_NAME_SCSI_STATUS, "0"},
+          {QorlReturn::ATTR_NAME_SCSI_SENSE_KEY, "0"},
+          {QorlReturn::ATTR_NAME_SCSI_ASC, "0"},
+          {QorlReturn::ATTR_NAME_SCSI_ASCQ, "0"}}},
     };
     for (const OutcomeRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -349,8 +351,8 @@ TEST_F(RawCommandVisit, TheCommandsOutcomeReachesTheResult)
         const Core::OperationReturn result = device->performOperation(operation);
         EXPECT_EQ(access->bmicSends, row.bmic ? 1 : 0);
         EXPECT_EQ(access->scsiSends, row.bmic ? 0 : 1);
-        EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
-                  row.published.at(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS));
+        EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS),
+                  row.published.at(QorlReturn::ATTR_NAME_STATUS));
         for (const char* name : OUTCOME_NAMES) {
             const auto expected = row.published.find(name);
             EXPECT_EQ(text(result, name), expected == row.published.end() ? ABSENT : expected->second) << name;
@@ -371,10 +373,10 @@ TEST_F(RawCommandVisit, ALowLevelMappingNamesTheStatus)
     setArgument(operation, Interface::StorageMod::Device::ATTR_NAME_BMIC_COMMAND, static_cast<BmicCommand*>(&identify));
     const Core::OperationReturn result = device->performOperation(operation);
     SCSIStatus::removeLowLevelStatusMapping(0x80000006);
-    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS),
+    EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS),
               "ATTR_VALUE_STATUS_INVALID_ARGUMENT_TO_DRIVER");
-    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS), "-2147483642");
-    EXPECT_EQ(text(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS), ABSENT);
+    EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_LOW_LEVEL_STATUS), "-2147483642");
+    EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_SCSI_STATUS), ABSENT);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace ssd_information_read_run_test {
 
 namespace {
@@ -46,15 +48,15 @@ const std::string REGISTER_DIRECTORY = "00000000000000000001000000002F00";
 const std::string REGISTER_WEAR_LOG = "00000000000000000001B60000002F00";
 
 const char* const EXINFO_NAMES[] = {
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-    Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+    StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES,
 };
 
 struct Scenario {
@@ -68,20 +70,20 @@ struct Scenario {
 };
 
 const std::map<std::string, std::string> SAS_DRIVE_0 = {
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "1000"},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "97.000000"},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1"},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
-    {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "1000"},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "97.000000"},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1"},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
+    {StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"},
 };
 
 std::map<std::string, std::string> without(std::map<std::string, std::string> attributes, const char* name)
@@ -93,97 +95,97 @@ std::map<std::string, std::string> without(std::map<std::string, std::string> at
 const Scenario SCENARIOS[] = {
     {"sasDriveWithEveryPage",
      0,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
      "",
      "00 2f 36 ",
      SAS_DRIVE_0,
      {SUPPORTED_PAGES, WEAR_PAGE, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
     {"sataDriveBehindTheRaidController",
      1,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
      "",
      "00 04 b6 ",
-     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "500"},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "2.000000"},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1020"},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE}},
+     {{StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "500"},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "2.000000"},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "1020"},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE}},
      {WRAPPED_DIRECTORY, WRAPPED_WEAR_LOG}},
     {"sasDriveWithoutTheWearPageStillReadsPage2F",
      2,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
      "",
      "00 2f ",
-     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "42"}},
+     {{StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_FALSE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "42"}},
      {SUPPORTED_PAGES, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
     {"sataDriveWithoutTheWearLog",
      3,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
      "",
      "00 04 ",
-     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE}},
+     {{StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE}},
      {WRAPPED_DIRECTORY}},
     {"sataDriveOutsideTheRaidFamilyIsAskedDirectly",
      EXTERNAL_DRIVE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
      "",
      "00 b6 ",
-     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "10"},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "123.450000"},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "0"},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE}},
+     {{StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_TRUE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS, "10"},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION, "123.450000"},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT, "0"},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE}},
      {REGISTER_DIRECTORY, REGISTER_WEAR_LOG}},
     {"failedSupportedPagesPublishNothing",
      0,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
      R"([{"code": "0x8002", "opcode": "0x4D", "sense_key": 5, "asc": "0x24", "ascq": 0}])",
      nullptr,
      {},
      {SUPPORTED_PAGES}},
     {"failedWearPageIsUnsupported",
      0,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
      R"([{"code": "0x8002", "opcode": "0x4D", "nth": 2, "sense_key": 4, "asc": "0x44", "ascq": 0}])",
      "00 2f 36 ",
-     {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
-      {Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"}},
+     {{StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_SUPPORTED_FALSE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+       StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE},
+      {StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_CYCLES, "4294967295"}},
      {SUPPORTED_PAGES, WEAR_PAGE, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
     {"failedExceptionParameterLeavesOnlyItsAttributeOut",
      0,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
      R"([{"code": "0x8002", "opcode": "0x4D", "nth": 3, "sense_key": 5, "asc": "0x24", "ascq": 0}])",
      "00 2f 36 ",
-     without(SAS_DRIVE_0, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
+     without(SAS_DRIVE_0, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
      {SUPPORTED_PAGES, WEAR_PAGE, EXCEPTION_PARAMETER, POWER_CYCLE_PARAMETER}},
     {"failedDirectoryPublishesNothing",
      1,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
+     StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD,
      R"([{"code": "0x8002", "opcode": "0x85", "status": "0x80000006"}])",
      nullptr,
      {},
      {WRAPPED_DIRECTORY}},
-    {"spinningDriveIsNotAsked", 0, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS, "", nullptr, {}, {}},
+    {"spinningDriveIsNotAsked", 0, StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS, "", nullptr, {}, {}},
 };
 
 std::string text(const Ptr& device, const std::string& name)
@@ -218,7 +220,7 @@ Ptr driveOf(const Scenario& scenario, const Ptr& root)
     Ptr root = (new Schema::ModRoot())->getSharedThis();
     Ptr drive = driveOf(scenario, root);
     checks.expect(static_cast<bool>(drive), "drive found");
-    drive->publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+    drive->publishAttribute(Core::AttributePair(StoragePhysicalDrive::ATTR_NAME_INTERFACE,
                                                 Core::AttributeValue(scenario.interface)));
 
     Common::shared_ptr<Core::DeviceOperation> read(new Operations::ReadSSDInfo());
@@ -229,17 +231,17 @@ Ptr driveOf(const Scenario& scenario, const Ptr& root)
         const std::string wanted = expected == scenario.attributes.end() ? "<absent>" : expected->second;
         checks.expect(text(drive, name) == wanted, std::string(name) + " is " + text(drive, name) + ", not " + wanted);
     }
-    if (drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED))
+    if (drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED))
         checks.expect(
-            drive->getAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED).getValue().type() ==
+            drive->getAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED).getValue().type() ==
                 typeid(const char*),
             "the supported flag holds its constant");
     const bool listed =
-        drive->hasPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST);
+        drive->hasPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST);
     checks.expect(listed == (scenario.pageList != nullptr), "page list published only after the list was read");
     if (listed && scenario.pageList != nullptr) {
         const std::string list =
-            drive->getPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST)
+            drive->getPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST)
                 .toString()
                 .c_str();
         checks.expect(list == scenario.pageList, "page list \"" + list + "\"");

@@ -13,6 +13,8 @@
 #include "schema/mod_root.h"
 #include "schema/physical_drive.h"
 
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace ssd_information_read_test {
 
 namespace {
@@ -42,52 +44,52 @@ struct WearRow {
 // Remaining days = (100 - u) / ((u / hours) x 24), u = min(wear / 100, 100).
 const WearRow WEAR_ROWS[] = {
     {"unwornDrivePublishesNoProjection", 1000, 0, 0, "0.000000", ABSENT, ABSENT, ABSENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     {"noHoursPublishesNoProjection", 0, 500, 0xFFFF, "5.000000", ABSENT, ABSENT, ABSENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_TRUE},
     // 123.45 % is capped at 100: nothing left.
     {"wornPastEnduranceIsCapped", 10, 12345, 0, "123.450000", "0",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     // 3 / (0.097 x 24) = 1.29.
     {"ninetySevenPercent", 1000, 9700, 0, "97.000000", "1",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     // 98 / (0.004 x 24) = 1020.8.
     {"twoPercent", 500, 200, 0, "2.000000", "1020",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     // 96 / ((4 / 56) x 24) = 56 exactly, and 57 with one hour more.
     {"exactlyFiftySixDaysWarns", 56, 400, 0, "4.000000", "56",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     {"fiftySevenDaysDoesNot", 57, 400, 0, "4.000000", "57",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     // 5 / (0.95 x 24) = 0.22; 2 / (0.98 x 24) = 0.085.
     {"ninetyFiveIsFivePercent", 100, 9500, 0, "95.000000", "0",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     {"justBelowNinetyFiveIsNone", 100, 9499, 0, "94.990000", "0",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     {"ninetyEightIsTwoPercent", 100, 9800, 0, "98.000000", "0",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
     // 99.99 x 65535 / 0.24 = 27,303,519.375; a log-full field short of
     // FFFF is not full.
     {"largestHoursAndSmallestWear", 65535, 1, 0xFFFE, "0.010000", "27303519",
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
-     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_FALSE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE,
+     StoragePhysicalDrive::ATTR_VALUE_EXINFO_LOG_FULL_FALSE},
 };
 
 TEST(SsdWearFigures, FromTheWearRecord)
@@ -104,15 +106,15 @@ TEST(SsdWearFigures, FromTheWearRecord)
         record[29] = static_cast<std::uint8_t>(row.logFullField);
         Schema::PhysicalDrive drive(nullptr, 0, 0);
         ReadSSDInfo::publishWearFigures(drive, record);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS),
                   std::to_string(row.hours));
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
                   row.remainingDays);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING), row.warning56);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING),
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING), row.warning56);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING),
                   row.utilizationWarning);
-        EXPECT_EQ(text(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
     }
 }
 
@@ -146,10 +148,10 @@ struct FilterRow {
 };
 
 const FilterRow FILTER_ROWS[] = {
-    {"sasSsd", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD, true},
-    {"sataSsd", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD, true},
-    {"spinningSas", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS, false},
-    {"spinningSata", Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA, false},
+    {"sasSsd", StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD, true},
+    {"sataSsd", StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD, true},
+    {"spinningSas", StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS, false},
+    {"spinningSata", StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA, false},
     {"noInterface", nullptr, false},
 };
 
@@ -160,7 +162,7 @@ TEST(SsdReadFilter, OnlySolidStateInterfaces)
         SCOPED_TRACE(row.name);
         Ptr drive(new Schema::PhysicalDrive(nullptr, 0, 0));
         if (row.interface != nullptr)
-            drive->publishAttribute(Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
+            drive->publishAttribute(Core::AttributePair(StoragePhysicalDrive::ATTR_NAME_INTERFACE,
                                                         Core::AttributeValue(row.interface)));
         const Core::FilterReturn answer = read.getFilter()->apply(drive);
         EXPECT_EQ(answer.isAvailable(), row.available);
@@ -185,15 +187,15 @@ TEST(SsdRead, DriveOfAnotherInterfaceIsLeftAlone)
     Ptr drive(new Schema::PhysicalDrive(nullptr, 0, 0));
     root->publishDevice(drive);
     drive->publishAttribute(
-        Core::AttributePair(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
-                            Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS)));
+        Core::AttributePair(StoragePhysicalDrive::ATTR_NAME_INTERFACE,
+                            Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS)));
     const std::size_t before = drive->attributeCount();
     Common::shared_ptr<Core::DeviceOperation> read(new ReadSSDInfo());
     const Core::OperationReturn result = drive->performOperation(read);
     EXPECT_TRUE(result.isSuccess());
     EXPECT_EQ(drive->attributeCount(), before);
     EXPECT_FALSE(
-        drive->hasPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST));
+        drive->hasPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 using namespace FilterSupport;
 
 namespace {
@@ -42,14 +44,14 @@ bool arrayHasOtherFailedLogicalDrive(const Common::shared_ptr<Core::Device>& arr
     DeviceList failed;
     Core::DeviceFinder finder(array);
     finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED));
+                                            StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    finder.addCriterion(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_STATUS,
+                                            StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED));
     finder.findAll(failed, Core::DeviceFinder::SEARCH_DOWN);
     if (failed.empty())
         return false;
-    if (failed.size() == 1 && text(failed.front(), Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) ==
-                                  text(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
+    if (failed.size() == 1 && text(failed.front(), StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) ==
+                                  text(logicalDrive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER))
         return false;
     return true;
 }
@@ -59,18 +61,18 @@ bool arrayHasOtherFailedLogicalDrive(const Common::shared_ptr<Core::Device>& arr
 void FilterDeleteableLogicalDrive::checkCacheLogicalDrive(Core::FilterReturn& result,
                                                           const Common::shared_ptr<Core::Device>& primary)
 {
-    if (!hasAttribute(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) ||
-        !hasAttribute(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN))
+    if (!hasAttribute(primary, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) ||
+        !hasAttribute(primary, StorageLogicalDrive::ATTR_NAME_CACHE_LUN))
         return;
-    const Common::string cacheNumber = text(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN);
-    if (text(primary, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) == cacheNumber)
+    const Common::string cacheNumber = text(primary, StorageLogicalDrive::ATTR_NAME_CACHE_LUN);
+    if (text(primary, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) == cacheNumber)
         return;
 
     const Common::shared_ptr<Core::Device> controller = arrayControllerOf(primary);
     if (!controller)
         return;
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, cacheNumber));
+    finder.addCriterion(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, cacheNumber));
     const Common::shared_ptr<Core::Device> cacheDrive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (!cacheDrive)
         return;
@@ -89,9 +91,9 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
     const Common::shared_ptr<Core::Device> array = arrayOf(logicalDrive);
 
     bool isLast = false;
-    if (hasAttribute(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
+    if (hasAttribute(logicalDrive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
         hasAttribute(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
-        isLast = text(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) ==
+        isLast = text(logicalDrive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER) ==
                  text(array, Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
     } else {
         // Without both numbers nothing can be decided, and nothing else is
@@ -101,15 +103,15 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
         return result;
     }
 
-    if (hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
+    if (hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
         if (!isLast)
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY);
         if (result.isAvailable() && !m_forCacheDrive)
             checkCacheLogicalDrive(result, logicalDrive);
-    } else if (!isLast && hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
+    } else if (!isLast && hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                   StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
         result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                         ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
     }
@@ -127,13 +129,13 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
             adopt(result, *condition, logicalDrive);
         }
     }
-    if (result.isAvailable() && hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
+    if (result.isAvailable() && hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATUS,
+                                         StorageLogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
         result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
                                         ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
     if (result.isAvailable() && !isLast) {
-        Common::string status = text(array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS);
-        if (!hasAttribute(array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS))
+        Common::string status = text(array, StorageLogicalDrive::ATTR_NAME_STATUS);
+        if (!hasAttribute(array, StorageLogicalDrive::ATTR_NAME_STATUS))
             status = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
         if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
             result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
@@ -153,8 +155,8 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
                                         ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
     // A drive not known to be free of the host counts as in use.
     if (result.isAvailable() &&
-        !hasValue(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
+        !hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                  StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
         result.setUnavailableReason(
             Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
     return result;
@@ -169,12 +171,12 @@ Core::FilterReturn FilterIsNotBackupLogicalDevice::apply(Common::shared_ptr<Core
                           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
                  hasValue(device, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
                           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
-    } else if (isOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+    } else if (isOfType(device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         backup =
-            hasValue(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
-            hasValue(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
+            hasValue(device, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                     StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
+            hasValue(device, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                     StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
     }
     if (backup)
         result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::

@@ -18,6 +18,10 @@
 #include "schema/physical_drive.h"
 #include "testing/filter_test_tree.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageArray = Interface::StorageMod::Array;
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 namespace creation_filters_test {
 
 namespace {
@@ -49,11 +53,11 @@ private:
 };
 
 const Attributes CONTROLLER_OK = {
-    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}};
+    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, StorageArray::ATTR_VALUE_STATUS_OK}};
 const Attributes UNASSIGNED_OK = {
     {Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
      Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
-    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}};
+    {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, StorageArray::ATTR_VALUE_STATUS_OK}};
 const Attributes UNASSIGNED_PREDICTIVE = {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
                                            Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
                                           {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
@@ -71,7 +75,7 @@ std::function<Ptr(const Ptr&)> arrayOfType(const char* type)
     return [type](const Ptr& root) {
         const Ptr array = addArray(addController(root, "1"), 0, {0});
         if (type != nullptr)
-            set(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, type);
+            set(array, StorageArray::ATTR_NAME_ARRAY_TYPE, type);
         return array;
     };
 }
@@ -89,10 +93,10 @@ std::function<Ptr(const Ptr&)> logicalDriveOfType(const char* type)
 TEST(FilterIsDataLogicalDeviceTest, DataDevicesOnly)
 {
     const std::string refused =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     checkCases<FilterIsDataLogicalDevice>({
-        {"data array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
-        {"cache array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE), refused},
+        {"data array", arrayOfType(StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
+        {"cache array", arrayOfType(StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE), refused},
         {"array without a type", arrayOfType(nullptr), refused},
         {"data logical drive",
          logicalDriveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
@@ -108,11 +112,11 @@ TEST(FilterIsDataLogicalDeviceTest, DataDevicesOnly)
 TEST(FilterIsDataLogicalDeviceTest, CachingAsksForCacheArrays)
 {
     const std::string refused =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     checkCases<FilterIsDataLogicalDevice>(
         {
-            {"cache array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
-            {"data array", arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA), refused},
+            {"cache array", arrayOfType(StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
+            {"data array", arrayOfType(StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA), refused},
             {"data logical drive",
              logicalDriveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA), ""},
             {"logical drive of another type", logicalDriveOfType("ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"), refused},
@@ -124,15 +128,15 @@ TEST(FilterIsDataLogicalDeviceTest, CachingAsksForCacheArrays)
 
 TEST(FilterControllerStatusHBAModeTest, NoControllerInHBAMode)
 {
-    const Attributes hbaMode = {{Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
-                                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE}};
+    const Attributes hbaMode = {{StorageController::ATTR_NAME_HBA_MODE_ENABLED,
+                                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE}};
     checkCases<FilterControllerStatusHBAMode>({
         {"controller not in HBA mode", [](const Ptr& root) { return addController(root, "1"); }, ""},
         {"the status is not looked at",
          [](const Ptr& root) {
              return addController(root, "1",
                                   {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                                    Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK}});
+                                    StorageController::ATTR_VALUE_STATUS_NOT_OK}});
          },
          ""},
         {"controller in HBA mode",
@@ -178,26 +182,26 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
         {"controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
          Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"remote controller",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageController::ATTR_NAME_LOCATION,
+                 StorageController::ATTR_VALUE_LOCATION_REMOTE);
              return tree.controller;
          },
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"remote controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageController::ATTR_NAME_LOCATION,
+                 StorageController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
          Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
@@ -205,7 +209,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
              set(tree.controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
+                 StorageController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.controller;
          },
          Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
@@ -216,7 +220,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              addArray(tree.controller, 1, {2});
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
         {"31 arrays but 32 logical drives of 32",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
@@ -228,7 +232,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              }
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
         {"one array below the limit",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root, 2);
@@ -242,16 +246,16 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              set(tree.drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA");
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"an unassigned drive that failed",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
              set(tree.drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"only a predictive-failure drive, no predictive spare rebuild",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
@@ -266,30 +270,30 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              set(tree.drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
              publishPrivate(*tree.controller,
-                            {{Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                              Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}});
+                            {{StorageController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                              StorageController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}});
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"encryption configuration locked out",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
         {"locked out and no drive: the drive reason comes first",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              unset(tree.drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"storage system counts against its own limit",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1", 1);
@@ -298,7 +302,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              addArray(controller, 0, {1});
              return system;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED},
     });
 }
 
@@ -319,10 +323,10 @@ DriveScenario driveScenario(const Ptr& root, std::uint16_t maxLogicalDrives = 32
     tree.controller = addController(root, "1", CONTROLLER_OK, maxLogicalDrives);
     tree.array = addArray(
         tree.controller, 0, {0, 1},
-        {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
-         {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
-         {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-         {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
+        {{StorageArray::ATTR_NAME_ARRAY_TYPE, StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA},
+         {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, StorageArray::ATTR_VALUE_STATUS_OK},
+         {StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+         {StorageArray::ATTR_NAME_FREE_BLOCKS, "64260"}});
     return tree;
 }
 
@@ -342,8 +346,8 @@ std::function<Ptr(const Ptr&)> bigDriveArrayWith(const char* name, const char* v
         const DriveScenario tree = driveScenario(root);
         publishPrivate(
             *tree.controller,
-            {{Interface::StorageMod::ArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-              Interface::StorageMod::ArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
+            {{StorageController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+              StorageController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
         set(tree.array, name, value);
         return tree.array;
     };
@@ -352,22 +356,21 @@ std::function<Ptr(const Ptr&)> bigDriveArrayWith(const char* name, const char* v
 TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
 {
     AlignmentSupport alignment(false);
-    const std::string noSpace = Interface::ConfigMod::UnavailableOperationReason::
-        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
+    const std::string noSpace = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
     const std::string offsetReached =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED;
+        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED;
     checkCases<FilterCreateLogicalDrive>({
         {"all in order", [](const Ptr& root) { return driveScenario(root).array; }, ""},
         {"cache array",
-         arrayWith(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
-                   Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE),
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+         arrayWith(StorageArray::ATTR_NAME_ARRAY_TYPE,
+                   StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE),
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
         {"no owning controller",
          [](const Ptr& root) {
              return addArray(addHostBusAdapter(root, "3"), 0, {0},
-                             {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
-                               Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA}});
+                             {{StorageArray::ATTR_NAME_ARRAY_TYPE,
+                               StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA}});
          },
          Interface::StorageMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
@@ -375,37 +378,37 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
              set(tree.controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
+                 StorageController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.array;
          },
          Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"controller in HBA mode",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.array;
          },
          Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"initialising drive without enhanced rapid parity initialisation",
          arrayWith(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE),
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+                   StorageArray::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE),
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"initialising drive with enhanced rapid parity initialisation",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
              publishPrivate(*tree.controller,
-                            {{Interface::StorageMod::ArrayController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
-                              Interface::StorageMod::ArrayController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE}});
+                            {{StorageController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+                              StorageController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE}});
              set(tree.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
+                 StorageArray::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
              return tree.array;
          },
          ""},
         {"array status not OK",
          arrayWith(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array status absent counts as OK",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
@@ -416,17 +419,17 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
         {"no next data offset",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             unset(tree.array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET);
+             unset(tree.array, StorageArray::ATTR_NAME_NEXT_DATA_OFFSET);
              return tree.array;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"no free blocks",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             unset(tree.array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS);
+             unset(tree.array, StorageArray::ATTR_NAME_FREE_BLOCKS);
              return tree.array;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"as many logical drives as the limit",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root, 2);
@@ -434,8 +437,8 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
              addLogicalDrive(tree.array, 1);
              return tree.array;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED},
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED},
         {"one logical drive below the limit",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root, 2);
@@ -444,38 +447,38 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
          },
          ""},
         {"offset 2^32 - 1 without large drives",
-         arrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "4294967295"), ""},
+         arrayWith(StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "4294967295"), ""},
         {"offset 2^32 without large drives",
-         arrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), offsetReached},
+         arrayWith(StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), offsetReached},
         {"offset 2^32 with large drives",
-         bigDriveArrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), ""},
+         bigDriveArrayWith(StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "4294967296"), ""},
         // A negative offset read as unsigned lies beyond every 32-bit block.
-        {"offset -1 without large drives", arrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "-1"),
+        {"offset -1 without large drives", arrayWith(StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "-1"),
          offsetReached},
         {"offset -1 with large drives",
-         bigDriveArrayWith(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "-1"), ""},
+         bigDriveArrayWith(StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "-1"), ""},
         // P = 16256, R = 384, U = 15872 x 2 + 384 = 32128: one cylinder.
-        {"one cylinder of room", arrayWith(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "32512"), noSpace},
+        {"one cylinder of room", arrayWith(StorageArray::ATTR_NAME_FREE_BLOCKS, "32512"), noSpace},
         // P = 16384, R = 0, U = 32768: exactly two cylinders, 32130 blocks.
-        {"exactly two cylinders of room", arrayWith(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "32768"), ""},
+        {"exactly two cylinders of room", arrayWith(StorageArray::ATTR_NAME_FREE_BLOCKS, "32768"), ""},
         {"no data drives",
          [](const Ptr& root) {
              const Ptr controller = addController(root, "1", CONTROLLER_OK);
              return addArray(controller, 0, {},
-                             {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
-                               Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
-                              {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                              {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
+                             {{StorageArray::ATTR_NAME_ARRAY_TYPE,
+                               StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA},
+                              {StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                              {StorageArray::ATTR_NAME_FREE_BLOCKS, "64260"}});
          },
          noSpace},
         {"encryption configuration locked out",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              return tree.array;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
     });
 }
 
@@ -497,20 +500,19 @@ TEST(FilterCreateLogicalDriveTest, IgnoringTheLimit)
 TEST(FilterCreateLogicalDriveTest, AlignmentReservesBlocks)
 {
     AlignmentSupport alignment(true);
-    const std::string noSpace = Interface::ConfigMod::UnavailableOperationReason::
-        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
+    const std::string noSpace = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
     checkCases<FilterCreateLogicalDrive>({
         {"alignment blocks absent", [](const Ptr& root) { return driveScenario(root).array; }, ""},
-        {"alignment takes all", arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "64260"),
+        {"alignment takes all", arrayWith(StorageArray::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "64260"),
          noSpace},
         {"alignment takes more than all",
-         arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "70000"), noSpace},
+         arrayWith(StorageArray::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "70000"), noSpace},
         // 64260 - 31748 = 32512 blocks left: one cylinder, as above.
         {"alignment leaves one cylinder",
-         arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31748"), noSpace},
+         arrayWith(StorageArray::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31748"), noSpace},
         // 64260 - 31492 = 32768 blocks left: two cylinders.
         {"alignment leaves two cylinders",
-         arrayWith(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31492"), ""},
+         arrayWith(StorageArray::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT, "31492"), ""},
     });
 }
 
@@ -519,12 +521,12 @@ TEST(FilterCreateLogicalDriveTest, CachingAsksForACacheArray)
     checkCases<FilterCreateLogicalDrive>(
         {
             {"cache array",
-             arrayWith(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
-                       Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE),
+             arrayWith(StorageArray::ATTR_NAME_ARRAY_TYPE,
+                       StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE),
              ""},
             {"data array", [](const Ptr& root) { return driveScenario(root).array; },
-             Interface::ConfigMod::UnavailableOperationReason::
-                 ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+
+                 ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
         },
         [] { return FilterCreateLogicalDrive(false, true); });
 }
@@ -536,35 +538,35 @@ TEST(FilterConfigureUnusedSpaceTest, SomeArrayMustHaveRoom)
     AlignmentSupport alignment(false);
     checkCases<FilterConfigureUnusedSpace>({
         {"no array", [](const Ptr& root) { return addController(root, "1", CONTROLLER_OK); },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE},
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE},
         {"one array with room", [](const Ptr& root) { return driveScenario(root).controller; }, ""},
         {"the array itself", [](const Ptr& root) { return driveScenario(root).array; }, ""},
         {"first array full, second with room",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "0");
+             set(tree.array, StorageArray::ATTR_NAME_FREE_BLOCKS, "0");
              addArray(tree.controller, 1, {2, 3},
-                      {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
-                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
-                       {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                       {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
+                      {{StorageArray::ATTR_NAME_ARRAY_TYPE,
+                        StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA},
+                       {StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                       {StorageArray::ATTR_NAME_FREE_BLOCKS, "64260"}});
              return tree.controller;
          },
          ""},
         {"no array with room: the last array's reason",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "0");
+             set(tree.array, StorageArray::ATTR_NAME_FREE_BLOCKS, "0");
              addArray(tree.controller, 1, {2, 3},
-                      {{Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
-                        Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA},
+                      {{StorageArray::ATTR_NAME_ARRAY_TYPE,
+                        StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA},
                        {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"},
-                       {Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
-                       {Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "64260"}});
+                       {StorageArray::ATTR_NAME_NEXT_DATA_OFFSET, "0"},
+                       {StorageArray::ATTR_NAME_FREE_BLOCKS, "64260"}});
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
     });
 }
 
@@ -577,10 +579,10 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
         {"remote controller, whatever else",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
-             set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
-                 Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageController::ATTR_NAME_LOCATION,
+                 StorageController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
@@ -590,8 +592,8 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
              unset(tree.drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+
+             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"a controller below a storage system asks for the system",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");

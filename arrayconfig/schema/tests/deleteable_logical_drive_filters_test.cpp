@@ -13,6 +13,8 @@
 #include "schema/logical_drive.h"
 #include "testing/filter_test_tree.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace deleteable_logical_drive_filters_test {
 
 namespace {
@@ -29,8 +31,8 @@ void unset(const Ptr& device, const char* name)
     device->unpublishAttribute(name);
 }
 
-const Attributes FREE_OF_HOST = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
+const Attributes FREE_OF_HOST = {{StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                                  StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
 
 // A controller in order that can move logical drives, with array 0 holding
 // logical drives 0 and 1 (1 being the last deletable one), both free of the
@@ -44,7 +46,7 @@ Scenario scenario(const Ptr& root)
     Scenario tree;
     tree.controller = addController(
         root, "1",
-        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {{StorageLogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
          {Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"},
          {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
           Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK}});
@@ -52,7 +54,7 @@ Scenario scenario(const Ptr& root)
                                        Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
     tree.array = addArray(
         tree.controller, 0, {0, 1},
-        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {{StorageLogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
          {Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "1"}});
     tree.first = addLogicalDrive(tree.array, 0, FREE_OF_HOST);
     tree.last = addLogicalDrive(tree.array, 1, FREE_OF_HOST);
@@ -67,17 +69,17 @@ Scenario cachingScenario(const Ptr& root, const char* cacheNumber)
     Scenario tree = scenario(root);
     const Ptr cacheArray = addArray(
         tree.controller, 1, {2},
-        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {{StorageLogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
          {Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "6"}});
     for (unsigned number : {5u, 6u})
         addLogicalDrive(cacheArray, number,
-                        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
-                         {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
-    set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-        Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-    set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, cacheNumber);
+                        {{StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                          StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                         {StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                          StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
+    set(tree.last, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+        StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+    set(tree.last, StorageLogicalDrive::ATTR_NAME_CACHE_LUN, cacheNumber);
     return tree;
 }
 
@@ -89,8 +91,8 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"no drive number, even when in use",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
-             unset(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             unset(tree.first, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+             unset(tree.first, StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.first;
          },
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
@@ -104,8 +106,8 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"a primary that is not the last one",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::
@@ -120,9 +122,9 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const Scenario tree = cachingScenario(root, "6");
              Core::DeviceFinder finder(tree.controller);
-             finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, "6"));
+             finder.addCriterion(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, "6"));
              unset(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN),
-                   Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+                   StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.last;
          },
          ""},
@@ -134,14 +136,14 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  addArray(tree.controller, 1, {2},
                           {{Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
              addLogicalDrive(otherArray, 5,
-                             {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
-                              {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-                              {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "1"}});
-             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LUN, "5");
+                             {{StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                               StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE},
+                              {StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                               StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                              {StorageLogicalDrive::ATTR_NAME_CACHE_LUN, "1"}});
+             set(tree.last, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+             set(tree.last, StorageLogicalDrive::ATTR_NAME_CACHE_LUN, "5");
              return tree.last;
          },
          ""},
@@ -152,8 +154,8 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"a cache drive that is not the last one",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                 StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::
@@ -161,9 +163,9 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"controller status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+             set(tree.controller, StorageLogicalDrive::ATTR_NAME_STATUS,
                  Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
-             unset(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             unset(tree.first, StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.first;
          },
          Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
@@ -193,15 +195,15 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"the last drive not configured",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED);
+             set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS,
+                 StorageLogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED);
              return tree.last;
          },
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
         {"array with an initialising drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+             set(tree.array, StorageLogicalDrive::ATTR_NAME_STATUS,
                  Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
              return tree.first;
          },
@@ -210,14 +212,14 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"array status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.array, StorageLogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array status absent counts as OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS);
+             unset(tree.array, StorageLogicalDrive::ATTR_NAME_STATUS);
              return tree.first;
          },
          ""},
@@ -232,16 +234,16 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"the only failed drive is the one to delete",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS,
+                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          ""},
         {"another failed drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS,
+                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::
@@ -249,10 +251,10 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"two failed drives, this one among them",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
-             set(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS,
+                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS,
+                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::
@@ -260,28 +262,28 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"in use by the host",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+                 StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"in-use attribute absent counts as in use",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             unset(tree.last, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+             unset(tree.last, StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.last;
          },
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"the last drive is spared the controller, array, move and failure checks",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+             set(tree.controller, StorageLogicalDrive::ATTR_NAME_STATUS,
                  Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK);
-             set(tree.array, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
+             set(tree.array, StorageLogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              set(tree.array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
                  Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
-             set(tree.first, Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
-                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS,
+                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              tree.controller->unpublishPrivateAttribute(
                  Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED);
              return tree.last;
@@ -303,7 +305,7 @@ TEST(FilterIsNotBackupLogicalDeviceTest, RefusesOnlySplitMirrorBackups)
     const auto driveOfType = [](const char* type) {
         return [type](const Ptr& root) {
             return addLogicalDrive(addArray(addController(root, "1"), 0, {0}), 0,
-                                   {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type}});
+                                   {{StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type}});
         };
     };
     checkCases<FilterIsNotBackupLogicalDevice>({
@@ -312,13 +314,13 @@ TEST(FilterIsNotBackupLogicalDeviceTest, RefusesOnlySplitMirrorBackups)
          refused},
         {"orphaned backup array",
          arrayOfType(Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN), refused},
-        {"data logical drive", driveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA),
+        {"data logical drive", driveOfType(StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA),
          ""},
         {"backup logical drive",
-         driveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP),
+         driveOfType(StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP),
          refused},
         {"orphaned backup logical drive",
-         driveOfType(Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN),
+         driveOfType(StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN),
          refused},
         // The array-type values mean nothing on a logical drive.
         {"logical drive with an array's backup type",

@@ -9,6 +9,8 @@
 #include "schema/global_capability_mask.h"
 #include "testing/filter_test_tree.h"
 
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 namespace split_mirror_filters_test {
 
 namespace {
@@ -33,22 +35,22 @@ private:
 };
 
 const Attributes SPLIT_MIRROR_READY = {
-    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-     Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes OFFLINE_ONLY = {{Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                                  Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-                                 {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-                                  Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes NOT_ENABLED = {{Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                                 Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-                                {Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-                                 Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes ROLLBACK = {{Interface::StorageMod::ArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-                              Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
+    {StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+     StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {StorageController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+     StorageController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {StorageController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+     StorageController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes OFFLINE_ONLY = {{StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                                  StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+                                 {StorageController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+                                  StorageController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes NOT_ENABLED = {{StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                                 StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+                                {StorageController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+                                 StorageController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes ROLLBACK = {{StorageController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+                              StorageController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
 
 // A controller with the given private values, and mirror-group support when
 // asked; below the parent.
@@ -134,14 +136,14 @@ TEST(FilterSplitMirrorSupportedTest, WithOfflineSupport)
 
 // Private values of a controller that supports rollback and split mirrors.
 const Attributes ROLLBACK_READY = {
-    {Interface::StorageMod::ArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-     Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-     Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-     Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+    {StorageController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+     StorageController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
+    {StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+     StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {StorageController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+     StorageController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {StorageController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+     StorageController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
 
 TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
 {
@@ -155,8 +157,8 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
          [](const Ptr& root) {
              const Ptr controller = controllerWith(root, "1", ROLLBACK);
              publishPrivate(*controller,
-                            {{Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                              Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
+                            {{StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                              StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
              return arrayOf(controller);
          },
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},

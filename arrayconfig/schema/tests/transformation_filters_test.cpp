@@ -12,6 +12,8 @@
 #include "schema/logical_drive.h"
 #include "testing/filter_test_tree.h"
 
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 namespace transformation_filters_test {
 
 namespace {
@@ -53,63 +55,63 @@ TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
         {"both counts 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
-                        {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
+                        {StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          ""},
         {"one cache array",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"},
-                        {Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"},
+                        {StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          hasCache},
         {"two cache logical drives",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
+                 root, {{StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
          },
          hasCache},
         {"a negative count is not 0",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
+                                      {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
          },
          hasCache},
         // 65536 read in 16 bits wraps to 0.
         {"a count that wraps to 0",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
+                                      {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
          },
          ""},
         {"a count with blanks and a sign",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
+                                      {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
          },
          hasCache},
         {"the controller itself",
          [](const Ptr& root) {
              return addController(root, "1",
-                                  {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
+                                  {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
          },
          hasCache},
         {"only the first controller of a storage system answers",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
+             return systemOfTwo(root, {}, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
                  .secondDrive;
          },
          ""},
         {"the first controller of a storage system refuses for all",
          [](const Ptr& root) {
-             return systemOfTwo(root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {})
+             return systemOfTwo(root, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {})
                  .secondDrive;
          },
          hasCache},
         {"a controller below a storage system examines itself",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
+             return systemOfTwo(root, {}, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
                  .second;
          },
          hasCache},
@@ -124,7 +126,7 @@ TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 
 TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransformationCache)
 {
-    const Attributes withCache = {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
+    const Attributes withCache = {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
     const std::string sizeZero =
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
     checkCases<FilterTransformationCapable>({
@@ -157,7 +159,7 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
         {"cache size 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
+                 root, {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
          },
          sizeZero},
         {"cache size absent", [](const Ptr& root) { return driveOfController(root, {}); }, sizeZero},
@@ -165,13 +167,13 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
         {"cache size 00",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
+                 root, {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
          },
          ""},
         {"cache size blank 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
+                 root, {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
          },
          ""},
         {"every controller of a storage system counts",
@@ -187,8 +189,8 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
 
 TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
 {
-    const Attributes cacheOk = {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
-                                 Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK}};
+    const Attributes cacheOk = {{StorageController::ATTR_NAME_CACHE_STATUS,
+                                 StorageController::ATTR_VALUE_CACHE_STATUS_OK}};
     const std::string notOk =
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
     checkCases<FilterCacheStatus>({
@@ -196,13 +198,13 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
         {"cache not configured",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
-                         Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
+                 root, {{StorageController::ATTR_NAME_CACHE_STATUS,
+                         StorageController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
          },
          ""},
         {"cache in another state",
          [](const Ptr& root) {
-             return driveOfController(root, {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
+             return driveOfController(root, {{StorageController::ATTR_NAME_CACHE_STATUS,
                                               "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}});
          },
          notOk},
@@ -211,8 +213,8 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
          [&](const Ptr& root) {
              return systemOfTwo(
                         root,
-                        {{Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
-                          Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
+                        {{StorageController::ATTR_NAME_CONTROLLER_STATE,
+                          StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
                         cacheOk)
                  .secondDrive;
          },

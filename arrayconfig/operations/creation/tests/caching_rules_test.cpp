@@ -30,6 +30,9 @@
 #include "schema/physical_drive.h"
 #include "testing/filter_test_tree.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace caching_rules_test {
 
 namespace {
@@ -190,12 +193,12 @@ TEST(CacheLinkArguments, EachArgumentAndItsLimit)
     const Row rows[] = {
         {"defaults", {}, nullptr, 1, 2, 0, 0, 128},
         {"every value given",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+         {{StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
+           StorageLogicalDrive::ATTR_VALUE_CACHE_ALGORITHM_HASHING},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
            Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_64},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE},
+          {StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+           StorageLogicalDrive::ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACKSAFE},
           {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "64"},
           {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_READ_COMMANDS, "7"}},
          nullptr,
@@ -205,8 +208,8 @@ TEST(CacheLinkArguments, EachArgumentAndItsLimit)
          7,
          64},
         {"an unknown algorithm",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"}},
-         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
+         {{StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"}},
+         StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM,
          1,
          2,
          0,
@@ -214,25 +217,25 @@ TEST(CacheLinkArguments, EachArgumentAndItsLimit)
          128},
         // The figures below allow lines of 128 blocks for HASHING.
         {"a line above the algorithm's largest",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+         {{StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
            Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_LINE_SIZE_256}},
-         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+         StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
          1,
          2,
          0,
          0,
          256},
         {"an unknown line size",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, "100"}},
-         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
+         {{StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, "100"}},
+         StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE,
          1,
          2,
          0,
          0,
          128},
         {"an unknown write policy",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}},
-         Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
+         {{StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}},
+         StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY,
          1,
          2,
          0,
@@ -264,7 +267,7 @@ TEST(CacheLinkArguments, EachArgumentAndItsLimit)
          0,
          128},
         {"the last invalid argument is named",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"},
+         {{StorageLogicalDrive::ATTR_NAME_CACHE_ALGORITHM, "FASTEST"},
           {Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS, "65"}},
          Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LU_WRITE_COMMANDS,
          1,
@@ -364,11 +367,11 @@ void storeTypicalFigures()
 Attributes dataDrive(const char* blocks)
 {
     return {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
-            {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
-            {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-             Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
-            {Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, blocks}};
+            {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+             StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+            {StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+             StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+            {StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, blocks}};
 }
 
 // Publishing a device gives it an id of its own: a test's id comes after.
@@ -380,10 +383,10 @@ Ptr withId(const Ptr& device, const char* id)
 
 Attributes physical(const char* interface, const char* status = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
 {
-    return {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-             Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
+    return {{StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+             StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
             {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status},
-            {Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interface}};
+            {StoragePhysicalDrive::ATTR_NAME_INTERFACE, interface}};
 }
 
 // A controller in order: a data array with one logical drive, and the
@@ -407,7 +410,7 @@ CachingScenario cachingScenario(const Ptr& root, const char* primaryBlocks,
     return tree;
 }
 
-const Attributes SAS_SSD = physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD);
+const Attributes SAS_SSD = physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD);
 
 std::string cachingArrayReason(const Ptr& device)
 {
@@ -429,7 +432,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
         {"a SATA solid-state drive serves as well",
          [](const Ptr& root) {
              return cachingScenario(root, "3000000",
-                                    {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD)})
+                                    {physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD)})
                  .controller;
          },
          ""},
@@ -480,7 +483,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
              tree.primary->publishAttribute(Core::AttributePair(
-                 Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                 StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                  Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS));
              return tree.controller;
          },
@@ -488,7 +491,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
         {"hard disks only",
          [](const Ptr& root) {
              return cachingScenario(root, "3000000",
-                                    {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS)})
+                                    {physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS)})
                  .controller;
          },
          Interface::ConfigMod::UnavailableOperationReason::
@@ -496,8 +499,8 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
         {"a failed solid-state drive beside a hard disk",
          [](const Ptr& root) {
              return cachingScenario(root, "3000000",
-                                    {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS),
-                                     physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                    {physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS),
+                                     physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
                                               "ATTR_VALUE_STATUS_FAILED")})
                  .controller;
          },
@@ -507,9 +510,9 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
          [](const Ptr& root) {
              return cachingScenario(
                         root, "3000000",
-                        {physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS),
-                         physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
-                                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)})
+                        {physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS),
+                         physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                  StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE)})
                  .controller;
          },
          ""},
@@ -536,11 +539,11 @@ TEST(CachingArrayCapabilities, SolidStateDrivesOnlyAndNeverAFailedOne)
     TestSchema::ScopedRoot root;
     const CachingScenario tree = cachingScenario(root.get(), "3000000", {});
     const std::vector<std::pair<const char*, Attributes>> drives = {
-        {"SATA-SSD", physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD)},
-        {"SAS-HDD", physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS)},
-        {"SAS-SSD", physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD)},
+        {"SATA-SSD", physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD)},
+        {"SAS-HDD", physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS)},
+        {"SAS-SSD", physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD)},
         {"FAILED-SSD",
-         physical(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD, "ATTR_VALUE_STATUS_FAILED")},
+         physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD, "ATTR_VALUE_STATUS_FAILED")},
     };
     for (const auto& [id, attributes] : drives)
         withId(addPhysicalDrive(tree.controller, id, attributes), id);
@@ -548,9 +551,9 @@ TEST(CachingArrayCapabilities, SolidStateDrivesOnlyAndNeverAFailedOne)
     const auto capabilities = operation.buildCapabilities(tree.controller);
     ASSERT_NE(capabilities->childrenBegin(), capabilities->childrenEnd());
     const auto interfaces = *capabilities->childrenBegin();
-    EXPECT_EQ(instanceValues(interfaces, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
-              (std::vector<std::string>{Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
-                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}));
+    EXPECT_EQ(instanceValues(interfaces, StoragePhysicalDrive::ATTR_NAME_INTERFACE),
+              (std::vector<std::string>{StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}));
     const auto sas = *interfaces->childrenBegin();
     EXPECT_TRUE(sas->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                            Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
@@ -560,10 +563,10 @@ TEST(CachingArrayCapabilities, SolidStateDrivesOnlyAndNeverAFailedOne)
     // A plain array takes the hard disk as well, and never the failed drive.
     Operations::WriteCreateArray plain;
     const auto plainInterfaces = *plain.buildCapabilities(tree.controller)->childrenBegin();
-    EXPECT_EQ(instanceValues(plainInterfaces, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
-              (std::vector<std::string>{Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
-                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
-                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}));
+    EXPECT_EQ(instanceValues(plainInterfaces, StoragePhysicalDrive::ATTR_NAME_INTERFACE),
+              (std::vector<std::string>{StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD,
+                                        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
+                                        StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}));
     EXPECT_EQ(instanceValues(*(*plainInterfaces->childrenBegin())->childrenBegin(),
                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
               std::vector<std::string>{"SAS-SSD"});
@@ -615,15 +618,15 @@ TEST(CachingLogicalDriveFilter, OnThePrimaryEveryReasonInStepOrder)
          primaryWith("3000000", Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
         {"already cached",
-         primaryWith("3000000", Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN),
+         primaryWith("3000000", StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                     StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN),
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED},
         {"not a data drive",
-         primaryWith("3000000", Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+         primaryWith("3000000", StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
                      "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"),
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME},
         {"on the I/O bypass path",
-         primaryWith("3000000", Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+         primaryWith("3000000", StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                      Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS),
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS},
         {"one block too small", primaryWith("2097151"),
@@ -694,7 +697,7 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
         {"a cache drive", "LD-CACHE", {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID},
         {"an unknown write policy",
          "LD-PRIMARY",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}},
+         {{StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, "SOMETIMES"}},
          Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE},
         {"too many read commands",
          "LD-PRIMARY",
@@ -709,11 +712,11 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
         withId(addPhysicalDrive(tree.controller, "9"), "PD-SSD");
         const Ptr cachingArray = addCachingArray(tree);
         Attributes cached = dataDrive("3000000");
-        cached.push_back({Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN});
+        cached.push_back({StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                          StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN});
         withId(addLogicalDrive(tree.dataArray, 1, cached), "LD-CACHED");
         withId(addLogicalDrive(cachingArray, 2,
-                               {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                               {{StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                  "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"}}),
                "LD-CACHE");
         WriteCreateCachingLogicalDrive operation;
@@ -721,12 +724,12 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
             operation.setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
                                                                   Core::AttributePair(name, Core::AttributeValue(value))));
         };
-        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0);
-        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2097152");
-        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32");
+        set(StorageLogicalDrive::ATTR_NAME_RAID,
+            StorageLogicalDrive::ATTR_VALUE_RAID_0);
+        set(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2097152");
+        set(StorageLogicalDrive::ATTR_NAME_SECTORS, "32");
         if (row.primaryId != nullptr)
-            set(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, row.primaryId);
+            set(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, row.primaryId);
         for (const auto& argument : row.arguments)
             set(argument.first, argument.second);
         const Core::OperationReturn result = operation.visit(dynamic_cast<Schema::Array&>(*cachingArray));

@@ -29,6 +29,8 @@
 #include "schema/storage_system.h"
 #include "testing/filter_test_tree.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_capabilities_test {
 
 namespace {
@@ -63,12 +65,12 @@ public:
     Capability buildCapabilities(Common::shared_ptr<Core::Device>) override
     {
         Capability root(new Core::Capability());
-        Capability levels = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
-        for (const char* level : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5,
-                                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
-                                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60}) {
+        Capability levels = newClass(StorageLogicalDrive::ATTR_NAME_RAID);
+        for (const char* level : {StorageLogicalDrive::ATTR_VALUE_RAID_5,
+                                  StorageLogicalDrive::ATTR_VALUE_RAID_50,
+                                  StorageLogicalDrive::ATTR_VALUE_RAID_60}) {
             Capability instance(new CapabilityInstance(Core::AttributeValue(level), false, false));
-            Capability stripes = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
+            Capability stripes = newClass(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
             stripes->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue("128"), true, false)));
             instance->publishCapability(stripes);
             levels->publishCapability(instance);
@@ -103,7 +105,7 @@ Ptr arrayOf(const Ptr& root, unsigned drives, const char* freeBlocks)
     offerDescription();
     const Ptr controller = addController(
         root, "1",
-        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {{StorageLogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
          {Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, "0"}});
     publishPrivate(*controller, {{Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES, "64"}});
     const Ptr array = addArray(controller, 0, {});
@@ -159,26 +161,26 @@ TEST(LogicalDriveCapabilities, SizesAndVolumesPerTrackGeometry)
     const Ptr array = arrayOf(root.get(), 3, "1000000");
     Operations::WriteCreateLogicalDrive operation;
     const Capability tree = operation.buildCapabilities(array);
-    const Capability stripe = instanceOf(instanceOf(tree, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5),
-                                         Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
+    const Capability stripe = instanceOf(instanceOf(tree, StorageLogicalDrive::ATTR_NAME_RAID,
+                                                    StorageLogicalDrive::ATTR_VALUE_RAID_5),
+                                         StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
     ASSERT_TRUE(stripe);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sectors);
         const Capability variant =
-            instanceOf(stripe, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, row.sectors);
+            instanceOf(stripe, StorageLogicalDrive::ATTR_NAME_SECTORS, row.sectors);
         ASSERT_TRUE(variant);
-        const Capability size = classOf(variant, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+        const Capability size = classOf(variant, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
         EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), row.maximum);
         EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE), row.minimum);
         EXPECT_EQ(text(classOf(variant, Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE),
                        Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE),
                   "20");
     }
-    EXPECT_TRUE(instanceOf(stripe, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32")
+    EXPECT_TRUE(instanceOf(stripe, StorageLogicalDrive::ATTR_NAME_SECTORS, "32")
                     ->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                             Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    EXPECT_FALSE(instanceOf(stripe, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "63")
+    EXPECT_FALSE(instanceOf(stripe, StorageLogicalDrive::ATTR_NAME_SECTORS, "63")
                      ->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE));
 }
 
@@ -192,10 +194,10 @@ TEST(LogicalDriveCapabilities, ParityGroupCountsPerDriveCount)
     // Each group needs at least three drives (RAID 50) or four (RAID 60),
     // and the drives divide evenly among the groups.
     const Row rows[] = {
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 6, {"2"}},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 12, {"2", "3", "4"}},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, 8, {"2"}},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, 12, {"2", "3"}},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_50, 6, {"2"}},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_50, 12, {"2", "3", "4"}},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_60, 8, {"2"}},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_60, 12, {"2", "3"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.level) + " on " + std::to_string(row.drives));
@@ -203,14 +205,14 @@ TEST(LogicalDriveCapabilities, ParityGroupCountsPerDriveCount)
         const Ptr array = arrayOf(root.get(), row.drives, "100000000");
         Operations::WriteCreateLogicalDrive operation;
         const Capability level = instanceOf(operation.buildCapabilities(array),
-                                            Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, row.level);
+                                            StorageLogicalDrive::ATTR_NAME_RAID, row.level);
         ASSERT_TRUE(level);
-        const Capability groups = classOf(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+        const Capability groups = classOf(level, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
         ASSERT_TRUE(groups);
         std::vector<std::string> counts;
         for (auto child = groups->childrenBegin(); child != groups->childrenEnd(); ++child)
             counts.push_back(
-                (*child)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT).c_str());
+                (*child)->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT).c_str());
         EXPECT_EQ(counts, row.counts);
         // The smallest count is the default.
         EXPECT_TRUE((*groups->childrenBegin())
@@ -243,12 +245,12 @@ TEST(CachingLogicalDriveCapabilities, LevelsAndSizesOfACacheForOnePrimary)
     const Ptr dataArray = addArray(controller, 1, {5, 6});
     const Ptr primary = addLogicalDrive(
         dataArray, 0,
-        {{Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
-         {Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-          Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
-         {Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-          Interface::StorageMod::LogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
-         {Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000000"}});
+        {{StorageLogicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+         {StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+          StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
+         {StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+          StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE},
+         {StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000000"}});
     primary->publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, "LD-PRIMARY"));
 
     // Of the controller's levels only RAID 5 fits three drives without
@@ -256,32 +258,32 @@ TEST(CachingLogicalDriveCapabilities, LevelsAndSizesOfACacheForOnePrimary)
     // geometry and the algorithm's 2^31 blocks); the default is a tenth.
     Operations::WriteCreateCachingLogicalDrive operation;
     const Capability onPrimary = operation.buildCapabilities(primary);
-    const Capability raid = classOf(onPrimary, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
+    const Capability raid = classOf(onPrimary, StorageLogicalDrive::ATTR_NAME_RAID);
     ASSERT_TRUE(raid);
     std::vector<std::string> levels;
     for (auto child = raid->childrenBegin(); child != raid->childrenEnd(); ++child)
-        levels.push_back((*child)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID).c_str());
-    EXPECT_EQ(levels, std::vector<std::string>{Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5});
-    const Capability level = instanceOf(onPrimary, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5);
+        levels.push_back((*child)->getValueString(StorageLogicalDrive::ATTR_NAME_RAID).c_str());
+    EXPECT_EQ(levels, std::vector<std::string>{StorageLogicalDrive::ATTR_VALUE_RAID_5});
+    const Capability level = instanceOf(onPrimary, StorageLogicalDrive::ATTR_NAME_RAID,
+                                        StorageLogicalDrive::ATTR_VALUE_RAID_5);
     EXPECT_TRUE(level->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                              Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    const Capability size = classOf(level, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    const Capability size = classOf(level, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), "100000000");
     EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE), "2097152");
     ASSERT_TRUE(size);
-    EXPECT_EQ(text(*size->childrenBegin(), Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), "10000000");
+    EXPECT_EQ(text(*size->childrenBegin(), StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS), "10000000");
 
     // On the caching array the primary is offered, as the default, with
     // the same levels below it.
     const Capability onArray = operation.buildCapabilities(cachingArray);
     const Capability offered =
-        instanceOf(onArray, Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, "LD-PRIMARY");
+        instanceOf(onArray, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, "LD-PRIMARY");
     ASSERT_TRUE(offered);
     EXPECT_TRUE(offered->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                                Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    EXPECT_TRUE(instanceOf(offered, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5));
+    EXPECT_TRUE(instanceOf(offered, StorageLogicalDrive::ATTR_NAME_RAID,
+                           StorageLogicalDrive::ATTR_VALUE_RAID_5));
 }
 
 }  // namespace

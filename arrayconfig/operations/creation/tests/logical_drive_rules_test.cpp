@@ -18,6 +18,8 @@
 #include "schema/array.h"
 #include "schema/logical_drive.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace logical_drive_rules_test {
 
 namespace {
@@ -67,20 +69,20 @@ TEST(LogicalDriveRules, RaidLevelFieldsFollowTheLevelTable)
     // Fields the table leaves alone keep the values the record had (0 here,
     // distribution 2 as the run sets it first).
     const Row rows[] = {
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 4, nullptr, 2, 3, 0, 0},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, 6, nullptr, 2, 5, 0, 2},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 9, "3", 7, 3, 3, 3},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60, 12, "3", 7, 5, 3, 6},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, 6, nullptr, 2, 6, 0, 4},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1ADM, 3, nullptr, 2, 6, 0, 2},
-        {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E, 4, nullptr, 2, 0, 0, 0},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_5, 4, nullptr, 2, 3, 0, 0},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_6, 6, nullptr, 2, 5, 0, 2},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_50, 9, "3", 7, 3, 3, 3},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_60, 12, "3", 7, 5, 3, 6},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_10ADM, 6, nullptr, 2, 6, 0, 4},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_1ADM, 3, nullptr, 2, 6, 0, 2},
+        {StorageLogicalDrive::ATTR_VALUE_RAID_1E, 4, nullptr, 2, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
         Rules rules;
-        rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, row.level);
+        rules.with(StorageLogicalDrive::ATTR_NAME_RAID, row.level);
         if (row.groups != nullptr)
-            rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, row.groups);
+            rules.with(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, row.groups);
         const Common::shared_ptr<Core::Device> array = makeArray(row.drives, 0);
         LOGICAL_DRIVE_CONFIG record = emptyRecord();
         record.bDataDistributionMode = 2;
@@ -100,15 +102,15 @@ TEST(LogicalDriveRules, MaximumSizeKeepsWholeStripesAndWholeCylinders)
     // over a stripe of 128; 3 x 249,984 + 16 = 749,968, down to a whole
     // number of 8160-block cylinders: 742,560.
     Rules rules;
-    rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32")
-        .with(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
+    rules.with(StorageLogicalDrive::ATTR_NAME_SECTORS, "32")
+        .with(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
     const Common::shared_ptr<Core::Device> array = makeArray(4, 1000000);
     EXPECT_EQ(rules.maximumSize(static_cast<Schema::Array&>(*array), *array,
-                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5),
+                                StorageLogicalDrive::ATTR_VALUE_RAID_5),
               742560u);
     // A level the drive count cannot carry has no size at all.
     EXPECT_EQ(rules.maximumSize(static_cast<Schema::Array&>(*array), *array,
-                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1),
+                                StorageLogicalDrive::ATTR_VALUE_RAID_1),
               0u);
 }
 
@@ -126,7 +128,7 @@ struct SizeCase {
 
 const SizeCase SIZE_CASES[] = {
     {"122 cylinders of 32 sectors",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1000000"}},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1000000"}},
      0,
      1ull << 40,
      true,
@@ -135,7 +137,7 @@ const SizeCase SIZE_CASES[] = {
      0,
      false},
     {"beyond 65535 cylinders the block count is sent",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "600000000"}},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "600000000"}},
      0,
      1ull << 40,
      true,
@@ -144,8 +146,8 @@ const SizeCase SIZE_CASES[] = {
      600000000,
      true},
     {"one block below the 32-sector minimum",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32639"},
-      {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32"}},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32639"},
+      {StorageLogicalDrive::ATTR_NAME_SECTORS, "32"}},
      0,
      1ull << 40,
      false,
@@ -154,8 +156,8 @@ const SizeCase SIZE_CASES[] = {
      0,
      false},
     {"the 63-sector minimum",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32130"},
-      {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "63"}},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32130"},
+      {StorageLogicalDrive::ATTR_NAME_SECTORS, "63"}},
      0,
      1ull << 40,
      true,
@@ -164,8 +166,8 @@ const SizeCase SIZE_CASES[] = {
      0,
      false},
     {"one block below the 63-sector minimum",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32129"},
-      {Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "63"}},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "32129"},
+      {StorageLogicalDrive::ATTR_NAME_SECTORS, "63"}},
      0,
      1ull << 40,
      false,
@@ -174,7 +176,7 @@ const SizeCase SIZE_CASES[] = {
      0,
      false},
     {"two volumes beside 31 drives",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE, "2"}},
      31,
      1ull << 40,
@@ -184,7 +186,7 @@ const SizeCase SIZE_CASES[] = {
      0,
      false},
     {"no volume",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE, "0"}},
      0,
      1ull << 40,
@@ -194,7 +196,7 @@ const SizeCase SIZE_CASES[] = {
      0,
      false},
     {"a total shared by two volumes",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE, "2"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
        Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL}},
@@ -206,7 +208,7 @@ const SizeCase SIZE_CASES[] = {
      0,
      false},
     {"per volume the maximum must hold both",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "100000"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE, "2"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
        Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}},
@@ -219,7 +221,7 @@ const SizeCase SIZE_CASES[] = {
      false},
     // 4 x 2^62 wraps to 0 in 64 bits, which a product test would let pass.
     {"volumes times blocks beyond 64 bits",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "4611686018427387904"},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "4611686018427387904"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE, "4"},
       {Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
        Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}},
@@ -232,7 +234,7 @@ const SizeCase SIZE_CASES[] = {
      false},
     // 2^64 + 100000 would read as 100000 when the digits wrap.
     {"a size text beyond 64 bits",
-     {{Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "18446744073709651616"}},
+     {{StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "18446744073709651616"}},
      0,
      1ull << 40,
      false,
@@ -270,8 +272,8 @@ TEST(LogicalDriveRules, TrackGeometrySetsTheOperatingSystemWord)
 {
     for (const auto& [sectors, word] : {std::pair<const char*, unsigned>{"32", 0xFD00}, {"63", 0xFE00}}) {
         Rules rules;
-        rules.with(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1000000")
-            .with(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
+        rules.with(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "1000000")
+            .with(StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
         const Common::shared_ptr<Core::Device> controller = makeArray(1, 0);
         LOGICAL_DRIVE_CONFIG record = emptyRecord();
         std::uint16_t volumes = 1;
@@ -289,7 +291,7 @@ std::vector<unsigned short> allocate(const std::vector<int>& existing, std::uint
         Common::shared_ptr<Core::Device> drive = makeArray(1, 0);
         if (number >= 0)
             drive->publishAttribute(
-                Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                     Core::AttributeValue(Common::string(std::to_string(number).c_str()))));
         drives.push_back(drive);
     }

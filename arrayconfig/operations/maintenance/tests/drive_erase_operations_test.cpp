@@ -32,6 +32,9 @@
 #include "testing/stand_in_run.h"
 #include "testing/test_schema.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
+
 namespace drive_erase_operations_test {
 
 namespace {
@@ -159,22 +162,22 @@ EraseTree eraseTree(const Ptr& root, FilterTestTree::Attributes physical = {}, F
     EraseTree tree;
     tree.controller = FilterTestTree::addController(
         root, "1",
-        {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}});
+        {{StoragePhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}});
     FilterTestTree::publishPrivate(*tree.controller,
-                                   {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
-                                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE}});
+                                   {{StoragePhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                     StoragePhysicalDrive::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE}});
     tree.array = FilterTestTree::addArray(
         tree.controller, 0, {0, 1}, {{Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "0"}});
     FilterTestTree::Attributes drive = {
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
-        {Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
+        {StoragePhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
+         StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE}};
     drive.insert(drive.end(), logical.begin(), logical.end());
     tree.logicalDrive = FilterTestTree::addLogicalDrive(tree.array, 0, drive);
     FilterTestTree::Attributes disk = {
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
-        {Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}};
+        {StoragePhysicalDrive::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK},
+        {StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+         StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}};
     disk.insert(disk.end(), physical.begin(), physical.end());
     tree.physicalDrive = FilterTestTree::addPhysicalDrive(tree.controller, "5", disk);
     return tree;
@@ -198,37 +201,37 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
     const std::vector<Row> rows = {
         {"an unassigned drive in order", {}, "available"},
         {"rebuilding",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_REBUILDING}},
+         {{StoragePhysicalDrive::ATTR_NAME_STATUS,
+           StoragePhysicalDrive::ATTR_VALUE_STATUS_REBUILDING}},
          "available"},
         {"an aborted erase may start again",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}},
          "available"},
         {"a failed erase may start again",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}},
          "available"},
         {"erasing",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
          notErasable},
         {"queued",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
          notErasable},
         {"erased",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
          notErasable},
         {"a failed drive",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
+         {{StoragePhysicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
          notErasable},
         {"a data drive of an array",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"}},
+         {{StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"}},
          notErasable},
         {"a spare drive of an array",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE"}},
+         {{StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE"}},
          notErasable},
         {"a remote drive",
          {{Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
@@ -243,7 +246,7 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
     }
     TestSchema::ScopedRoot root;
     const EraseTree tree = eraseTree(root.get());
-    tree.controller->unpublishPrivateAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED);
+    tree.controller->unpublishPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED);
     EXPECT_EQ(
         reasonFor(erase, tree.physicalDrive),
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
@@ -265,28 +268,28 @@ TEST(EraseFilters, OnlyTheLastLogicalDriveOfAnArrayInOrder)
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY},
         {"in use by the operating system",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE"}},
+         {{StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE"}},
          "0",
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"initialisation queued: the initialising reason replaces the status one",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED}},
+         {{StoragePhysicalDrive::ATTR_NAME_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED}},
          "0",
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
         {"failed",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
+         {{StoragePhysicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
          "0",
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
         {"being erased",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
          "0",
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
         {"a cache drive",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
+         {{StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
+           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
          "0",
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
@@ -315,35 +318,35 @@ TEST(EraseFilters, StopWhileRunningReEnableOnceCompleted)
     const std::vector<Row> rows = {
         {"no erase", {}, notRunning, notRunning},
         {"queued",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE}},
          "available",
          notYet},
         {"erasing",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
          "available",
          notYet},
         {"failed",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_FAILED}},
          "available",
          notYet},
         {"aborted",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ABORTED}},
          "available",
          notYet},
         {"completed",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED,
          "available"},
         {"a sanitize erase runs to its end",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
-           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE}},
+         {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
+           StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
+          {StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
+           StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE}},
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED,
          notYet},
     };
@@ -366,23 +369,23 @@ TEST(EraseCapabilities, PatternsTwoToFourAndTheSanitizeMethodsADriveOffers)
     };
     const std::vector<Row> rows = {
         {"no sanitize support",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
-         {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
-          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
-          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4}},
+         {{StoragePhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+           StoragePhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
+         {StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+          StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
+          StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_4}},
         {"sanitize with crypto scramble and overwrite",
-         {{Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
-           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE},
-          {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
-           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE},
-          {Interface::StorageMod::PhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
-           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
-         {Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
-          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
-          Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_4,
-          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE,
-          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE}},
+         {{StoragePhysicalDrive::ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
+           StoragePhysicalDrive::ATTR_VALUE_SANITIZE_ERASE_SUPPORTED_TRUE},
+          {StoragePhysicalDrive::ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
+           StoragePhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE},
+          {StoragePhysicalDrive::ATTR_NAME_SANITIZE_METHOD_OVERWRITE_SUPPORTED,
+           StoragePhysicalDrive::ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE}},
+         {StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2,
+          StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_3,
+          StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_4,
+          StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE,
+          StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE}},
     };
     for (const Row& row : rows) {
         TestSchema::ScopedRoot root;
@@ -394,12 +397,12 @@ TEST(EraseCapabilities, PatternsTwoToFourAndTheSanitizeMethodsADriveOffers)
         for (auto argument = capabilities->childrenBegin(); argument != capabilities->childrenEnd(); ++argument)
             for (auto value = (*argument)->childrenBegin(); value != (*argument)->childrenEnd(); ++value) {
                 patterns.push_back(
-                    (*value)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN).c_str());
+                    (*value)->getValueString(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN).c_str());
                 if ((*value)->hasAttribute("ATTR_NAME_DEFAULT_VALUE"))
                     defaults += patterns.back();
             }
         EXPECT_EQ(patterns, row.patterns) << row.name;
-        EXPECT_EQ(defaults, Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_2) << row.name;
+        EXPECT_EQ(defaults, StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_2) << row.name;
     }
 }
 
@@ -449,7 +452,7 @@ struct EraseStep {
             operation->setArgument(
                 {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
         const std::string status = drive->performOperation(operation)
-                                       .getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS)
+                                       .getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS)
                                        .c_str();
         checks.expect(status == step.status, "status " + status + ", expected " + step.status);
         controller->unpublishDevice(drive);
@@ -536,12 +539,12 @@ protected:
     }
 };
 
-const EraseArgument PATTERN_1{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
-                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1};
-const EraseArgument PATTERN_3{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
-                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_PATTERN_3};
-const EraseArgument OVERWRITE{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
-                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE};
+const EraseArgument PATTERN_1{StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                              StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_1};
+const EraseArgument PATTERN_3{StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                              StorageLogicalDrive::ATTR_VALUE_ERASE_PATTERN_3};
+const EraseArgument OVERWRITE{StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
+                              StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE};
 const std::string DRIVE_13_ERASED = R"("13":{"state":3,"pattern":32})";
 
 TEST_F(DriveEraseRun, ARequestChangesOnlyTheDrivesWordAndTheControllerKeepsIt)
@@ -589,7 +592,7 @@ TEST_F(DriveEraseRun, ARequestThatCannotBeSoundIsNeverWritten)
          {{EraseStep::ERASE,
            false,
            12,
-           {{Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_5"}},
+           {{StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_5"}},
            Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
          "",
          160,

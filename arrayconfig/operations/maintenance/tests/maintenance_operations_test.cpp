@@ -40,6 +40,10 @@
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace maintenance_operations_test {
 
 namespace {
@@ -175,7 +179,7 @@ template <class Operation>
             {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
     const Core::OperationReturn result =
         (onLogicalDrive ? drive : controller)->performOperation(operation);
-    const std::string status = result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(QorlReturn::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
     checks.finish();
@@ -233,26 +237,26 @@ TEST_F(MaintenanceOperations, FlushOrDisableSendsOneBlockAndTheControllerKeepsTh
          {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
            Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_DISABLE}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0xC2 dlen=512 changed=0"},
          "1"},
         {"flush: an all-zero block",
          {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
            Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_FLUSH}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0xC2 dlen=512 changed=none"},
          "0"},
         {"any other text flushes",
          {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG, "ATTR_VALUE_CACHE_FLAG_DISABLED"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0xC2 dlen=512 changed=none"},
          "0"},
         {"no flag: nothing sent",
          {},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
           Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG},
          {},
          ""},
@@ -260,7 +264,7 @@ TEST_F(MaintenanceOperations, FlushOrDisableSendsOneBlockAndTheControllerKeepsTh
          {{Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
            Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_DISABLE}},
          R"([{"opcode": "0xC2", "command_status": 4}])",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_FAILURE, ""},
          {"0xC2 dlen=512 changed="},
          ""},
     };
@@ -306,7 +310,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
         std::vector<std::string> sent;
         std::vector<std::string> bootDataArchive;  // numbers after; empty: no state written
     };
-    const char* NUMBER = Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER;
+    const char* NUMBER = StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER;
     const Row rows[] = {
         {"boot and archive exchange",
          "settings_controller.json",
@@ -314,7 +318,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "2"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x56 dlen=512 changed=0-1,3-31"},
          {"2", "1", "0"}},
         {"the extended table on a controller of 64",
@@ -323,7 +327,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          64,
          {{NUMBER, "3"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x56 dlen=512 changed=32,34,36,40," + evenOffsets(46, 170)},
          {"0", "3", "2"}},
         {"its own number: the identity",
@@ -332,7 +336,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "1"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x56 dlen=512 changed=1-31"},
          {"0", "1", "2"}},
         {"a free number: the drive moves there",
@@ -341,7 +345,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "9"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x56 dlen=512 changed=1-31"},
          {"0", "1", "9"}},
         {"no target",
@@ -350,7 +354,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NUMBER},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NUMBER},
          {},
          {}},
         {"an empty target",
@@ -359,7 +363,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, ""}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
          {},
          {}},
         {"a non-numeric target",
@@ -368,7 +372,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "x1"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
          {},
          {}},
         {"a negative target",
@@ -377,7 +381,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "-1"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
          {},
          {}},
         {"a target past the table",
@@ -386,7 +390,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "32"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
          {},
          {}},
         {"a target that wraps a short number",
@@ -395,7 +399,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "65536"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NUMBER},
          {},
          {}},
         {"a controller of more drives than the record holds",
@@ -404,7 +408,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          300,
          {{NUMBER, "1"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_FAILURE, ""},
          {},
          {}},
         {"the controller refuses",
@@ -413,7 +417,7 @@ TEST_F(MaintenanceOperations, RenumberingExchangesTwoNumbersOrSendsNothing)
          32,
          {{NUMBER, "2"}},
          R"([{"opcode": "0x56", "command_status": 4}])",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_FAILURE, ""},
          {"0x56 dlen=512 changed="},
          {}},
     };
@@ -481,56 +485,56 @@ TEST_F(MaintenanceOperations, ALabelNamesTheVolumeAndIsKeptOrNothingIsSent)
         std::vector<std::string> sent;
         std::string label;  // of drive 1 afterwards; empty: no state written
     };
-    const char* NAME = Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME;
+    const char* NAME = StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME;
     const std::string longest(64, 'L');
     const Row rows[] = {
         {"a new label",
          {{NAME, "Payroll 2026"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x57 dlen=512 changed=0,2-15"},
          "Payroll 2026"},
         {"64 characters leave no terminator",
          {{NAME, longest}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x57 dlen=512 changed=0,2-67"},
          longest},
         {"an empty label still names the volume",
          {{NAME, ""}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x57 dlen=512 changed=0,2-3"},
          "(empty)"},
-        {"no label", {}, "", {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NAME}, {}, ""},
+        {"no label", {}, "", {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, NAME}, {}, ""},
         {"65 characters",
          {{NAME, longest + "L"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
          {},
          ""},
         {"a line break",
          {{NAME, "pay\nroll"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
          {},
          ""},
         {"a byte past ASCII",
          {{NAME, "caf\xE9"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, NAME},
          {},
          ""},
         {"the identify read fails",
          {{NAME, "Payroll"}},
          R"([{"opcode": "0x10", "command_status": 4}])",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_FAILURE, ""},
          {},
          ""},
         {"the label is refused",
          {{NAME, "Payroll"}},
          R"([{"opcode": "0x57", "command_status": 4}])",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_FAILURE, ""},
          {"0x57 dlen=512 changed="},
          ""},
     };
@@ -579,17 +583,17 @@ template <class Operation>
     root->publishDevice(controller);
     controller->publishDevice(drive);
     const Core::OperationReturn result = drive->performOperation(Common::shared_ptr<Core::DeviceOperation>(new Operation()));
-    const std::string status = result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(QorlReturn::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.finish();
 }
 
 TEST_F(MaintenanceOperations, ReenablingSendsTheCommandForWhatDisabledTheDrive)
 {
-    const Attributes EXPANSION = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
-                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
-    const Attributes MEDIA = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
-                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}};
+    const Attributes EXPANSION = {{StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                                   StorageLogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Attributes MEDIA = {{StorageLogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+                               StorageLogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}};
     struct Row {
         const char* name;
         Attributes attributes;
@@ -602,28 +606,28 @@ TEST_F(MaintenanceOperations, ReenablingSendsTheCommandForWhatDisabledTheDrive)
         {"after a failed expansion: bypass",
          EXPANSION,
          "",
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         QorlReturn::ATTR_VALUE_STATUS_SUCCESS,
          {"0x52 none 0 unit=0x0001"},
          true},
         {"media exchanged: accept",
          MEDIA,
          "",
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         QorlReturn::ATTR_VALUE_STATUS_SUCCESS,
          {"0xE0 none 0 unit=0x0001"},
          true},
         {"both: the bypass alone",
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE, "stale"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
+         {{StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE, "stale"},
+          {StorageLogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+           StorageLogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
          "",
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         QorlReturn::ATTR_VALUE_STATUS_SUCCESS,
          {"0x52 none 0 unit=0x0001"},
          true},
-        {"neither: nothing sent", {}, "", Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, {}, false},
+        {"neither: nothing sent", {}, "", QorlReturn::ATTR_VALUE_STATUS_SUCCESS, {}, false},
         {"the controller refuses",
          EXPANSION,
          R"([{"opcode": "0x52", "command_status": 4}])",
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         QorlReturn::ATTR_VALUE_STATUS_FAILURE,
          {"0x52 none 0 unit=0x0001"},
          false},
     };
@@ -650,38 +654,38 @@ TEST(Reenabling, TheFilterWantsAWorkingArrayAndADisabledDrive)
         Attributes drive;
         const char* reason;
     };
-    const Attributes EXPANSION = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
-                                   Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
+    const Attributes EXPANSION = {{StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+                                   StorageLogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}};
     const Row rows[] = {
         {"a split-mirror backup",
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
+         {{QorlReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
          {{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP"},
-          {Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
+          {StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE,
+           StorageLogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE}},
          "ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE"},
         {"array without a status",
          {},
          EXPANSION,
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array initialising a drive",
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+         {{QorlReturn::ATTR_NAME_STATUS,
            Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE}},
          EXPANSION,
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"spare too small counts as working",
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+         {{QorlReturn::ATTR_NAME_STATUS,
            Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL}},
          EXPANSION,
          "available"},
         {"media exchange ready",
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
-           Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
+         {{QorlReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
+         {{StorageLogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
+           StorageLogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE}},
          "available"},
         {"a drive nothing disabled",
-         {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
-         {{Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
+         {{QorlReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
+         {{StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
     };
     for (const Row& row : rows) {
@@ -708,9 +712,9 @@ TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswere
         bool disabled;
     };
     const Row rows[] = {
-        {"accepted", "", Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, true},
+        {"accepted", "", QorlReturn::ATTR_VALUE_STATUS_SUCCESS, true},
         {"refused", R"([{"opcode": "0x89", "command_status": 4}])",
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, false},
+         QorlReturn::ATTR_VALUE_STATUS_FAILURE, false},
     };
     for (const Row& row : rows) {
         start("settings_controller.json", row.faults);
@@ -727,11 +731,11 @@ TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswere
 
 TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
 {
-    const char* ACTIVE = Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    const char* ACTIVE = StorageController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
     const Attributes MAREVOLT = {
-        {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-        {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
-         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
+        {StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+        {StorageController::ATTR_NAME_CONTROLLER_NAME,
+         StorageController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
         {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_LUNDY"}};
     struct Row {
         const char* name;
@@ -741,11 +745,11 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
     };
     const Row rows[] = {
         {"a local controller",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL},
-          {Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         {{StorageController::ATTR_NAME_LOCATION,
+           StorageController::ATTR_VALUE_LOCATION_LOCAL},
+          {StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           StorageController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
          nullptr,
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"no redundancy",
@@ -754,15 +758,15 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
         {"a standby controller",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}},
+         {{StorageController::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}},
          nullptr,
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
         {"reports the command",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
-          {Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         {{StorageController::ATTR_NAME_REDUNDANT_STATE,
+           StorageController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
+          {StorageController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           StorageController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
          nullptr,
          "available"},
         {"the model at its firmware", MAREVOLT, "4.42", "available"},
@@ -771,23 +775,23 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         {"a firmware text without a number", MAREVOLT, "v5",
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the storage system at its firmware",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+         {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
           {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+           StorageController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
          "4.86",
          "available"},
         {"the storage system below its firmware",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+         {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
           {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+           StorageController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
          "4.85",
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the model without a storage-system name",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
+         {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageController::ATTR_NAME_CONTROLLER_NAME,
+           StorageController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
          "9.99",
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
     };
@@ -797,7 +801,7 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
         publish(*controller, row.attributes);
         if (row.firmware != nullptr)
-            publish(*controller, {{Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
+            publish(*controller, {{StorageController::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
         Common::shared_ptr<Core::Filter> filter = Operations::WriteDisableOtherController().pFilterImpl();
         EXPECT_EQ(reasonOf(*filter, controller), row.reason) << row.name;
     }
@@ -843,7 +847,7 @@ std::string hiddenBitOf(const std::string& state, unsigned number)
         operation->setArgument(
             {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
     const Core::OperationReturn result = (wholeArray ? array : first)->performOperation(operation);
-    const std::string status = result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS).c_str();
+    const std::string status = result.getValueString(QorlReturn::ATTR_NAME_STATUS).c_str();
     checks.expect(status == expected.status, "status " + status + ", expected " + expected.status);
     checks.expect(result.getValueString("ATTR_NAME_ARGUMENT_NAME") == expected.argumentName.c_str(), "argument name");
     checks.finish();
@@ -868,42 +872,42 @@ TEST_F(MaintenanceOperations, VisibilityRewritesEachDrivesRecordAndAFailedDriveF
          false,
          {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x50 unit=0x0001", "0x51 unit=0x0001"},
          {"2", "0"}},
         {"show a shown drive: read and written all the same",
          false,
          {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          {"0x50 unit=0x0001", "0x51 unit=0x0001"},
          {"0", "0"}},
         {"hide the whole array",
          true,
          {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_SUCCESS, ""},
          bothDrives,
          {"2", "2"}},
         {"one drive refused: the array fails, the other drive still hidden",
          true,
          {{VISIBLE, Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
          R"([{"opcode": "0x51", "command_status": 4}])",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE, ""},
+         {QorlReturn::ATTR_VALUE_STATUS_FAILURE, ""},
          bothDrives,
          {"0", "2"}},
         {"no value",
          true,
          {},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, VISIBLE},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, VISIBLE},
          {},
          {}},
         {"a value in other letter case: nothing sent to any drive",
          true,
          {{VISIBLE, "attr_value_volume_visible_true"}},
          "",
-         {Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, VISIBLE},
+         {QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, VISIBLE},
          {},
          {}},
     };
@@ -927,10 +931,10 @@ TEST_F(MaintenanceOperations, VisibilityRewritesEachDrivesRecordAndAFailedDriveF
 TEST(Visibility, AnArrayIsOfferedOnlyWhenItsDrivesAgree)
 {
     const ConcreteBMICDevice access(nullptr, false, 32, 128);
-    const Attributes HIDDEN = {{Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
-                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}};
+    const Attributes HIDDEN = {{StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
+                                StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE}};
     const Attributes SHOWN = {
-        {Interface::StorageMod::LogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN, "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE"}};
+        {StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN, "ATTR_VALUE_IS_VOLUME_HIDDEN_FALSE"}};
     struct Row {
         const char* name;
         std::vector<Attributes> drives;
@@ -948,15 +952,15 @@ TEST(Visibility, AnArrayIsOfferedOnlyWhenItsDrivesAgree)
              ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
         {"a drive initialising",
          {SHOWN,
-          {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+          {{QorlReturn::ATTR_NAME_STATUS,
+            StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
          Interface::ConfigMod::UnavailableOperationReason::
              ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"the first bad drive decides",
-         {{{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED}},
-          {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
+         {{{QorlReturn::ATTR_NAME_STATUS,
+            StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED}},
+          {{QorlReturn::ATTR_NAME_STATUS,
+            StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
          Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
     };
     for (const Row& row : rows) {
@@ -1002,7 +1006,7 @@ struct SEPStep {
             step.operation->setArgument(
                 {Core::DeviceOperation::eActionApply, {argument.first, Core::AttributeValue(argument.second.c_str())}});
         const std::string status = sep->performOperation(step.operation)
-                                       .getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)
+                                       .getValueString(QorlReturn::ATTR_NAME_STATUS)
                                        .c_str();
         checks.expect(status == step.status, step.operation->getName().c_str() + std::string(": ") + status);
     }
@@ -1020,7 +1024,7 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
     auto setZoning = [] { return Op(new Operations::WriteSetSEPZoning()); };
     const char* MODE = Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE;
     const char* ZONING = Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING;
-    const char* OK = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+    const char* OK = QorlReturn::ATTR_VALUE_STATUS_SUCCESS;
     struct Row {
         const char* name;
         std::vector<SEPStep> steps;
@@ -1039,12 +1043,12 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
         {"an unknown mode is refused, not sent as mode 0",
          {{setMode(),
            {{MODE, "ATTR_VALUE_CONFIGURATION_MODE_8"}},
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
+           QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
          "",
          {},
          {}},
         {"no mode",
-         {{setMode(), {}, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING}},
+         {{setMode(), {}, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING}},
          "",
          {},
          {}},
@@ -1063,14 +1067,14 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
         {"an unknown zoning text is refused and not published",
          {{setZoning(),
            {{ZONING, "ATTR_VALUE_ENABLE_SEP_ZONING_MAYBE"}},
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
+           QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID}},
          "",
          {{ZONING, ""}},
          {}},
         {"a refused zoning write leaves the processor's value alone",
          {{setZoning(),
            {{ZONING, Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE}},
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE}},
+           QorlReturn::ATTR_VALUE_STATUS_FAILURE}},
          R"([{"code": "0x8005", "opcode": "0x27", "scsi_status": 2}])",
          {{ZONING, ""}},
          {"27000200000010000000"}},
@@ -1090,7 +1094,7 @@ TEST_F(MaintenanceOperations, ProcessorModeAndZoningGoOutAsAskedAndReadBack)
 TEST_F(MaintenanceOperations, TheSavedProcessorModeIsReadByTheNextRun)
 {
     using Op = Common::shared_ptr<Core::DeviceOperation>;
-    const char* OK = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+    const char* OK = QorlReturn::ATTR_VALUE_STATUS_SUCCESS;
     // The scratch folder starts empty, and each re-executed child walks this
     // body up to its own step: nothing here may remove the state file.
     environment("scsi_targets.json", "", {{"KRNVXM_STATE", file("state.json")}});
@@ -1238,15 +1242,15 @@ TEST_F(MaintenanceOperations, BlinkingTheControllerWritesTheMaintenanceBlockBack
     };
     const Row rows[] = {
         {"five seconds",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL, "5"}},
+         {{StorageController::ATTR_NAME_BLINK_INTERVAL, "5"}},
          "",
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS,
+         QorlReturn::ATTR_VALUE_STATUS_SUCCESS,
          {"0x17", "0x16"},
          "51"},
         {"the write refused",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL, "5"}},
+         {{StorageController::ATTR_NAME_BLINK_INTERVAL, "5"}},
          R"([{"opcode": "0x16", "command_status": 4}])",
-         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE,
+         QorlReturn::ATTR_VALUE_STATUS_FAILURE,
          {"0x17", "0x16"},
          ""},
     };

@@ -29,6 +29,8 @@
 #include "schema/array_controller.h"
 #include "testing/device_tree_builders.h"
 
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 namespace settings_arguments_test {
 
 namespace {
@@ -92,14 +94,14 @@ void expectRows(const Refusal (&rows)[Count], MakeMachine makeMachine)
 DevicePtr cachedController(Tree& tree)
 {
     const DevicePtr controller = attach(tree.root(), newController("1"));
-    publishPrivate(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE,
-                   Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT, "1");
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
+    publishPrivate(controller, StorageController::ATTR_NAME_HAS_SPLITCACHE,
+                   StorageController::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
+    publish(controller, StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
+            StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
+    publish(controller, StorageController::ATTR_NAME_BATTERY_PACK_COUNT, "1");
+    publish(controller, StorageController::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
+    publish(controller, StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
+    publish(controller, StorageController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
     return controller;
 }
 
@@ -108,39 +110,39 @@ TEST(SettingsArguments, ControllerParametersRefuseReadSharesTheyCannotSplit)
     const char* const INVALID = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
         {"negative",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"beyond all",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"below the published minimum",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"above the published maximum",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"not a number",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"empty",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"ratio with a write share beyond 100",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO},
+         StorageController::ATTR_NAME_CACHE_RATIO},
         {"ratio with a negative read share",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO},
+         StorageController::ATTR_NAME_CACHE_RATIO},
         {"a share in range is sent",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}},
+         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}},
          SENT,
          ""},
     };
@@ -152,33 +154,33 @@ TEST(SettingsArguments, AdvancedParametersAndBoxNameRefuseTextsTheyWouldMisread)
     const char* const INVALID = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
         {"queue depth not offered",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}},
+         {{StorageController::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH},
+         StorageController::ATTR_NAME_QUEUE_DEPTH},
         {"elevator misspelt",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}},
+         {{StorageController::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT},
+         StorageController::ATTR_NAME_ELEVATOR_SORT},
         {"delay not a number",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "abc"}},
+         {{StorageController::ATTR_NAME_MNP_DELAY, "abc"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
+         StorageController::ATTR_NAME_MNP_DELAY},
         {"delay negative",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "-1"}},
+         {{StorageController::ATTR_NAME_MNP_DELAY, "-1"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
+         StorageController::ATTR_NAME_MNP_DELAY},
         {"delay beyond a day",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "5000"}},
+         {{StorageController::ATTR_NAME_MNP_DELAY, "5000"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
+         StorageController::ATTR_NAME_MNP_DELAY},
         {"delay with letters",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "30m"}},
+         {{StorageController::ATTR_NAME_MNP_DELAY, "30m"}},
          INVALID,
-         Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY},
+         StorageController::ATTR_NAME_MNP_DELAY},
         {"valid values are sent",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_QUEUE_DEPTH_16},
-          {Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, "1440"}},
+         {{StorageController::ATTR_NAME_QUEUE_DEPTH,
+           StorageController::ATTR_VALUE_QUEUE_DEPTH_16},
+          {StorageController::ATTR_NAME_MNP_DELAY, "1440"}},
          SENT,
          ""},
     };
@@ -228,7 +230,7 @@ TEST(SettingsArguments, SpareModeNeedsOneOfItsTwoModes)
         // The tree says legacy; the controller's block is read all the same.
         {"legacy is read from the controller",
          {{Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY}},
+           StorageController::ATTR_VALUE_SPARE_MODE_LEGACY}},
          SENT,
          ""},
     };
@@ -251,11 +253,11 @@ ReadShareClass readShareClass(const DevicePtr& controller)
     ReadShareClass found;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child)
         if (text(**child, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) ==
-            Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
+            StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
             found.present = true;
             found.minimum = text(**child, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE);
             found.maximum = text(**child, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
-            found.increment = text(**child, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_INCREMENT);
+            found.increment = text(**child, StorageController::ATTR_NAME_CACHE_RATIO_INCREMENT);
         }
     return found;
 }
@@ -280,20 +282,20 @@ TEST(SettingsCapabilities, TheReadShareIsOfferedOnlyWhereTheCacheCanBeSplit)
          "100",
          "5"},
         {"remote controller",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE}},
+         {{StorageController::ATTR_NAME_LOCATION,
+           StorageController::ATTR_VALUE_LOCATION_REMOTE}},
          true,
          "25",
          "75",
          "10"},
         {"no battery",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_PACK_COUNT, "0"}},
+         {{StorageController::ATTR_NAME_BATTERY_PACK_COUNT, "0"}},
          false,
          "",
          "",
          ""},
         {"no cache board",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+         {{StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
            "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE"}},
          false,
          "",
@@ -301,7 +303,7 @@ TEST(SettingsCapabilities, TheReadShareIsOfferedOnlyWhereTheCacheCanBeSplit)
          ""},
         // Without a size there is no share to offer, rather than a division by zero.
         {"no cache size",
-         {{Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}},
+         {{StorageController::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}},
          false,
          "",
          "",

@@ -17,6 +17,8 @@
 #include "schema/logical_drive.h"
 #include "testing/schema_tree.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace staged_layout_test {
 
 namespace {
@@ -60,16 +62,16 @@ struct Machine {
         publishNumber(array, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, 100);
         for (const Volume& volume : list) {
             Ptr drive = attach(array, logicalDrive(static_cast<std::uint16_t>(volume.number)));
-            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, volume.number);
-            publish(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, volume.raid);
-            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, volume.stripe);
-            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, volume.usable);
-            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE,
+            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, volume.number);
+            publish(drive, StorageLogicalDrive::ATTR_NAME_RAID, volume.raid);
+            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, volume.stripe);
+            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, volume.usable);
+            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE,
                           volume.blocksPerDrive);
-            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, volume.offset);
-            publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, volume.sectors);
+            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, volume.offset);
+            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_SECTORS, volume.sectors);
             if (volume.groups != 0)
-                publishNumber(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, volume.groups);
+                publishNumber(drive, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, volume.groups);
             volumes.push_back(drive);
         }
     }
@@ -94,8 +96,8 @@ std::vector<int> commitOrder(VirtualArray& staged, bool& complete)
 
 TEST(StagedModel, BuildsFromTheDevicesSortedByOffsetAndUnchanged)
 {
-    Machine machine({0, 1, 2, 3}, {{2, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256},
-                                   {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
+    Machine machine({0, 1, 2, 3}, {{2, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256},
+                                   {1, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
     VirtualArray staged(machine.array);
     std::vector<int> numbers;
     for (auto drive = staged.logicalDrivesBegin(); drive != staged.logicalDrivesEnd(); ++drive) {
@@ -112,7 +114,7 @@ TEST(StagedModel, BuildsFromTheDevicesSortedByOffsetAndUnchanged)
 
 TEST(StagedModel, TheFactoryHandsOutOneStagedCopyUntilReleased)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
+    Machine machine({0, 1, 2, 3}, {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
     auto first = VirtualArrayFactory::getVirtualArray(machine.array);
     first->resizeLogicalDrive(0, 16320);
     auto second = VirtualArrayFactory::getVirtualArray(machine.array);
@@ -146,7 +148,7 @@ TEST(StagedLayout, ResizeGivesBlocksPerDriveAndRoundsToCylinders)
     };
     for (const Row& row : rows) {
         Machine machine({0, 1, 2, 3},
-                        {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, row.sectors}});
+                        {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, row.sectors}});
         VirtualArray staged(machine.array);
         staged.resizeLogicalDrive(0, row.requested);
         const VirtualLogicalDrive& drive = stagedDrive(staged, 0);
@@ -157,8 +159,8 @@ TEST(StagedLayout, ResizeGivesBlocksPerDriveAndRoundsToCylinders)
 
 TEST(StagedLayout, AnyResizeRepacksFromBlockZero)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 512},
-                                   {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 2048}});
+    Machine machine({0, 1, 2, 3}, {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 512},
+                                   {1, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 2048}});
     VirtualArray staged(machine.array);
     staged.resizeLogicalDrive(1, 768);
     EXPECT_EQ(stagedDrive(staged, 0).m_dataOffset, 0u);
@@ -181,46 +183,46 @@ TEST(StagedLayout, ExpansionAndShrinkTurnLevelsAndGroupsAsTheCountAsks)
     const Row rows[] = {
         {"RAID 1 plus one drive becomes RAID 5",
          {0, 1},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0},
          {2},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5,
+         StorageLogicalDrive::ATTR_VALUE_RAID_5,
          256,
          0,
          1},
         {"RAID 1 plus three drives becomes RAID 6",
          {0, 1},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_1, 128, 1000, 1000, 0},
          {2, 3, 4},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6,
+         StorageLogicalDrive::ATTR_VALUE_RAID_6,
          64,
          0,
          2},
         {"RAID 10 to an even count stays",
          {0, 1, 2, 3},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10, 128, 1000, 512, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_10, 128, 1000, 512, 0},
          {4, 5},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10,
+         StorageLogicalDrive::ATTR_VALUE_RAID_10,
          128,
          0,
          3},
         {"RAID 50 grows by a group with the flag",
          {0, 1, 2, 3, 4, 5},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2},
          {6, 7, 8},
          true,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+         StorageLogicalDrive::ATTR_VALUE_RAID_50,
          128,
          3,
          3},
         {"RAID 50 keeps its groups without the flag",
          {0, 1, 2, 3, 4, 5},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_50, 128, 1000, 256, 0, 32, 2},
          {6, 7, 8},
          false,
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
+         StorageLogicalDrive::ATTR_VALUE_RAID_50,
          128,
          2,
          9},
@@ -254,18 +256,18 @@ TEST(StagedLayout, ShrinkKeepsParityToleranceAndRecountsTripleMirrors)
         unsigned expected;
     };
     const Row rows[] = {
-        {"RAID 5 keeps its count", {0, 1, 2, 3}, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 1, {3}, 1},
-        {"RAID 6 keeps its count", {0, 1, 2, 3, 4}, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6, 2, {4}, 2},
+        {"RAID 5 keeps its count", {0, 1, 2, 3}, StorageLogicalDrive::ATTR_VALUE_RAID_5, 1, {3}, 1},
+        {"RAID 6 keeps its count", {0, 1, 2, 3, 4}, StorageLogicalDrive::ATTR_VALUE_RAID_6, 2, {4}, 2},
         {"RAID 10 triple mirror recounts",
          {0, 1, 2, 3, 4, 5},
-         Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM,
+         StorageLogicalDrive::ATTR_VALUE_RAID_10ADM,
          4,
          {3, 4, 5},
          2},
     };
     for (const Row& row : rows) {
         Machine machine(row.drives, {{0, row.raid, 128, 1000, 512, 0}});
-        publishNumber(machine.volumes[0], Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE,
+        publishNumber(machine.volumes[0], StorageLogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE,
                       row.faultTolerance);
         VirtualArray staged(machine.array);
         staged.removeDrives(drives(row.removed), false, 0);
@@ -275,9 +277,9 @@ TEST(StagedLayout, ShrinkKeepsParityToleranceAndRecountsTripleMirrors)
 
 TEST(StagedLayout, DeletingTheFirstDriveMovesTheOthersDown)
 {
-    Machine machine({0, 1, 2}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 0},
-                                {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 256},
-                                {2, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 512}});
+    Machine machine({0, 1, 2}, {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 0},
+                                {1, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 256},
+                                {2, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 512, 256, 512}});
     VirtualArray staged(machine.array);
     staged.deleteLogicalDrive(0);
     EXPECT_EQ(stagedDrive(staged, 1).m_dataOffset, 0u);
@@ -305,8 +307,8 @@ TEST(StagedCommitOrder, NoDriveIsWrittenOntoBlocksAnotherStillHolds)
     };
     for (const Row& row : rows) {
         Machine machine({0, 1, 2, 3},
-                        {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0},
-                         {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256, 0}});
+                        {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0},
+                         {1, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256, 0}});
         VirtualArray staged(machine.array);
         staged.resizeLogicalDrive(static_cast<std::int16_t>(row.drive), row.size);
         bool complete = false;
@@ -317,8 +319,8 @@ TEST(StagedCommitOrder, NoDriveIsWrittenOntoBlocksAnotherStillHolds)
 
 TEST(StagedCommitOrder, DrivesThatSwapPlacesHaveNoOrder)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
-                                   {1, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256}});
+    Machine machine({0, 1, 2, 3}, {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+                                   {1, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 256}});
     VirtualArray staged(machine.array);
     auto drive = staged.logicalDrivesBegin();
     drive->m_dataOffset = 256;
@@ -342,49 +344,49 @@ TEST(StagedValidation, RefusesLayoutsThatCannotBeWritten)
     const Row rows[] = {
         {"a plain RAID 5 resize",
          {0, 1, 2, 3},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
          1536,
          0,
          0,
          true},
         {"a stripe of 0",
          {0, 1, 2, 3},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 0, 768, 256, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 0, 768, 256, 0},
          1536,
          0,
          0,
          false},
         {"no track geometry",
          {0, 1, 2, 3},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 0},
          1536,
          0,
          0,
          false},
         {"RAID 1E on any count",
          {0, 1, 2},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1E, 128, 768, 512, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_1E, 128, 768, 512, 0},
          1536,
          0,
          0,
          false},
         {"RAID 1 on three drives",
          {0, 1, 2},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1, 128, 768, 512, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_1, 128, 768, 512, 0},
          1536,
          0,
          0,
          false},
         {"RAID 50 without groups",
          {0, 1, 2, 3, 4, 5},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50, 128, 768, 256, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_50, 128, 768, 256, 0},
          1536,
          0,
          0,
          false},
         {"larger than the drives",
          {0, 1, 2, 3},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
          306000,
          0,
          0,
@@ -392,14 +394,14 @@ TEST(StagedValidation, RefusesLayoutsThatCannotBeWritten)
         // Old full stripe 128 x 3 = 384, new 256 x 3 = 768: a multiple of 768.
         {"a stripe change the cache holds",
          {0, 1, 2, 3},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
          0,
          256,
          768,
          true},
         {"a stripe change one block beyond the cache",
          {0, 1, 2, 3},
-         {0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
+         {0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0},
          0,
          256,
          767,
@@ -411,7 +413,7 @@ TEST(StagedValidation, RefusesLayoutsThatCannotBeWritten)
         if (row.resize != 0)
             staged.resizeLogicalDrive(0, row.resize);
         if (row.stripe != 0)
-            staged.migrateLogicalDrive(0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 0, row.stripe, "",
+            staged.migrateLogicalDrive(0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 0, row.stripe, "",
                                        "");
         EXPECT_EQ(staged.validate(false), row.valid) << row.name;
     }
@@ -419,7 +421,7 @@ TEST(StagedValidation, RefusesLayoutsThatCannotBeWritten)
 
 TEST(StagedValidation, TheSkipFitFlagAcceptsALayoutBeyondTheDrives)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
+    Machine machine({0, 1, 2, 3}, {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0}});
     VirtualArray staged(machine.array);
     staged.resizeLogicalDrive(0, 306000);
     EXPECT_FALSE(staged.validate(false));
@@ -444,7 +446,7 @@ Rewritten rewrite(const VirtualLogicalDrive& drive, const BMICDevice& limits, co
 
 TEST(StagedConfiguration, LargeDrivesCarryTheirSizeOutsideTheGeometry)
 {
-    Machine machine({0, 1, 2, 3}, {{0, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 63}});
+    Machine machine({0, 1, 2, 3}, {{0, StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 768, 256, 0, 63}});
     VirtualArray staged(machine.array);
     VirtualLogicalDrive drive = stagedDrive(staged, 0);
     // 2,000,000,000 / (255 x 63) = 124,494 cylinders, beyond 65,535.
@@ -479,11 +481,11 @@ TEST(StagedConfiguration, SparesFollowTheLevelAndExtendedMapsStayInsideTheBlock)
     };
     // 256 drives take 32 bytes: the map fits at 480 and not at 481.
     const Row rows[] = {
-        {"RAID 5 keeps the spares", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 128, 0, true, 0x10},
-        {"RAID 0 loses them", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0, 128, 0, true, 0},
-        {"an extended map at the block's end", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 256, 480, true,
+        {"RAID 5 keeps the spares", StorageLogicalDrive::ATTR_VALUE_RAID_5, 128, 0, true, 0x10},
+        {"RAID 0 loses them", StorageLogicalDrive::ATTR_VALUE_RAID_0, 128, 0, true, 0},
+        {"an extended map at the block's end", StorageLogicalDrive::ATTR_VALUE_RAID_5, 256, 480, true,
          0x10},
-        {"an extended map past the block's end", Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_5, 256, 481,
+        {"an extended map past the block's end", StorageLogicalDrive::ATTR_VALUE_RAID_5, 256, 481,
          false, 0},
     };
     for (const Row& row : rows) {
