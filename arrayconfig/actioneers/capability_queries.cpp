@@ -42,8 +42,7 @@ CapabilityNode buildTree(const QueriedDevice& device, const OperationPointer& op
 
 bool isParityGroupLevel(const std::string& raid)
 {
-    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
-           raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
+    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 || raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 // The strip-size node below the parity-group node when one matches, else
@@ -71,8 +70,7 @@ std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std
         return sizes;
     for (auto child = argument->childrenBegin(); child != argument->childrenEnd(); ++child)
         if ((*child)->hasAttribute(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE))
-            sizes.push_back(
-                capabilityQueriesValueText(**child, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE));
+            sizes.push_back(capabilityQueriesValueText(**child, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE));
     return sizes;
 }
 
@@ -138,8 +136,7 @@ bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, cons
     if (!isParityGroupLevel(raid))
         return parityGroups == "1";
     const CapabilityNode raidNode = op ? getRaidCapability(device, op, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
-                                           parityGroups);
+    return raidNode && findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
 }
 
 CapabilityNode getStripeSizeCapability(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -182,8 +179,7 @@ bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::st
     if (!isRaidSupported(device, op, raid))
         return false;
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
-    return stripeNode &&
-           findCapabilityValue(stripeNode, StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
+    return stripeNode && findCapabilityValue(stripeNode, StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
 }
 
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
@@ -213,8 +209,7 @@ std::string defaultStripeSizeOf(const CapabilityNode& raidNode, const std::strin
         return std::string();
     const CapabilityNode parityNode =
         findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
-    return getDefaultOfFirstChild(parityNode ? parityNode : raidNode,
-                                  StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    return getDefaultOfFirstChild(parityNode ? parityNode : raidNode, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
 }
 
 std::string getDefaultStripeSize(QueriedDevice device, OperationPointer op, const std::string& raid,
@@ -246,8 +241,7 @@ void getSizeRange(QueriedDevice device, OperationPointer op, const std::string& 
     const CapabilityNode stripeNode = getStripeSizeCapability(device, op, raid, parityGroups, stripeSize);
     if (!stripeNode)
         return;
-    const CapabilityNode sectorsNode =
-        findCapabilityValue(stripeNode, StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
+    const CapabilityNode sectorsNode = findCapabilityValue(stripeNode, StorageLogicalDrive::ATTR_NAME_SECTORS, sectors);
     readRange(firstChild(sectorsNode ? sectorsNode : stripeNode), minimum, maximum);
 }
 
@@ -274,8 +268,7 @@ bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, c
     if (parityGroups.empty())
         parityGroups.assign(1, '2');
     const CapabilityNode raidNode = op ? getMigrateRaidCapability(device, raid) : CapabilityNode();
-    return raidNode && findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
-                                           parityGroups);
+    return raidNode && findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
 }
 
 bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,

@@ -402,8 +402,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         Common::list<DevicePtr> drives;
         finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : drives)
-            if (drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER,
-                                             cachedDriveId.c_str())) {
+            if (drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
                 cachedDriveId = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
                 break;
             }
@@ -590,8 +589,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
 
     bool sendRpi = false;
     if (!rpi.empty()) {
-        const CapabilityNode raidNode =
-            findCapabilityValue(caps, StorageLogicalDrive::ATTR_NAME_RAID, raid);
+        const CapabilityNode raidNode = findCapabilityValue(caps, StorageLogicalDrive::ATTR_NAME_RAID, raid);
         if (findCapabilityValue(raidNode,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
                                 Interface::StorageMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))

@@ -42,8 +42,7 @@ DevicePtr firstPhysicalDrive(const DevicePtr& device)
 
 unsigned long long totalBlocks(const DevicePtr& drive)
 {
-    return std::strtoull(
-        Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
+    return std::strtoull(Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS).c_str(), nullptr, 10);
 }
 
 // Cut at every ":"; an item without one is one part.
@@ -225,8 +224,7 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
             finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_BAY, parts[1]));
         }
     } else {
-        finder.addCriterion(
-            criterion(StoragePhysicalDrive::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
+        finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_SCSI_BUS, decrementNumericText(parts[0])));
         finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_SCSI_ID, parts[1]));
     }
     DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
@@ -279,8 +277,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
         for (const DevicePtr& drive : drives) {
             if (count && wanted == 0)
                 break;
-            const std::string driveInterface =
-                Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE);
+            const std::string driveInterface = Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE);
             bool take = false;
             if (interfaceType.empty()) {
                 if (recorded.empty())
@@ -310,8 +307,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
             errors.push_back(error);
             continue;
         }
-        const std::string driveInterface =
-            Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE);
+        const std::string driveInterface = Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE);
         if (!recorded.empty() && driveInterface != recorded) {
             errors.push_back("Can not mix drive types, drive: " + item);
             return selected;

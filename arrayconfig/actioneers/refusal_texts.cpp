@@ -207,8 +207,7 @@ std::string formatFailureReason(const std::string& prefix, const std::string& su
 {
     if (!result.hasAttribute(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
         return fallback;
-    return prefix + runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON) +
-           suffix;
+    return prefix + runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON) + suffix;
 }
 
 std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
@@ -271,8 +270,7 @@ std::string controllerAnswer(const Core::OperationReturn& result)
 std::string refusalReason(const Core::OperationReturn& result)
 {
     if (result.hasAttribute(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON))
-        return valueWords(runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON),
-                          FAILURE_REASON_PREFIX);
+        return valueWords(runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON), FAILURE_REASON_PREFIX);
     const std::string answer = controllerAnswer(result);
     if (!answer.empty())
         return answer;

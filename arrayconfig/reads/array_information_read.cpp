@@ -53,8 +53,7 @@ const char* statusOf(Schema::Array& array, bool drivesGood, bool erasing, bool s
         return Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED;
     if (erasing)
         return StorageArray::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE;
-    if (hasText(array, StorageArray::ATTR_NAME_ARRAY_HAS_GAPS,
-                StorageArray::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
+    if (hasText(array, StorageArray::ATTR_NAME_ARRAY_HAS_GAPS, StorageArray::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE))
         return StorageArray::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
     if (!sparesLargeEnough)
         return StorageArray::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL;
@@ -123,8 +122,7 @@ Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array)
 
 bool ReadArrayInfo::areSparesLargeEnough(Schema::Array& array)
 {
-    const std::uint64_t needed =
-        parsedNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t needed = parsedNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     for (const Common::shared_ptr<Core::Device>& device :
          drivesOfType(array, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)) {
         const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
@@ -153,8 +151,7 @@ bool ReadArrayInfo::hasDrivesFailedByPredictiveSpare(Schema::Array& array)
 
 void ReadArrayInfo::publishArrayType(Schema::Array& array)
 {
-    if (hasText(array, StorageArray::ATTR_NAME_ARRAY_TYPE,
-                StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (hasText(array, StorageArray::ATTR_NAME_ARRAY_TYPE, StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE))
         return;
     remove(array, StorageArray::ATTR_NAME_ARRAY_TYPE);
     const char* type = StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA;

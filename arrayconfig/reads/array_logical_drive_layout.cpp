@@ -51,8 +51,7 @@ std::uint64_t roundUp(std::uint64_t blocks, std::uint64_t unit)
 // use than the drives hold leaves no free space rather than a wrapped count.
 std::uint64_t freeBlocks(Schema::Array& array, std::uint64_t used)
 {
-    const std::uint64_t total =
-        parsedNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const std::uint64_t total = parsedNumber(array, StorageArray::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const std::uint64_t ris = static_cast<std::uint32_t>(
         parsedNumber(array, StorageArray::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
     return Schema::Array::freeBlocks(array.getDataDriveMap().count(), total, ris, used);
@@ -219,8 +218,7 @@ void ReadArrayInfo::publishLogicalDriveLayout(Schema::Array& array, bool drivesB
             publishText(array, StorageArray::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
                         StorageArray::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE);
         if (largestAlignment != 0)
-            publishNumber(array, StorageArray::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE,
-                          largestAlignment);
+            publishNumber(array, StorageArray::ATTR_NAME_MAX_LOGICAL_DRIVE_ALIGNMENT_SIZE, largestAlignment);
         if (spaceBetween)
             publishPrivate(
                 array, StorageArray::ATTR_NAME_ARRAY_HAS_SPACE_BETWEEN_ADJACENT_DRIVES,

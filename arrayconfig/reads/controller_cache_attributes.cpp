@@ -104,8 +104,7 @@ bool isModel(const Core::Device& device, const char* const* models, std::size_t 
 
 float firmwareVersion(const Core::Device& device)
 {
-    return std::strtof(
-        device.getValueString(StorageController::ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr);
+    return std::strtof(device.getValueString(StorageController::ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr);
 }
 
 const char* batteryStatus(const CACHE_CONFIG_STATUS& cache)
@@ -152,28 +151,22 @@ bool partnerBatteriesFail(Schema::ArrayController& controller)
     partner.m_parameter = PARTNER_CACHE;
     if (!partner.execute(controller) || partner.payload()->bBoardPresent == 0)
         return false;
-    return std::string(batteryStatus(*partner.payload())) !=
-           StorageController::ATTR_VALUE_BATTERY_STATUS_OK;
+    return std::string(batteryStatus(*partner.payload())) != StorageController::ATTR_VALUE_BATTERY_STATUS_OK;
 }
 
 void publishCacheSizeAttributes(Schema::ArrayController& controller, const CACHE_CONFIG_STATUS& cache,
                                 const IDENTIFY_CONTROLLER& identify)
 {
     if (cache.bBoardPresent != 0) {
-        publishNumber(controller, StorageController::ATTR_NAME_CACHE_PARITY_READ_ERRORS,
-                      cache.wParityReadErrors);
-        publishNumber(controller, StorageController::ATTR_NAME_CACHE_PARITY_WRITE_ERRORS,
-                      cache.wParityWriteErrors);
+        publishNumber(controller, StorageController::ATTR_NAME_CACHE_PARITY_READ_ERRORS, cache.wParityReadErrors);
+        publishNumber(controller, StorageController::ATTR_NAME_CACHE_PARITY_WRITE_ERRORS, cache.wParityWriteErrors);
     }
     const bool sizesWithoutTotal = bit(identify.dwEvenMoreControllerFlags, 13);
     if (!sizesWithoutTotal)
-        publishSize(controller, StorageController::ATTR_NAME_CACHE_SIZE_TOTAL,
-                    scaled(cache.wTotalMemorySize, cache));
+        publishSize(controller, StorageController::ATTR_NAME_CACHE_SIZE_TOTAL, scaled(cache.wTotalMemorySize, cache));
     if (sizesWithoutTotal || cache.bPercentReadCache + cache.bPercentWriteCache <= 98) {
-        publishSize(controller, StorageController::ATTR_NAME_CACHE_SIZE_READ,
-                    scaled(cache.wReadCacheSize, cache));
-        publishSize(controller, StorageController::ATTR_NAME_CACHE_SIZE_WRITE,
-                    scaled(cache.wWriteCacheSize, cache));
+        publishSize(controller, StorageController::ATTR_NAME_CACHE_SIZE_READ, scaled(cache.wReadCacheSize, cache));
+        publishSize(controller, StorageController::ATTR_NAME_CACHE_SIZE_WRITE, scaled(cache.wWriteCacheSize, cache));
     }
     const std::uint32_t unprotected = scaled(cache.wNonBatteryBackedMemorySize, cache);
     const std::uint32_t protectedSize = scaled(cache.wTotalMemorySize, cache) - unprotected;
@@ -210,8 +203,7 @@ void publishCacheSizeAttributes(Schema::ArrayController& controller, const CACHE
     transformation = static_cast<std::uint32_t>(2u * transformation);
     if (transformation > TRANSFORMATION_CACHE_LIMIT && !largeCache)
         transformation = TRANSFORMATION_CACHE_LIMIT;
-    publishNumber(controller, StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE,
-                  transformation);
+    publishNumber(controller, StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, transformation);
     publishText(controller, StorageController::ATTR_NAME_CACHE_HAS_BBWC,
                 protectedSize != 0 ? StorageController::ATTR_VALUE_CACHE_HAS_BBWC_TRUE
                                    : StorageController::ATTR_VALUE_CACHE_HAS_BBWC_FALSE);
@@ -236,8 +228,7 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
     const std::uint32_t flags = cache.dwCacheFlags;
 
     if (bit(identify.pbFeaturesSupported[3], 1) && bit(identify.pbFeaturesSupported[3], 2)) {
-        publishValue(controller, StorageController::ATTR_NAME_CACHE_AUTO_REVISION,
-                     Common::Any(cache.bCacheAutoRev));
+        publishValue(controller, StorageController::ATTR_NAME_CACHE_AUTO_REVISION, Common::Any(cache.bCacheAutoRev));
         dirty = bit(cache.bDetailedTorvellHardwareStatus[2], 0) &&
                 controller.hasAttribute(StorageController::ATTR_NAME_LOGICAL_DRIVE_COUNT) &&
                 std::strtoll(
@@ -282,8 +273,7 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
                            ? StorageController::ATTR_VALUE_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM_TRUE
                            : StorageController::ATTR_VALUE_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM_FALSE);
     if (canWait)
-        publishText(controller, StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-                    bit(cache.bCacheConfigurationFlags, 2)
+        publishText(controller, StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM, bit(cache.bCacheConfigurationFlags, 2)
                         ? StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE
                         : StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE);
     const bool torvell = bit(identify.dwYetMoreControllerFlags, 31);
@@ -291,15 +281,13 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
                        torvell ? StorageController::ATTR_VALUE_TORVELL_SUPPORTED_TRUE
                                : StorageController::ATTR_VALUE_TORVELL_SUPPORTED_FALSE);
     if (torvell)
-        publishText(controller, StorageController::ATTR_NAME_TORVELL_INSTALLED,
-                    bit(flags, TORVELL_INSTALLED)
+        publishText(controller, StorageController::ATTR_NAME_TORVELL_INSTALLED, bit(flags, TORVELL_INSTALLED)
                         ? StorageController::ATTR_VALUE_TORVELL_INSTALLED_TRUE
                         : StorageController::ATTR_VALUE_TORVELL_INSTALLED_FALSE);
     if (dirty)
         state = StorageController::ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_PALVIK_CACHE;
     if (bit(identify.dwEvenMoreControllerFlags, 27))
-        state =
-            StorageController::ATTR_VALUE_CACHE_STATE_DEGRADED_MODULE_RUNNING_AT_FAILSAFE_SPEED;
+        state = StorageController::ATTR_VALUE_CACHE_STATE_DEGRADED_MODULE_RUNNING_AT_FAILSAFE_SPEED;
     publishText(controller, StorageController::ATTR_NAME_CACHE_STATUS, status);
     publishText(controller, Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_STATE, state);
 
@@ -323,16 +311,14 @@ void ReadArrayControllerInfo::publishCacheAndBatteryAttributes(Schema::ArrayCont
     }
     publishText(controller, StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
                 StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
-    publishNumber(controller, StorageController::ATTR_NAME_BATTERY_PACK_COUNT,
-                  cache.wBatteryCount);
+    publishNumber(controller, StorageController::ATTR_NAME_BATTERY_PACK_COUNT, cache.wBatteryCount);
     publishText(controller, StorageController::ATTR_NAME_BATTERY_STATUS, batteryStatus(cache));
     if (cache.wBatteryCount != 0 && cache.wFailedBatteries != 0) {
         Common::list<Core::AttributeValue> failed;
         for (unsigned i = 0; i < 16; ++i)
             if (bit(cache.wFailedBatteries, i))
                 failed.push_back(Core::AttributeValue(Common::Any(static_cast<unsigned char>(i))));
-        publishValue(controller, StorageController::ATTR_NAME_BATTERY_FAILED_LIST,
-                     Common::Any(failed));
+        publishValue(controller, StorageController::ATTR_NAME_BATTERY_FAILED_LIST, Common::Any(failed));
     }
     publishCacheSizeAttributes(controller, cache, identify);
     publishText(controller, Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,

@@ -31,8 +31,7 @@ namespace {
 
 using namespace AttributePublishing;
 
-constexpr auto& DRAVELON_FAMILY =
-    StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DRAVELON;
+constexpr auto& DRAVELON_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DRAVELON;
 constexpr auto& PALVIK_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
 // The maker's product data: the model that always offers video on demand
 // and the model with an ADG enabler module.
@@ -107,8 +106,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     publishValue(controller, StorageController::ATTR_NAME_CONTROLLER_MEMORY_SIZE,
                  Common::Any(static_cast<unsigned int>(identify.wTotalAvailableMemorySize * MEMORY_UNIT)));
 
-    if (hasText(controller, StorageController::ATTR_NAME_LOCATION,
-                StorageController::ATTR_VALUE_LOCATION_LOCAL)) {
+    if (hasText(controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_LOCAL)) {
         publishNumber(controller, StorageController::ATTR_NAME_LOGICAL_DRIVE_COUNT,
                       identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
                                                                 : identify.bConfiguredLogicalDrives);
@@ -121,11 +119,9 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
         present.readFrom(payload);
         external.readFrom(payload);
         present |= external;
-        publishNumber(controller, StorageController::ATTR_NAME_PHYSICAL_DRIVE_COUNT,
-                      present.count());
+        publishNumber(controller, StorageController::ATTR_NAME_PHYSICAL_DRIVE_COUNT, present.count());
     }
-    privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-                bit(yetMore, 27));
+    privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE, bit(yetMore, 27));
 
     const bool familyBranch =
         hasPrivateText(controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
@@ -138,8 +134,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
                     feature(identify, 2, 0));
         privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_ENABLES_DRAVELON_HOTPLUG,
                     feature(identify, 2, 1));
-        privateFlag(controller, StorageController::ATTR_NAME_PALVIK_BASE_SUPPORT,
-                    feature(identify, 2, 3));
+        privateFlag(controller, StorageController::ATTR_NAME_PALVIK_BASE_SUPPORT, feature(identify, 2, 3));
         if (feature(identify, 2, 3)) {
             publishText(controller, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION,
                         fieldText(identify.sOptionRomFWRev));
@@ -165,10 +160,8 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     if (encryption) {
         const std::uint16_t status = identify.wEncryptionStatus;
         publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_ENABLED, bit(status, 0));
-        publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_FIPS_ENABLED,
-                   bit(status, 1));
-        publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
-                   bit(status, 2));
+        publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_FIPS_ENABLED, bit(status, 1));
+        publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, bit(status, 2));
         const char* const tests[] = {StorageController::ATTR_NAME_ENCRYPTION_SELFTEST_STATUS,
                                      StorageController::ATTR_NAME_ENCRYPTION_CSP_NVRAM_STATUS,
                                      StorageController::ATTR_NAME_ENCRYPTION_RTC_SRAM_STATUS};
@@ -211,21 +204,16 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     }
     privateFlag(controller, Interface::ConfigMod::Array::ATTR_NAME_NWAY_MIRRORING_SUPPORTED, feature(identify, 5, 0));
     publicFlag(controller, StorageController::ATTR_NAME_HOTPLUG_SUPPORTED, hotplug);
-    privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
-                !(sas && !bit(yetMore, 2)));
+    privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND, !(sas && !bit(yetMore, 2)));
     privateFlag(controller, StorageController::ATTR_NAME_MPG_SUPPORTED, bit(yetMore, 4));
     privateFlag(controller, StorageController::ATTR_NAME_MINIMUM_MEMORY_RAID, bit(yetMore, 5));
     publicFlag(controller, StorageController::ATTR_NAME_NCQ_SUPPORTED, bit(yetMore, 9));
     publicFlag(controller, StorageController::ATTR_NAME_PARITY_RAID_SUPPORTED, !bit(yetMore, 0));
-    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM,
-                bit(yetMore, 10));
-    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_SURFACE_DELAY_ALGORITHM,
-                bit(yetMore, 11));
-    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM,
-                bit(yetMore, 12));
+    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM, bit(yetMore, 10));
+    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_SURFACE_DELAY_ALGORITHM, bit(yetMore, 11));
+    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM, bit(yetMore, 12));
     privateFlag(controller, StorageController::ATTR_NAME_MULTI_PATH_SUPPORTED, bit(yetMore, 17));
-    privateFlag(controller, StorageController::ATTR_NAME_RECOVERY_ROM_SUPPORTED,
-                !bit(identify.bActiveROMStatus, 4));
+    privateFlag(controller, StorageController::ATTR_NAME_RECOVERY_ROM_SUPPORTED, !bit(identify.bActiveROMStatus, 4));
     privateFlag(controller, StorageController::ATTR_NAME_BOOT_VOLUME_SUPPORTED, bit(yetMore, 28));
     publicFlag(controller, StorageController::ATTR_NAME_ZONING_ENABLED, bit(yetMore, 19));
     publicFlag(controller, StorageController::ATTR_NAME_HBA_MODE_SUPPORTED, bit(yetMore, 25));
@@ -247,16 +235,11 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     // Surface analysis is configurable exactly where it is supported.
     privateFlag(controller, StorageController::ATTR_NAME_SAE_ENABLED, feature(identify, 1, 0));
     privateFlag(controller, StorageController::ATTR_NAME_SAE_SUPPORTED, feature(identify, 1, 0));
-    privateFlag(controller, StorageController::ATTR_NAME_RAID_50_SUPPORTED,
-                feature(identify, 1, 2));
-    privateFlag(controller, StorageController::ATTR_NAME_RAID_60_SUPPORTED,
-                feature(identify, 1, 4));
-    privateFlag(controller, StorageController::ATTR_NAME_DUAL_DOMAIN_SUPPORTED,
-                feature(identify, 1, 6));
-    privateFlag(controller, StorageController::ATTR_NAME_MOVE_LUN_SUPPORTED,
-                feature(identify, 4, 2));
-    privateFlag(controller, StorageController::ATTR_NAME_LUN_PROFILING_SUPPORTED,
-                feature(identify, 4, 4));
+    privateFlag(controller, StorageController::ATTR_NAME_RAID_50_SUPPORTED, feature(identify, 1, 2));
+    privateFlag(controller, StorageController::ATTR_NAME_RAID_60_SUPPORTED, feature(identify, 1, 4));
+    privateFlag(controller, StorageController::ATTR_NAME_DUAL_DOMAIN_SUPPORTED, feature(identify, 1, 6));
+    privateFlag(controller, StorageController::ATTR_NAME_MOVE_LUN_SUPPORTED, feature(identify, 4, 2));
+    privateFlag(controller, StorageController::ATTR_NAME_LUN_PROFILING_SUPPORTED, feature(identify, 4, 4));
     if (hasText(controller, StorageController::ATTR_NAME_CONTROLLER_NAME, VOD_MODEL))
         privateFlag(controller, StorageController::ATTR_NAME_VOD_SUPPORTED, true);
 
@@ -273,8 +256,7 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     publishNumber(controller, StorageController::ATTR_NAME_DRIVES_PER_PORT,
                   identify.bDrivesPerBus == 0 && sas ? SAS_DRIVES_PER_PORT : identify.bDrivesPerBus);
     if (identify.wFirmwareBuildNumber != 0)
-        publishNumber(controller, StorageController::ATTR_NAME_FIRMWARE_BUILD,
-                      identify.wFirmwareBuildNumber);
+        publishNumber(controller, StorageController::ATTR_NAME_FIRMWARE_BUILD, identify.wFirmwareBuildNumber);
     const char revision = identify.cMarketingRevision;
     const char revisionText[2] = {revision, '\0'};
     publishText(controller, StorageController::ATTR_NAME_HARDWARE_REVISION,
@@ -299,23 +281,18 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
             StorageController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_NO_BOARD_ID,
             StorageController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_USING_BACKUP,
             StorageController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED};
-        publishText(controller, StorageController::ATTR_NAME_NVRAM_CHECKSUM_STATUS,
-                    CHECKSUM[even & 3u]);
+        publishText(controller, StorageController::ATTR_NAME_NVRAM_CHECKSUM_STATUS, CHECKSUM[even & 3u]);
     }
     privateFlag(controller,
                 StorageController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                 evenPresent && bit(even, 9));
-    privateFlag(controller, StorageController::ATTR_NAME_IS_TOFU_SUPPORTED,
-                evenPresent && bit(even, 7));
-    privateFlag(controller, StorageController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-                evenPresent && bit(even, 22));
+    privateFlag(controller, StorageController::ATTR_NAME_IS_TOFU_SUPPORTED, evenPresent && bit(even, 7));
+    privateFlag(controller, StorageController::ATTR_NAME_IS_ROLLBACK_SUPPORTED, evenPresent && bit(even, 22));
     privateFlag(controller, StorageController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
                 evenPresent && bit(even, 16));
     privateFlag(controller, StorageController::ATTR_NAME_IO_BYPASS_SUPPORTED, false);
-    privateFlag(controller, StorageController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                evenPresent && bit(even, 18));
-    privateFlag(controller, StorageController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
-                evenPresent && bit(even, 23));
+    privateFlag(controller, StorageController::ATTR_NAME_ROAMING_SPARES_SUPPORTED, evenPresent && bit(even, 18));
+    privateFlag(controller, StorageController::ATTR_NAME_ENHANCED_RPI_SUPPORTED, evenPresent && bit(even, 23));
 
     publicFlag(controller, StorageController::ATTR_NAME_IS_ADG_SUPPORTED,
                identify.bADGSupport >= ADG_SUPPORT_FIRST && identify.bADGSupport <= ADG_SUPPORT_LAST);
@@ -325,12 +302,9 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
                     identify.bAccessModuleStatus == ADG_ENABLER_OK
                         ? StorageController::ATTR_VALUE_ADG_ENABLER_STATUS_OK
                         : StorageController::ATTR_VALUE_ADG_ENABLER_STATUS_FAILED);
-    publishPrivate(controller, StorageController::ATTR_NAME_CPLD_REVISION,
-                   Common::Any(identify.bCPLDRevision));
-    publishPrivate(controller, StorageController::ATTR_NAME_CPU_REVISION,
-                   Common::Any(identify.bCPURev));
-    publicFlag(controller, StorageController::ATTR_NAME_DIAGNOSTIC_MODE_ENABLED,
-               bit(identify.bControllerFlags, 1));
+    publishPrivate(controller, StorageController::ATTR_NAME_CPLD_REVISION, Common::Any(identify.bCPLDRevision));
+    publishPrivate(controller, StorageController::ATTR_NAME_CPU_REVISION, Common::Any(identify.bCPURev));
+    publicFlag(controller, StorageController::ATTR_NAME_DIAGNOSTIC_MODE_ENABLED, bit(identify.bControllerFlags, 1));
     const std::string ddff(identify.sDDFFVersion, sizeof(identify.sDDFFVersion));
     if (ddff == "0101" || ddff == "0201")
         publishPrivateText(controller, StorageController::ATTR_NAME_DDFF_VERSION,

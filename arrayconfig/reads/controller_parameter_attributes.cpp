@@ -27,10 +27,8 @@ namespace {
 using namespace AttributePublishing;
 
 // Families whose subsystem page carries temperatures and cache-module data.
-constexpr auto& CONTROLLER_PARAMETER_PALVIK_FAMILY =
-    StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
-constexpr auto& TEMPERATURE_FAMILY =
-    StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN;
+constexpr auto& CONTROLLER_PARAMETER_PALVIK_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
+constexpr auto& TEMPERATURE_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN;
 // Storage-system model whose drives' write cache is set through its
 // controllers (16-character inquiry product id).
 constexpr char DRIVE_WRITE_CACHE_PRODUCT_ID[] = "VXW VAULT 2040  ";
@@ -111,10 +109,8 @@ void ReadArrayControllerInfo::publishLogicalDriveCounts(Core::Device& controller
     const unsigned cache =
         countOfType(controller, logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
-    publishNumber(controller, StorageController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT,
-                  static_cast<std::uint16_t>(data));
-    publishNumber(controller, StorageController::ATTR_NAME_CACHE_ARRAY_COUNT,
-                  static_cast<std::uint16_t>(cacheArrays));
+    publishNumber(controller, StorageController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, static_cast<std::uint16_t>(data));
+    publishNumber(controller, StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, static_cast<std::uint16_t>(cacheArrays));
     publishNumber(controller, StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT,
                   static_cast<std::uint16_t>(cache));
 }
@@ -125,14 +121,11 @@ void ReadArrayControllerInfo::publishDisabledConfigStatus(Core::Device& controll
     const char* status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK;
     const std::uint8_t swapped = identify.bSwappedCableFlags;
     if (bit(swapped, 2))
-        status =
-            StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_CONFIG;
+        status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_CONFIG;
     if (bit(swapped, 5))
-        status =
-            StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED;
+        status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED;
     else if (bit(swapped, 6))
-        status =
-            StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_PDRIVES_REACHED;
+        status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_PDRIVES_REACHED;
     else if (bit(swapped, 7))
         status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE;
     if (bit(identify.bMoreSwappedCableFlags, 3) || bit(identify.bMoreSwappedCableFlags, 4))
@@ -141,18 +134,15 @@ void ReadArrayControllerInfo::publishDisabledConfigStatus(Core::Device& controll
         status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_REDUNDANT_PATHS_NOT_SUPPORTED;
     const std::uint16_t zmr = identify.wYetMoreSwappedCableFlags;
     if (bit(zmr, 2))
-        status =
-            StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_EXPANDER_FOUND_ON_ZMR;
+        status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_EXPANDER_FOUND_ON_ZMR;
     else if (bit(zmr, 3))
         status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_EXCEEDED_ZMR_MAX_VOLUMES;
     else if (bit(zmr, 4))
-        status =
-            StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR;
+        status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR;
     else if (bit(zmr, 5))
         status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_ZMR_RAID;
     else if (bit(zmr, 6))
-        status =
-            StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_DRIVE_INDEX_ON_ZMR;
+        status = StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_DRIVE_INDEX_ON_ZMR;
 
     publishFlag(controller, StorageController::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
                 bit(zmr, 9),
@@ -161,8 +151,7 @@ void ReadArrayControllerInfo::publishDisabledConfigStatus(Core::Device& controll
     if (bit(zmr, 10))
         publishText(controller, StorageController::ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE,
                     StorageController::ATTR_VALUE_CONTROLLER_HAS_R5_WITHOUT_CACHE_TRUE);
-    publishText(controller, StorageController::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS,
-                status);
+    publishText(controller, StorageController::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, status);
 }
 
 void ReadArrayControllerInfo::publishSubsystemInformation(Schema::ArrayController& controller,
@@ -192,10 +181,8 @@ void ReadArrayControllerInfo::publishSubsystemInformation(Schema::ArrayControlle
     }
     if (!sas)
         return;
-    publishNumber(controller, StorageController::ATTR_NAME_PORTS_INTERNAL,
-                  subsystem.bInternalPortCount);
-    publishNumber(controller, StorageController::ATTR_NAME_PORTS_EXTERNAL,
-                  subsystem.bExternalPortCount);
+    publishNumber(controller, StorageController::ATTR_NAME_PORTS_INTERNAL, subsystem.bInternalPortCount);
+    publishNumber(controller, StorageController::ATTR_NAME_PORTS_EXTERNAL, subsystem.bExternalPortCount);
     publishNumber(controller, StorageController::ATTR_NAME_PORTS,
                   static_cast<std::uint8_t>(subsystem.bInternalPortCount + subsystem.bExternalPortCount));
     if (!palvik &&
@@ -219,14 +206,12 @@ void ReadArrayControllerInfo::publishSubsystemInformation(Schema::ArrayControlle
 void ReadArrayControllerInfo::publishRedundancyAttributes(Schema::ArrayController& controller,
                                                           const REDUNDANT_CONTROLLER_PARAMETERS& redundant)
 {
-    if (!hasText(controller, StorageController::ATTR_NAME_LOCATION,
-                 StorageController::ATTR_VALUE_LOCATION_REMOTE))
+    if (!hasText(controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE))
         return;
     remove(controller, StorageController::ATTR_NAME_REDUNDANT_STATE);
     remove(controller, StorageController::ATTR_NAME_REDUNDANCY_STATE);
     remove(controller, StorageController::ATTR_NAME_REDUNDANCY_STATUS);
-    publishNumber(controller, StorageController::ATTR_NAME_IO_SLOT,
-                  redundant.bSlotControlFlags & 1u);
+    publishNumber(controller, StorageController::ATTR_NAME_IO_SLOT, redundant.bSlotControlFlags & 1u);
     publishFlag(controller, StorageController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
                 bit(redundant.bSupportedControllerModes, 2),
                 StorageController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE,
@@ -250,8 +235,7 @@ void ReadArrayControllerInfo::publishRedundancyAttributes(Schema::ArrayControlle
                     StorageController::ATTR_VALUE_REDUNDANCY_STATUS_OK);
         return;
     }
-    controller.publishControllerState(
-        StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM);
+    controller.publishControllerState(StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM);
     publishText(controller, StorageController::ATTR_NAME_REDUNDANCY_STATE,
                 Schema::ArrayController::redundancyStateText(redundant.bRedundantFailureReason));
     publishText(controller, StorageController::ATTR_NAME_REDUNDANCY_STATUS,
@@ -268,8 +252,7 @@ void ReadArrayControllerInfo::publishControllerParameters(Core::Device& device, 
     const std::uint32_t even = identify.dwEvenMoreControllerFlags;
     const std::uint32_t yetMore = identify.dwYetMoreControllerFlags;
 
-    publishNumber(device, StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT,
-                  parameters.bPOSTPromptTimeout);
+    publishNumber(device, StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT, parameters.bPOSTPromptTimeout);
     publishText(device, StorageController::ATTR_NAME_EXPAND_PRIORITY,
                 Schema::ArrayController::expandPriorityText(n, parameters.bExpandPriority));
     publishText(device, StorageController::ATTR_NAME_REBUILD_PRIORITY,
@@ -436,10 +419,8 @@ void ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(Core::Device& dev
     if (hasText(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
                 StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED))
         return;
-    publishNumber(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED,
-                  status.wSurfaceDelay);
-    publishNumber(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
-                  status.wSurfaceDelay / 10u);
+    publishNumber(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, status.wSurfaceDelay);
+    publishNumber(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, status.wSurfaceDelay / 10u);
     publishFlag(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
                 status.wSurfaceDelay == 1,
                 StorageController::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE,
@@ -471,8 +452,7 @@ void ReadArrayControllerInfo::publishCacheRatio(Core::Device& device, const IDEN
         defaultRatio = StorageController::ATTR_VALUE_CACHE_RATIO_100_0;
     else if (cache.bDefaultPercentReadCache != 0 || cache.bDefaultPercentWriteCache != 0)
         defaultRatio = ratioText(cache.bDefaultPercentReadCache, cache.bDefaultPercentWriteCache);
-    publishPrivate(device, StorageController::ATTR_NAME_DEFAULT_CACHE_RATIO,
-                   Common::Any(defaultRatio));
+    publishPrivate(device, StorageController::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(defaultRatio));
 
     Common::string ratio = defaultRatio;
     if (logicalDriveCount(identify) != 0) {

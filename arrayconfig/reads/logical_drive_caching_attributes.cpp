@@ -128,17 +128,14 @@ void ReadLogicalDriveInfo::publishCaching(Schema::LogicalDrive& logicalDrive,
             if (bits & CACHE_LUN) {
                 publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
                             StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
-                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN,
-                             Common::Any(other));
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN, Common::Any(other));
                 publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_LUN, Common::Any(self));
             } else if (bits & PRIMARY_LUN) {
                 primary = true;
                 publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
                             StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
-                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_LUN,
-                             Common::Any(other));
-                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN,
-                             Common::Any(self));
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHE_LUN, Common::Any(other));
+                publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN, Common::Any(self));
             } else {
                 paired = false;
             }

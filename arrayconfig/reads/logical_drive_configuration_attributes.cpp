@@ -84,8 +84,7 @@ void publishIdentity(Schema::LogicalDrive& logicalDrive)
         // Blanks are part of a label; only the zero byte ends it.
         char label[sizeof(answer.sVolumeLabel) + 1] = {};
         std::memcpy(label, answer.sVolumeLabel, sizeof(answer.sVolumeLabel));
-        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME,
-                    Common::string(label));
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME, Common::string(label));
         if (!allZero(answer.bPage83Identifier, IDENTIFIER_BYTES))
             publishText(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
                         hexBytes(answer.bPage83Identifier, IDENTIFIER_BYTES));
@@ -114,8 +113,7 @@ void ReadLogicalDriveInfo::publishConfiguration(Schema::LogicalDrive& logicalDri
 {
     const LOGICAL_DRIVE_CONFIG& config = *configuration;
     publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SIGNATURE, config.dwSignature);
-    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER,
-                  config.dwOtherVolumeSignature);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER, config.dwOtherVolumeSignature);
     publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_IS_VOLUME_HIDDEN,
                 (config.bBIOSDisableFlag & BIOS_VOLUME_HIDDEN)
                     ? StorageLogicalDrive::ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE

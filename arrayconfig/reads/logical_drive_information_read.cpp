@@ -177,12 +177,9 @@ void ReadLogicalDriveInfo::publishGeometry(Schema::LogicalDrive& logicalDrive,
     std::uint64_t blocksPerDrive = 0;
     dataExtent(logicalDrive, config, offset, blocksPerDrive);
 
-    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_HEADS,
-                  config.logicalDriveParamTable.bMaxHeads);
-    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SECTORS,
-                  config.logicalDriveParamTable.bSectorsPerTrack);
-    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_CYLINDERS,
-                  config.logicalDriveParamTable.wMaxCylinders);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_HEADS, config.logicalDriveParamTable.bMaxHeads);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_SECTORS, config.logicalDriveParamTable.bSectorsPerTrack);
+    publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_CYLINDERS, config.logicalDriveParamTable.wMaxCylinders);
     publishNumber(logicalDrive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
                   blocksPerDrive * config.wAssignedDrives);
     publishNumber(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, blocksPerDrive);
@@ -228,8 +225,7 @@ void ReadLogicalDriveInfo::publishActiveSpares(Schema::LogicalDrive& logicalDriv
     }
     logicalDrive.unpublishPrivateAttribute(StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     if (!spares.empty())
-        publishPrivate(logicalDrive, StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST,
-                       Common::Any(spares));
+        publishPrivate(logicalDrive, StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST, Common::Any(spares));
 }
 
 void ReadLogicalDriveInfo::publishEraseProgress(Schema::LogicalDrive& logicalDrive,

@@ -125,8 +125,7 @@ void ReadLogicalDriveInfo::publishStatusAndProgress(Schema::LogicalDrive& logica
 {
     const LOGICAL_DRIVE_STATUS& status = *payload;
     const Common::shared_ptr<Core::Device> controller = arrayControllerOf(logicalDrive);
-    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATUS,
-                Schema::LogicalDrive::statusText(status));
+    publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(status));
 
     if (controller && hasText(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
                               Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {

@@ -88,8 +88,7 @@ void publishExtendedPercentage(Schema::LogicalDrive& logicalDrive, const Common:
     if (array == nullptr)
         return;
     const std::uint64_t start = number(logicalDrive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
-    const std::uint64_t end =
-        start + number(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
+    const std::uint64_t end = start + number(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
     std::uint64_t low = end;
     DriveMaps::SurfaceAnalysisCurrentBlock current(logicalDrive);
     const bool readable = current.readFrom(surface);

@@ -44,10 +44,8 @@ bool hidden(const Core::Device& device)
 
 const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t property)
 {
-    const Common::string signature =
-        logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE);
-    const Common::string other =
-        logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
+    const Common::string signature = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE);
+    const Common::string other = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
     const bool backupMark = (property & PROPERTY_SPLIT_MIRROR_BACKUP) != 0;
 
     const Common::shared_ptr<Core::Device> parent = logicalDrive.getParent();
@@ -58,8 +56,7 @@ const char* splitMirrorType(Schema::LogicalDrive& logicalDrive, std::uint8_t pro
         finder.addCriterion(Core::AttributePair(
             Interface::QORLMod::Device::ATTR_NAME_TYPE,
             Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-        finder.addCriterion(
-            Core::AttributePair(StorageLogicalDrive::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
+        finder.addCriterion(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_SIGNATURE, Core::AttributeValue(other)));
         partner = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
     if (!partner)
@@ -110,8 +107,7 @@ void ReadLogicalDriveInfo::publishLogicalDriveType(Schema::LogicalDrive& logical
     if (type == StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
         publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
     else
-        publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                     Common::Any(type));
+        publishValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE, Common::Any(type));
 }
 
 }  // namespace Operations

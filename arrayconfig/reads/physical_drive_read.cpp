@@ -363,8 +363,7 @@ void ReadPhysicalDriveInfo::publishEraseProgress(Core::Device& drive, bool recei
 void ReadPhysicalDriveInfo::publishIdentityDetails(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply,
                                                    const ControllerFacts& facts)
 {
-    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS,
-                  driveSize(reply, facts.bigDriveSupport));
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, driveSize(reply, facts.bigDriveSupport));
     publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_RIS_BLOCKS, reply.dwReservedBlocks);
     publishNumber(drive, StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE, reply.wBlockSize);
     const std::uint32_t nativeBlockSize = static_cast<std::uint32_t>(reply.wBlockSize)
@@ -373,8 +372,7 @@ void ReadPhysicalDriveInfo::publishIdentityDetails(Core::Device& drive, const PH
     publishText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_MODEL, fieldText(reply.sDriveModel));
     publishText(drive, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER,
                 fieldText(reply.sDriveSerialNumber));
-    publishText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE,
-                requiresFirmwareUpdate(reply)
+    publishText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE, requiresFirmwareUpdate(reply)
                     ? StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE
                     : StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_FALSE);
     constexpr std::size_t WWID_BYTES_USED = 8;
@@ -400,8 +398,7 @@ void ReadPhysicalDriveInfo::publishIdentityDetails(Core::Device& drive, const PH
                     capable ? StoragePhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_TRUE
                             : StoragePhysicalDrive::ATTR_VALUE_NCQ_CAPABLE_FALSE);
         if (capable)
-            publishText(drive, StoragePhysicalDrive::ATTR_NAME_NCQ_ENABLED,
-                        (reply.bEvenMoreDeviceFlags & NCQ_ENABLED)
+            publishText(drive, StoragePhysicalDrive::ATTR_NAME_NCQ_ENABLED, (reply.bEvenMoreDeviceFlags & NCQ_ENABLED)
                             ? StoragePhysicalDrive::ATTR_VALUE_NCQ_ENABLED_TRUE
                             : StoragePhysicalDrive::ATTR_VALUE_NCQ_ENABLED_FALSE);
     }
@@ -424,8 +421,7 @@ void ReadPhysicalDriveInfo::publishIdentityDetails(Core::Device& drive, const PH
         publishValue(drive, StoragePhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE,
                      Common::Any(reply.bMaximumTemperature));
     if (facts.rapidParityInitializationSupported)
-        publishText(drive, StoragePhysicalDrive::ATTR_NAME_RPI_CAPABLE,
-                    (reply.wExtraDeviceFlags & EXTRA_RPI_CAPABLE)
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_RPI_CAPABLE, (reply.wExtraDeviceFlags & EXTRA_RPI_CAPABLE)
                         ? StoragePhysicalDrive::ATTR_VALUE_RPI_CAPABLE_TRUE
                         : StoragePhysicalDrive::ATTR_VALUE_RPI_CAPABLE_FALSE);
 }
@@ -446,35 +442,29 @@ void ReadPhysicalDriveInfo::publishTransferRateAndMode(Core::Device& drive, cons
 
 void ReadPhysicalDriveInfo::publishStatistics(Core::Device& drive, const SENSE_MNP_STATISTICS& s)
 {
-    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS,
-                  s.dwReferenceTime / MINUTES_PER_HOUR);
-    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES,
-                  s.dwPredictiveFailureErrors);
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SERVICE_HOURS, s.dwReferenceTime / MINUTES_PER_HOUR);
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_MNP_PREDICTIVE_FAILURES, s.dwPredictiveFailureErrors);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SECTORS_READ, s.qwSectorsRead);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SECTORS_WRITTEN, s.qwSectorsWritten);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HARD_READ_ERRORS, s.dwReadErrorsHard);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS,
                    s.dwReadErrorsRetryRecovered);
-    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS,
-                   s.qwReadErrorsECCCorrected);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, s.qwReadErrorsECCCorrected);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HARD_WRITE_ERRORS, s.dwWriteErrorsHard);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS,
                    s.dwWriteErrorsRetryRecovered);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SEEK_COUNT, s.qwSeekCount);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SEEK_ERRORS, s.qwSeekErrors);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HOT_PLUG_COUNT, s.dwHotPlugCount);
-    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FAILED_READ_RECOVERS,
-                   s.wRecoversFailedRead);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FAILED_READ_RECOVERS, s.wRecoversFailedRead);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SCSI_BUS_FAULTS, s.dwBusFaults);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_DRQ_TIME_OUTS, s.wDRQTimeOuts);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_OTHER_TIME_OUTS, s.wOtherTimeOuts);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_SPIN_UP_ERRORS, s.wSpinRetries);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FORMAT_ERRORS, s.wFormatErrors);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_NOT_READY_ERRORS, s.dwNotReadyFailures);
-    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS,
-                   s.wRecoversFailedWrite);
-    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_ABORTED_COMMANDS,
-                   s.wAbortedCommandFailures);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, s.wRecoversFailedWrite);
+    publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_ABORTED_COMMANDS, s.wAbortedCommandFailures);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_HARDWARE_ERRORS, s.wHardwareErrors);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_MEDIA_FAILURES, s.wMediaFailures);
     publishCounter(drive, StoragePhysicalDrive::ATTR_NAME_MNP_BAD_TARGET_ERRORS, s.wBadTargetCount);

@@ -58,15 +58,12 @@ void ReadPhysicalDriveInfo::publishAuthentication(Core::Device& drive, const PHY
         if (reply.bPellhornAuthentication == CARRIER_OK)
             carrierStatus = StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK;
         else if (reply.bPellhornAuthentication == CARRIER_NO_COMMUNICATION)
-            carrierStatus =
-                StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
-        publishText(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                    carrierStatus);
+            carrierStatus = StoragePhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION;
+        publishText(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS, carrierStatus);
     }
     publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION,
                   reply.bPellhornApplicationVersion);
-    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION,
-                  reply.bPellhornBootloaderVersion);
+    publishNumber(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION, reply.bPellhornBootloaderVersion);
 }
 
 void ReadPhysicalDriveInfo::publishSSDWear(Core::Device& drive, const PHYSICAL_DRIVE_STATUS& reply)
@@ -122,8 +119,7 @@ void ReadPhysicalDriveInfo::publishEncryption(Core::Device& drive, const PHYSICA
     unsigned bit = 0;
     for (const Row& row : ROWS)
         publishText(drive, row.name, physicalDriveSsdFlag((reply.bEncryptionFlags >> bit++) & 1u, row.whenSet, row.whenClear));
-    publishText(drive, StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME,
-                fieldText(reply.sEncryptionKeyName));
+    publishText(drive, StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME, fieldText(reply.sEncryptionKeyName));
 }
 
 }  // namespace Operations

@@ -112,16 +112,14 @@ void ReadExpandRebuildInfo::publishProgress(Core::Device& logicalDrive, std::uin
                        StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
                        StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD);
     else if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_READY_FOR_RECOVERY)
-        publishBoth(logicalDrive, result, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
-                    percentText(0.0));
+        publishBoth(logicalDrive, result, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, percentText(0.0));
     else if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_EXPANDING)
         publishRunning(logicalDrive, result,
                        numberOf(logicalDrive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS), left,
                        StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
                        StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND);
     else if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION)
-        publishBoth(logicalDrive, result, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
-                    percentText(0.0));
+        publishBoth(logicalDrive, result, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, percentText(0.0));
 }
 
 Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive& logicalDrive)

@@ -156,20 +156,16 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
     remove(controller, StorageController::ATTR_NAME_CONTROLLER_STATE);
 
-    const Common::string name =
-        controller.getValueString(StorageController::ATTR_NAME_CONTROLLER_NAME);
-    const Common::string version =
-        controller.getValueString(StorageController::ATTR_NAME_FIRMWARE_VERSION);
+    const Common::string name = controller.getValueString(StorageController::ATTR_NAME_CONTROLLER_NAME);
+    const Common::string version = controller.getValueString(StorageController::ATTR_NAME_FIRMWARE_VERSION);
     const Common::string family = g_familyLookup != nullptr ? g_familyLookup(name) : Common::string();
-    publishPrivate(controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                   Common::Any(family));
+    publishPrivate(controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, Common::Any(family));
 
     if (isUpgradeModel(name) && version == UPGRADE_FIRMWARE_VERSION)
         controller.publishControllerState(
             StorageController::ATTR_VALUE_CONTROLLER_STATE_HALVERN_204_FIRMWARE_NEEDS_UPGRADE);
     else if (name == StorageController::ATTR_VALUE_CONTROLLER_NAME_GENERIC)
-        controller.publishControllerState(
-            StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
+        controller.publishControllerState(StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (family != StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN &&
@@ -182,8 +178,7 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
                             StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
         }
         if (identify.dwEvenMoreControllerFlags & EVEN_MORE_FLAGS_ZMR_MODE)
-            controller.publishControllerState(
-                StorageController::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
+            controller.publishControllerState(StorageController::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
         publishDisabledConfigStatus(controller, identify);
 
         const std::uint16_t count = identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
@@ -222,8 +217,7 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
             hasText(controller, StorageController::ATTR_NAME_BUS_TYPE,
                     StorageController::ATTR_VALUE_BUS_TYPE_SCSI) &&
             !accessIdsPresent(controller))
-            controller.publishControllerState(
-                StorageController::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
+            controller.publishControllerState(StorageController::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
     }
     if (!result.isSuccess())
         controller.publishControllerState(

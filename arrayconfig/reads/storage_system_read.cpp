@@ -148,15 +148,13 @@ void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTE
     for (std::size_t i = 0; i < NODE_NAME_BYTES; ++i)
         anySet = anySet || bytes[i] != 0;
     if (anySet)
-        publishText(system, StorageSystemNames::ATTR_NAME_NODE_NAME,
-                    hexBytes(bytes, NODE_NAME_BYTES));
+        publishText(system, StorageSystemNames::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
 }
 
 Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& system)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    publishText(system, StorageSystemNames::ATTR_NAME_STATUS,
-                StorageSystemNames::ATTR_VALUE_STATUS_OK);
+    publishText(system, StorageSystemNames::ATTR_NAME_STATUS, StorageSystemNames::ATTR_VALUE_STATUS_OK);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, system, result))

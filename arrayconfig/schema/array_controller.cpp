@@ -142,8 +142,7 @@ void ArrayController::publishControllerState(const Common::string& state)
     publishAttribute(
         Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                             Core::AttributeValue(StorageController::ATTR_VALUE_STATUS_NOT_OK)));
-    publishAttribute(Core::AttributePair(StorageController::ATTR_NAME_CONTROLLER_STATE,
-                                         Core::AttributeValue(state)));
+    publishAttribute(Core::AttributePair(StorageController::ATTR_NAME_CONTROLLER_STATE, Core::AttributeValue(state)));
 }
 
 Common::string ArrayController::expandPriorityText(std::uint16_t logicalDriveCount, std::uint8_t priority)

@@ -25,8 +25,7 @@ LogicalDrive::LogicalDrive(std::uint16_t driveNumber, const Common::string& busI
     : ConcreteSCSIDevice(handle)
 {
     publishType(*this, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    publishAttribute(
-        Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, decimalText(driveNumber)));
+    publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, decimalText(driveNumber)));
     publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_VOLUME_BUS_ID, busId));
     publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_VOLUME_TARGET_ID, targetId));
     publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_VOLUME_LUN_ID, lunId));
@@ -36,8 +35,7 @@ LogicalDrive::LogicalDrive(std::uint16_t driveNumber, const Common::string& busI
         Core::AttributeValue(inUseByOS ? StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE
                                        : StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE)));
     if (!accessName.empty())
-        publishAttribute(
-            Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_ACCESS_NAME, accessName));
+        publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_ACCESS_NAME, accessName));
 }
 
 LogicalDrive::LogicalDrive(const LogicalDrive& other)
@@ -176,8 +174,7 @@ void LogicalDrive::publishStateList(Core::Device& device, const Common::string& 
     if (const ValueList* held = current.getValue().get<ValueList>())
         states = *held;
     states.push_back(Core::AttributeValue(state));
-    device.publishAttribute(
-        Core::AttributePair(StorageLogicalDrive::ATTR_NAME_STATE, Core::AttributeValue(states)));
+    device.publishAttribute(Core::AttributePair(StorageLogicalDrive::ATTR_NAME_STATE, Core::AttributeValue(states)));
 }
 
 Common::string LogicalDrive::dataDistributionModeText(std::uint8_t mode)

@@ -132,8 +132,7 @@ bool LogicalDrive::computeDataDrives(const Common::string& raidLevel, std::uint1
             set(n - g);
         return valid;
     }
-    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_5 ||
-        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_4) {
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_5 || raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_4) {
         set(n - 1u);
         return n >= 3;
     }
@@ -216,8 +215,7 @@ bool LogicalDrive::laysOutInGroups(const Common::string& raidLevel, std::uint64_
 
 bool LogicalDrive::isMultiGroupLevel(const Common::string& raidLevel)
 {
-    return raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
-           raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_60;
+    return raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_50 || raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 bool LogicalDrive::fullStripeWithinLimit(const Common::string& raidLevel, std::uint64_t driveCount,
@@ -232,8 +230,7 @@ bool LogicalDrive::fullStripeWithinLimit(const Common::string& raidLevel, std::u
         raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_10ADM)
         return true;
     std::uint64_t divisor = 1;
-    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_51 ||
-        raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_61)
+    if (raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_51 || raidLevel == StorageLogicalDrive::ATTR_VALUE_RAID_61)
         divisor = 2;
     else if (isMultiGroupLevel(raidLevel) && parityGroups != 0)
         divisor = parityGroups;

@@ -100,21 +100,17 @@ Controller::Controller(Common::shared_ptr<Core::Device> device) : m_device(devic
 {
     if (!m_device)
         return;
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                            m_firmwareFamily);
+    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, m_firmwareFamily);
     const std::string type = typeOf(m_device);
     getAttributeText(m_device, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, m_status);
     getAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
 
     if (type == StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         readLocalIdentity();
-        getAttributeText(m_device, StorageController::ATTR_NAME_FIRMWARE_VERSION,
-                         m_firmwareVersion);
+        getAttributeText(m_device, StorageController::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
         getAttributeText(m_device, StorageController::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
-        getAttributeText(m_device, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION,
-                         m_optionRomVersion);
-        getAttributeText(m_device, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD,
-                         m_optionRomBuild);
+        getAttributeText(m_device, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION, m_optionRomVersion);
+        getAttributeText(m_device, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD, m_optionRomBuild);
         m_unassignedDrives = ScriptModel::getAssociatedDriveIds(
             m_device, StorageController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
         m_unidentifiedUnassignedDrives = ScriptModel::countUnidentifiedDrives(
@@ -134,8 +130,7 @@ Controller::Controller(Common::shared_ptr<Core::Device> device) : m_device(devic
 void Controller::readLocalIdentity()
 {
     getAttributeDisplayText(m_device, StorageController::ATTR_NAME_CONTROLLER_NAME, m_name);
-    getAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER,
-                     m_serialNumber);
+    getAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, m_serialNumber);
     if (!m_serialNumber.empty())
         m_serialNumber = "SerialNumber " + m_serialNumber;
 
@@ -193,10 +188,8 @@ void Controller::readStorageSystem()
             readStorageSystemIdentity(related->getParent());
             // The last array controller met gives the firmware and location, the first
             // the active controller's WWN.
-            getAttributeText(related, StorageController::ATTR_NAME_FIRMWARE_VERSION,
-                             m_firmwareVersion);
-            getAttributeText(related, StorageController::ATTR_NAME_FIRMWARE_BUILD,
-                             m_firmwareBuild);
+            getAttributeText(related, StorageController::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
+            getAttributeText(related, StorageController::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
             getAttributeDisplayText(related, StorageController::ATTR_NAME_LOCATION, m_location);
             if (m_activeControllerWwn.empty()) {
                 std::string port;
@@ -215,14 +208,10 @@ void Controller::readStorageSystem()
 
 void Controller::readCommonSettings()
 {
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_REBUILD_PRIORITY,
-                            m_rebuildPriority);
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_EXPAND_PRIORITY,
-                            m_expandPriority);
-    getAttributeText(m_device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
-                     m_surfaceScanDelay);
-    getAttributeText(m_device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED,
-                     m_surfaceScanMode);
+    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_REBUILD_PRIORITY, m_rebuildPriority);
+    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_EXPAND_PRIORITY, m_expandPriority);
+    getAttributeText(m_device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, m_surfaceScanDelay);
+    getAttributeText(m_device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, m_surfaceScanMode);
     getAttributeDisplayText(m_device, Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE,
                             m_driveWriteCache);
     getPrivateAttributeText(m_device,
@@ -236,23 +225,18 @@ void Controller::readCommonSettings()
     getAttributeText(m_device, StorageController::ATTR_NAME_CACHE_RATIO, ratio);
     ScriptModel::splitCacheRatioValue(ratio, m_readCache, m_writeCache);
     getAttributeText(m_device, StorageController::ATTR_NAME_MNP_DELAY, m_mnpDelay);
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
-                            m_irpEnable);
-    getAttributeDisplayText(
-        m_device, StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, m_dpoEnable);
+    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, m_irpEnable);
+    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, m_dpoEnable);
     getAttributeDisplayText(m_device, StorageController::ATTR_NAME_ELEVATOR_SORT, m_elevatorSort);
     getAttributeDisplayText(m_device, StorageController::ATTR_NAME_QUEUE_DEPTH, m_queueDepth);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                            m_predictiveSpareRebuild);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                            m_roamingSpareSupport);
+    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD, m_predictiveSpareRebuild);
+    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_ROAMING_SPARES_SUPPORTED, m_roamingSpareSupport);
     std::string volume;
     getAttributeText(m_device, StorageController::ATTR_NAME_BOOT_VOLUME_PRIMARY, volume);
     m_bootVolumePrimary = ScriptModel::getLogicalDriveNumberById(m_device, volume);
     getAttributeText(m_device, StorageController::ATTR_NAME_BOOT_VOLUME_SECONDARY, volume);
     m_bootVolumeSecondary = ScriptModel::getLogicalDriveNumberById(m_device, volume);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_HAS_SPLITCACHE,
-                            m_hasSplitCache);
+    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_HAS_SPLITCACHE, m_hasSplitCache);
     if (m_hasSplitCache == StorageController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
         getAttributeText(m_device, StorageController::ATTR_NAME_CACHE_SIZE_READ, m_readCache);
         getAttributeText(m_device, StorageController::ATTR_NAME_CACHE_SIZE_WRITE, m_writeCache);
@@ -267,8 +251,7 @@ bool Controller::matchesIdentifier(std::string identifier) const
 
 bool Controller::needsUpdatedStorageModVersion() const
 {
-    return m_controllerState ==
-           StorageController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION;
+    return m_controllerState == StorageController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION;
 }
 
 bool Controller::isLocal() const
@@ -369,8 +352,7 @@ void Controller::writeSettingsIni(std::FILE* file) const
         CaptureSetting::writeIni(file, "SurfaceScanDelay", m_surfaceScanDelay);
     }
     printIfSetting(file, "DriveWriteCache", m_driveWriteCache);
-    if (m_noBatteryWriteCacheSupported ==
-        StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
+    if (m_noBatteryWriteCacheSupported == StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
         printIfSetting(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
     printIfSetting(file, "BootVolumePrimary", m_bootVolumePrimary);
     printIfSetting(file, "BootVolumeSecondary", m_bootVolumeSecondary);
@@ -447,8 +429,7 @@ void Controller::writeSettingsXml(std::FILE* file) const
         CaptureSetting::writeXml(file, "\t", "SurfaceScanDelay", m_surfaceScanDelay);
     }
     printIfSettingXml(file, "DriveWriteCache", m_driveWriteCache);
-    if (m_noBatteryWriteCacheSupported ==
-        StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
+    if (m_noBatteryWriteCacheSupported == StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
         printIfSettingXml(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
     printIfSettingXml(file, "BootVolumePrimary", m_bootVolumePrimary);
     printIfSettingXml(file, "BootVolumeSecondary", m_bootVolumeSecondary);

@@ -56,15 +56,11 @@ bool cachingWord(const LogicalDrive& drive, bool xml, std::string& word)
         if (drive.m_accelerator ==
             Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)
             word = xml ? "IOACCEL" : "IOBypass";
-        else if (drive.m_accelerator ==
-                 StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE)
+        else if (drive.m_accelerator == StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE)
             word = "Enabled";
-        else if (drive.m_accelerator ==
-                 StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED)
+        else if (drive.m_accelerator == StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ALL_DISABLED)
             word = "Disabled";
-        else if (drive.m_accelerator ==
-                     StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE &&
-                 !xml)
+        else if (drive.m_accelerator == StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE && !xml)
             word = drive.m_arrayAccelerator;
         else
             return false;
@@ -180,8 +176,7 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
         getAttributeDisplayText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
                                 m_cacheBoardPresent);
 
-    getAttributeDisplayText(device, StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
-                            m_arrayAccelerator);
+    getAttributeDisplayText(device, StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR, m_arrayAccelerator);
     std::string text;
     getAttributeText(device, StorageLogicalDrive::ATTR_NAME_RAID, text);
     m_raid = ScriptModel::stripRaidValuePrefix(text);

@@ -292,8 +292,7 @@ size_t countUnidentifiedDrives(const DevicePtr& device, const std::string& assoc
 {
     size_t count = 0;
     for (const DevicePtr& drive : devicesOf(device, associationName))
-        if (drive &&
-            drive->hasPrivateAttribute(Common::string(StoragePhysicalDrive::ATTR_NAME_IDENTIFY_FAILED)))
+        if (drive && drive->hasPrivateAttribute(Common::string(StoragePhysicalDrive::ATTR_NAME_IDENTIFY_FAILED)))
             ++count;
     return count;
 }
@@ -368,8 +367,7 @@ std::string getAssociatedDriveInterface(const DevicePtr& device, const std::stri
 {
     for (const DevicePtr& drive : devicesOf(device, associationName)) {
         std::string text;
-        if (getAttributeDisplayText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE, text) &&
-            !text.empty())
+        if (getAttributeDisplayText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE, text) && !text.empty())
             return text;
     }
     return std::string();

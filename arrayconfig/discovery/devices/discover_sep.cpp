@@ -278,8 +278,7 @@ void publishSEPIdentity(Core::Device& sep, const PHYSICAL_DRIVE_STATUS& reply, b
         publishText(sep, Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX, decimal(reply.bPhysicalBox));
     publishText(sep, Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID,
                 field(reply.sDriveModel, VENDOR_LENGTH));
-    publishText(sep, StorageSep::ATTR_NAME_PRODUCT_ID,
-                field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
+    publishText(sep, StorageSep::ATTR_NAME_PRODUCT_ID, field(reply.sDriveModel + VENDOR_LENGTH, PRODUCT_LENGTH));
     publishText(sep, StorageSep::ATTR_NAME_FIRMWARE_REVISION,
                 field(reply.sDriveFirmwareRevision, sizeof reply.sDriveFirmwareRevision));
     std::string wwid;

@@ -304,8 +304,7 @@ private:
             Common::map<Common::string, Core::AttributeValue> entry;
             entry[Common::string(StorageEnclosureNames::ATTR_NAME_PORT)] =
                 Core::AttributeValue(printableText(ports[i], 2));
-            entry[Common::string(StorageEnclosureNames::ATTR_NAME_BOX)] =
-                Core::AttributeValue(decimal(boxes[i]));
+            entry[Common::string(StorageEnclosureNames::ATTR_NAME_BOX)] = Core::AttributeValue(decimal(boxes[i]));
             entry[Common::string(StorageEnclosureNames::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
                 Core::AttributeValue(Common::Any(static_cast<const char*>(
                     bit(box.bRedundantPathFailureMap, i)
@@ -344,14 +343,11 @@ private:
             !enclosure->hasAttribute(StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS))
             publish(*enclosure, StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
         else
-            states.power =
-                enclosure->getValueString(StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS);
+            states.power = enclosure->getValueString(StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS);
         if (enclosure->hasAttribute(StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS))
-            states.temperature =
-                enclosure->getValueString(StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS);
+            states.temperature = enclosure->getValueString(StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS);
         else
-            publish(*enclosure, StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS,
-                    states.temperature);
+            publish(*enclosure, StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
         // Degraded is tested first for a box seen again.
         publish(*enclosure, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                 degraded(states)   ? StorageEnclosureNames::ATTR_VALUE_STATUS_DEGRADED

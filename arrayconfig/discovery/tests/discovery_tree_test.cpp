@@ -66,10 +66,8 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     if (controllers.size() == 2) {
         const Ptr& named = controllers[0];
         expectText(checks, named, "ATTR_NAME_UNIQUE_ID", "AC:PCKRA0BRH5Z001");
-        expectText(checks, named, StorageController::ATTR_NAME_LOCATION,
-                   StorageController::ATTR_VALUE_LOCATION_LOCAL);
-        expectText(checks, named, StorageController::ATTR_NAME_BUS_TYPE,
-                   StorageController::ATTR_VALUE_BUS_TYPE_PCI);
+        expectText(checks, named, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_LOCAL);
+        expectText(checks, named, StorageController::ATTR_NAME_BUS_TYPE, StorageController::ATTR_VALUE_BUS_TYPE_PCI);
         expectText(checks, named, StorageController::ATTR_NAME_SLOT, "3");
         expectText(checks, named, StorageController::ATTR_NAME_PCI_BUS, "3");
         expectText(checks, named, StorageController::ATTR_NAME_SUBSYSTEM_ID, ORVANTE_BOARD);
@@ -80,8 +78,7 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
 
         const Ptr& located = controllers[1];
         expectText(checks, located, "ATTR_NAME_UNIQUE_ID", "AC:0_5_0_0");
-        expectText(checks, located, StorageController::ATTR_NAME_SLOT,
-                   StorageController::ATTR_VALUE_SLOT_UNKNOWN);
+        expectText(checks, located, StorageController::ATTR_NAME_SLOT, StorageController::ATTR_VALUE_SLOT_UNKNOWN);
         expectText(checks, located, StorageController::ATTR_NAME_SUBSYSTEM_ID, SLOT_SUFFIX_BOARD);
         expectText(checks, located, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT, "2");
         expectText(checks, located, StorageController::ATTR_NAME_CONTROLLER_NAME,

@@ -144,10 +144,8 @@ void enableCacheModule(const DevicePtr& root)
         operation->setArgument({Core::DeviceOperation::eActionApply, {name, Core::AttributeValue(value)}});
     };
     set(CacheRoot::ATTR_NAME_CACHEMOD, CacheRoot::ATTR_VALUE_CACHEMOD_ENABLED);
-    set(CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT,
-        CacheRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
-    set(CacheRoot::ATTR_NAME_VIRTUAL_STATE,
-        CacheRoot::ATTR_VALUE_VIRTUAL_STATE_DISABLED);
+    set(CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT, CacheRoot::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
+    set(CacheRoot::ATTR_NAME_VIRTUAL_STATE, CacheRoot::ATTR_VALUE_VIRTUAL_STATE_DISABLED);
     root->performOperation(operation);
 }
 

@@ -173,8 +173,7 @@ void WriteCreateLogicalDrive::buildCacheLink(LU_CACHE_CREATE& link, std::uint16_
     }
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE)) {
         std::uint32_t line = DEFAULT_LINE_BLOCKS;
-        if (!codeOf(LINE_SIZES, getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE),
-                    line)) {
+        if (!codeOf(LINE_SIZES, getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE), line)) {
             refuseArgument(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
             line = DEFAULT_LINE_BLOCKS;
         }
@@ -183,8 +182,7 @@ void WriteCreateLogicalDrive::buildCacheLink(LU_CACHE_CREATE& link, std::uint16_
             refuseArgument(StorageLogicalDrive::ATTR_NAME_CACHE_LINE_SIZE, result);
     }
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY)) {
-        if (codeOf(WRITE_POLICIES, getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY),
-                   code))
+        if (codeOf(WRITE_POLICIES, getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY), code))
             link.bWritePolicy = static_cast<std::uint8_t>(code);
         else
             refuseArgument(StorageLogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, result);

@@ -223,8 +223,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
             const Common::string level = (*entry)->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
             const bool multiGroup = Schema::LogicalDrive::isMultiGroupLevel(level);
             const bool parity = isParityLevel(level);
-            const Capability stripes =
-                firstChildNamed(*entry, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
+            const Capability stripes = firstChildNamed(*entry, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
             Capability groupClass;
             std::uint8_t count = multiGroup ? Schema::LogicalDrive::FIRST_PARITY_GROUP_COUNT : 0;
             do {
@@ -243,8 +242,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                                 (*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
                             Capability stripeInstance = logicalDriveNewInstance(
                                 text, (*size)->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE));
-                            Capability sectorsClass =
-                                newStringClass(StorageLogicalDrive::ATTR_NAME_SECTORS);
+                            Capability sectorsClass = newStringClass(StorageLogicalDrive::ATTR_NAME_SECTORS);
                             const std::uint16_t stripeNumber = static_cast<std::uint16_t>(parseLeadingNumber<short>(text));
                             if (hasFullStripeLimit &&
                                 !Schema::LogicalDrive::fullStripeWithinLimit(level, drives, stripeNumber,
@@ -262,8 +260,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                     if (offered) {
                         if (multiGroup) {
                             if (!groupClass)
-                                groupClass =
-                                    newStringClass(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
+                                groupClass = newStringClass(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
                             countInstance->publishCapability(stripeClass);
                             groupClass->publishCapability(countInstance);
                             levelInstance->publishCapability(groupClass);

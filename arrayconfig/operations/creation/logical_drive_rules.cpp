@@ -115,8 +115,7 @@ void WriteCreateLogicalDrive::applyRaidLevel(const Schema::Array& array, LOGICAL
     level = getArgumentString(StorageLogicalDrive::ATTR_NAME_RAID);
     std::uint8_t groups = 1;
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
-        groups = parseLeadingNumber<std::uint8_t>(
-            getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
+        groups = parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
     const std::uint16_t drives = driveCount(array);
     std::uint16_t dataDrives = 0;
     (void)Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives);
@@ -141,8 +140,7 @@ void WriteCreateLogicalDrive::applyParityLayout(LOGICAL_DRIVE_CONFIG& record, co
     if (!GlobalCapabilityMaskClass::m_EnableExperimental || isMirrorOrStripeLevel(level))
         return;
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION)) {
-        const Common::string text =
-            getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+        const Common::string text = getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
         record.bParityDistributionMode =
             text == StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC  ? 1
             : text == StorageLogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC  ? 2
@@ -207,8 +205,7 @@ std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, c
     const std::uint16_t drives = driveCount(array);
     std::uint8_t groups = 1;
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
-        groups = parseLeadingNumber<std::uint8_t>(
-            getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
+        groups = parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT));
     std::uint16_t dataDrives = 0;
     // A combination the rules do not know has no data drives and so no size.
     if (!Schema::LogicalDrive::computeDataDrives(level, drives, groups, dataDrives))
@@ -216,10 +213,8 @@ std::uint64_t WriteCreateLogicalDrive::maximumSize(const Schema::Array& array, c
     std::uint32_t sectors = 32;
     std::uint32_t stripe = 128;
     if (!m_cachingLogicalDrive) {
-        sectors =
-            parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_SECTORS));
-        stripe = parseLeadingNumber<std::uint16_t>(
-            getArgumentString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE));
+        sectors = parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_SECTORS));
+        stripe = parseLeadingNumber<std::uint16_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE));
     }
     const auto* arrayController = dynamic_cast<const Schema::ArrayController*>(&controller);
     const bool large = arrayController != nullptr && arrayController->isLargeLogicalDriveSupported();
@@ -256,8 +251,7 @@ bool WriteCreateLogicalDrive::applySizeAndGeometry(LOGICAL_DRIVE_CONFIG& record,
     std::uint64_t blocks = 0;
     bool perVolume = false;
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_SECTORS)) {
-        sectors =
-            parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_SECTORS));
+        sectors = parseLeadingNumber<std::uint8_t>(getArgumentString(StorageLogicalDrive::ATTR_NAME_SECTORS));
         minimum = sectors == 63 ? MINIMUM_BLOCKS_63 : MINIMUM_BLOCKS_32;
     }
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&

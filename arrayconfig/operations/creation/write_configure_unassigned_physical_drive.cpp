@@ -182,17 +182,13 @@ std::uint8_t WriteConfigureUnassignedPhysicalDrive::minimumDrivesForRaid(const C
 {
     if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_1)
         return 2;
-    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_10 ||
-        raid == StorageLogicalDrive::ATTR_VALUE_RAID_6)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_10 || raid == StorageLogicalDrive::ATTR_VALUE_RAID_6)
         return 4;
-    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E ||
-        raid == StorageLogicalDrive::ATTR_VALUE_RAID_5)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E || raid == StorageLogicalDrive::ATTR_VALUE_RAID_5)
         return 3;
-    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
-        raid == StorageLogicalDrive::ATTR_VALUE_RAID_51)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 || raid == StorageLogicalDrive::ATTR_VALUE_RAID_51)
         return 6;
-    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_60 ||
-        raid == StorageLogicalDrive::ATTR_VALUE_RAID_61)
+    if (raid == StorageLogicalDrive::ATTR_VALUE_RAID_60 || raid == StorageLogicalDrive::ATTR_VALUE_RAID_61)
         return 8;
     return 1;
 }

@@ -72,8 +72,7 @@ DevicePtr arrayControllerFor(const DevicePtr& device)
 
 std::uint64_t usableBlocks(const Core::Device& drive)
 {
-    return parseLeadingNumber<std::uint64_t>(
-        drive.getValueString(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS));
+    return parseLeadingNumber<std::uint64_t>(drive.getValueString(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS));
 }
 
 bool isType(const Core::Device& device, const char* type)
@@ -347,8 +346,7 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
         const Capability stripes = firstChildNamed(*entry, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         if (stripes) {
             for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
-                if ((*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE) !=
-                    CACHE_STRIPE_TEXT)
+                if ((*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE) != CACHE_STRIPE_TEXT)
                     continue;
                 const bool unlimited = level == StorageLogicalDrive::ATTR_VALUE_RAID_0 ||
                                        level == StorageLogicalDrive::ATTR_VALUE_RAID_1 ||
@@ -425,8 +423,7 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
         buildRaidCapability(levels, arrayController, cachingArray, device, root);
         return root;
     }
-    Capability primaries =
-        createCachingLogicalDriveNewStringClass(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
+    Capability primaries = createCachingLogicalDriveNewStringClass(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE);
     bool first = true;
     for (const DevicePtr& primary : findCacheableLogicalDrives(HASHING, arrayController)) {
         Capability instance(new CapabilityInstance(

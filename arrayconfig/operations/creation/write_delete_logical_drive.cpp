@@ -122,8 +122,7 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
 
     bool forced = true;
     if (hasArgument(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE)) {
-        const Common::string type =
-            getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
+        const Common::string type = getArgumentString(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE);
         if (type == StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)
             forced = false;
         else if (type != StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)
@@ -143,8 +142,7 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     // The drives after the deleted one move down to close the gap it left;
     // the array's last drive leaves none. A refused re-layout is the result,
     // and the spares are looked at all the same.
-    const Common::string deletedNumber =
-        drive.getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    const Common::string deletedNumber = drive.getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
     if (deletedNumber != array->getValueString(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
         const Common::shared_ptr<VirtualArray> staged = VirtualArrayFactory::getVirtualArray(arrayDevice);
         staged->deleteLogicalDrive(static_cast<std::int16_t>(number));

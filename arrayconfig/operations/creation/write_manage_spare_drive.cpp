@@ -242,8 +242,7 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
     std::uint16_t count = 0;
     for (const DevicePtr& drive : candidates) {
         const Common::string status = drive->getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
-        bool excluded =
-            predictive && status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        bool excluded = predictive && status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
         for (const char* text : MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES)
             excluded = excluded || status == text;
         if (excluded)
@@ -263,8 +262,7 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
             ++count;
             continue;
         }
-        if (size < minimumBlocks ||
-            drive->getValueString(StoragePhysicalDrive::ATTR_NAME_INTERFACE) != interface)
+        if (size < minimumBlocks || drive->getValueString(StoragePhysicalDrive::ATTR_NAME_INTERFACE) != interface)
             continue;
         const bool spare =
             drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
@@ -400,8 +398,7 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     std::int32_t mode = array.getSpareRebuildMode();
 
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
-        if (argument->first != eActionApply ||
-            argument->second.first != StorageArray::ATTR_NAME_SPARE_REBUILD_MODE)
+        if (argument->first != eActionApply || argument->second.first != StorageArray::ATTR_NAME_SPARE_REBUILD_MODE)
             continue;
         const Common::string text = argument->second.second.getValue().toString();
         if (text == StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)

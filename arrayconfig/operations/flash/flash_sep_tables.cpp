@@ -201,8 +201,7 @@ bool controllerFirmwareAllowsSEPs(const Core::Device& controller)
     }
     Common::string family;
     if (controller.hasPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
-        family =
-            controller.getPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
+        family = controller.getPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
                 .toString();
     for (const ControllerRow& row : CONTROLLER_ROWS) {
         const bool matches = row.model != nullptr ? model == row.model : family == row.family;

@@ -269,8 +269,7 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevic
             changed = true;
         }
         if (hasArgument(StorageController::ATTR_NAME_ELEVATOR_SORT)) {
-            block.bElevatorState =
-                elevator == StorageController::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
+            block.bElevatorState = elevator == StorageController::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
             changed = true;
         }
         if (hasArgument(StorageController::ATTR_NAME_QUEUE_DEPTH)) {

@@ -308,8 +308,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
                 setBit(map, number, false);
             else if (isPrimaryLun(drive))
                 setBit(map, number, true);
-            else if (drive->hasAttribute(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) &&
-                     isIoBypass(drive))
+            else if (drive->hasAttribute(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR) && isIoBypass(drive))
                 setBit(map, number, false);
         }
         bool any = false;

@@ -340,8 +340,7 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
                                     Core::AttributeValue(Creation::unsignedText(increment))));
             double read = 0;
             double write = 0;
-            parseCacheRatio(device->getValueString(StorageController::ATTR_NAME_CACHE_RATIO), read,
-                            write);
+            parseCacheRatio(device->getValueString(StorageController::ATTR_NAME_CACHE_RATIO), read, write);
             Settings::addInstance(*percent, Creation::unsignedText(static_cast<std::uint16_t>(static_cast<int>(read))),
                                   false, true);
             parseCacheRatio(
@@ -377,16 +376,14 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
     root->publishCapability(timeout);
 
     if (device->hasAttribute(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
-        const Common::string current =
-            device->getValueString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+        const Common::string current = device->getValueString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         CapabilityPtr priority =
             Settings::argumentClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
         const CapabilityPtr delay = delayClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
                                                *device, SURFACE_DELAY_LIMIT_SECONDS, false);
         for (const SurfacePriority& row : SURFACE_PRIORITIES) {
-            const bool idle = Common::string(row.value) ==
-                              StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+            const bool idle = Common::string(row.value) == StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
             const bool disabled = Common::string(row.value) ==
                                   StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
             CapabilityPtr instance = Settings::addInstance(*priority, row.value, idle, current == row.value);
@@ -436,8 +433,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
                 readPercent);
             writePercent = 100.0 - readPercent;
         } else {
-            parseCacheRatio(getArgumentString(StorageController::ATTR_NAME_CACHE_RATIO),
-                            readPercent, writePercent);
+            parseCacheRatio(getArgumentString(StorageController::ATTR_NAME_CACHE_RATIO), readPercent, writePercent);
         }
         if (writePercent < 0.0 || writePercent > 100.0)
             valid = false;
@@ -449,8 +445,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         if (!valid || readPercent < 0.0 || readPercent > 100.0) {
             setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                               percentGiven ? StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT
-                                           : StorageController::ATTR_NAME_CACHE_RATIO,
-                              result);
+                                           : StorageController::ATTR_NAME_CACHE_RATIO, result);
             return result;
         }
         SenseControllerCommand<IdentifyControllerTrait> identify;
@@ -518,8 +513,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
             return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         SURFACE_ANALYSIS_SETTINGS settings;
         std::memcpy(&settings, bytes + offset, sizeof settings);
-        const Common::string value =
-            getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+        const Common::string value = getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         block.get()->wSurfaceDelay = 0;
         settings.bNextScanFrequency = 1;
         settings.dwOptions = SURFACE_OPTIONS;
@@ -559,8 +553,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         sendCommandPublishStatus(surfaceSet, access, result);
         return result;
     }
-    const bool extended =
-        hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
+    const bool extended = hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
     if (extended || hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
         SURFACE_DELAY delay;
         std::memset(&delay, 0, sizeof delay);

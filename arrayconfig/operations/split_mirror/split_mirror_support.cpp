@@ -152,8 +152,7 @@ DeviceList unsplitLogicalDrives(const DeviceList& logicalDrives)
     DeviceList unsplit;
     for (const DevicePtr& drive : logicalDrives) {
         // A logical drive never split names no other half.
-        const Common::string other =
-            drive->getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
+        const Common::string other = drive->getValueString(StorageLogicalDrive::ATTR_NAME_SIGNATURE_OTHER);
         bool half = false;
         if (!other.empty() && other != "0")
             for (const DevicePtr& partner : logicalDrives)

@@ -80,21 +80,15 @@ VirtualLogicalDrive::VirtualLogicalDrive(DevicePtr logicalDrive) : m_logicalDriv
     if (device.hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
         m_originalParityGroupCount =
             attributeNumber<std::uint8_t>(device, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
-    m_originalBlockSize =
-        attributeNumber<std::uint16_t>(device, StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE);
-    m_originalBlocksPerDrive =
-        attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
-    m_originalDataOffset =
-        attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
+    m_originalBlockSize = attributeNumber<std::uint16_t>(device, StorageLogicalDrive::ATTR_NAME_BLOCK_SIZE);
+    m_originalBlocksPerDrive = attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
+    m_originalDataOffset = attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
     m_originalFaultToleranceDrives = attributeNumber<std::uint8_t>(
         device, StorageLogicalDrive::ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE);
-    m_originalStripeSize =
-        attributeNumber<std::uint16_t>(device, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
-    m_originalUsableBlocks =
-        attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    m_originalStripeSize = attributeNumber<std::uint16_t>(device, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    m_originalUsableBlocks = attributeNumber<std::uint64_t>(device, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     if (device.hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION))
-        m_originalParityDistribution =
-            device.getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
+        m_originalParityDistribution = device.getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_DISTRIBUTION);
     if (device.hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT))
         m_originalParityShift = device.getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_SHIFT);
     m_originalRaidLevel = device.getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
@@ -222,12 +216,10 @@ void VirtualArray::readRaidSupport(const DevicePtr& owner)
                             chosen->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE))
                       : 0;
     };
-    const auto raid6 = childWith(levels, StorageLogicalDrive::ATTR_NAME_RAID,
-                                 StorageLogicalDrive::ATTR_VALUE_RAID_6);
+    const auto raid6 = childWith(levels, StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_6);
     m_raid6Supported = static_cast<bool>(raid6);
     m_raid6DefaultStripeSize = defaultStripe(raid6);
-    const auto raid5 = childWith(levels, StorageLogicalDrive::ATTR_NAME_RAID,
-                                 StorageLogicalDrive::ATTR_VALUE_RAID_5);
+    const auto raid5 = childWith(levels, StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_5);
     m_raid5Supported = static_cast<bool>(raid5);
     m_raid5DefaultStripeSize = defaultStripe(raid5);
 }

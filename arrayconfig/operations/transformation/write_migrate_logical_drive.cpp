@@ -43,8 +43,7 @@ bool isPlainLevel(const Common::string& raid)
 
 bool isGroupLevel(const Common::string& raid)
 {
-    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 ||
-           raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
+    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 || raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
 }
 
 std::uint64_t safeStripeLimit(const Core::Device& owner)
@@ -134,15 +133,11 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
     }
     if (space == 0)
         return root;
-    const std::uint64_t usable =
-        numberOf<std::uint64_t>(*device, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+    const std::uint64_t usable = numberOf<std::uint64_t>(*device, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     const Common::string currentLevel = device->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
-    const Common::string currentStripeText =
-        device->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
-    const std::uint16_t currentStripe =
-        numberOf<std::uint16_t>(*device, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
-    const std::uint8_t currentGroups =
-        device->hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+    const Common::string currentStripeText = device->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    const std::uint16_t currentStripe = numberOf<std::uint16_t>(*device, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
+    const std::uint8_t currentGroups = device->hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             ? numberOf<std::uint8_t>(*device, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             : 0;
     std::uint16_t currentData = 0;
@@ -154,8 +149,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
             : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
-    const Capability levels =
-        read ? childClass(read->buildCapabilities(owner), StorageLogicalDrive::ATTR_NAME_RAID)
+    const Capability levels = read ? childClass(read->buildCapabilities(owner), StorageLogicalDrive::ATTR_NAME_RAID)
              : Capability();
     if (!levels)
         return root;
@@ -202,8 +196,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             bool anyDefault = false;
             if (stripes)
                 for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
-                    const Common::string text =
-                        (*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
+                    const Common::string text = (*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
                     const std::uint16_t stripe = Schema::parseLeadingNumber<std::uint16_t>(text);
                     if (usable / dataDrives * drives > space)
                         continue;
@@ -287,8 +280,7 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
     Common::string stripeText = getArgumentString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     if (stripeText.empty())
         stripeText = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
-    Common::string groupsText =
-        hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
+    Common::string groupsText = hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             ? getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             : Common::string();
     if (groupsText.empty() && isGroupLevel(raid))

@@ -219,8 +219,7 @@ TEST(ControllerPublishers, RedundancyOfARemoteController)
     };
     for (const RedundancyRow& row : rows) {
         Controller controller;
-        controller.set(StorageController::ATTR_NAME_LOCATION,
-                       StorageController::ATTR_VALUE_LOCATION_REMOTE);
+        controller.set(StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
         controller.set(StorageController::ATTR_NAME_REDUNDANT_STATE, "left from before");
         REDUNDANT_CONTROLLER_PARAMETERS redundant;
         std::memset(&redundant, 0, sizeof(redundant));
@@ -384,8 +383,7 @@ TEST(ControllerPublishers, SurfaceAnalysisDelay)
 TEST(ControllerPublishers, SurfaceScheduleOutsideTheReplyIsNotRead)
 {
     Controller controller;
-    controller.setPrivate(StorageController::ATTR_NAME_SAE_ENABLED,
-                          StorageController::ATTR_VALUE_SAE_ENABLED_TRUE);
+    controller.setPrivate(StorageController::ATTR_NAME_SAE_ENABLED, StorageController::ATTR_VALUE_SAE_ENABLED_TRUE);
     Common::copy_ptr<SURFACE_STATUS> surface(1, false, sizeof(SURFACE_STATUS));
     std::memset(surface.get(), 0, sizeof(SURFACE_STATUS));
     surface->wSurfaceDelay = 30;
@@ -463,8 +461,7 @@ TEST(ControllerPublishers, CacheRatio)
         cache.bPercentWriteCache = row.percentWrite;
         ReadArrayControllerInfo::publishCacheRatio(controller.get(), identifyWith(row.logicalDrives), cache);
         controller.expect({{StorageController::ATTR_NAME_CACHE_RATIO, row.ratio}}, row.name);
-        EXPECT_EQ(controller.privateText(StorageController::ATTR_NAME_DEFAULT_CACHE_RATIO),
-                  row.defaultRatio)
+        EXPECT_EQ(controller.privateText(StorageController::ATTR_NAME_DEFAULT_CACHE_RATIO), row.defaultRatio)
             << row.name;
     }
 }

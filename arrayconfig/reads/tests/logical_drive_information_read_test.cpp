@@ -130,8 +130,7 @@ TEST(LogicalDriveGeometry, AlignmentSizeFollowsTheDataOffset)
 
 std::string spareList(Core::Device& drive)
 {
-    const Common::Any held =
-        drive.getPrivateAttribute(StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
+    const Common::Any held = drive.getPrivateAttribute(StorageLogicalDrive::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     const auto* map = held.get<Common::map<unsigned short, unsigned short>>();
     if (map == nullptr)
         return "absent";

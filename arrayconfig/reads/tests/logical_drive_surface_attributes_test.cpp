@@ -86,8 +86,7 @@ TEST(LogicalDriveSurfaceStatus, FlagsGiveParityStatusAndErrors)
     };
     for (const Row& row : rows) {
         Tree tree(32, 128, 3);
-        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_RAID,
-            StorageLogicalDrive::ATTR_VALUE_RAID_5);
+        set(*tree.drive, StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_5);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, row.flags));
         tree.expect(row.expected, row.name);
     }
@@ -102,8 +101,7 @@ TEST(LogicalDriveSurfaceStatus, MirrorsAndFailedDrivesLoseTheirSurfaceAttributes
         set(*tree.drive, StorageLogicalDrive::ATTR_NAME_RAID, raid);
         set(*tree.drive, StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, "stale");
         if (std::string(raid) == StorageLogicalDrive::ATTR_VALUE_RAID_5)
-            set(*tree.drive, StorageLogicalDrive::ATTR_NAME_STATUS,
-                StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
+            set(*tree.drive, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
         ReadLogicalDriveInfo::publishSurfaceStatus(tree.get(), surfaceFor(3, 0x05));
         tree.expect({{StorageLogicalDrive::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, ""},
                      {StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_STATUS, ""}},
@@ -124,8 +122,7 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
     Common::shared_ptr<Core::Device> drive(new Schema::LogicalDrive(7, "", "", "", "", nullptr, false, ""));
     tree.controller->publishDevice(array);
     array->publishDevice(drive);
-    set(*drive, StorageLogicalDrive::ATTR_NAME_RAID,
-        StorageLogicalDrive::ATTR_VALUE_RAID_5);
+    set(*drive, StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_5);
     set(*drive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, "1000");
     set(*drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, "1000");
     auto surface = surfaceFor(7, 0x00);
@@ -135,14 +132,12 @@ TEST(LogicalDriveSurfaceStatus, ExtendedPercentageFollowsTheSlowestDataDrive)
         for (unsigned b = 0; b < 4; ++b)
             bytes[718 + 4 * i + b] = static_cast<unsigned char>(current[i] >> (8 * b));
     ReadLogicalDriveInfo::publishSurfaceStatus(dynamic_cast<Schema::LogicalDrive&>(*drive), surface);
-    EXPECT_EQ(std::string(
-                  drive->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE)
+    EXPECT_EQ(std::string(drive->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE)
                       .c_str()),
               "40");
     EXPECT_EQ(
         std::string(drive
-                        ->getValueString(
-                            StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED)
+                        ->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED)
                         .c_str()),
         "25.000000");
     EXPECT_EQ(

@@ -198,8 +198,7 @@ TEST(PhysicalDriveIdentity, DetailsFromTheReply)
               StoragePhysicalDrive::ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE);
     EXPECT_EQ(text(drive, Interface::StorageMod::Expander::ATTR_NAME_WWID), "5000C500ABCDEF01");
     EXPECT_EQ(text(drive, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION), "KX02    ");
-    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_STAMPED),
-              StoragePhysicalDrive::ATTR_VALUE_STAMPED_YES);
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_STAMPED), StoragePhysicalDrive::ATTR_VALUE_STAMPED_YES);
     EXPECT_EQ(text(drive, "ATTR_NAME_LAST_FAILURE_REASON"), "ATTR_VALUE_LAST_FAILURE_REASON_SMART_ERROR_REPORTED");
     EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_PHY_COUNT), "2");
     EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ROTATIONAL_SPEED), "7200");

@@ -54,10 +54,8 @@ TEST(PhysicalDriveAuthentication, DriveAndCarrierCodes)
         reply.bPellhornApplicationVersion = 12;
         reply.bPellhornBootloaderVersion = 3;
         ReadPhysicalDriveInfo::publishAuthentication(drive, reply);
-        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS),
-                  row.driveStatus);
-        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS),
-                  row.carrierStatus);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_AUTHENTICATION_STATUS), row.driveStatus);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS), row.carrierStatus);
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_APPLICATION_VERSION), "12");
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_CARRIER_BOOTLOADER_VERSION), "3");
     }
@@ -125,12 +123,9 @@ TEST(PhysicalDriveSsdWear, UtilizationRemainingDaysAndWarnings)
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
                   row.remainingDays);
-        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING),
-                  row.dayWarning);
-        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING),
-                  row.utilizationWarning);
-        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT),
-                  row.smartTrip);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING), row.dayWarning);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING), row.utilizationWarning);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT), row.smartTrip);
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
     }
 }
@@ -152,8 +147,7 @@ TEST(PhysicalDriveEncryption, OneAttributePerFlagAndTheKeyName)
               StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_HAS_NVRAM_KEY_FALSE);
     EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING),
               StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_ENABLED_DRIVE_KEY_SAVE_PENDING_TRUE);
-    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME),
-              std::string(64, 'k'));
+    EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_VALUE_ENCRYPTION_DRIVE_KEY_NAME), std::string(64, 'k'));
 
     Schema::PhysicalDrive unnamed(nullptr, 0, 0);
     ReadPhysicalDriveInfo::publishEncryption(unnamed, PHYSICAL_DRIVE_STATUS{});

@@ -97,14 +97,10 @@ TEST(ExpandRebuildProgress, FiguresFollowTheStatus)
         ReadExpandRebuildInfo::publishProgress(*drive, row.left, result);
         for (const Core::AttributeSource* source : {static_cast<const Core::AttributeSource*>(drive.get()),
                                                     static_cast<const Core::AttributeSource*>(&result)}) {
-            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE),
-                      row.rebuildPercent);
-            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD),
-                      row.rebuildLeft);
-            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE),
-                      row.expandPercent);
-            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND),
-                      row.expandLeft);
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE), row.rebuildPercent);
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD), row.rebuildLeft);
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE), row.expandPercent);
+            EXPECT_EQ(text(*source, StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND), row.expandLeft);
         }
     }
 }

@@ -268,8 +268,7 @@ TEST_F(RawCommandVisit, DeviceWithoutTheAccessSucceedsWithoutSending)
     const Operation operation(new ReadSCSICommand());
     setArgument(operation, Interface::StorageMod::Device::ATTR_NAME_SCSI_COMMAND, static_cast<ScsiCommand*>(&ready));
     const Core::OperationReturn result = plain->performOperation(operation);
-    EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS),
-              QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS), QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_ARGUMENT_NAME), ABSENT);
 }
 
@@ -351,8 +350,7 @@ TEST_F(RawCommandVisit, TheCommandsOutcomeReachesTheResult)
         const Core::OperationReturn result = device->performOperation(operation);
         EXPECT_EQ(access->bmicSends, row.bmic ? 1 : 0);
         EXPECT_EQ(access->scsiSends, row.bmic ? 0 : 1);
-        EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS),
-                  row.published.at(QorlReturn::ATTR_NAME_STATUS));
+        EXPECT_EQ(text(result, QorlReturn::ATTR_NAME_STATUS), row.published.at(QorlReturn::ATTR_NAME_STATUS));
         for (const char* name : OUTCOME_NAMES) {
             const auto expected = row.published.find(name);
             EXPECT_EQ(text(result, name), expected == row.published.end() ? ABSENT : expected->second) << name;

@@ -236,8 +236,7 @@ Ptr driveOf(const Scenario& scenario, const Ptr& root)
             drive->getAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED).getValue().type() ==
                 typeid(const char*),
             "the supported flag holds its constant");
-    const bool listed =
-        drive->hasPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST);
+    const bool listed = drive->hasPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST);
     checks.expect(listed == (scenario.pageList != nullptr), "page list published only after the list was read");
     if (listed && scenario.pageList != nullptr) {
         const std::string list =

@@ -106,14 +106,12 @@ TEST(SsdWearFigures, FromTheWearRecord)
         record[29] = static_cast<std::uint8_t>(row.logFullField);
         Schema::PhysicalDrive drive(nullptr, 0, 0);
         ReadSSDInfo::publishWearFigures(drive, record);
-        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS),
-                  std::to_string(row.hours));
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_POWER_ON_HOURS), std::to_string(row.hours));
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_UTILIZATION), row.utilization);
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT),
                   row.remainingDays);
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_56DAY_WARNING), row.warning56);
-        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING),
-                  row.utilizationWarning);
+        EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING), row.utilizationWarning);
         EXPECT_EQ(text(drive, StoragePhysicalDrive::ATTR_NAME_EXINFO_LOG_FULL), row.logFull);
     }
 }
@@ -194,8 +192,7 @@ TEST(SsdRead, DriveOfAnotherInterfaceIsLeftAlone)
     const Core::OperationReturn result = drive->performOperation(read);
     EXPECT_TRUE(result.isSuccess());
     EXPECT_EQ(drive->attributeCount(), before);
-    EXPECT_FALSE(
-        drive->hasPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST));
+    EXPECT_FALSE(drive->hasPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST));
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ std::string supportedModes(const Core::Device& device)
 {
     if (!device.hasAttribute(StorageSystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED))
         return ABSENT;
-    const Core::AttributeValue value =
-        device.getAttribute(StorageSystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED);
+    const Core::AttributeValue value = device.getAttribute(StorageSystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED);
     const auto* list = value.getValue().get<Common::list<Core::AttributeValue>>();
     if (list == nullptr)
         return "<not a list>";
@@ -171,8 +170,7 @@ TEST(StorageSystemRedundancy, ModeSubmodeSupportedAndPreferredPath)
         redundant->dwCurrentLunOwnership = 0x5;
         ReadStorageSystemInfo::publishRedundancy(storage, identify, redundant);
         EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_REDUNDANCY_MODE), row.mode);
-        EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE),
-                  row.submode);
+        EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE), row.submode);
         EXPECT_EQ(supportedModes(*box), row.supportedText);
         EXPECT_EQ(storage.getPreferredPathMode(), row.pathMode);
         EXPECT_EQ(storage.getPreferredPathMap().isSet(0), row.pathMode == 1);

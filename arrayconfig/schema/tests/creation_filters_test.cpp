@@ -92,8 +92,7 @@ std::function<Ptr(const Ptr&)> logicalDriveOfType(const char* type)
 
 TEST(FilterIsDataLogicalDeviceTest, DataDevicesOnly)
 {
-    const std::string refused =
-        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const std::string refused = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     checkCases<FilterIsDataLogicalDevice>({
         {"data array", arrayOfType(StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA), ""},
         {"cache array", arrayOfType(StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE), refused},
@@ -111,8 +110,7 @@ TEST(FilterIsDataLogicalDeviceTest, DataDevicesOnly)
 
 TEST(FilterIsDataLogicalDeviceTest, CachingAsksForCacheArrays)
 {
-    const std::string refused =
-        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const std::string refused = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     checkCases<FilterIsDataLogicalDevice>(
         {
             {"cache array", arrayOfType(StorageArray::ATTR_VALUE_ARRAY_TYPE_CACHE), ""},
@@ -190,16 +188,14 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
         {"remote controller",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_LOCATION,
-                 StorageController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
              return tree.controller;
          },
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"remote controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_LOCATION,
-                 StorageController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
              set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
                  StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
@@ -357,8 +353,7 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
 {
     AlignmentSupport alignment(false);
     const std::string noSpace = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE;
-    const std::string offsetReached =
-        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED;
+    const std::string offsetReached = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED;
     checkCases<FilterCreateLogicalDrive>({
         {"all in order", [](const Ptr& root) { return driveScenario(root).array; }, ""},
         {"cache array",
@@ -579,8 +574,7 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
         {"remote controller, whatever else",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_LOCATION,
-                 StorageController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
              set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
                  StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;

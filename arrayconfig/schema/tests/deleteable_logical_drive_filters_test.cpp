@@ -234,16 +234,14 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"the only failed drive is the one to delete",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS,
-                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          ""},
         {"another failed drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS,
-                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::
@@ -251,10 +249,8 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
         {"two failed drives, this one among them",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
-             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS,
-                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
-             set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS,
-                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
          Interface::ConfigMod::UnavailableOperationReason::
@@ -282,8 +278,7 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
              set(tree.array, StorageLogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              set(tree.array, Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
                  Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
-             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS,
-                 StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
+             set(tree.first, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              tree.controller->unpublishPrivateAttribute(
                  Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED);
              return tree.last;

@@ -724,8 +724,7 @@ TEST(CachingLogicalDriveRequest, ABadPrimaryOrLinkIsRefusedBeforeAnyCommand)
             operation.setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
                                                                   Core::AttributePair(name, Core::AttributeValue(value))));
         };
-        set(StorageLogicalDrive::ATTR_NAME_RAID,
-            StorageLogicalDrive::ATTR_VALUE_RAID_0);
+        set(StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_0);
         set(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, "2097152");
         set(StorageLogicalDrive::ATTR_NAME_SECTORS, "32");
         if (row.primaryId != nullptr)

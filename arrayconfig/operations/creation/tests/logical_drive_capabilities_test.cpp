@@ -167,8 +167,7 @@ TEST(LogicalDriveCapabilities, SizesAndVolumesPerTrackGeometry)
     ASSERT_TRUE(stripe);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sectors);
-        const Capability variant =
-            instanceOf(stripe, StorageLogicalDrive::ATTR_NAME_SECTORS, row.sectors);
+        const Capability variant = instanceOf(stripe, StorageLogicalDrive::ATTR_NAME_SECTORS, row.sectors);
         ASSERT_TRUE(variant);
         const Capability size = classOf(variant, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
         EXPECT_EQ(text(size, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), row.maximum);
@@ -211,8 +210,7 @@ TEST(LogicalDriveCapabilities, ParityGroupCountsPerDriveCount)
         ASSERT_TRUE(groups);
         std::vector<std::string> counts;
         for (auto child = groups->childrenBegin(); child != groups->childrenEnd(); ++child)
-            counts.push_back(
-                (*child)->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT).c_str());
+            counts.push_back((*child)->getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT).c_str());
         EXPECT_EQ(counts, row.counts);
         // The smallest count is the default.
         EXPECT_TRUE((*groups->childrenBegin())
@@ -282,8 +280,7 @@ TEST(CachingLogicalDriveCapabilities, LevelsAndSizesOfACacheForOnePrimary)
     ASSERT_TRUE(offered);
     EXPECT_TRUE(offered->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
                                                Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    EXPECT_TRUE(instanceOf(offered, StorageLogicalDrive::ATTR_NAME_RAID,
-                           StorageLogicalDrive::ATTR_VALUE_RAID_5));
+    EXPECT_TRUE(instanceOf(offered, StorageLogicalDrive::ATTR_NAME_RAID, StorageLogicalDrive::ATTR_VALUE_RAID_5));
 }
 
 }  // namespace

@@ -396,8 +396,7 @@ TEST(EraseCapabilities, PatternsTwoToFourAndTheSanitizeMethodsADriveOffers)
         std::string defaults;
         for (auto argument = capabilities->childrenBegin(); argument != capabilities->childrenEnd(); ++argument)
             for (auto value = (*argument)->childrenBegin(); value != (*argument)->childrenEnd(); ++value) {
-                patterns.push_back(
-                    (*value)->getValueString(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN).c_str());
+                patterns.push_back((*value)->getValueString(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN).c_str());
                 if ((*value)->hasAttribute("ATTR_NAME_DEFAULT_VALUE"))
                     defaults += patterns.back();
             }

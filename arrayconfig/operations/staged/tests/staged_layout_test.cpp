@@ -66,8 +66,7 @@ struct Machine {
             publish(drive, StorageLogicalDrive::ATTR_NAME_RAID, volume.raid);
             publishNumber(drive, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, volume.stripe);
             publishNumber(drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, volume.usable);
-            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE,
-                          volume.blocksPerDrive);
+            publishNumber(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE, volume.blocksPerDrive);
             publishNumber(drive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, volume.offset);
             publishNumber(drive, StorageLogicalDrive::ATTR_NAME_SECTORS, volume.sectors);
             if (volume.groups != 0)
