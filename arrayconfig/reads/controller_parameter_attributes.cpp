@@ -16,6 +16,7 @@
 #include "reads/read_array_controller_info.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
+#include "schema/controller_schedule.h"
 #include "schema/logical_drive.h"
 
 namespace StorageController = Interface::StorageMod::ArrayController;
@@ -360,27 +361,11 @@ void ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(Core::Device& dev
                                                                const IDENTIFY_CONTROLLER& identify,
                                                                const Common::copy_ptr<SURFACE_STATUS>& surface)
 {
-    static const char* const SCHEDULE[7][2] = {
-        {StorageController::ATTR_NAME_SUNDAY_SCHEDULE_START,
-         StorageController::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
-        {StorageController::ATTR_NAME_MONDAY_SCHEDULE_START,
-         StorageController::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
-        {StorageController::ATTR_NAME_TUESDAY_SCHEDULE_START,
-         StorageController::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
-        {StorageController::ATTR_NAME_WEDNESDAY_SCHEDULE_START,
-         StorageController::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
-        {StorageController::ATTR_NAME_THURSDAY_SCHEDULE_START,
-         StorageController::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
-        {StorageController::ATTR_NAME_FRIDAY_SCHEDULE_START,
-         StorageController::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
-        {StorageController::ATTR_NAME_SATURDAY_SCHEDULE_START,
-         StorageController::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
-    };
     remove(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
     remove(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY);
-    for (const auto& day : SCHEDULE) {
-        remove(device, day[0]);
-        remove(device, day[1]);
+    for (const Schema::ScheduleDay& day : Schema::SCHEDULE_DAYS) {
+        remove(device, day.start);
+        remove(device, day.duration);
     }
     if (bit(identify.dwYetMoreControllerFlags, 11) || surface.get() == nullptr)
         return;
@@ -412,8 +397,8 @@ void ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(Core::Device& dev
                         logicalDriveCount(identify), settings.dwOptions, settings.wSurfaceAnalysisPriority));
         if (settings.wSurfaceAnalysisPriority != 0)
             for (unsigned day = 0; day < 7; ++day) {
-                publishNumber(device, SCHEDULE[day][0], settings.bExpectedIdleTimeStart[day]);
-                publishNumber(device, SCHEDULE[day][1], settings.bExpectedIdleTimeDuration[day]);
+                publishNumber(device, Schema::SCHEDULE_DAYS[day].start, settings.bExpectedIdleTimeStart[day]);
+                publishNumber(device, Schema::SCHEDULE_DAYS[day].duration, settings.bExpectedIdleTimeDuration[day]);
             }
     }
     if (hasText(device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,

@@ -20,6 +20,7 @@
 #include "operations/creation_support.h"
 #include "operations/settings_support.h"
 #include "schema/array_controller.h"
+#include "schema/controller_schedule.h"
 #include "schema/logical_drive.h"
 
 namespace StorageController = Interface::StorageMod::ArrayController;
@@ -74,28 +75,6 @@ const SurfacePriority SURFACE_PRIORITIES[] = {
     {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED, 0, 3},
 };
 
-// Sunday first, as the controller's schedule bytes are.
-struct Weekday {
-    const char* start;
-    const char* duration;
-};
-
-const Weekday WEEKDAYS[] = {
-    {StorageController::ATTR_NAME_SUNDAY_SCHEDULE_START,
-     StorageController::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
-    {StorageController::ATTR_NAME_MONDAY_SCHEDULE_START,
-     StorageController::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
-    {StorageController::ATTR_NAME_TUESDAY_SCHEDULE_START,
-     StorageController::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
-    {StorageController::ATTR_NAME_WEDNESDAY_SCHEDULE_START,
-     StorageController::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
-    {StorageController::ATTR_NAME_THURSDAY_SCHEDULE_START,
-     StorageController::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
-    {StorageController::ATTR_NAME_FRIDAY_SCHEDULE_START,
-     StorageController::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
-    {StorageController::ATTR_NAME_SATURDAY_SCHEDULE_START,
-     StorageController::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
-};
 // The argument tree lists the days Monday first and Sunday last.
 const std::size_t CAPABILITY_DAY_ORDER[] = {1, 2, 3, 4, 5, 6, 0};
 
@@ -389,7 +368,7 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
             CapabilityPtr instance = Settings::addInstance(*priority, row.value, idle, current == row.value);
             if (!idle && !disabled)
                 for (const std::size_t day : CAPABILITY_DAY_ORDER)
-                    addScheduleCapabilities(*instance, *device, WEEKDAYS[day].start, WEEKDAYS[day].duration);
+                    addScheduleCapabilities(*instance, *device, Schema::SCHEDULE_DAYS[day].start, Schema::SCHEDULE_DAYS[day].duration);
             if (!disabled)
                 instance->publishCapability(delay);
         }
@@ -536,12 +515,12 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         if (settings.wSurfaceAnalysisPriority != 0) {
             settings.dwOptions = SURFACE_OPTIONS;
             for (std::size_t day = 0; day < 7; ++day) {
-                if (hasArgument(WEEKDAYS[day].start))
+                if (hasArgument(Schema::SCHEDULE_DAYS[day].start))
                     settings.bExpectedIdleTimeStart[day] =
-                        Common::toNumber<unsigned char>(getArgumentString(WEEKDAYS[day].start));
-                if (hasArgument(WEEKDAYS[day].duration))
+                        Common::toNumber<unsigned char>(getArgumentString(Schema::SCHEDULE_DAYS[day].start));
+                if (hasArgument(Schema::SCHEDULE_DAYS[day].duration))
                     settings.bExpectedIdleTimeDuration[day] =
-                        Common::toNumber<unsigned char>(getArgumentString(WEEKDAYS[day].duration));
+                        Common::toNumber<unsigned char>(getArgumentString(Schema::SCHEDULE_DAYS[day].duration));
             }
         } else {
             std::memset(settings.bExpectedIdleTimeStart, 0, sizeof settings.bExpectedIdleTimeStart);
