@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "actioneers/actioneer.h"
+#include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
