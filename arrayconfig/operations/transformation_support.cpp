@@ -262,15 +262,14 @@ DevicePtr findById(const DevicePtr& owner, const Common::string& id)
 
 bool isUnusableDrive(const Core::Device& drive, bool predictiveRebuild)
 {
+    // Besides the erase statuses, which the drive class names.
     static const char* const UNUSABLE[] = {
         Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
-        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED,
     };
+    if (Schema::PhysicalDrive::isEraseStatus(
+            drive.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)))
+        return true;
     for (const char* status : UNUSABLE)
         if (drive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status))
             return true;

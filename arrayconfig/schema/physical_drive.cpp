@@ -151,20 +151,32 @@ Common::string PhysicalDrive::lastFailureReasonText(std::uint8_t code)
 
 namespace {
 
-// A failed drive is never building material, whatever else its status
-// says; the other statuses are those of drives being erased or unusable.
-const char* const NEW_ARRAY_EXCLUDED_STATUSES[] = {
-    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
+const char* const ERASE_STATUSES[] = {
     StoragePhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
     StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
     StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
     StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
     StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
+};
+
+// A failed drive is never building material, whatever else its status
+// says; nor is a drive with an erase status (isEraseStatus) or one of these
+// unusable statuses.
+const char* const NEW_ARRAY_EXCLUDED_STATUSES[] = {
+    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
     StoragePhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID,
     Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED,
 };
 
 }  // namespace
+
+bool PhysicalDrive::isEraseStatus(const Common::string& status)
+{
+    for (const char* text : ERASE_STATUSES)
+        if (status == text)
+            return true;
+    return false;
+}
 
 bool PhysicalDrive::isNewArrayMaterial(const Core::Device& owner, const Core::Device& drive)
 {
@@ -173,6 +185,8 @@ bool PhysicalDrive::isNewArrayMaterial(const Core::Device& owner, const Core::De
         return !owner.hasPrivateAttributeWithValue(
             Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
             Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    if (isEraseStatus(status))
+        return false;
     for (const char* text : NEW_ARRAY_EXCLUDED_STATUSES)
         if (status == text)
             return false;

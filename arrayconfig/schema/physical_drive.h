@@ -131,6 +131,10 @@ public:
     // both ask this, so a script the clear would let through is one the
     // creation takes.
     static bool isNewArrayMaterial(const Core::Device& owner, const Core::Device& drive);
+    // Whether the status text is one of a drive queued for, under or after an
+    // erase (completed, failed or aborted): the array creation, the spare
+    // assignment and the transformations all refuse such a drive.
+    static bool isEraseStatus(const Common::string& status);
 
 private:
     std::uint16_t m_driveIndex;

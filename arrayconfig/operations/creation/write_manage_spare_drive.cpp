@@ -47,13 +47,9 @@ using Creation::DevicePtr;
 // of the logical drives written and of those not, separated by blanks, as the
 // staged commit reports them.
 
+// Besides the erase statuses, which the drive class names.
 const char* const MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES[] = {
     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
-    StoragePhysicalDrive::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
-    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_COMPLETED,
-    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_FAILED,
-    StoragePhysicalDrive::ATTR_VALUE_STATUS_ERASE_ABORTED,
     StoragePhysicalDrive::ATTR_VALUE_STATUS_REBUILDING,
 };
 
@@ -242,7 +238,8 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
     std::uint16_t count = 0;
     for (const DevicePtr& drive : candidates) {
         const Common::string status = drive->getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
-        bool excluded = predictive && status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+        bool excluded = (predictive && status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE) ||
+                        Schema::PhysicalDrive::isEraseStatus(status);
         for (const char* text : MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES)
             excluded = excluded || status == text;
         if (excluded)
