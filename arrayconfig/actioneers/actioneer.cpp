@@ -42,6 +42,9 @@
 #include "script/script_reader.h"
 #include "texts/reason_words.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace {
 
 using namespace ErrorCatalogue;
@@ -304,8 +307,7 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
     if (device->hasUnavailableOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         const std::string reason =
             getUnavailableReason(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);
-        if (reason == Interface::StorageMod::UnavailableOperationReason::
-                          ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
+        if (reason == StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED) {
             // A controller that holds logical drives is not cleared already,
             // whatever it says of itself: its drives would stay, and the run
             // would report success.
@@ -317,8 +319,7 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
             m_error->addError(ERROR_INVALID_COMMAND, notConfiguredDetail(device, held));
             return false;
         }
-        if (reason == Interface::ConfigMod::UnavailableOperationReason::
-                          ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
+        if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
             m_error->addError(ERROR_CANNOT_DELETE, ", one or more logical drives are in use by the Operating System.");
             return false;
         }
@@ -458,9 +459,8 @@ bool CActioneer::refusalOutlivesClear(const std::string& reason)
 {
     return reason.empty() ||
            reason == Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE ||
-           reason == Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED ||
-           reason == Interface::ConfigMod::UnavailableOperationReason::
-                         ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE;
+           reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED ||
+           reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE;
 }
 
 namespace {

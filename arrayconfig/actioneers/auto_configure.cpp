@@ -15,6 +15,8 @@
 #include "schema/logical_drive.h"
 #include "script/error_collector.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace {
 
 using namespace ErrorCatalogue;
@@ -82,8 +84,7 @@ bool CAutoconfigActioneer::autoConfigureRefused(ActioneerDevice controller, std:
         reason = getUnavailableReason(controller,
                                       Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
         // Nothing to configure; the run goes on.
-        if (reason == Interface::ConfigMod::UnavailableOperationReason::
-                          ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
+        if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
             return false;
         m_error->addError(
             ERROR_AUTO_CONFIGURE_FAILED,

@@ -34,6 +34,8 @@
 #include "script/script_model_readers.h"
 #include "texts/text_helpers.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 using namespace ActioneerSupport;
 
 namespace {
@@ -210,8 +212,7 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
             getUnavailableReason(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE);
         m_error->addError(
             ERROR_NO_HOST_MODE,
-            reason == Interface::ConfigMod::UnavailableOperationReason::
-                          ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME
+            reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME
                 ? ". Adapter: " + adapterId + " has no ConnectionName; a host takes a HostMode once it is named."
                 : formatUnavailableReason(". Adapter: " + adapterId, "", "", initiator,
                                           Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE));

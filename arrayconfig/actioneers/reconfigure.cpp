@@ -31,6 +31,8 @@
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 using namespace ActioneerSupport;
 
 namespace {
@@ -241,8 +243,7 @@ bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
     }
     const std::string reason =
         getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
-    if (reason ==
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
+    if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
         m_error->addError(ERROR_CANNOT_DELETE,
                           ", Volume = " + number + ", Can only delete the last logical drive in an array.");
     else
@@ -360,8 +361,7 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
     std::string text = formatUnavailableReason(
         "", "", "", logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE);
     if (getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE) ==
-        Interface::ConfigMod::UnavailableOperationReason::
-            ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE)
+        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE)
         text = ", no space available.";
     m_error->addError(ERROR_CANNOT_EXTEND, text);
     return false;

@@ -25,6 +25,10 @@
 #include "script/run_switches.h"
 #include "script/script_model_readers.h"
 
+namespace ConfigStorageSystem = Interface::ConfigMod::StorageSystem;
+namespace QorlReason = Interface::QORLMod::UnavailableOperationReason;
+namespace StorageController = Interface::StorageMod::ArrayController;
+
 using namespace ActioneerSupport;
 
 namespace {
@@ -42,7 +46,7 @@ ActioneerDevice settingsFlushTarget(const ActioneerDevice& controller)
     Core::DeviceFinder below(controller);
     below.addCriterion(Core::AttributePair(
         Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Core::AttributeValue(StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     below.addRequiredOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
     const ActioneerDevice found = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     return found ? found : controller;
@@ -81,23 +85,23 @@ struct PlainSetting {
     const char* attribute;
 };
 const PlainSetting PLAIN_SETTINGS[] = {
-    {CommandType::EXPAND_PRIORITY, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-     Interface::StorageMod::ArrayController::ATTR_NAME_EXPAND_PRIORITY},
-    {CommandType::REBUILD_PRIORITY, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-     Interface::StorageMod::ArrayController::ATTR_NAME_REBUILD_PRIORITY},
+    {CommandType::EXPAND_PRIORITY, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+     StorageController::ATTR_NAME_EXPAND_PRIORITY},
+    {CommandType::REBUILD_PRIORITY, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+     StorageController::ATTR_NAME_REBUILD_PRIORITY},
     {CommandType::IRP_ENABLE,
-     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     Interface::StorageMod::ArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY},
+     ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY},
     {CommandType::DPO_ENABLE,
-     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     Interface::StorageMod::ArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION},
+     ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION},
     {CommandType::ELEV_SORT_ENABLE,
-     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     Interface::StorageMod::ArrayController::ATTR_NAME_ELEVATOR_SORT},
+     ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     StorageController::ATTR_NAME_ELEVATOR_SORT},
     {CommandType::QUEUE_DEPTH,
-     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     Interface::StorageMod::ArrayController::ATTR_NAME_QUEUE_DEPTH},
-    {CommandType::DRIVE_CACHE, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
+     ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
+     StorageController::ATTR_NAME_QUEUE_DEPTH},
+    {CommandType::DRIVE_CACHE, ConfigStorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
      Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE},
     {CommandType::PREDICTIVE_SPARE_ACTIVATION, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE,
      Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE},
@@ -206,8 +210,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 case CommandType::WRITE_CACHE: {
                     const bool readForm = command->kind == CommandType::READ_CACHE;
                     const bool splitCache =
-                        privateValueIs(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE,
-                                       Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE);
+                        privateValueIs(controller, StorageController::ATTR_NAME_HAS_SPLITCACHE,
+                                       StorageController::ATTR_VALUE_HAS_SPLITCACHE_TRUE);
                     if (readForm && splitCache) {
                         m_error->addWarning(ERROR_INVALID_SIZE, ", Read Cache cannot be set on this controller");
                     } else if (!splitCache) {
@@ -218,8 +222,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                         if (!m_error->hasErrors())
                             result = performOperationByName(
                                 controller,
-                                Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent,
+                                ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                                StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent,
                                 command, failureText);
                     } else if (OFFLINE) {
                         const std::string size = splitReadCacheValue(m_error, value);
@@ -238,12 +242,11 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 case CommandType::MNP_DELAY: {
                     const bool surface = command->kind == CommandType::SURFACE_SCAN_DELAY;
                     const char* operation =
-                        surface ? Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS
-                                : Interface::ConfigMod::StorageSystem::
-                                      OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
+                        surface ? ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS
+                                : ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
                     const char* attribute =
-                        surface ? Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY
-                                : Interface::StorageMod::ArrayController::ATTR_NAME_MNP_DELAY;
+                        surface ? StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY
+                                : StorageController::ATTR_NAME_MNP_DELAY;
                     // A delay too long to read would wrap past the published bounds.
                     result = delayFits(value) && isArgumentInRange(controller, operation, attribute, value);
                     if (result) {
@@ -257,22 +260,20 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 case CommandType::NO_BATTERY_WRITE_CACHE:
                     if (!privateValueIs(
                             controller,
-                            Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-                            Interface::StorageMod::ArrayController::
-                                ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)) {
+                            StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                            StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)) {
                         result = false;
                         m_error->addError(ERROR_INVALID_COMMAND, ". NoBatteryWriteCache is not supported.");
                     } else if (controller->hasOperation(
-                                   Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
+                                   ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
                         result = performOperationByName(
-                            controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
+                            controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
                             Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE, value, command,
                             failureText);
                     } else if (getUnavailableReason(
                                    controller,
-                                   Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ==
-                               Interface::QORLMod::UnavailableOperationReason::
-                                   ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
+                                   ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ==
+                               QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
                         m_error->addWarning(ERROR_INVALID_COMMAND,
                                             " NoBatteryWriteCache, Line = " + std::to_string(command->lineNumber) +
                                                 ". Caching is not turned on for any volumes.");
@@ -304,8 +305,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 }
                 if (!extended.empty())
                     result = performOperationByName(
-                        controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                        Interface::StorageMod::ArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended,
+                        controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
+                        StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended,
                         mode, failureText);
             }
         }
@@ -330,8 +331,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
         if (!OFFLINE) {
             m_error->addWarning(ERROR_OFFLINE_ONLY, " Unable to execute the SplitReadCache command online.");
         } else if (privateValueIs(
-                       controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                       Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
+                       controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
             std::string splitText;
             if (!performOperationByName(
                     controller, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,

@@ -24,6 +24,8 @@
 #include "script/error_collector.h"
 #include "script/run_switches.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 using namespace ActioneerSupport;
 
 namespace {
@@ -111,8 +113,7 @@ std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevic
                    " stopped part way, with " + mirrored + " still mirrored. The same split again finishes it.";
     }
     const std::string reason = getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY);
-    if (reason ==
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK) {
+    if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK) {
         const std::string busy = notReadyHalf(array, ActioneerDevice());
         if (!busy.empty())
             return busy;
@@ -122,8 +123,7 @@ std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevic
     // drives that no longer match (one was extended, migrated or renumbered
     // after the split). The split's reason would blame the RAID level of the
     // halves, which every split leaves at RAID 0.
-    if (reason ==
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND) {
+    if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND) {
         const std::string busy = notReadyHalf(target, array);
         if (!busy.empty())
             return busy;
@@ -134,12 +134,9 @@ std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevic
     }
     // Logical drives of levels that cannot be joined: the split's reason
     // tells why the array has nothing to join.
-    if (reason.empty() ||
-        reason ==
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0)
+    if (reason.empty() || reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0)
         return getUnavailableReason(array, Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY) ==
-                       Interface::ConfigMod::UnavailableOperationReason::
-                           ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
+                       ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10
                    ? std::string(" Array has no RAID1 or RAID10 volumes.")
                    : formatUnavailableReason("", "", "", array,
                                              Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY);

@@ -30,6 +30,8 @@
 #include "schema/physical_drive.h"
 #include "schema/storage_system.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -184,8 +186,7 @@ public:
             StringUtils::toInt32(
                 count, owner->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT));
         if (count == 0)
-            result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         return result;
     }
 };
@@ -263,8 +264,7 @@ public:
     {
         Core::FilterReturn result;
         if (!ownerHasLogicalDrives(drive))
-            result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         else if (drive->getValueString(TYPE_ATTRIBUTE) != TYPE_PHYSICAL_DRIVE ||
                  !hasDriveType(drive, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE))
             result.setUnavailableReason(

@@ -27,6 +27,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations::Transformation {
 
 template <typename T>
@@ -112,8 +114,7 @@ void requireArrayStatusOk(Core::FilterReturn& result, const Core::Device& array,
         return;
     if (!array.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)) {
         if (!missingIsOk)
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         return;
     }
     if (array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
@@ -122,11 +123,9 @@ void requireArrayStatusOk(Core::FilterReturn& result, const Core::Device& array,
     if (missingIsOk &&
         array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                     Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
     else
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
 }
 
 void requireNoFailedLogicalDrive(Core::FilterReturn& result, const DevicePtr& array)
@@ -137,8 +136,7 @@ void requireNoFailedLogicalDrive(Core::FilterReturn& result, const DevicePtr& ar
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)) {
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
             return;
         }
 }
@@ -151,8 +149,7 @@ void requireNothingErasing(Core::FilterReturn& result, const DevicePtr& array, c
         array->hasAttributeWithValue(
             Interface::StorageMod::Array::ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
             Interface::StorageMod::Array::ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
         return;
     }
     for (const char* association :
@@ -161,14 +158,12 @@ void requireNothingErasing(Core::FilterReturn& result, const DevicePtr& array, c
             if (drive->hasAttributeWithValue(
                     Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
-                result.setUnavailableReason(
-                    Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
+                result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
                 return;
             }
     if (logicalDrive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                            Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
 }
 
 void requireCapabilities(Core::FilterReturn& result, const Capability& root)

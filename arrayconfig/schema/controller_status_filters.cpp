@@ -11,6 +11,8 @@
 #include "schema/command_cache_state.h"
 #include "schema/owning_controller.h"
 
+namespace CacheReason = Interface::CacheMod::UnavailableOperationReason;
+
 Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
@@ -44,7 +46,6 @@ Core::FilterReturn FilterIsVirtualStateCacheEmpty::apply(Common::shared_ptr<Core
     std::uint16_t hasUnsaved = 0;
     if (CacheMod::hasUnsavedCommands(access->handle(), &hasUnsaved, nullptr) == CacheMod::CACHE_STATUS_SUCCESS &&
         hasUnsaved != 0)
-        result.setUnavailableReason(Interface::CacheMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
+        result.setUnavailableReason(CacheReason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
     return result;
 }

@@ -15,6 +15,8 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/storage_system.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Schema {
 
 namespace {
@@ -239,13 +241,11 @@ const char* StorageSystem::preferredPathUnavailableReason(const Common::shared_p
             Interface::StorageMod::ArrayController::ATTR_VALUE_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM_TRUE))
         return Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
     if (!owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE))
-        return Interface::ConfigMod::UnavailableOperationReason::
-            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT;
+        return ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT;
     if (!owner->hasAttributeWithValue(
             Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
             Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE))
-        return Interface::ConfigMod::UnavailableOperationReason::
-            ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE;
+        return ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE;
     return nullptr;
 }
 

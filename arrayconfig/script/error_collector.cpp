@@ -10,6 +10,8 @@
 #include "script/replacement_file.h"
 #include "texts/reason_words.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace {
 
 // Length of the prefix ATTR_VALUE_UNAVAILABLE_REASON that every reason value
@@ -26,23 +28,21 @@ struct UnavailableReasonText {
     const char* text;
 };
 constexpr UnavailableReasonText UNAVAILABLE_REASON_TEXTS[] = {
-    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO,
+    {ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO,
      ". You cannot extend or migrate logical drives on this controller because the controller does not "
      "contain a battery backed cache. Without a battery backed cache, a loss of power or other interruption "
      "during extension or migration would cause data loss. "},
-    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE,
+    {ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE,
      ". There are no disks available to assign as spares, or no disks of the appropriate type."},
-    {Interface::ConfigMod::UnavailableOperationReason::
-         ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE,
+    {ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE,
      ". There are no disks available to assign to this array."},
     {Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
      ". The Array Controller is not configured."},
-    {Interface::ConfigMod::UnavailableOperationReason::
-         ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE,
+    {ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE,
      ". The Array has one or more Logical Drives Parity Initializing."},
-    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE,
+    {ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE,
      ". There is no space available on the array."},
-    {Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING,
+    {ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING,
      ". The array is transforming."},
     {Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG,
      ". The maximum volume count for this controller has been reached."},

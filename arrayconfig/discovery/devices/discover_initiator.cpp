@@ -25,6 +25,8 @@
 #include "schema/initiator.h"
 #include "schema/storage_system.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace {
 
 constexpr unsigned SELECTOR_SHIFT = 24;
@@ -229,8 +231,7 @@ public:
         const bool active = system != nullptr && !system->getControllerPaths().empty() &&
                             system->getControllerPaths().begin()->active != 0;
         if (!active || !hasLogicalDrives(*device))
-            answer.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            answer.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         return answer;
     }
 };

@@ -17,6 +17,8 @@
 #include "operations/cache/cache_settings.h"
 #include "operations/flash_support.h"
 
+namespace CacheReason = Interface::CacheMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -62,24 +64,20 @@ public:
         CacheMod::CacheModuleSettings module{CACHE_ASK, CACHE_ASK, CACHE_ASK, CACHE_ASK};
         CacheMod::moduleSettings(&module);
         if (module.cacheMod != CACHE_ON)
-            return result.setUnavailableReason(
-                Interface::CacheMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED);
+            return result.setUnavailableReason(CacheReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED);
         if (modRoot)
             return result;
         void* handle = cacheHandleOf(*device);
         CacheMod::DeviceCacheSettings settings{handle, CACHE_ASK, CACHE_ASK, CACHE_ASK};
         if (CacheMod::deviceCacheSettings(&settings) != 0)
-            return result.setUnavailableReason(
-                Interface::CacheMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED);
+            return result.setUnavailableReason(CacheReason::ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED);
         if (m_operation != CacheStateOperation::SAVE)
             return result;
         if (module.virtualState != CACHE_ON)
-            return result.setUnavailableReason(
-                Interface::CacheMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED);
+            return result.setUnavailableReason(CacheReason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED);
         std::uint16_t unsaved = 0;
         if (CacheMod::hasUnsavedCommands(handle, &unsaved, nullptr) != 0 || unsaved == 0)
-            return result.setUnavailableReason(Interface::CacheMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY);
+            return result.setUnavailableReason(CacheReason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY);
         return result;
     }
 

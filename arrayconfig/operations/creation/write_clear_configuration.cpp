@@ -14,6 +14,8 @@
 #include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -39,8 +41,8 @@ public:
              Creation::findAllOfType(controller, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                       ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+                return result.setUnavailableReason(
+                    ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
         return result;
     }
 };

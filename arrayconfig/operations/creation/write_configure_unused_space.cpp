@@ -11,6 +11,8 @@
 #include "schema/filters/creation_filters.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -45,8 +47,8 @@ public:
         Core::FilterReturn result;
         if (device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
                                           Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
         result = FilterIsDataLogicalDevice(false).apply(device);
         if (!result.isAvailable())
             return result;

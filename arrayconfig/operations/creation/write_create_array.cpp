@@ -20,6 +20,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigArray = Interface::ConfigMod::Array;
+
 namespace Operations {
 
 namespace {
@@ -93,7 +95,7 @@ Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice
         Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
         Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE);
     const Core::OperationReturn invalidDriveType = Creation::failureResult(
-        Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+        ConfigArray::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
 
     // Every named drive is checked before any is marked: a refused request
     // leaves the tree as it was.
@@ -172,8 +174,7 @@ Core::OperationReturn WriteCreateArray::createArray(bool caching, const DriveMap
     const std::uint64_t count = drives.count();
     if (count > maximum)
         return Creation::failureResult(
-            Interface::ConfigMod::Array::
-                ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
+            ConfigArray::ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
     if (count == 0)
         return result;
 

@@ -18,6 +18,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -52,15 +54,13 @@ public:
         // A storage system without an array controller has nothing that
         // could hold a caching array.
         if (!controller) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
             return result;
         }
         if (controller->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
             return result;
         }
         FilterCacheStatus cacheStatus;
@@ -75,8 +75,7 @@ public:
         for (const DevicePtr& array : arrays)
             if (array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
                                              Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE)) {
-                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+                result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
                 return result;
             }
         const std::uint64_t maximum = WriteCreateCachingLogicalDrive::maxCacheableBlocks();
@@ -84,8 +83,7 @@ public:
         for (const DevicePtr& array : arrays) {
             if (array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
                                              Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE)) {
-                result.setUnavailableReason(
-                    Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS);
+                result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS);
                 return result;
             }
             if (cacheable || !array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
@@ -121,8 +119,7 @@ public:
         }
         if (!solidState)
             result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::
-                    ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE);
         return result;
     }
 

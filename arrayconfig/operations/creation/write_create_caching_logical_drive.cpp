@@ -26,6 +26,7 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -137,8 +138,7 @@ public:
         if (owner && owner->hasPrivateAttributeWithValue(
                          Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
             return result;
         }
         FilterCacheStatus cacheStatus;
@@ -151,8 +151,7 @@ public:
             return result;
         if (!device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
                                            Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY);
             return result;
         }
         WriteCreateLogicalDrive::loadCachingInfo(owner);
@@ -177,8 +176,7 @@ private:
     {
         const DevicePtr cachingArray = cachingArrayBelow(owner);
         if (!cachingArray) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY);
             return result;
         }
         result = FilterCreateLogicalDrive::apply(cachingArray);
@@ -186,27 +184,23 @@ private:
             return result;
         if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)) {
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             return result;
         }
         if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
                                           StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED);
             return result;
         }
         if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                           StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME);
             return result;
         }
         if (drive->hasAttributeWithValue(
                 StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)) {
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS);
             return result;
         }
         WriteCreateLogicalDrive::loadCachingInfo(owner);
@@ -214,11 +208,9 @@ private:
         // Both checks run; a drive too small and too big at once reports
         // the later reason.
         if (WriteCreateCachingLogicalDrive::maxCacheableBlocks() < blocks)
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG);
         if (blocks < WriteCreateCachingLogicalDrive::MIN_PRIMARY_BLOCKS)
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
         return result;
     }
 };

@@ -15,6 +15,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -44,8 +46,8 @@ public:
         for (const DevicePtr& drive : drives)
             if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                       ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+                return result.setUnavailableReason(
+                    ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
         Common::list<Common::string> primaries;
         for (const DevicePtr& drive : drives)
             if (drive->hasAttributeWithValue(
@@ -85,8 +87,8 @@ public:
                 ours =
                     ours || cache->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_PRIMARY_LUN) == number;
             if (!ours)
-                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                       ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+                return result.setUnavailableReason(
+                    ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
             ++matched;
         }
         return result;

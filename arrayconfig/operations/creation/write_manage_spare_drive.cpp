@@ -33,6 +33,7 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageArray = Interface::StorageMod::Array;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
@@ -168,39 +169,35 @@ public:
             return result;
         if (device->hasAttributeWithValue(StorageArray::ATTR_NAME_IS_ARRAY_TRANSFORMING,
                                           StorageArray::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
-            return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         const DevicePtr owner = findOwningController(device);
         const bool predictive = owner && isPredictive(*owner);
         if (array->getDataDriveMap().count() <= 1 &&
             !(predictive && FilterConfiguredController().apply(device).isAvailable()))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
         if (!array->getLogicalDriveMap().empty() &&
             !device->hasAttributeWithValue(StorageArray::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
                                            StorageArray::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE) &&
             !predictive)
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
         DriveMap failed = array->getDataDriveMap();
         failed &= array->getFailedDriveMap();
         if (!failed.empty())
-            return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
         const Common::string status = device->getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
         if (status == StorageArray::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-        if (status == StorageArray::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE)
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        if (status == StorageArray::ATTR_VALUE_STATUS_HAS_ERASING_DRIVE)
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         const Common::shared_ptr<Core::Capability> tree = m_operation->buildCapabilities(device);
         if (!tree || tree->childrenBegin() == tree->childrenEnd())
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
-        if (!array->getActiveSpareDriveMap().empty())
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
+        if (!array->getActiveSpareDriveMap().empty())
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
         return result;
     }
 

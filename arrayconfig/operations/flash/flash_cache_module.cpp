@@ -12,6 +12,9 @@
 #include "operations/flash_support.h"
 #include "schema/controller_status_filters.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace FlashReason = Interface::FlashMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -28,18 +31,15 @@ public:
         if (!device->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+            return result.setUnavailableReason(FlashReason::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         if (!device->hasPrivateAttributeWithValue(
                 Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
                 Interface::FlashMod::ArrayController::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
         if (!device->hasPrivateAttributeWithValue(
                 Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_INSTALLED,
                 Interface::FlashMod::ArrayController::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
         return result;
     }
 };

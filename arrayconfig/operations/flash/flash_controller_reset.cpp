@@ -9,6 +9,8 @@
 #include "interface/storage_mod/array_controller.h"
 #include "schema/controller_status_filters.h"
 
+namespace FlashReason = Interface::FlashMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -46,8 +48,7 @@ public:
         if (device->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_RECOVERY_ROM_SUPPORTED,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE))
-            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
+            return result.setUnavailableReason(FlashReason::ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED);
         return result;
     }
 };

@@ -22,6 +22,9 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace FlashReason = Interface::FlashMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -65,8 +68,7 @@ public:
         const DevicePtr controller = FlashSupport::arrayControllerOf(*drive);
         // Without a controller there is nothing to ask the record of.
         if (!owner || !controller)
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
         result = FilterControllerStatus().apply(drive);
         if (!result.isAvailable())
             return result;
@@ -76,8 +78,7 @@ public:
         const Common::string interface =
             drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
         if (!controller->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_DDFF_VERSION))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
         const bool sas = isOneOf(interface, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS,
                                              Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD});
         const bool sata = isOneOf(interface, {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
@@ -90,8 +91,8 @@ public:
                  Interface::StorageMod::ArrayController::ATTR_NAME_DDFF_VERSION,
                  Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_AND_SATA) &&
              !sas && !sata))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_TYPE_NOT_SUPPORTED_BY_DDFF);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_TYPE_NOT_SUPPORTED_BY_DDFF);
         return result;
     }
 };
@@ -109,13 +110,12 @@ public:
         if (!controller->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+            return result.setUnavailableReason(FlashReason::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         if (!drive->hasAttributeWithValue(
                 Interface::StorageMod::PhysicalDrive::ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
                 Interface::StorageMod::PhysicalDrive::ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK))
-            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_CARRIER_AUTHENTICATION_STATUS_NOT_OK);
+            return result.setUnavailableReason(
+                FlashReason::ATTR_VALUE_UNAVAILABLE_REASON_CARRIER_AUTHENTICATION_STATUS_NOT_OK);
         return result;
     }
 };

@@ -25,6 +25,9 @@
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/sep.h"
 
+namespace FlashReason = Interface::FlashMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -53,13 +56,12 @@ public:
         if (!device->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
-            return result.setUnavailableReason(Interface::FlashMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
+            return result.setUnavailableReason(FlashReason::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION) &&
             Schema::SEP::revisionToNumber(device->getValueString(
                 Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION)) < LOWEST_FIRMWARE)
-            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+            return result.setUnavailableReason(
+                StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         const Capability tree = m_operation->buildCapabilities(device);
         if (tree->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
             return result.setUnavailableReason(

@@ -34,6 +34,8 @@
 #include "schema/owning_controller.h"
 #include "schema/sep.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -225,14 +227,12 @@ public:
                     Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE);
             if (!qualifies(device))
                 return result.setUnavailableReason(
-                    Interface::StorageMod::UnavailableOperationReason::
-                        ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
+                    StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         } else if (controller || isType(*device, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
             const std::list<DevicePtr> seps = sepsBelow(device);
             if (std::none_of(seps.begin(), seps.end(), qualifies))
                 return result.setUnavailableReason(
-                    Interface::StorageMod::UnavailableOperationReason::
-                        ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
+                    StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         } else {
             return result;
         }

@@ -15,6 +15,8 @@
 #include "schema/owning_controller.h"
 #include "schema/sep.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -55,8 +57,8 @@ public:
                                         sep->getValueString(Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION))
                                   : 0.0f;
         if (minimum != 0.0f && minimum > current)
-            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
+            return result.setUnavailableReason(
+                StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         return T::controllerAllows(
             result, owner, ownerIsAdapter,
             Interface::FlashMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);

@@ -14,6 +14,7 @@
 #include "schema/sep.h"
 
 namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace Operations {
 namespace SEPFlashTables {
@@ -217,8 +218,7 @@ const char* controllerRefusal(const Common::shared_ptr<Core::Device>& owner, con
     if (!controller)
         return noControllerReason;
     if (!controllerFirmwareAllowsSEPs(*controller))
-        return Interface::StorageMod::UnavailableOperationReason::
-            ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
+        return StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
     return nullptr;
 }
 

@@ -21,6 +21,8 @@
 #include "schema/filters/filter_support.h"
 #include "schema/storage_system.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -45,8 +47,7 @@ public:
         const bool active = system != nullptr && !system->getControllerPaths().empty() &&
                             system->getControllerPaths().begin()->active == 1;
         if (!active)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_ACTIVE_CONTROLLER);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_ACTIVE_CONTROLLER);
         return result;
     }
 };

@@ -17,6 +17,9 @@
 #include "schema/filters/filter_support.h"
 #include "schema/filters/host_mode_filter.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -29,8 +32,7 @@ public:
     {
         Core::FilterReturn result;
         if (FilterSupport::text(device, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME).empty()) {
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
             return result;
         }
         const HostAccess::DevicePtr controller = FilterSupport::firstArrayControllerOfOwner(device);
@@ -142,8 +144,8 @@ bool WriteManageHostMode::setHostModeInAttributes(Schema::Initiator& initiator,
 
 Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& device)
 {
-    const Core::OperationReturn failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const Core::OperationReturn failure(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     Common::list<HostAttributeEntry> entries;
     unsigned int generation = 0;
     ReportHostAttributes report(&entries, &generation);
@@ -152,8 +154,8 @@ Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& device)
     if (!setHostModeInAttributes(device, entries))
         return hostTableRecordOf(device, entries)
                    ? failure
-                   : HostAccess::failedWithReason(Interface::QORLMod::OperationReturn::
-                                                      ATTR_VALUE_OPERATION_FAILURE_REASON_HOST_NOT_IN_HOST_TABLE);
+                   : HostAccess::failedWithReason(
+                       QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_HOST_NOT_IN_HOST_TABLE);
     // The server-name table is written back as read around the host-table
     // change, which the controller otherwise may reset.
     SenseControllerCommand<ReadServerNameTrait> read;

@@ -13,6 +13,8 @@
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations::DriveErase {
 
 namespace {
@@ -150,13 +152,11 @@ const char* associatedArrayReason(const Core::Device& drive, bool cacheAndInitia
         if (backup || (cacheAndInitializing &&
                        array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
                                                     Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE)))
-            return Interface::ConfigMod::UnavailableOperationReason::
-                ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+            return ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
         if (cacheAndInitializing && array->hasAttributeWithValue(
                                         Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
                                         Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-            return Interface::ConfigMod::UnavailableOperationReason::
-                ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE;
+            return ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE;
     }
     return nullptr;
 }

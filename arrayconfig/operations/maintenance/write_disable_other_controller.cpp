@@ -15,6 +15,8 @@
 #include "schema/controller_status_filters.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -43,15 +45,14 @@ public:
         if (!result.isAvailable())
             return result;
         if (!device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
         if (!device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
                                            Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE) &&
             !device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
                                            Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY))
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::
-                    ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
         const bool supported = device->hasAttributeWithValue(
             Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
             Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
@@ -71,8 +72,7 @@ public:
                         firmware >= STORAGE_SYSTEM_MODEL_FIRMWARE);
         }
         if (!supported && !excepted)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED);
         return result;
     }
 };

@@ -26,6 +26,7 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
@@ -92,8 +93,7 @@ public:
             !(controller && controller->hasPrivateAttributeWithValue(
                                 StoragePhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
                                 StoragePhysicalDrive::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE)))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
         if (!result.isAvailable())
             return result;
         if (eraseDriveIsType(*device, StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
@@ -118,8 +118,7 @@ private:
 
     static void physicalDriveTests(Core::Device& drive, Core::FilterReturn& result)
     {
-        const char* notErasable = Interface::ConfigMod::UnavailableOperationReason::
-            ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+        const char* notErasable = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
         const bool statusTakesErase =
             drive.hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                         Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
@@ -141,23 +140,20 @@ private:
         if (!result.isAvailable())
             return;
         if (!erasableFromEraseStatus(*drive))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS);
+            result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS);
         else if (!drive->hasAttributeWithValue(
                      StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
                      StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
         else if (drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                               StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS) ||
                  drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                               StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
         else if (!drive->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                                Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
         if (!result.isAvailable())
             return;
         Common::shared_ptr<Core::Device> parent = drive->getParent();
@@ -166,8 +162,7 @@ private:
         if (arrayParent &&
             parent->hasAttributeWithValue(StoragePhysicalDrive::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
             return;
         }
         result = m_notBackup.apply(drive);
@@ -175,8 +170,7 @@ private:
             return;
         if (drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                          StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)) {
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
             return;
         }
         // Erasing any but the array's last deletable drive would leave a
@@ -189,8 +183,7 @@ private:
             parent->getValueString(Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ==
                 drive->getValueString(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
         if (!deletable || !last)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY);
     }
 
     FilterControllerStatus m_status;

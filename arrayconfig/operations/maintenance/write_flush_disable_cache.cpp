@@ -11,6 +11,8 @@
 #include "operations/settings_support.h"
 #include "schema/controller_status_filters.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -24,8 +26,7 @@ public:
             return result;
         if (!device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
                                            Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
         // Only the controller that owns the cache may change it; one with no
         // partner at all has no redundancy state and owns it.
         if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE) &&
@@ -34,8 +35,7 @@ public:
             !device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
                                            Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY))
             return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::
-                    ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
         return result;
     }
 };

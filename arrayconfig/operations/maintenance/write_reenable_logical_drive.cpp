@@ -15,6 +15,8 @@
 #include "schema/array_controller.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -35,19 +37,17 @@ public:
             array ? array->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS) : Common::string();
         if (status != Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK &&
             status != Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL)
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         // The more telling reason replaces the general one.
         if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+            result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
         if (result.isAvailable() &&
             !device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_EXPAND_FAILURE,
                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_EXPAND_FAILURE_TRUE) &&
             !device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY,
                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED);
         return result;
     }
 };

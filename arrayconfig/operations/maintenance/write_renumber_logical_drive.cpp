@@ -22,6 +22,9 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -47,16 +50,16 @@ public:
             !controller->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE))
-            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+            return result.setUnavailableReason(
+                StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
         if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
         return result;
     }
 

@@ -26,6 +26,8 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -154,16 +156,15 @@ public:
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         auto* enclosure = dynamic_cast<Schema::StorageEnclosure*>(device.get());
         if (enclosure == nullptr || !supportedCages(owner, *system, *enclosure))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_SUPPORTED_DRIVE_CAGE_NOT_FOUND);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SUPPORTED_DRIVE_CAGE_NOT_FOUND);
         const std::size_t length =
             device->hasAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER)
                 ? device->getValueString(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER).length()
                 : 1;
         if (length != 0 && (length < WriteSetStorageEnclosureSerialNumber::MINIMUM_LENGTH ||
                             length > WriteSetStorageEnclosureSerialNumber::MAXIMUM_LENGTH))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE);
         return result;
     }
 };

@@ -19,6 +19,8 @@
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -59,13 +61,12 @@ public:
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
             if (device->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
-                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+                result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             else if (device->hasAttributeWithValue(
                          Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
-                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
+                result.setUnavailableReason(
+                    ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
             return result;
         }
         if (!device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
@@ -79,13 +80,12 @@ public:
             seen = true;
             if ((*it)->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)) {
-                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+                result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             } else if ((*it)->hasAttributeWithValue(
                            Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS)) {
-                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+                result.setUnavailableReason(
+                    ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
             } else {
                 allHidden = allHidden && isHidden(**it);
                 anyHidden = anyHidden || isHidden(**it);
@@ -94,11 +94,10 @@ public:
         if (!result.isAvailable())
             return result;
         if (!seen)
-            return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
         if (!allHidden && anyHidden)
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT);
+            return result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT);
         return result;
     }
 

@@ -18,6 +18,8 @@
 #include "schema/controller_status_filters.h"
 #include "schema/filters/deleteable_logical_drive_filters.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -88,12 +90,10 @@ public:
         if (!result.isAvailable())
             return result;
         if (!device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS))
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
         if (device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_STATUS,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED))
-            return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED);
         // The sanitize methods run inside the drive, which cannot be told to
         // stop half-way.
         const bool sanitizing =
@@ -105,8 +105,7 @@ public:
             device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_ERASE_PATTERN,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_ERASE_PATTERN_OVERWRITE);
         if (!isLogicalDrive(*device) && sanitizing)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED);
         return result;
     }
 

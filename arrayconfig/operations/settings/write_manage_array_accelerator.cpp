@@ -26,6 +26,7 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
@@ -121,15 +122,13 @@ public:
             if (controller->hasAttributeWithValue(
                     Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_STATE,
                     Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))
-                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                       ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_WAS_HOT_REMOVED);
+                return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_WAS_HOT_REMOVED);
         } else if (!controller->hasPrivateAttributeWithValue(
                        StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                        StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) ||
                    controller->getValueString(
                        StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) == "0") {
-            return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
         }
         result = Settings::controllerSettingsFilter(device, true);
         if (!result.isAvailable())

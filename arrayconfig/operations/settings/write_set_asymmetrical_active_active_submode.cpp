@@ -8,6 +8,8 @@
 #include "interface/storage_mod/storage_system.h"
 #include "operations/settings_support.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -25,8 +27,7 @@ public:
         if (result.isAvailable() &&
             !device->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE))
             result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::
-                    ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
         return result;
     }
 };

@@ -24,6 +24,8 @@
 #include "schema/controller_status_filters.h"
 #include "schema/logical_drive.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -112,8 +114,7 @@ public:
         const Creation::DeviceList arrays =
             Creation::findAllOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
         if (arrays.empty())
-            return result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                                   ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            return result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         for (const DevicePtr& array : arrays)
             if (array->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) &&
                 !array->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,

@@ -20,6 +20,8 @@
 #include "schema/array_controller.h"
 #include "schema/logical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -51,8 +53,7 @@ public:
         if (!device->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE))
-            return result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         result = Settings::controllerSettingsFilter(device, false);
         if (!result.isAvailable())
             return result;
@@ -70,17 +71,15 @@ public:
                 if (!isRaid0(drive) || !predictive)
                     continue;
                 if (!array->getActiveSpareDriveMap().empty())
-                    return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                           ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
+                    return result.setUnavailableReason(
+                        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
                 if (roaming && array->getSpareRebuildMode() == Schema::Array::SPARE_REBUILD_MODE_ROAMING)
                     return result.setUnavailableReason(
-                        Interface::ConfigMod::UnavailableOperationReason::
-                            ATTR_VALUE_UNAVAILABLE_REASON_ROAMING_SPARE_ARRAY_HAS_RAID_0_DRIVE);
+                        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ROAMING_SPARE_ARRAY_HAS_RAID_0_DRIVE);
             }
             if (arrayDevice->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
                                                    Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
-                return result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                       ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+                return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         }
         return result;
     }

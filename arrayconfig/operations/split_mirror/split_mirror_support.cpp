@@ -24,6 +24,7 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -111,12 +112,10 @@ void requireArrayStatus(Core::FilterReturn& result, const Core::Device& array)
                                      Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
         !array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                      Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     if (array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                     Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
 }
 
 void requireJoinableLogicalDrives(Core::FilterReturn& result, const DevicePtr& array, const DevicePtr& owner)
@@ -129,13 +128,11 @@ void requireJoinableLogicalDrives(Core::FilterReturn& result, const DevicePtr& a
             return;
         if (!drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
         else if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
                                                StorageLogicalDrive::ATTR_VALUE_RAID_0) &&
                  (!nWay || !isTwoWayMirror(*drive)))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
     }
 }
 

@@ -11,6 +11,8 @@
 #include "schema/filters/split_mirror_filters.h"
 #include "schema/filters/transformation_filters.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -61,8 +63,7 @@ Common::shared_ptr<Core::Capability> WriteCreateSplitMirrorBackup::buildCapabili
     if (array == nullptr || !buildMirrorCapabilities(*array, root))
         root->publishAttribute(Core::AttributePair(
             Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
-            Core::AttributeValue(Interface::ConfigMod::UnavailableOperationReason::
-                                     ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
+            Core::AttributeValue(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
     return root;
 }
 

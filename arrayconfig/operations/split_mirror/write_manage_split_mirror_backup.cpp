@@ -23,6 +23,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -48,8 +50,7 @@ void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManag
         return;
     requireArrayStatus(result, *array);
     if (result.isAvailable() && array->getLogicalDriveMap().empty())
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     if (result.isAvailable())
         requireJoinableLogicalDrives(result, device, findOwningController(device));
     if (!result.isAvailable())
@@ -57,11 +58,9 @@ void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManag
     if (device->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,
                                       Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY)) {
         if (!WriteManageSplitMirrorBackup::findMatchingArray(device))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MATCHING_ARRAY_NOT_FOUND);
     } else if (!isOrphan(*device)) {
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     }
 }
 

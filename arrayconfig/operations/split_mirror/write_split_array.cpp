@@ -37,6 +37,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -123,19 +125,16 @@ void WriteSplitArray::requireSplittableLogicalDrives(Core::FilterReturn& result,
                   owner->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
             : static_cast<std::uint64_t>(maximum) + 1;
     if (maximum < count + drives.size())
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     if (all.empty())
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     bool twoWay = false, threeWay = false;
     for (const DevicePtr& drive : drives) {
         if (!result.isAvailable())
             return;
         if (!drive->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)) {
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             return;
         }
         if (!drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID))
@@ -143,11 +142,10 @@ void WriteSplitArray::requireSplittableLogicalDrives(Core::FilterReturn& result,
         twoWay = twoWay || isTwoWayMirror(*drive);
         threeWay = threeWay || isThreeWayMirror(*drive);
         if (!isTwoWayMirror(*drive) && !isThreeWayMirror(*drive))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10);
-        else if (twoWay && threeWay)
             result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MIXED_RAID_LEVELS);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10);
+        else if (twoWay && threeWay)
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MIXED_RAID_LEVELS);
     }
 }
 
@@ -292,8 +290,7 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
     if (array == nullptr || !buildMirrorCapabilities(*array, root)) {
         root->publishAttribute(Core::AttributePair(
             Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
-            Core::AttributeValue(Interface::ConfigMod::UnavailableOperationReason::
-                                     ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
+            Core::AttributeValue(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
         return root;
     }
     const bool offline = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport;

@@ -20,6 +20,9 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigArray = Interface::ConfigMod::Array;
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -103,8 +106,8 @@ void expandArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteE
     if (result.isAvailable() && device && controller &&
         privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) ==
             device->getDataDriveMap().count())
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES);
+        result.setUnavailableReason(
+            ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES);
 }
 
 }  // namespace
@@ -114,7 +117,7 @@ WriteExpandArray::~WriteExpandArray() = default;
 
 Common::string WriteExpandArray::getName() const
 {
-    return Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY;
+    return ConfigArray::OPERATION_WRITE_EXPAND_ARRAY;
 }
 
 int WriteExpandArray::getKind() const
@@ -159,19 +162,18 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
     const std::uint16_t dataDrives = static_cast<std::uint16_t>(array->getDataDriveMap().count());
     const std::uint16_t n = static_cast<std::uint16_t>(candidates.size());
 
-    Capability typeClass = newClass(Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
+    Capability typeClass = newClass(ConfigArray::ATTR_NAME_EXPAND_TYPE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     bool offered = false;
     for (const char* type : {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
-                             Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS}) {
-        const bool addGroups = type == Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+                             ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS}) {
+        const bool addGroups = type == ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
         if (addGroups && !(mpg && hasGroups))
             continue;
         if (n == 0) {
-            setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                                 ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+            setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
             continue;
         }
         Capability instance = newInstance(type, !addGroups || !offered, false);
@@ -230,13 +232,11 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
         const std::uint16_t wholeCandidates = static_cast<std::uint16_t>(unit != 0 ? n / unit * unit : n);
         const std::uint16_t wholeRoom = static_cast<std::uint16_t>(unit != 0 ? room / unit * unit : room);
         if (wholeCandidates < unit) {
-            setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                                 ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
+            setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
             continue;
         }
         if (wholeRoom < unit) {
-            setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                                 ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED);
+            setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED);
             continue;
         }
         const std::uint16_t left = static_cast<std::uint16_t>(
@@ -265,9 +265,9 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
-    if (!hasArgument(Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE))
+    if (!hasArgument(ConfigArray::ATTR_NAME_EXPAND_TYPE))
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE);
+                          ConfigArray::ATTR_NAME_EXPAND_TYPE);
     const DevicePtr owner = findOwningController(self);
     const DevicePtr controller = arrayControllerOf(self);
     PhysicalDriveMap added(array);
@@ -294,10 +294,9 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
         controller ? privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY)
                    : 0;
     if (limit < array.getDataDriveMap().count() + added.count())
-        return failure(Interface::ConfigMod::Array::
-                           ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
-    const Common::string typeText = getArgumentString(Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE);
-    const bool addGroups = typeText == Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+        return failure(ConfigArray::ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
+    const Common::string typeText = getArgumentString(ConfigArray::ATTR_NAME_EXPAND_TYPE);
+    const bool addGroups = typeText == ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
     if (isPartlyExpanded(self)) {
         // A new expansion must not start from a layout that is neither the
         // old one nor the new one: only the unfinished one is completed.
@@ -314,8 +313,8 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
     // capabilities offer goes on.
     if (result.isSuccess() &&
         !drivesOffered(
-            driveClassOf(buildCapabilities(self), Interface::ConfigMod::Array::ATTR_NAME_EXPAND_TYPE,
-                         addGroups ? Interface::ConfigMod::Array::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
+            driveClassOf(buildCapabilities(self), ConfigArray::ATTR_NAME_EXPAND_TYPE,
+                         addGroups ? ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
                                    : Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
             ids))
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,

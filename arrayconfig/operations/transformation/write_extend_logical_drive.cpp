@@ -18,6 +18,8 @@
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -33,8 +35,7 @@ void extendLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logica
     const DevicePtr array = arrayAbove(logicalDrive);
     FilterCreateLogicalDrive space(false, false);
     if (!hasChildren(operation.buildCapabilities(logicalDrive)) || !array || !space.evaluate(array).isAvailable())
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
 }
 
 }  // namespace

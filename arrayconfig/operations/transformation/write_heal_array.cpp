@@ -26,6 +26,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -59,17 +61,14 @@ void healArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteHea
     if (!controller ||
         !controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
         controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0")
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
     if (result.isAvailable() && array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
                                                              Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_OK);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_OK);
     if (result.isAvailable())
         requireLogicalDrives(result, *array);
     if (result.isAvailable() && !WriteHealArray::isNotTransforming(dynamic_cast<Schema::Array&>(*array)))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
     applyShared<FilterIsNotBackupLogicalDevice>(result, array);
     applyShared<FilterControllerStatus>(result, array);
     applyShared<FilterCacheStatus>(result, array);
@@ -151,8 +150,7 @@ Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::s
     const std::size_t failed = failedOf(*device, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE).size();
     const DevicePtr owner = findOwningController(device);
     if (failed == 0 || !owner) {
-        setReason(*root,
-                  Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_FAILED_DRIVES);
+        setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_FAILED_DRIVES);
         return root;
     }
     DeviceList candidates;
@@ -195,8 +193,7 @@ Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::s
         ++offered;
     }
     if (offered < failed)
-        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                             ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
     else
         root->publishCapability(driveClass);
     return root;

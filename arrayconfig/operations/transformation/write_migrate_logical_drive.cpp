@@ -22,6 +22,7 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -85,8 +86,7 @@ void migrateLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logic
 {
     logicalDriveTransformationTests(result, logicalDrive);
     if (result.isAvailable() && !hasChildren(operation.buildCapabilities(logicalDrive)))
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -61,34 +63,30 @@ void mirrorArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteM
     if (result.isAvailable()) {
         auto* device = dynamic_cast<Schema::Array*>(array.get());
         if (device == nullptr || device->getLogicalDriveMap().empty())
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
     }
     if (result.isAvailable()) {
         if (!array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
             !array->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         // An initialising logical drive is the more telling reason.
         if (array->hasAttributeWithValue(
                 Interface::StorageMod::Array::ATTR_NAME_STATUS,
                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+            result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
     }
     for (const DevicePtr& drive : mirrorArrayLogicalDrivesOf(array)) {
         if (!result.isAvailable())
             break;
         if (!drive->hasAttributeWithValue(Interface::StorageMod::Array::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
         else if (!drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
                                                Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_0))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
     }
     if (result.isAvailable()) {
         Core::FilterReturn inPlace, remirror;
@@ -131,8 +129,7 @@ Core::FilterReturn FilterReMirrorFromOfflineLDSupported::apply(Common::shared_pt
     Core::FilterReturn result;
     const DeviceList controllers = owningArrayControllers(device, result);
     if (!controllers.empty())
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
     for (const DevicePtr& found : controllers) {
         const auto* controller = dynamic_cast<const Schema::ArrayController*>(found.get());
         if (controller != nullptr && controller->isMirrorGroupInfoSupported()) {
@@ -181,8 +178,7 @@ bool WriteMirrorArray::canTempRemirror(const DevicePtr& array, Core::FilterRetur
                                       .size();
         // The temporary logical drive needs one free number.
         if (access == nullptr || count >= access->maxLogicalDrives())
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     }
     return result.isAvailable();
 }
@@ -227,8 +223,7 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
         ++eligible;
     }
     if (eligible < dataDrives) {
-        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                             ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
         return root;
     }
     Core::FilterReturn inPlace, remirror;

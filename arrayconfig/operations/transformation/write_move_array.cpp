@@ -20,6 +20,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -117,8 +119,7 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::buildCapabilities(Common::s
         }
     }
     if (!available)
-        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                             ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+        setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
     else
         root->publishCapability(driveClass);
     return root;

@@ -19,6 +19,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -49,8 +51,7 @@ void moveLogicalDriveTests(Core::FilterReturn& result, const DevicePtr& logicalD
         !(controller && controller->hasPrivateAttributeWithValue(
                             Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED,
                             Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE)))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
     requireNoFailedLogicalDrive(result, source);
     if (result.isAvailable())
         requireCapabilities(result, operation.buildCapabilities(logicalDrive));
@@ -101,8 +102,7 @@ Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::buildCapabilities(Co
     auto* sourceArray = dynamic_cast<Schema::Array*>(source.get());
     const DevicePtr owner = findOwningController(source);
     if (sourceArray == nullptr || !owner) {
-        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                             ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
+        setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
         return root;
     }
     const DevicePtr controller = arrayControllerOf(source);
@@ -147,8 +147,7 @@ Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::buildCapabilities(Co
                         Interface::ConfigMod::LogicalDrive::ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY,
                         Interface::ConfigMod::LogicalDrive::ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, targets,
                         newArrayInterfaces(owner, perDrive, count),
-                        Interface::ConfigMod::UnavailableOperationReason::
-                            ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
+                        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
 }
 
 Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logicalDrive)

@@ -18,6 +18,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 namespace Operations {
 
 namespace {
@@ -113,8 +115,7 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::buildCapabilities(Common
     auto* source = dynamic_cast<Schema::Array*>(device.get());
     const DevicePtr owner = findOwningController(device);
     if (source == nullptr || !owner) {
-        setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                             ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
+        setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
         return root;
     }
     const bool alignmentOn = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
@@ -157,8 +158,7 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::buildCapabilities(Common
                         Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY,
                         Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY, targets,
                         newArrayInterfaces(owner, figures.usedPerDrive, count),
-                        Interface::ConfigMod::UnavailableOperationReason::
-                            ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
+                        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
 }
 
 Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array)

@@ -22,6 +22,9 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -200,8 +203,7 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::buildCapabilities(Common:
             rule.minimum = static_cast<std::uint16_t>(rule.minimum + rule.increment);
         }
         if (!(rule.minimum < whole && static_cast<int>(rule.minimum) <= dataDrives - rule.increment)) {
-            setReason(*root, Interface::ConfigMod::UnavailableOperationReason::
-                                 ATTR_VALUE_UNAVAILABLE_REASON_MINIMUM_PHYSICAL_DRIVES_REACHED);
+            setReason(*root, ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MINIMUM_PHYSICAL_DRIVES_REACHED);
             continue;
         }
         const char* type = removeGroups ? Interface::ConfigMod::Array::ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS
@@ -235,10 +237,10 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::buildCapabilities(Common:
 
 Core::OperationReturn WriteShrinkArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     if (!hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_SHRINK_TYPE))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::StorageMod::ArrayController::ATTR_NAME_SHRINK_TYPE);
     const DevicePtr owner = findOwningController(self);
     PhysicalDriveMap removed(array);
@@ -249,7 +251,7 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& array)
         // then pass for a removal the layout never makes.
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr || !array.getDataDriveMap().isSet(drive->getDriveIndex())) {
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                               Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
             continue;
         }
@@ -279,8 +281,7 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& array)
     if (staying < rule.minimum || removable < count || count % rule.increment != 0)
         return failure(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
     if (usablePerDrive(array) * staying < neededBlocks(logicalDrives))
-        return failure(Interface::QORLMod::OperationReturn::
-                           ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE);
+        return failure(QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE);
     // Spares smaller than a drive that stays could not rebuild it: they leave
     // the array with the shrink.
     if (!array.getSpareDriveMap().empty() && !sparesFitRemainingDrives(array, owner, removed)) {

@@ -15,6 +15,8 @@
 #include "schema/filters/filter_support.h"
 #include "schema/owning_controller.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 using namespace FilterSupport;
 
 namespace {
@@ -39,8 +41,7 @@ const char* const FilterIsSSP2Controller::MODELS[FilterIsSSP2Controller::MODEL_C
 Core::FilterReturn FilterConfiguredController::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(
-        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+    result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
     const Common::shared_ptr<Core::Device> owner = owningController(device);
     if (!hasAttribute(owner, Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVE_COUNT))
         return result;
@@ -69,8 +70,7 @@ Core::FilterReturn FilterSASControllerFeatures::apply(Common::shared_ptr<Core::D
     // controller objects has no capability bits to ask: unsupported.
     const Schema::ArrayController* controller = dynamic_cast<const Schema::ArrayController*>(found.get());
     if (controller == nullptr || !controller->isSASFeaturesSupported())
-        result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED);
+        result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED);
     return result;
 }
 
@@ -82,8 +82,7 @@ Core::FilterReturn FilterIsSSP2Controller::apply(Common::shared_ptr<Core::Device
         return result;
     if (!hasAttribute(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))
         return result;
-    result.setUnavailableReason(
-        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED);
+    result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED);
     const Common::string name = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME);
     for (const char* model : MODELS) {
         if (name == model) {

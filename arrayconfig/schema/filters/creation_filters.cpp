@@ -19,6 +19,9 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 using namespace FilterSupport;
 
 namespace {
@@ -65,13 +68,11 @@ Core::FilterReturn FilterIsDataLogicalDevice::apply(Common::shared_ptr<Core::Dev
         const char* wanted = m_caching ? Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE
                                        : Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_DATA;
         if (text(device, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE) != wanted)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     } else if (isOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         if (text(device, Interface::StorageMod::LogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE) !=
             Interface::StorageMod::LogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     }
     return result;
 }
@@ -85,8 +86,7 @@ Core::FilterReturn FilterControllerStatusHBAMode::apply(Common::shared_ptr<Core:
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
         if (hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
                      Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE)) {
-            result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE);
+            result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE);
             break;
         }
     }
@@ -113,8 +113,7 @@ Core::FilterReturn FilterCreateArray::apply(Common::shared_ptr<Core::Device> dev
         const std::uint64_t limit = maxLogicalDrivesOf(owner);
         if (limit <= countOfType(owner, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) ||
             limit <= countOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED);
     }
     if (result.isAvailable()) {
         DeviceList drives;
@@ -135,12 +134,11 @@ Core::FilterReturn FilterCreateArray::apply(Common::shared_ptr<Core::Device> dev
                     finder, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE, drives);
         }
         if (drives.empty())
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE);
+            result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE);
     }
     if (result.isAvailable() && isEncryptionLockedOut(device))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
     return result;
 }
 
@@ -162,8 +160,7 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
                         Interface::StorageMod::ArrayController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE);
 
     if (!owner) {
-        result.setUnavailableReason(Interface::StorageMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+        result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
         return result;
     }
     FilterControllerStatus controllerStatus;
@@ -181,27 +178,23 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
             // Enhanced rapid parity initialisation lets new logical drives be
             // carved while another one still initialises.
             if (!rapidParityInit)
-                result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                                ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+                result.setUnavailableReason(
+                    ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
         } else if (status != Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         }
     }
     if (result.isAvailable() && (!hasAttribute(array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET) ||
                                  !hasAttribute(array, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS)))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     if (result.isAvailable() && !m_ignoreLogicalDriveLimit &&
         countOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE) >=
             maxLogicalDrivesOf(owner))
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     if (result.isAvailable()) {
         const std::uint64_t offsetLimit = bigDrives ? ~0ull : SMALL_DRIVE_OFFSET_LIMIT;
         if (toUnsigned64(text(array, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET)) > offsetLimit)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_CREATEABLE_OFFSET_REACHED);
     }
     if (result.isAvailable()) {
         const Schema::Array* arrayObject = dynamic_cast<const Schema::Array*>(array.get());
@@ -222,20 +215,17 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
                                                       static_cast<std::uint16_t>(dataDrives), usable, false);
         }
         if (usable < MIN_CREATABLE_BLOCKS)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
     }
     if (result.isAvailable() && isEncryptionLockedOut(controller))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT);
     return result;
 }
 
 Core::FilterReturn FilterConfigureUnusedSpace::apply(Common::shared_ptr<Core::Device> device)
 {
     Core::FilterReturn result;
-    result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                    ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
+    result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE);
     for (const Common::shared_ptr<Core::Device>& array :
          findAllOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         FilterCreateLogicalDrive createLogicalDrive(false, false);

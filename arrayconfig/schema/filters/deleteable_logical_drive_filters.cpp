@@ -13,6 +13,7 @@
 #include "schema/filters/transformation_filters.h"
 #include "schema/logical_drive.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 using namespace FilterSupport;
@@ -81,8 +82,8 @@ void FilterDeleteableLogicalDrive::checkCacheLogicalDrive(Core::FilterReturn& re
     if (cacheFilter.apply(cacheDrive).isAvailable())
         return;
     if (text(arrayOf(cacheDrive), Interface::StorageMod::Array::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) != cacheNumber)
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
+        result.setUnavailableReason(
+            ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
 }
 
 Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::Device> logicalDrive)
@@ -106,14 +107,14 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
     if (hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
                  StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
         if (!isLast)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY);
+            result.setUnavailableReason(
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY);
         if (result.isAvailable() && !m_forCacheDrive)
             checkCacheLogicalDrive(result, logicalDrive);
     } else if (!isLast && hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
                                    StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
+        result.setUnavailableReason(
+            ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
     }
 
     const Common::shared_ptr<Core::Device> controller = arrayControllerOf(logicalDrive);
@@ -131,34 +132,29 @@ Core::FilterReturn FilterDeleteableLogicalDrive::apply(Common::shared_ptr<Core::
     }
     if (result.isAvailable() && hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_STATUS,
                                          StorageLogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED))
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
     if (result.isAvailable() && !isLast) {
         Common::string status = text(array, StorageLogicalDrive::ATTR_NAME_STATUS);
         if (!hasAttribute(array, StorageLogicalDrive::ATTR_NAME_STATUS))
             status = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
         if (status == Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-        else if (status != Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
             result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+                ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        else if (status != Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
     }
     // Deleting a drive that is not the last one moves the drives behind it.
     if (result.isAvailable() && !isLast &&
         !hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
     if (result.isAvailable() && !isLast && arrayHasOtherFailedLogicalDrive(array, logicalDrive))
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
     // A drive not known to be free of the host counts as in use.
     if (result.isAvailable() &&
         !hasValue(logicalDrive, StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS,
                   StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS);
     return result;
 }
 
@@ -179,7 +175,6 @@ Core::FilterReturn FilterIsNotBackupLogicalDevice::apply(Common::shared_ptr<Core
                      StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN);
     }
     if (backup)
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
     return result;
 }

@@ -7,6 +7,8 @@
 #include "schema/global_capability_mask.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 using namespace FilterSupport;
 
 namespace {
@@ -35,13 +37,11 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
                         Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE)) {
         if (!hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
         if (result.isAvailable() && !offlineSupport() &&
             !hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE))
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
         return result;
     }
 
@@ -50,8 +50,7 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
     const DeviceList controllers = Operations::owningArrayControllers(device, result);
     if (controllers.empty())
         return result;
-    result.setUnavailableReason(
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
+    result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED);
     for (const Common::shared_ptr<Core::Device>& candidate : controllers) {
         if (result.isAvailable())
             break;
@@ -60,8 +59,7 @@ Core::FilterReturn FilterSplitMirrorSupported::apply(Common::shared_ptr<Core::De
         if (offlineSupport())
             makeAvailable(result);
         else
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
     }
     return result;
 }
@@ -73,8 +71,7 @@ Core::FilterReturn FilterMirrorBackupAndRollbackSupported::apply(Common::shared_
     for (const Common::shared_ptr<Core::Device>& controller : Operations::owningArrayControllers(device, result)) {
         if (!hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED);
             continue;
         }
         FilterSplitMirrorSupported splitMirror;

@@ -10,6 +10,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+
 using namespace FilterSupport;
 
 namespace {
@@ -42,8 +44,7 @@ Core::FilterReturn FilterIsNotCaching::apply(Common::shared_ptr<Core::Device> de
     const short cacheLogicalDrives =
         toShort(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT));
     if (cacheArrays != 0 || cacheLogicalDrives != 0)
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE);
     return result;
 }
 
@@ -52,14 +53,12 @@ Core::FilterReturn FilterTransformationCapable::apply(Common::shared_ptr<Core::D
     Core::FilterReturn result;
     if (hasValue(arrayAtOrAbove(device), Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
                  Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE)) {
-        result.setUnavailableReason(
-            Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         return result;
     }
     if (hasValue(device, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                  Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED)) {
-        result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                        ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
+        result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED);
         return result;
     }
     for (const Common::shared_ptr<Core::Device>& controller : findAllOfType(
@@ -67,8 +66,7 @@ Core::FilterReturn FilterTransformationCapable::apply(Common::shared_ptr<Core::D
         // The comparison is textual: only the exact text "0" means no cache.
         if (!hasAttribute(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
             text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0") {
-            result.setUnavailableReason(Interface::ConfigMod::UnavailableOperationReason::
-                                            ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
             break;
         }
     }
@@ -89,8 +87,7 @@ Core::FilterReturn FilterCacheStatus::apply(Common::shared_ptr<Core::Device> dev
                       Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK) &&
             !hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
                       Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED)) {
-            result.setUnavailableReason(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK);
+            result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK);
             break;
         }
     }

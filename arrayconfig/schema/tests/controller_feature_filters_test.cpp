@@ -13,6 +13,8 @@
 #include "schema/storage_system.h"
 #include "testing/filter_test_tree.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace controller_feature_filters_test {
 
 namespace {
@@ -42,8 +44,7 @@ Ptr configuredController(const Ptr& parent, const char* logicalDriveCount, std::
 
 TEST(FilterConfiguredControllerTest, NeedsLogicalDrivesAndAGoodPhysicalDrive)
 {
-    const std::string notConfigured =
-        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED;
+    const std::string notConfigured = StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED;
     checkCases<FilterConfiguredController>({
         {"two logical drives and a good drive",
          [](const Ptr& root) {
@@ -90,8 +91,7 @@ Ptr controllerWithSAS(const Ptr& parent, const std::string& key, bool sas)
 
 TEST(FilterSASControllerFeaturesTest, AsksTheFirstControllerAtOrBelowTheDevice)
 {
-    const std::string unsupported =
-        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED;
+    const std::string unsupported = StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED;
     checkCases<FilterSASControllerFeatures>({
         {"controller with the SAS features", [](const Ptr& root) { return controllerWithSAS(root, "1", true); }, ""},
         {"controller without them", [](const Ptr& root) { return controllerWithSAS(root, "1", false); }, unsupported},
@@ -123,8 +123,7 @@ TEST(FilterSASControllerFeaturesTest, AsksTheFirstControllerAtOrBelowTheDevice)
 
 TEST(FilterIsSSP2ControllerTest, NamedControllersMustBeOfTheModelSet)
 {
-    const std::string unsupported =
-        Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED;
+    const std::string unsupported = StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED;
     const auto named = [](const char* name) {
         return [name](const Ptr& root) {
             return addLogicalDrive(
@@ -157,8 +156,7 @@ TEST(FilterIsSSP2ControllerTest, NamedControllersMustBeOfTheModelSet)
          unsupported},
         {"no array controller below the adapter",
          [](const Ptr& root) { return addPhysicalDrive(addHostBusAdapter(root, "3"), "0"); },
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 

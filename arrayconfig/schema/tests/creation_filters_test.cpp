@@ -21,6 +21,7 @@
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageArray = Interface::StorageMod::Array;
 namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace creation_filters_test {
 
@@ -139,7 +140,7 @@ TEST(FilterControllerStatusHBAModeTest, NoControllerInHBAMode)
          ""},
         {"controller in HBA mode",
          [&](const Ptr& root) { return addPhysicalDrive(addController(root, "1", hbaMode), "0"); },
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"second controller of a storage system in HBA mode",
          [&](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -147,10 +148,9 @@ TEST(FilterControllerStatusHBAModeTest, NoControllerInHBAMode)
              addController(system, "2", hbaMode);
              return system;
          },
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"no array controller", driveBelowAdapter,
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 
@@ -175,8 +175,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
     checkCases<FilterCreateArray>({
         {"all in order", [](const Ptr& root) { return arrayScenario(root).controller; }, ""},
         {"no owning controller", driveBelowAdapter,
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         {"controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
@@ -184,7 +183,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
                  StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"remote controller",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
@@ -200,7 +199,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
                  StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"controller status not OK",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
@@ -208,7 +207,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
                  StorageController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.controller;
          },
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"as many arrays as the limit",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root, 2);
@@ -367,8 +366,7 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
                              {{StorageArray::ATTR_NAME_ARRAY_TYPE,
                                StorageArray::ATTR_VALUE_ARRAY_TYPE_DATA}});
          },
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         {"controller status not OK",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
@@ -376,7 +374,7 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
                  StorageController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.array;
          },
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"controller in HBA mode",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
@@ -384,7 +382,7 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
                  StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.array;
          },
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"initialising drive without enhanced rapid parity initialisation",
          arrayWith(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                    StorageArray::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE),
@@ -598,8 +596,7 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
          },
          ""},
         {"no owning controller", driveBelowAdapter,
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 

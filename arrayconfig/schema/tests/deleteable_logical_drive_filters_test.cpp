@@ -13,6 +13,7 @@
 #include "schema/logical_drive.h"
 #include "testing/filter_test_tree.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace deleteable_logical_drive_filters_test {
@@ -110,14 +111,12 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY},
         {"a last primary whose cache drive is deletable",
          [](const Ptr& root) { return cachingScenario(root, "6").last; }, ""},
         {"a last primary whose cache drive is neither deletable nor last",
          [](const Ptr& root) { return cachingScenario(root, "5").last; },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
         {"a last primary whose cache drive is last but in use",
          [](const Ptr& root) {
              const Scenario tree = cachingScenario(root, "6");
@@ -158,8 +157,7 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
         {"controller status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -176,22 +174,21 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"controller cache not in order",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
              unset(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
         {"controller with a cache array",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
              set(tree.controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1");
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE},
         {"the last drive not configured",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -199,7 +196,7 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  StorageLogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED);
              return tree.last;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
         {"array with an initialising drive",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -207,15 +204,14 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"array status not OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
              set(tree.array, StorageLogicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED");
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array status absent counts as OK",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -230,7 +226,7 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
         {"the only failed drive is the one to delete",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -244,8 +240,7 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
              set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
         {"two failed drives, this one among them",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -253,8 +248,7 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
              set(tree.last, StorageLogicalDrive::ATTR_NAME_STATUS, StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
         {"in use by the host",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -262,14 +256,14 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
                  StorageLogicalDrive::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE);
              return tree.first;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"in-use attribute absent counts as in use",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
              unset(tree.last, StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS);
              return tree.last;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"the last drive is spared the controller, array, move and failure checks",
          [](const Ptr& root) {
              const Scenario tree = scenario(root);
@@ -289,8 +283,7 @@ TEST(FilterDeleteableLogicalDriveTest, EveryReasonInStepOrder)
 
 TEST(FilterIsNotBackupLogicalDeviceTest, RefusesOnlySplitMirrorBackups)
 {
-    const std::string refused =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
+    const std::string refused = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE;
     const auto arrayOfType = [](const char* type) {
         return [type](const Ptr& root) {
             return addArray(addController(root, "1"), 0, {0},

@@ -18,6 +18,8 @@
 #include "testing/schema_tree.h"
 #include "testing/test_schema.h"
 
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
+
 namespace owning_controller_test {
 
 namespace {
@@ -107,15 +109,14 @@ TEST(FilterControllerStatus, EveryReason)
         {"not OK but not present", Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK,
          Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT, false, nullptr},
         {"not OK", Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK, nullptr, false,
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"not OK in another state", Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_NOT_OK,
          "ATTR_VALUE_CONTROLLER_STATE_OTHER", false,
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"status absent", nullptr, nullptr, false,
-         Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"no array controller", nullptr, nullptr, true,
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     };
     for (const Row& row : rows) {
         Ptr root = SchemaTree::root();

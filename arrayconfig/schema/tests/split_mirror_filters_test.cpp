@@ -9,7 +9,9 @@
 #include "schema/global_capability_mask.h"
 #include "testing/filter_test_tree.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace split_mirror_filters_test {
 
@@ -88,18 +90,15 @@ TEST(FilterSplitMirrorSupportedTest, WithoutOfflineSupport)
         {"supported, enabled and online", arrayOfController(SPLIT_MIRROR_READY), ""},
         {"the controller itself", [](const Ptr& root) { return controllerWith(root, "1", SPLIT_MIRROR_READY); }, ""},
         {"not online", arrayOfController(OFFLINE_ONLY),
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
         {"not enabled", arrayOfController(NOT_ENABLED),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"information not read, no mirror groups", arrayOfController({}),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"information not read, mirror groups", arrayOfController({}, true),
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         {"below a storage system only the first controller counts",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -113,8 +112,7 @@ TEST(FilterSplitMirrorSupportedTest, WithoutOfflineSupport)
              controllerWith(system, "1", {});
              return arrayOf(controllerWith(system, "2", {}, true));
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED},
     });
 }
 
@@ -124,13 +122,12 @@ TEST(FilterSplitMirrorSupportedTest, WithOfflineSupport)
     checkCases<FilterSplitMirrorSupported>({
         {"not online", arrayOfController(OFFLINE_ONLY), ""},
         {"not enabled", arrayOfController(NOT_ENABLED),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"information not read, mirror groups", arrayOfController({}, true), ""},
         {"information not read, no mirror groups", arrayOfController({}),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 
@@ -152,7 +149,7 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
         {"rollback and split mirrors",
          [](const Ptr& root) { return arrayOf(controllerWith(root, "1", ROLLBACK_READY)); }, ""},
         {"no rollback", arrayOfController(SPLIT_MIRROR_READY),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
         {"rollback but split mirrors not enabled",
          [](const Ptr& root) {
              const Ptr controller = controllerWith(root, "1", ROLLBACK);
@@ -161,10 +158,9 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
                               StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
              return arrayOf(controller);
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},
         {"no array controller", driveBelowAdapter,
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
         // The split-mirror test of the second controller starts again from
         // the storage system, so it reads the first controller's values.
         {"second controller with rollback, first ready for split mirrors",
@@ -182,7 +178,7 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
              controllerWith(system, "2", ROLLBACK);
              return arrayOf(first);
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_JOIN_SPLIT_NOT_SUPPORTED},
         {"the last controller examined decides",
          [](const Ptr& root) {
              const Ptr system = addStorageSystem(root, "CHASSIS1");
@@ -190,7 +186,7 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
              controllerWith(system, "2", {});
              return arrayOf(first);
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ROLLBACK_NOT_SUPPORTED},
     });
 }
 

@@ -12,7 +12,9 @@
 #include "schema/logical_drive.h"
 #include "testing/filter_test_tree.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace transformation_filters_test {
 
@@ -48,8 +50,7 @@ SystemOfTwo systemOfTwo(const Ptr& root, Attributes firstAttributes, Attributes 
 
 TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 {
-    const std::string hasCache = Interface::ConfigMod::UnavailableOperationReason::
-        ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE;
+    const std::string hasCache = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE;
     checkCases<FilterIsNotCaching>({
         {"counts absent", [](const Ptr& root) { return driveOfController(root, {}); }, ""},
         {"both counts 0",
@@ -127,8 +128,7 @@ TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransformationCache)
 {
     const Attributes withCache = {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
-    const std::string sizeZero =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
+    const std::string sizeZero = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
     checkCases<FilterTransformationCapable>({
         {"all in order", [&](const Ptr& root) { return driveOfController(root, withCache); }, ""},
         {"the array itself in order", [&](const Ptr& root) { return driveOfController(root, withCache)->getParent(); },
@@ -139,7 +139,7 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
                                       {{Interface::StorageMod::Array::ATTR_NAME_IS_ARRAY_TRANSFORMING,
                                         Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"array transforming wins over a drive not configured",
          [&](const Ptr& root) {
              return driveOfController(root, withCache,
@@ -148,14 +148,14 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
                                       {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"logical drive not configured",
          [&](const Ptr& root) {
              return driveOfController(root, withCache, {},
                                       {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_NOT_CONFIGURED}});
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
         {"cache size 0",
          [](const Ptr& root) {
              return driveOfController(
@@ -191,8 +191,7 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
 {
     const Attributes cacheOk = {{StorageController::ATTR_NAME_CACHE_STATUS,
                                  StorageController::ATTR_VALUE_CACHE_STATUS_OK}};
-    const std::string notOk =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
+    const std::string notOk = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
     checkCases<FilterCacheStatus>({
         {"cache OK", [&](const Ptr& root) { return driveOfController(root, cacheOk); }, ""},
         {"cache not configured",
@@ -226,8 +225,7 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
              return addStandIn(addHostBusAdapter(root, "3"),
                                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD:0");
          },
-         Interface::StorageMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
+         StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED},
     });
 }
 

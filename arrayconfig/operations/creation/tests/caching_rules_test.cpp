@@ -30,6 +30,7 @@
 #include "schema/physical_drive.h"
 #include "testing/filter_test_tree.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
@@ -444,7 +445,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
                               Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE}});
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
         {"a transforming array comes before the cache array",
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
@@ -456,7 +457,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
                         Interface::StorageMod::Array::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         {"a cache array after a cacheable drive",
          [](const Ptr& root) {
              const CachingScenario tree = cachingScenario(root, "3000000", {SAS_SSD});
@@ -465,7 +466,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
                         Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE}});
              return tree.controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS},
         {"no array at all",
          [](const Ptr& root) {
              const Ptr controller = addController(root, "1", CONTROLLER_OK);
@@ -494,8 +495,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
                                     {physical(StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS)})
                  .controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"a failed solid-state drive beside a hard disk",
          [](const Ptr& root) {
              return cachingScenario(root, "3000000",
@@ -504,8 +504,7 @@ TEST(CachingArrayFilter, EveryReasonInStepOrder)
                                               "ATTR_VALUE_STATUS_FAILED")})
                  .controller;
          },
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_SSD_DRIVES_FOR_CREATION_NOT_AVAILABLE},
         {"a solid-state drive in predictive failure beside a hard disk",
          [](const Ptr& root) {
              return cachingScenario(
@@ -613,26 +612,26 @@ TEST(CachingLogicalDriveFilter, OnThePrimaryEveryReasonInStepOrder)
     const std::vector<Row> rows = {
         {"all in order", primaryWith("2097152"), ""},
         {"no caching array", [](const Ptr& root) { return cachingScenario(root, "3000000", {}).primary; },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY},
         {"status not OK",
          primaryWith("3000000", Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
         {"already cached",
          primaryWith("3000000", StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
                      StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED},
         {"not a data drive",
          primaryWith("3000000", StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
                      "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME},
         {"on the I/O bypass path",
          primaryWith("3000000", StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                      Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS},
         {"one block too small", primaryWith("2097151"),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL},
         {"one block too big", primaryWith("33554433"),
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_BIG},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -646,7 +645,7 @@ TEST(CachingLogicalDriveFilter, OnThePrimaryEveryReasonInStepOrder)
     WriteCreateLogicalDrive::storeCachingInfo(ramInfo(16, 1048576, {{1, 64, 4096, 1, 10, 10}}));
     TestSchema::ScopedRoot root;
     EXPECT_EQ(cachingDriveReason(primaryWith("1000000")(root.get())),
-              Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
+              ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SIZE_TOO_SMALL);
 }
 
 TEST(CachingLogicalDriveFilter, OnArrays)
@@ -660,7 +659,7 @@ TEST(CachingLogicalDriveFilter, OnArrays)
         {"the caching array", [](const Ptr& root) { return addCachingArray(cachingScenario(root, "3000000", {})); },
          ""},
         {"a data array", [](const Ptr& root) { return cachingScenario(root, "3000000", {}).dataArray; },
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY},
         {"nothing to cache", [](const Ptr& root) { return addCachingArray(cachingScenario(root, "2097151", {})); },
          Interface::ConfigMod::LogicalDrive::ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES},
     };

@@ -32,6 +32,7 @@
 #include "testing/stand_in_run.h"
 #include "testing/test_schema.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
@@ -191,8 +192,8 @@ std::string reasonFor(const Core::DeviceOperation& operation, const Ptr& device)
 
 TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
 {
-    const std::string notErasable = Interface::ConfigMod::UnavailableOperationReason::
-        ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+    const std::string notErasable =
+        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
     struct Row {
         const char* name;
         FilterTestTree::Attributes attributes;
@@ -249,7 +250,7 @@ TEST(EraseFilters, PhysicalDrivesInNoArrayWhoseStatusTakesAnErase)
     tree.controller->unpublishPrivateAttribute(StoragePhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED);
     EXPECT_EQ(
         reasonFor(erase, tree.physicalDrive),
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
+        ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED);
 }
 
 TEST(EraseFilters, OnlyTheLastLogicalDriveOfAnArrayInOrder)
@@ -265,34 +266,30 @@ TEST(EraseFilters, OnlyTheLastLogicalDriveOfAnArrayInOrder)
         {"another drive is the last",
          {},
          "1",
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY},
         {"in use by the operating system",
          {{StorageLogicalDrive::ATTR_NAME_DRIVE_IN_USE_BY_OS, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE"}},
          "0",
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS},
         {"initialisation queued: the initialising reason replaces the status one",
          {{StoragePhysicalDrive::ATTR_NAME_STATUS,
            StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_QUEUED}},
          "0",
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
         {"failed",
          {{StoragePhysicalDrive::ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
          "0",
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
         {"being erased",
          {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
            StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING}},
          "0",
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
         {"a cache drive",
          {{StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
            StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}},
          "0",
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE},
     };
     Operations::WriteEraseDrive erase;
     for (const Row& row : rows) {
@@ -311,10 +308,8 @@ TEST(EraseFilters, StopWhileRunningReEnableOnceCompleted)
         FilterTestTree::Attributes attributes;
         std::string stop, enable;
     };
-    const std::string notRunning =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING;
-    const std::string notYet =
-        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED;
+    const std::string notRunning = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING;
+    const std::string notYet = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED;
     const std::vector<Row> rows = {
         {"no erase", {}, notRunning, notRunning},
         {"queued",
@@ -340,14 +335,14 @@ TEST(EraseFilters, StopWhileRunningReEnableOnceCompleted)
         {"completed",
          {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
            StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_COMPLETED}},
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED,
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED,
          "available"},
         {"a sanitize erase runs to its end",
          {{StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
            StorageLogicalDrive::ATTR_VALUE_ERASE_STATUS_ERASING},
           {StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
            StoragePhysicalDrive::ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE}},
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED,
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_CANNOT_BE_STOPPED,
          notYet},
     };
     Operations::WriteStopDriveErase stop;

@@ -40,6 +40,7 @@
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 
+namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
@@ -666,13 +667,12 @@ TEST(Reenabling, TheFilterWantsAWorkingArrayAndADisabledDrive)
         {"array without a status",
          {},
          EXPANSION,
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
         {"array initialising a drive",
          {{QorlReturn::ATTR_NAME_STATUS,
            Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE}},
          EXPANSION,
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"spare too small counts as working",
          {{QorlReturn::ATTR_NAME_STATUS,
            Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL}},
@@ -686,7 +686,7 @@ TEST(Reenabling, TheFilterWantsAWorkingArrayAndADisabledDrive)
         {"a drive nothing disabled",
          {{QorlReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK}},
          {{StorageLogicalDrive::ATTR_NAME_EXPAND_FAILURE, "ATTR_VALUE_EXPAND_FAILURE_FALSE"}},
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED},
     };
     for (const Row& row : rows) {
         const PhysicalDriveMap none(access);
@@ -755,13 +755,11 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         {"no redundancy",
          {},
          nullptr,
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
         {"a standby controller",
          {{StorageController::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}},
          nullptr,
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
         {"reports the command",
          {{StorageController::ATTR_NAME_REDUNDANT_STATE,
            StorageController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
@@ -771,9 +769,9 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
          "available"},
         {"the model at its firmware", MAREVOLT, "4.42", "available"},
         {"the model below its firmware", MAREVOLT, "4.41",
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"a firmware text without a number", MAREVOLT, "v5",
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the storage system at its firmware",
          {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
           {StorageController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
@@ -787,13 +785,13 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
           {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
            StorageController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
          "4.85",
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the model without a storage-system name",
          {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
           {StorageController::ATTR_NAME_CONTROLLER_NAME,
            StorageController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
          "9.99",
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
     };
     for (const Row& row : rows) {
         // The controller is its own owning device here, so it carries the
@@ -943,25 +941,23 @@ TEST(Visibility, AnArrayIsOfferedOnlyWhenItsDrivesAgree)
     const Row rows[] = {
         {"no logical drive",
          {},
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED},
         {"all hidden", {HIDDEN, HIDDEN}, "available"},
         {"all shown", {SHOWN, SHOWN}, "available"},
         {"hidden and shown",
          {SHOWN, HIDDEN},
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT},
         {"a drive initialising",
          {SHOWN,
           {{QorlReturn::ATTR_NAME_STATUS,
             StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
-         Interface::ConfigMod::UnavailableOperationReason::
-             ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE},
         {"the first bad drive decides",
          {{{QorlReturn::ATTR_NAME_STATUS,
             StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED}},
           {{QorlReturn::ATTR_NAME_STATUS,
             StorageLogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS}}},
-         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+         ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
     };
     for (const Row& row : rows) {
         Common::shared_ptr<Core::Device> root = (new Schema::ModRoot())->getSharedThis();
