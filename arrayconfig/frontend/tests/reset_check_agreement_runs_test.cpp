@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "script_process.h"
+#include "testing/text_replacement.h"
 
 namespace reset_check_agreement_runs_test {
 
@@ -26,6 +27,7 @@ namespace {
 
 using program_test::maskDate;
 using program_test::readFile;
+using program_test::replaced;
 using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::TemporaryDirectory;
@@ -59,17 +61,6 @@ const std::string RESTORE = HEAD +
                             "LogicalDrive= 4\n"
                             "RAID= 5\n"
                             "Size= 502\n";
-
-// The restore with the first text replaced.
-std::string replaced(const std::string& from, const std::string& to)
-{
-    std::string text = RESTORE;
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // A fourth array after the restore, on the drives given, with one logical
 // drive of the lines given.
@@ -112,7 +103,7 @@ void PrintTo(const AgreementRow& row, std::ostream* out)
 
 const std::vector<AgreementRow> ROWS = {
     // The strip size the controller does not offer, and what it does.
-    {"StripSizeNotOffered", replaced("StripSize= 64\n", "StripSize= 1024\n"),
+    {"StripSizeNotOffered", replaced(RESTORE, "StripSize= 64\n", "StripSize= 1024\n"),
      "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 1024, Allowed: 8, 16, 32, 64, 128, 256"},
     // Six drives split into two RAID 50 groups of three, never into three
     // groups of two.
@@ -133,21 +124,22 @@ const std::vector<AgreementRow> ROWS = {
     // RAID 1 takes two drives and RAID 10 an even number: three take neither.
     {"Raid1OnThreeDrives", withArrayD("2I:1:1, 2I:1:2, 2I:1:3", "RAID= 1\n"),
      "ERROR: (2842) Invalid Raid, Volume: 5, Requested: RAID1, which takes exactly 2 drives; the array has 3 drives"},
-    {"ArrayBFirst", replaced("Array= A\n", "Array= B\n"),
+    {"ArrayBFirst", replaced(RESTORE, "Array= A\n", "Array= B\n"),
      "ERROR: (2827) New Array ID does not match the next available Array ID"},
-    {"ArrayLetterGap", replaced("Array= C\n", "Array= D\n"),
+    {"ArrayLetterGap", replaced(RESTORE, "Array= C\n", "Array= D\n"),
      "ERROR: (2827) New Array ID does not match the next available Array ID"},
-    {"ArrayOfThreeLetters", replaced("Array= C\n", "Array= CCC\n"),
+    {"ArrayOfThreeLetters", replaced(RESTORE, "Array= C\n", "Array= CCC\n"),
      "ERROR: (2827) New Array ID does not match the next available Array ID"},
     // An array named again takes more logical drives, not more drives.
     {"ArrayNamedAgainWithDrives", RESTORE + "Array= A\nDrive= 2I:1:1\nLogicalDrive= 5\nRAID= 0\nSize= 100\n",
      "ERROR: (2828) New Array ID already exists, requested Array ID: A"},
     // A controller of its own has one path to its drives.
-    {"PreferredPathOnALocalController", replaced("LogicalDrive= 1\n", "LogicalDrive= 1\nPreferredPath= 2\n"),
+    {"PreferredPathOnALocalController", replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 1\nPreferredPath= 2\n"),
      "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device."},
     {"PresentationOnALocalController", RESTORE + "SSPState= Enable\n",
      "ERROR: (2064) Controller does not support SSP"},
-    {"SspAccessOnALocalController", replaced("LogicalDrive= 1\n", "LogicalDrive= 1\nSSPAdaptersWithAccess= 1\n"),
+    {"SspAccessOnALocalController",
+     replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 1\nSSPAdaptersWithAccess= 1\n"),
      "ERROR: (3020) SSP must be enabled in order to perform this operation."},
     // The settings step's refusal, then the failure its walk ends with.
     {"ChassisNameOnALocalController", RESTORE + "ChassisName= Shelf\n",

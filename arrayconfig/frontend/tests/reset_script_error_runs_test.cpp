@@ -18,6 +18,7 @@
 
 #include "bmic_log_lines.h"
 #include "script_process.h"
+#include "testing/text_replacement.h"
 
 namespace reset_script_error_runs_test {
 
@@ -27,6 +28,7 @@ namespace {
 
 using program_test::fixturePath;
 using program_test::readFile;
+using program_test::replaced;
 using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::writeFile;
@@ -70,17 +72,6 @@ const std::string RESTORE = "Action= Configure\n"
                             "Sectors= 32\n"
                             "StripSize= 64\n";
 
-// The restore with the first text replaced, or with text after it.
-std::string replaced(const std::string& from, const std::string& to)
-{
-    std::string text = RESTORE;
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 std::string fortyLogicalDrives()
 {
     std::string text = RESTORE;
@@ -110,45 +101,47 @@ void PrintTo(const ErrorRow& row, std::ostream* out)
 // offers RAID 0 on them from 32,640 blocks (15 MB) to 8,315,040 blocks
 // (4060 MB), whole cylinders of 255 heads of 32 sectors.
 const std::vector<ErrorRow> ERROR_ROWS = {
-    {"SizeNotANumber", replaced("Size= 502\n", "Size= lots\n"),
+    {"SizeNotANumber", replaced(RESTORE, "Size= 502\n", "Size= lots\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"LOTS\""},
-    {"SizeZero", replaced("Size= 502\n", "Size= 0\n"), "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"0\""},
-    {"SizeBelowTheMinimum", replaced("Size= 502\n", "Size= 1\n"),
+    {"SizeZero", replaced(RESTORE, "Size= 502\n", "Size= 0\n"),
+     "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"0\""},
+    {"SizeBelowTheMinimum", replaced(RESTORE, "Size= 502\n", "Size= 1\n"),
      "ERROR: (2843) Invalid Size Volume: 1, Requested: 1 MB, Minimum: 15 MB"},
-    {"SizeJustAboveTheMaximum", replaced("Size= 502\n", "Size= 4061\n"),
+    {"SizeJustAboveTheMaximum", replaced(RESTORE, "Size= 502\n", "Size= 4061\n"),
      "ERROR: (2843) Invalid Size Volume: 1, Requested: 4061 MB, Maximum: 4060 MB"},
-    {"SizeAndSizeBlocks", replaced("Size= 502\n", "Size= 502\nSizeBlocks= 1028160\n"),
+    {"SizeAndSizeBlocks", replaced(RESTORE, "Size= 502\n", "Size= 502\nSizeBlocks= 1028160\n"),
      "ERROR: (3012) Cannot specify more than one volume size parameter, SIZE and SIZEBLOCKS were both found."},
-    {"SpareThatIsNoDrive", replaced("Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
-                                    "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 9I:9:9\n"),
+    {"SpareThatIsNoDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
+                                             "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 9I:9:9\n"),
      "ERROR: (2833) Invalid Spare  Drive \"9I:9:9\" is not valid"},
-    {"SpareThatIsADataDrive", replaced("Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
-                                       "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:4\n"),
+    {"SpareThatIsADataDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
+                                                "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:4\n"),
      "ERROR: (2833) Invalid Spare \"1I:1:4\", Drive \"1I:1:4\" is a data drive of this array"},
-    {"SpareThatIsAnEarlierArraysDataDrive", replaced("Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
-                                                     "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:1\n"),
+    {"SpareThatIsAnEarlierArraysDataDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
+                                                              "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:1\n"),
      "ERROR: (2833) Invalid Spare \"1I:1:1\", Drive \"1I:1:1\" is a data drive of another array"},
-    {"ArrayBFirst", replaced("Array= A\n", "Array= B\n"),
+    {"ArrayBFirst", replaced(RESTORE, "Array= A\n", "Array= B\n"),
      "ERROR: (2827) New Array ID does not match the next available Array ID"},
-    {"ArrayLetterGap", replaced("Array= C\n", "Array= D\n"),
+    {"ArrayLetterGap", replaced(RESTORE, "Array= C\n", "Array= D\n"),
      "ERROR: (2827) New Array ID does not match the next available Array ID"},
-    {"LogicalDriveZero", replaced("LogicalDrive= 1\n", "LogicalDrive= 0\n"),
+    {"LogicalDriveZero", replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 0\n"),
      NOT_NEXT + "Requested Logical Drive: 0, next available: 1"},
-    {"LogicalDriveTwice", replaced("LogicalDrive= 3\n", "LogicalDrive= 2\n"),
+    {"LogicalDriveTwice", replaced(RESTORE, "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
      "ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 2"},
-    {"LogicalDriveGap", replaced("LogicalDrive= 4\n", "LogicalDrive= 5\n"),
+    {"LogicalDriveGap", replaced(RESTORE, "LogicalDrive= 4\n", "LogicalDrive= 5\n"),
      NOT_NEXT + "Requested Logical Drive: 5, next available: 4"},
-    {"DriveTypeWithNoSuchDrives", replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 3\nDriveType= SATA\n"),
+    {"DriveTypeWithNoSuchDrives", replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 3\nDriveType= SATA\n"),
      "ERROR: (2829) Cannot create Array, Disk Selection Error:  Too many disks requested"},
-    {"ReadCacheAboveAHundred", replaced("ReadCache= 25\n", "ReadCache= 101\n"),
+    {"ReadCacheAboveAHundred", replaced(RESTORE, "ReadCache= 25\n", "ReadCache= 101\n"),
      "ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. Cannot exceed 100. "},
-    {"ChassisNameOnALocalController", replaced("ReadCache= 25\n", "ChassisName= Shelf\nReadCache= 25\n"),
+    {"ChassisNameOnALocalController", replaced(RESTORE, "ReadCache= 25\n", "ChassisName= Shelf\nReadCache= 25\n"),
      "ERROR: (2850) Controller does not support Chassis Name" + ORVANTE + "ERROR: (3002) Command Failed"},
-    {"SspAccessOnALocalController", replaced("LogicalDrive= 1\n", "LogicalDrive= 1\nSSPAdaptersWithAccess= 1\n"),
+    {"SspAccessOnALocalController",
+     replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 1\nSSPAdaptersWithAccess= 1\n"),
      "ERROR: (3020) SSP must be enabled in order to perform this operation."},
-    {"BootVolumeNamingNoLogicalDrive", replaced("ReadCache= 25\n", "BootVolumePrimary= 99\nReadCache= 25\n"),
+    {"BootVolumeNamingNoLogicalDrive", replaced(RESTORE, "ReadCache= 25\n", "BootVolumePrimary= 99\nReadCache= 25\n"),
      "ERROR: (3002) Command Failed, Unable to set the Primary Boot Volume, Invalid target \"99\""},
-    {"BootVolumeOnAControllerWithout", replaced("ReadCache= 25\n", "BootVolumePrimary= 1\nReadCache= 25\n"),
+    {"BootVolumeOnAControllerWithout", replaced(RESTORE, "ReadCache= 25\n", "BootVolumePrimary= 1\nReadCache= 25\n"),
      "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: not applicable to this device"},
     // The controller has no caching arrays, which the creation says before
     // it looks at the letter.
@@ -159,10 +152,10 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     // Every drive is SAS: a listed drive of another type is left out, and
     // nothing is left.
     {"DriveListOfAnotherDriveType",
-     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nDriveType= SATA\n"),
+     replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nDriveType= SATA\n"),
      "ERROR: (2829) Cannot create Array, no applicable physical disks found."},
     {"CachingArrayOnAControllerWithoutCaching",
-     replaced("Array= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n", "CachingArray= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n"),
+     replaced(RESTORE, "Array= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n", "CachingArray= B\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n"),
      "ERROR: (2886) Cannot create Caching Array: B. Not supported."},
     // A host line needs its host first; the last line of the script is
     // found all the same.
@@ -180,31 +173,32 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device."},
     // Array A takes two of the fourteen drives; twelve are left for spares.
     {"MoreSparesThanFreeDrives",
-     replaced("OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= 13\nLogicalDrive= 1\nRAID= 1\n"),
+     replaced(RESTORE, "OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= 13\nLogicalDrive= 1\nRAID= 1\n"),
      "ERROR: (2877) Array: A, OnlineSpare= 13: only 12 drives can be spares"},
     {"SpareCountZero",
-     replaced("Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n", "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 0\n"),
+     replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
+              "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 0\n"),
      "ERROR: (2833) Invalid Spare  Drive ID: \"\" is invalid"},
     // A's one spare is the first free drive, 1I:1:3, which B then names.
     {"SpareThatALaterArrayNames",
-     replaced("OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= YES\nLogicalDrive= 1\nRAID= 1\n"),
+     replaced(RESTORE, "OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= YES\nLogicalDrive= 1\nRAID= 1\n"),
      "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:3\" is taken by an earlier array of the "
      "script"},
     // A and B take five drives: nine are left, fewer than the spares.
     {"AllDrivesWithMoreSpares",
-     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\n", "Drive= *\nOnlineSpare= 14\n"),
+     replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\n", "Drive= *\nOnlineSpare= 14\n"),
      "ERROR: (2833) Invalid Spare"},
     // Three drives by count hold RAID 5 on two data drives: 2 x 4,161,536
     // blocks, 1019 whole cylinders, 4060 MB.
     {"SizeAboveWhatACountOfDrivesHolds",
-     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
-              "Drive= 3\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 5000\n"),
+     replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
+                       "Drive= 3\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 5000\n"),
      "ERROR: (2843) Invalid Size Volume: 4, Requested: 5000 MB, Maximum: 4060 MB"},
     // Nine drives by count meet RAID 60's least count but do not split
     // into the two equal groups the script asks for.
     {"ParityGroupsThatACountOfDrivesDoesNotDivideInto",
-     replaced("Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
-              "Drive= 9\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 60\nNPG= 2\nSize= 502\n"),
+     replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
+                       "Drive= 9\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 60\nNPG= 2\nSize= 502\n"),
      "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID60, which takes at least 8 drives in equal parity groups "
      "of at least 4; the array has 9 drives, which do not divide into 2 equal parity groups"},
     // The six drives left hold RAID 5 on five data drives: 2549 whole
@@ -567,14 +561,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ResetAutoConfigureStorageSystemRunsTest,
 class ResetUnsentStepRunsTest : public ResetRestoreRunsTest, public ::testing::WithParamInterface<ErrorRow> {};
 
 const std::vector<ErrorRow> UNSENT_STEP_ROWS = {
-    {"MissingFirmwareFile", replaced("ReadCache= 25\n", "Firmware= missing.bin\nReadCache= 25\n"),
+    {"MissingFirmwareFile", replaced(RESTORE, "ReadCache= 25\n", "Firmware= missing.bin\nReadCache= 25\n"),
      "ERROR: (3031) Invalid or missing Filename for Firmware Update Filename = \"missing.bin\" " + ORVANTE +
          "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"},
-    {"UnreadableFirmwareFile", replaced("ReadCache= 25\n", "Firmware= folder.bin\nReadCache= 25\n"),
+    {"UnreadableFirmwareFile", replaced(RESTORE, "ReadCache= 25\n", "Firmware= folder.bin\nReadCache= 25\n"),
      "ERROR: (3031) Invalid or missing Filename for Firmware Update. Error opening file \"folder.bin\"" + ORVANTE +
          "ERROR: (3032) Firmware Update Failed, no image was read, so nothing was sent to the controller"},
     // A controller of its own has no second path to choose.
-    {"ManualPathModeOnALocalController", replaced("ReadCache= 25\n", "PreferredPathMode= Manual\nReadCache= 25\n"),
+    {"ManualPathModeOnALocalController",
+     replaced(RESTORE, "ReadCache= 25\n", "PreferredPathMode= Manual\nReadCache= 25\n"),
      "ERROR: (2861) Controller does not support redundancy settings Command \"PreferredPathMode= Manual\" is not "
      "available."},
 };
