@@ -284,6 +284,48 @@ TEST(NamesKeptByTheirBytes, NameTheSameBytesInEveryCharacterSet) {
     }
 }
 
+// A user whose character set takes several bytes a letter but is not UTF-8:
+// a byte that starts no letter, and a letter cut short by the end of the text,
+// become a marked character in a path shown to the user (a cut letter ends the
+// path, whose remaining bytes name nothing) but stand for themselves, byte by
+// byte, in a name that goes back to the file system. The EUC-JP locale is
+// built for the test into a scratch folder (skipped where it cannot be).
+TEST(PathsInTheUsersCharacterSet, MarkOrKeepBytesThatAreNoLetterOfAMultibyteSet) {
+    kalvex_test::ScratchDirectory locales;
+    const std::string build = "localedef -i ja_JP -f EUC-JP '" + (locales.path() / "ja_JP.EUC-JP").string() + "' >'" +
+                              (locales.path() / "localedef.log").string() + "' 2>&1";
+    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no EUC-JP locale can be built here";
+    const auto codes = [](const std::wstring& text) {
+        std::string listed;
+        for (wchar_t character : text) listed += std::to_string(static_cast<std::uint32_t>(character)) + " ";
+        return listed;
+    };
+    const auto byte = [](unsigned char value) { return static_cast<wchar_t>(0xDC00 + value); };
+    const wchar_t mark = static_cast<wchar_t>(0xFFFD);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::wstring path;
+        std::wstring kept_name;
+    } rows[] = {
+        {"two_byte_letter", "a\xA4\xA2", L"a\u3042", L"a\u3042"},
+        {"no_lead_byte", "a\xFF" "b", std::wstring{L'a', mark, L'b'}, std::wstring{L'a', byte(0xFF), L'b'}},
+        {"no_second_byte", "\xA4" "A", std::wstring{mark, L'A'}, std::wstring{byte(0xA4), L'A'}},
+        {"two_byte_letter_cut", "a\xA4", std::wstring{L'a', mark}, std::wstring{L'a', byte(0xA4)}},
+        {"three_byte_letter_cut", "a\x8F\xB0", std::wstring{L'a', mark},
+         std::wstring{L'a', byte(0x8F), byte(0xB0)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto run = run_in_child("", [&] {
+            setenv("LOCPATH", locales.path().c_str(), 1);
+            if (std::setlocale(LC_CTYPE, "ja_JP.EUC-JP") == nullptr) return std::string("no locale");
+            return codes(kmb_STR_path_to_w(row.bytes)) + "|" + codes(kmb_STR_name_to_w(row.bytes));
+        });
+        EXPECT_EQ(run.result, codes(row.path) + "|" + codes(row.kept_name)) << run.output;
+    }
+}
+
 // The kept form of a UTF-8 name is its text, as checkpoints always held it;
 // a byte that is no part of a UTF-8 letter stands as U+DC80 + (byte - 0x80).
 TEST(NamesKeptByTheirBytes, UseTheTextOfUtf8AndStandInsForOtherBytes) {
