@@ -251,20 +251,23 @@ std::wstring from_utf8(const std::string& text, bool escapes) {
 
 std::wstring kmb_STR_utf8_to_w(const std::string& text) { return from_utf8(text, false); }
 
-std::wstring kmb_STR_path_to_w(const std::string& text) {
-    if (kmb_STR_names_in_utf8()) return kmb_STR_utf8_to_w(text);
+namespace {
+
+// Reads a text in the user's character set. A byte that starts no character
+// becomes `stand_in(byte)`; a character cut short by the end of the text either
+// ends the walk there (`cut_ends_text`) or is read byte by byte like any other
+// byte that starts no character.
+std::wstring from_users_set(const std::string& text, wchar_t (*stand_in)(unsigned char byte), bool cut_ends_text) {
     std::wstring wide;
     std::mbstate_t state{};
     std::size_t i = 0;
     while (i < text.size()) {
         wchar_t character = 0;
         const std::size_t used = std::mbrtowc(&character, text.data() + i, text.size() - i, &state);
-        if (used == static_cast<std::size_t>(-2)) {
-            wide += kmb_STR_not_text;
-            break;
-        }
-        if (used == static_cast<std::size_t>(-1)) {
-            wide += kmb_STR_not_text;
+        const bool cut = used == static_cast<std::size_t>(-2);
+        if (cut || used == static_cast<std::size_t>(-1)) {
+            wide += stand_in(static_cast<unsigned char>(text[i]));
+            if (cut && cut_ends_text) break;
             state = std::mbstate_t{};
             i++;
             continue;
@@ -275,25 +278,23 @@ std::wstring kmb_STR_path_to_w(const std::string& text) {
     return wide;
 }
 
+// A path shown to the user marks what it cannot read, and after a cut
+// character the remaining bytes name nothing.
+wchar_t marked(unsigned char) { return kmb_STR_not_text; }
+
+// A name given back to the file system keeps each unread byte as itself.
+wchar_t kept_byte(unsigned char byte) { return byte >= 0x80 ? escape_of(byte) : kmb_STR_not_text; }
+
+}  // namespace
+
+std::wstring kmb_STR_path_to_w(const std::string& text) {
+    if (kmb_STR_names_in_utf8()) return kmb_STR_utf8_to_w(text);
+    return from_users_set(text, marked, true);
+}
+
 std::wstring kmb_STR_name_to_w(const std::string& name) {
     if (kmb_STR_names_in_utf8()) return from_utf8(name, true);
-    std::wstring wide;
-    std::mbstate_t state{};
-    std::size_t i = 0;
-    while (i < name.size()) {
-        wchar_t character = 0;
-        const std::size_t used = std::mbrtowc(&character, name.data() + i, name.size() - i, &state);
-        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
-            const auto byte = static_cast<unsigned char>(name[i]);
-            wide += byte >= 0x80 ? escape_of(byte) : kmb_STR_not_text;
-            state = std::mbstate_t{};
-            i++;
-            continue;
-        }
-        wide += character;
-        i += used == 0 ? 1 : used;
-    }
-    return wide;
+    return from_users_set(name, kept_byte, false);
 }
 
 std::wstring kmb_STR_name_to_portable(const std::string& name) { return from_utf8(name, true); }
