@@ -1013,6 +1013,19 @@ TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapDamage, ::testing::ValuesIn(damage_cases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
 
+// A resume that mends a saved number says so and names the one member file
+// it rebuilt from parity: a file of the changed folder holding that number.
+void expect_mended_from_parity(const std::string& shown, const fs::path& changed_folder, const char* number) {
+    const std::size_t mended =
+        shown.find("A swap file holds other words than were written to it. Recovering from parity.");
+    ASSERT_NE(mended, std::string::npos) << shown;
+    const std::size_t file = shown.find("File: ", mended);
+    ASSERT_NE(file, std::string::npos) << shown;
+    const std::string named = shown.substr(file + 6, shown.find('\n', file) - file - 6);
+    EXPECT_EQ(fs::path(named).parent_path(), changed_folder) << shown;
+    EXPECT_TRUE(named.ends_with(number)) << named;
+}
+
 // One bit of a saved number flipped in one member file of a RAID-3 group
 // between a run killed at the checkpoint that saves it and its resume.
 // Parity shows that the group's words disagree, not which member changed;
@@ -1038,14 +1051,7 @@ TEST_P(SwapBitFlip, Raid3ResumeMendsTheMemberTheSavedResidueNames) {
         << run.shown;
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_EQ(run.shown.find("A parity mismatch has been detected."), std::string::npos) << run.shown;
-    const std::size_t mended =
-        run.shown.find("A swap file holds other words than were written to it. Recovering from parity.");
-    ASSERT_NE(mended, std::string::npos) << run.shown;
-    const std::size_t file = run.shown.find("File: ", mended);
-    ASSERT_NE(file, std::string::npos) << run.shown;
-    const std::string named = run.shown.substr(file + 6, run.shown.find('\n', file) - file - 6);
-    EXPECT_EQ(fs::path(named).parent_path(), changed_folder) << run.shown;
-    EXPECT_TRUE(named.ends_with(damaged_number)) << named;
+    ASSERT_NO_FATAL_FAILURE(expect_mended_from_parity(run.shown, changed_folder, damaged_number));
     expect_digits_of(c);
     expect_nothing_left(folders);
 }
@@ -1124,14 +1130,7 @@ TEST_P(SmallNumberBitFlip, Raid3ResumeTakesWordsThatGiveTheResidueAndNamesTheMem
         return;
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
-    const std::size_t mended =
-        run.shown.find("A swap file holds other words than were written to it. Recovering from parity.");
-    ASSERT_NE(mended, std::string::npos) << run.shown;
-    const std::size_t file = run.shown.find("File: ", mended);
-    ASSERT_NE(file, std::string::npos) << run.shown;
-    const std::string named = run.shown.substr(file + 6, run.shown.find('\n', file) - file - 6);
-    EXPECT_EQ(fs::path(named).parent_path(), changed_folder) << run.shown;
-    EXPECT_TRUE(named.ends_with(small_number)) << named;
+    ASSERT_NO_FATAL_FAILURE(expect_mended_from_parity(run.shown, changed_folder, small_number));
     expect_digits_of(c);
     expect_nothing_left(folders);
 }
