@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -171,6 +172,27 @@ std::unique_ptr<km_SFP_sf> reopened_with_flipped_byte(km_R03_rfd& descriptor, co
     return file;
 }
 
+struct HeldRun {
+    kalvex_test::ChildRun run;
+    std::string shown;  // the run's output without colours
+};
+
+using HeldBody = std::function<std::string(km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold)>;
+
+// Runs body in a child, answering from answers, over kxr_f.sf of a RAID-3
+// group of three reopened with one byte of member `changed` flipped and its
+// parity mismatches held. The body may let the hold go to read on without it;
+// the descriptor outlives the file, as in a run.
+HeldRun run_held(const Folders& folders, int changed, const char* answers, const HeldBody& body) {
+    const kalvex_test::ChildRun run = run_in_child(answers, [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, changed);
+        std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
+        return body(*file, hold);
+    });
+    return {run, strip_colours(run.output)};
+}
+
 // A file opened from an earlier run (a checkpoint's saved number, which its
 // own residue guards): nothing is known of the words its blocks were written
 // with, so only parity can tell that one changed.
@@ -198,24 +220,20 @@ TEST_P(Faults, FlippedByteInAReopenedFileGivesTheParityMismatchMenu) {
 // written.
 TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
     Folders folders(GetParam(), 3);
-    const auto run = run_in_child("", [&] {
-        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 1);
-        std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
-        std::string result = read_back(*file, 600'000);
+    const auto [run, shown] = run_held(folders, 1, "", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
+        std::string result = read_back(file, 600'000);
         result += " " + std::to_string(hold->suspects());
         for (std::size_t k = 0; k < 3; ++k) {
             hold->read_rebuilt(k);
-            result += " " + read_back(*file, 600'000);
+            result += " " + read_back(file, 600'000);
         }
         hold->blame(1);
         hold.reset();
         for (int reads = 0; reads < 2; ++reads) {
-            result += " " + read_back(*file, 600'000);
+            result += " " + read_back(file, 600'000);
         }
         return result;
     });
-    const std::string shown = strip_colours(run.output);
     EXPECT_EQ(run.exit_status, 0) << shown;
     EXPECT_EQ(run.result, "wrong data 3 wrong data ok wrong data ok ok");
     EXPECT_EQ(shown.find(mismatch), std::string::npos) << shown;
@@ -229,16 +247,13 @@ TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
 // held.
 TEST_P(Faults, AHoldLetGoUnblamedLeavesTheMismatchToTheMenu) {
     Folders folders(GetParam(), 3);
-    const auto run = run_in_child("1\n\n", [&] {
-        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 1);
-        std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
-        std::string result = read_back(*file, 600'000) + " " + std::to_string(hold->suspects());
-        hold->read_rebuilt(1);
-        hold.reset();
-        return result + " " + read_back(*file, 600'000);
-    });
-    const std::string shown = strip_colours(run.output);
+    const auto [run, shown] =
+        run_held(folders, 1, "1\n\n", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
+            std::string result = read_back(file, 600'000) + " " + std::to_string(hold->suspects());
+            hold->read_rebuilt(1);
+            hold.reset();
+            return result + " " + read_back(file, 600'000);
+        });
     EXPECT_EQ(run.exit_status, 1) << shown;
     EXPECT_EQ(count_of(shown, mismatch), 1u) << shown;
 }
@@ -304,21 +319,17 @@ TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
 // the check pass the words on as read, without a menu.
 TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
     Folders folders(GetParam(), 3);
-    const auto run = run_in_child("", [&] {
-        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
-        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 2);
-        std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
-        std::string result = read_back(*file, 600'000);
+    const auto [run, shown] = run_held(folders, 2, "", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
+        std::string result = read_back(file, 600'000);
         const std::vector<std::size_t> suspects = hold->tell_apart({0, 1, 2}, 600'000);
         result += " " + std::to_string(suspects.size());
         hold->blame_one_of(suspects);
         hold.reset();
         for (int reads = 0; reads < 2; ++reads) {
-            result += " " + read_back(*file, 600'000);
+            result += " " + read_back(file, 600'000);
         }
         return result;
     });
-    const std::string shown = strip_colours(run.output);
     EXPECT_EQ(run.exit_status, 0) << shown;
     EXPECT_EQ(run.result, "ok 3 ok ok");
     EXPECT_EQ(shown.find(mismatch), std::string::npos) << shown;
