@@ -30,13 +30,16 @@ function(project_add_test name)
   # test file keeps to itself (anonymous namespace, static) must therefore
   # carry names of their own within the program.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${UNITY_BATCH_SIZE})
-  # In an optimised build the test code itself is compiled at -O1: it only
-  # drives and checks the code under test, and -O3 costs about a third more
-  # compile time on these assertion-heavy files. The sources a test program
-  # compiles from outside a tests/ folder (a build's kernels) keep the
-  # optimisation they ship with; their own option also keeps them out of the
-  # test files' batches.
-  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # In an optimised build the test code itself is compiled at -Og: it only
+  # drives and checks the code under test, and on these assertion-heavy files
+  # -O3 costs about a third more compile time and -O1 a fifth more, while the
+  # kalvex tests took the same CPU time with their code at -Og as at -O1.
+  # (Not -O0: the XOP tests' instruction emulation needs the intrinsics as an
+  # optimising build declares them.) The sources a test program compiles from
+  # outside a tests/ folder (a build's kernels) keep the optimisation they
+  # ship with; their own option also keeps them out of the test files'
+  # batches.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
   foreach(source IN LISTS T_SOURCES)
     if(NOT source MATCHES "(^|/)tests/" AND NOT source MATCHES "^\\$<")
       set_property(SOURCE ${source} TARGET_DIRECTORY ${name} APPEND PROPERTY COMPILE_OPTIONS
