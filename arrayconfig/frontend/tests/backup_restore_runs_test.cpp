@@ -26,7 +26,7 @@ namespace backup_restore_runs_test {
 
 namespace {
 
-using program_test::fixtureOutOfUse;
+using program_test::fixtureWithDrivesOutOfUse;
 using program_test::fixturePath;
 using program_test::maskDate;
 using program_test::readFile;
@@ -79,7 +79,7 @@ protected:
 
     void useFixtureOutOfUse(const char* name)
     {
-        writeFile(m_directory.file("fixture.json"), fixtureOutOfUse(name));
+        writeFile(m_directory.file("fixture.json"), fixtureWithDrivesOutOfUse(name));
         ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
     }
 

@@ -61,7 +61,7 @@ std::vector<std::string> writtenUnits(const std::string& log)
 // folder whose state carries from run to run.
 class OutOfUseFixtureTest : public program_test::StandInFolderTest {
 protected:
-    void startOn(const std::string& fixture) { useFixtureInFolder(program_test::fixtureOutOfUse(fixture)); }
+    void startOn(const std::string& fixture) { useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse(fixture)); }
 
     // Applies the script with the further arguments, then captures the state
     // it left into m_capture.

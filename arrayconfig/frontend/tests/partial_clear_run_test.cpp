@@ -30,19 +30,6 @@ using program_test::writeFile;
 
 const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1\n";
 
-std::string fixtureWithDrivesOutOfUse()
-{
-    std::string text = readFile(program_test::fixturePath("transformations_moves.json"));
-    for (const std::string label :
-         {"\"label\": \"striped\",", "\"label\": \"first\",", "\"label\": \"second\",", "\"label\": \"roomy\","}) {
-        const std::size_t at = text.find(label);
-        EXPECT_NE(at, std::string::npos) << label;
-        if (at != std::string::npos)
-            text.insert(at + label.size(), " \"in_use\": false,");
-    }
-    return text;
-}
-
 // What the state file still holds: array ids and logical-drive labels, in order.
 std::vector<std::string> keptNames(const std::string& state)
 {
@@ -97,7 +84,7 @@ protected:
         StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        useFixtureInFolder(fixtureWithDrivesOutOfUse());
+        useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     }
 };
 

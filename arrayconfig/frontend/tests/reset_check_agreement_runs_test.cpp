@@ -69,23 +69,11 @@ std::string withArrayD(const std::string& drives, const std::string& lines)
     return RESTORE + "Array= D\nDrive= " + drives + "\nLogicalDrive= 5\n" + lines + "Size= 100\n";
 }
 
-// host_access_storage_system.json with both of its logical drives (RAID 5
-// over 1E:1:1 to 1E:1:5, spare 1E:1:6) out of use, as a clear requires.
+// host_access_storage_system.json: two logical drives (RAID 5 over 1E:1:1 to
+// 1E:1:5, spare 1E:1:6), taken out of use as a clear requires.
 const std::string STORAGE_HEAD = "Action= Configure\n"
                                  "Method= Custom\n"
                                  "Controller= WWN 50014380029A4C00\n";
-
-std::string storageSystemOutOfUse()
-{
-    std::string text = readFile(program_test::fixturePath("host_access_storage_system.json"));
-    for (const std::string label : {"\"label\": \"shared\",", "\"label\": \"backup\","}) {
-        const std::size_t at = text.find(label);
-        EXPECT_NE(at, std::string::npos) << label;
-        if (at != std::string::npos)
-            text.insert(at + label.size(), " \"in_use\": false,");
-    }
-    return text;
-}
 
 const std::string SIX_FREE = "2I:1:1, 2I:1:2, 2I:1:3, 2I:1:4, 2I:1:5, 2I:1:6";
 
@@ -182,9 +170,9 @@ protected:
     void useFolder(const TemporaryDirectory& folder)
     {
         program_test::keepStandInFilesIn(folder);
-        writeFile(folder.file("fixture.json"), GetParam().storageSystem
-                                                   ? storageSystemOutOfUse()
-                                                   : program_test::fixtureOutOfUse("transformations_moves.json"));
+        writeFile(folder.file("fixture.json"),
+                  program_test::fixtureWithDrivesOutOfUse(GetParam().storageSystem ? "host_access_storage_system.json"
+                                                                                   : "transformations_moves.json"));
         ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
     }
 

@@ -22,7 +22,7 @@ namespace reset_round_trip_runs_test {
 namespace {
 
 using program_test::fixturePath;
-using program_test::fixtureOutOfUse;
+using program_test::fixtureWithDrivesOutOfUse;
 using program_test::maskDate;
 using program_test::readFile;
 using program_test::runInFolder;
@@ -125,7 +125,7 @@ protected:
         StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        useFixtureInFolder(fixtureOutOfUse(GetParam().fixture));
+        useFixtureInFolder(fixtureWithDrivesOutOfUse(GetParam().fixture));
     }
 
     std::string capture(const std::string& name)

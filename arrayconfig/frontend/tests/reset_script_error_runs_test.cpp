@@ -215,7 +215,7 @@ protected:
         StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+        useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     }
 };
 
@@ -297,7 +297,7 @@ TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
 // out and the controller's configuration is the one captured.
 TEST_F(ResetRestoreRunsTest, ASecondMethodLineRefusesTheRestoreBeforeAnythingIsWritten)
 {
-    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     const std::string before = program_test::maskDate(capture());
     const std::vector<std::string> fixtureConfiguration = {"Array= A",        "LogicalDrive= 1", "Array= B",
                                                            "LogicalDrive= 2", "LogicalDrive= 3", "Array= C",
@@ -324,7 +324,7 @@ TEST_F(ResetRestoreRunsTest, ASecondMethodLineRefusesTheRestoreBeforeAnythingIsW
 // not made. The clear writes four times (0x51), the creations after it.
 TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
 {
-    writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
+    writeFile(m_directory.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
     const struct {
         int refusedWrite;
@@ -357,7 +357,7 @@ TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
 // cache share is the seventh configuration write of its kind (0xC0).
 TEST_F(ResetRestoreRunsTest, ASettingRefusedAfterTheClearSaysWhatWasMade)
 {
-    writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
+    writeFile(m_directory.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
     ::setenv("KRNVXM_FAULTS", "[{\"opcode\": \"0xC0\", \"nth\": 7, \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]", 1);
     const ScriptRun run = apply(RESTORE, {"-reset"});
@@ -416,7 +416,7 @@ class ResetAutoConfigureRunsTest : public ResetRestoreRunsTest {};
 // 8,160 blocks, 6,119 of them.
 TEST_F(ResetAutoConfigureRunsTest, AConfiguredControllerIsClearedAndConfiguredAgain)
 {
-    writeFile(m_directory.file("fixture.json"), program_test::fixtureOutOfUse("transformations_moves.json"));
+    writeFile(m_directory.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
     const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\n", {"-reset"});
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -495,7 +495,7 @@ std::vector<std::string> dataOutRequests(const std::string& log)
 // does not run: the controller keeps its four logical drives.
 TEST_F(ResetAutoConfigureRunsTest, AMissingFirmwareFileIsRefusedBeforeTheClear)
 {
-    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     const std::string before = capture();
     const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= SLOT 1\nFirmware= missing.bin\n", {"-reset"});
     EXPECT_EQ(run.status, 3032 & 0xFF);
@@ -510,7 +510,7 @@ TEST_F(ResetAutoConfigureRunsTest, AMissingFirmwareFileIsRefusedBeforeTheClear)
 // refused: a controller of its own has no second path.
 TEST_F(ResetAutoConfigureRunsTest, AManualPathModeOnALocalControllerIsRefusedBeforeTheClear)
 {
-    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     const std::string before = capture();
     const ScriptRun run =
         apply("Action= Configure\nMethod= Auto\nController= SLOT 1\nPreferredPathMode= Manual\n", {"-reset"});
@@ -530,7 +530,7 @@ class ResetAutoConfigureStorageSystemRunsTest : public ResetRestoreRunsTest,
 
 TEST_P(ResetAutoConfigureStorageSystemRunsTest, IsRefusedBeforeTheClear)
 {
-    useFixtureInFolder(program_test::fixtureOutOfUse(GetParam()));
+    useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse(GetParam()));
     const std::string before = configurationOf(capture());
     const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= FIRST\n", {"-reset"});
     EXPECT_EQ(run.status, 3009 & 0xFF);
@@ -577,7 +577,7 @@ const std::vector<ErrorRow> UNSENT_STEP_ROWS = {
 TEST_P(ResetUnsentStepRunsTest, IsRefusedBeforeTheClear)
 {
     const ErrorRow& row = GetParam();
-    useFixtureInFolder(program_test::fixtureOutOfUse("transformations_moves.json"));
+    useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     ASSERT_EQ(::mkdir(m_directory.file("folder.bin").c_str(), 0755), 0);
     const std::string before = configurationOf(capture());
     const ScriptRun run = apply(row.script, {"-reset"});

@@ -162,14 +162,6 @@ inline std::string withWholeSplitSignature(const std::string& offsets)
     return text;
 }
 
-// A shipped fixture with every logical drive out of use, so that a clear may
-// delete them; each drive record is the one object that names its RAID level.
-inline std::string fixtureOutOfUse(const std::string& name)
-{
-    static const std::regex RAID_MEMBER("\"raid\":");
-    return std::regex_replace(readFile(fixturePath(name)), RAID_MEMBER, "\"in_use\": false, \"raid\":");
-}
-
 // Points the stand-in at a fixture; none: a machine without controllers.
 inline void useFixture(const char* name)
 {

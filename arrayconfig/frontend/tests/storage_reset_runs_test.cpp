@@ -23,20 +23,6 @@ using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::writeFile;
 
-// The shipped fixture with both logical drives out of use, as the clear
-// requires; its volumes are told apart by their labels.
-std::string fixtureWithVolumesOutOfUse()
-{
-    std::string text = readFile(fixturePath("host_access_storage_system.json"));
-    for (const std::string label : {"\"label\": \"shared\",", "\"label\": \"backup\","}) {
-        const std::size_t at = text.find(label);
-        EXPECT_NE(at, std::string::npos) << label;
-        if (at != std::string::npos)
-            text.insert(at + label.size(), " \"in_use\": false,");
-    }
-    return text;
-}
-
 const char* const CREATE_LINES = "Array= A\n"
                                  "Drive= 1E:1:1, 1E:1:2\n"
                                  "LogicalDrive= 1\n"
@@ -66,7 +52,7 @@ protected:
         StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        useFixtureInFolder(fixtureWithVolumesOutOfUse());
+        useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("host_access_storage_system.json"));
     }
 };
 
