@@ -35,6 +35,7 @@ constexpr int EXIT_INVALID_METHOD = 2818 & 0xFF;
 const char* const CREATION_FIXTURE = "creation_controller.json";
 const std::string MIRROR_HEADER = "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n";
 const std::string MIRROR_TAIL = "LogicalDrive= 1\nRAID= 1\nSize= 1000\n";
+const std::string MIRROR = MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL;
 // The same mirror in XML, one element a line: the array's start tag is line 6,
 // its drives line 7, the logical drive's lines 8 to 11.
 const std::string XML_MIRROR_HEAD = "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n"
@@ -71,6 +72,18 @@ protected:
     {
         writeFile(m_directory.file(fileName), script);
         return program_test::runInFolder(m_directory, {"-i", fileName});
+    }
+
+    // The capture holds the mirror of MIRROR and XML_MIRROR.
+    void expectMirrorMade()
+    {
+        const std::string captured = capture();
+        EXPECT_NE(captured.find("\nArray= A\n"), std::string::npos) << captured;
+        EXPECT_NE(captured.find("\nDrive= 1I:1:1, 1I:1:2\n"), std::string::npos) << captured;
+        // Size= 1000 asks 2,048,000 blocks; the mirror is made of whole cylinders of
+        // 255 heads by 32 sectors (8,160 blocks): 250 of them, 2,040,000 blocks, 996 MB.
+        EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 996\n; SizeBlocks= 2040000\n"), std::string::npos)
+            << captured;
     }
 };
 
@@ -120,7 +133,7 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          "ERROR: (3029) Invalid or out of order Command. Line Number 6, \"Drive= 1I:1:3, 1I:1:4\" sets again what "
          "line 5 set for this array\n"},
         {"a second RAID= and Size= in one logical drive", "script.ini",
-         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "RAID= 0\nSize= 2000\n", EXIT_OUT_OF_ORDER,
+         MIRROR + "RAID= 0\nSize= 2000\n", EXIT_OUT_OF_ORDER,
          "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"RAID= 0\" sets again what line 7 set for "
          "this logical drive\n"
          "ERROR: (3029) Invalid or out of order Command. Line Number 10, \"Size= 2000\" sets again what line 8 set "
@@ -139,12 +152,12 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          "ERROR: (3029) Invalid or out of order Command. Line Number 5, \"Method= Auto\" sets again what line 4 "
          "set for this script\n"},
         {"a second controller setting", "script.ini",
-         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "ReadCache= 10\nReadCache= 90\n",
+         MIRROR + "ReadCache= 10\nReadCache= 90\n",
          EXIT_OUT_OF_ORDER,
          "ERROR: (3029) Invalid or out of order Command. Line Number 10, \"ReadCache= 90\" sets again what line 9 "
          "set for this controller\n"},
         {"a second host mode of one host", "script.ini",
-         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL +
+         MIRROR +
              "HBA_WW_ID= 50060B0000C26204\nHostMode= Windows\nHostMode= Linux\n",
          EXIT_OUT_OF_ORDER,
          "ERROR: (3029) Invalid or out of order Command. Line Number 11, \"HostMode= Linux\" sets again what line 10 "
@@ -155,11 +168,11 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          "ERROR: (3029) Invalid or out of order Command. Line Number 6, \"Join= B\" is applied by Action= "
          "Reconfigure only\n"},
         {"a Renumber= in a Configure script", "script.ini",
-         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "Renumber= 2\n", EXIT_OUT_OF_ORDER,
+         MIRROR + "Renumber= 2\n", EXIT_OUT_OF_ORDER,
          "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"Renumber= 2\" is applied by Action= "
          "Reconfigure only\n"},
         {"a CachedLogicalDrive= under a plain logical drive", "script.ini",
-         MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL + "CachedLogicalDrive= 1\n", EXIT_OUT_OF_ORDER,
+         MIRROR + "CachedLogicalDrive= 1\n", EXIT_OUT_OF_ORDER,
          "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"CachedLogicalDrive= 1\" is applied under "
          "a CachingLogicalDrive= line only\n"},
         {"a line that lost its =", "script.ini", MIRROR_HEADER + "Drive 1I:1:1, 1I:1:2\n" + MIRROR_TAIL,
@@ -188,17 +201,11 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
 // every capture does, still holds its settings: the mirror is made.
 TEST_F(HostileScriptRuns, AScriptSavedWithCarriageReturnsAloneAppliesAsWritten)
 {
-    std::string script = "; Date captured: today\n" + MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL;
+    std::string script = "; Date captured: today\n" + MIRROR;
     std::replace(script.begin(), script.end(), '\n', '\r');
     const ScriptRun applied = apply("script.ini", script);
     ASSERT_EQ(applied.status, 0) << applied.errors;
-    const std::string captured = capture();
-    EXPECT_NE(captured.find("\nArray= A\n"), std::string::npos) << captured;
-    EXPECT_NE(captured.find("\nDrive= 1I:1:1, 1I:1:2\n"), std::string::npos) << captured;
-    // Size= 1000 asks 2,048,000 blocks; the mirror is made of whole cylinders of
-    // 255 heads by 32 sectors (8,160 blocks): 250 of them, 2,040,000 blocks, 996 MB.
-    EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 996\n; SizeBlocks= 2040000\n"), std::string::npos)
-        << captured;
+    expectMirrorMade();
 }
 
 TEST_F(HostileScriptRuns, ScriptsSavedWithAByteOrderMarkApplyAsWritten)
@@ -210,25 +217,15 @@ TEST_F(HostileScriptRuns, ScriptsSavedWithAByteOrderMarkApplyAsWritten)
         std::string script;
     };
     const Row rows[] = {
-        {"INI", "script.ini", mark + MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\n" + MIRROR_TAIL},
-        {"XML", "script.xml",
-         mark + "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n<Method>Custom</Method>\n"
-                "<Controller ID=\"SLOT 1\">\n<Array ID=\"A\">\n<Drive>1I:1:1, 1I:1:2</Drive>\n"
-                "<LogicalDrive ID=\"1\">\n<RAID>1</RAID>\n<Size>1000</Size>\n</LogicalDrive>\n</Array>\n"
-                "</Controller>\n</Config.document>\n"},
+        {"INI", "script.ini", mark + MIRROR},
+        {"XML", "script.xml", mark + XML_MIRROR},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ::unlink(m_directory.file("state.json").c_str());
         const ScriptRun applied = apply(row.fileName, row.script);
         ASSERT_EQ(applied.status, 0) << applied.errors;
-        const std::string captured = capture();
-        EXPECT_NE(captured.find("\nArray= A\n"), std::string::npos) << captured;
-        EXPECT_NE(captured.find("\nDrive= 1I:1:1, 1I:1:2\n"), std::string::npos) << captured;
-        // 1000 MiB (2,048,000 blocks) rounds down to 250 whole cylinders of 255 x 32
-        // blocks: 2,040,000 blocks, 996 whole MiB.
-        EXPECT_NE(captured.find("\nLogicalDrive= 1\nRAID= 1\nSize= 996\n; SizeBlocks= 2040000\n"), std::string::npos)
-            << captured;
+        expectMirrorMade();
     }
 }
 
