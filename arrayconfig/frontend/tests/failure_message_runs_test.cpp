@@ -132,34 +132,34 @@ TEST_F(FailureMessageRuns, ADriverLibraryThatCannotBeLoadedSaysWhyOnStandardErro
     EXPECT_EQ(readFile(m_directory.file("stderr.txt")), "");
 }
 
-// The library answers every request for a controller's description (class 1)
-// with status 7: the capture finds no controller and says what the library
-// answered, where an empty machine has nothing to say.
-TEST_F(FailureMessageRuns, ADriverLibraryThatWillNotDescribeTheControllersIsNamedBesideNoControllers)
+// The library refuses every request for a controller's description (class 1),
+// or every listing of the machine's devices: the capture finds no controller
+// and says what the library answered, where an empty machine has nothing to
+// say.
+TEST_F(FailureMessageRuns, ADriverLibraryThatWillNotDescribeOrListIsNamedBesideNoControllers)
 {
+    const struct {
+        const char* name;
+        const char* faults;
+        const char* errors;
+    } rows[] = {
+        {"description", R"([{"entry": "getinfo", "class": 1, "status": 7, "count": 0}])",
+         "ERROR: (2821) No controllers detected, the driver library refused a request for information: information "
+         "class 0x01, status 0x00000007\n"},
+        {"listing", R"([{"entry": "enum", "status": 7, "count": 0}])",
+         "ERROR: (2821) No controllers detected, the driver library refused an enumeration of objects of type "
+         "0x8000, status 0x00000007\n"},
+    };
     program_test::useFixture("capture_arrays_and_spares.json");
-    ::setenv("KRNVXM_FAULTS", R"([{"entry": "getinfo", "class": 1, "status": 7, "count": 0}])", 1);
-    const ScriptRun run = program_test::runInFolder(m_directory, {"-c", "out.ini"});
-    ::unsetenv("KRNVXM_FAULTS");
-    EXPECT_EQ(run.status, 2821 & 0xFF);
-    EXPECT_EQ(run.errors, "ERROR: (2821) No controllers detected, the driver library refused a request for "
-                          "information: information class 0x01, status 0x00000007\n");
-    EXPECT_FALSE(program_test::fileExists(m_directory.file("out.ini")));
-}
-
-// The library refuses every listing of the machine's devices: the capture
-// finds no controller and says what the library answered, not that the
-// machine has none.
-TEST_F(FailureMessageRuns, ADriverLibraryThatWillNotListTheDevicesIsNamedBesideNoControllers)
-{
-    program_test::useFixture("capture_arrays_and_spares.json");
-    ::setenv("KRNVXM_FAULTS", R"([{"entry": "enum", "status": 7, "count": 0}])", 1);
-    const ScriptRun run = program_test::runInFolder(m_directory, {"-c", "out.ini"});
-    ::unsetenv("KRNVXM_FAULTS");
-    EXPECT_EQ(run.status, 2821 & 0xFF);
-    EXPECT_EQ(run.errors, "ERROR: (2821) No controllers detected, the driver library refused an enumeration of "
-                          "objects of type 0x8000, status 0x00000007\n");
-    EXPECT_FALSE(program_test::fileExists(m_directory.file("out.ini")));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::setenv("KRNVXM_FAULTS", row.faults, 1);
+        const ScriptRun run = program_test::runInFolder(m_directory, {"-c", "out.ini"});
+        ::unsetenv("KRNVXM_FAULTS");
+        EXPECT_EQ(run.status, 2821 & 0xFF);
+        EXPECT_EQ(run.errors, row.errors);
+        EXPECT_FALSE(program_test::fileExists(m_directory.file("out.ini")));
+    }
 }
 
 #endif
