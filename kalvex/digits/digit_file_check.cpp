@@ -190,19 +190,6 @@ bool compressed_file_holds(const std::wstring& path, const kxr_DigitFileContent&
 
 }  // namespace
 
-bool kxr_file_holds_bytes(const std::wstring& path, const void* bytes, std::uint64_t count) {
-    ReadBack file(path);
-    if (!file.is_open()) return false;
-    ReadBuffer piece(read_piece_bytes / word_bytes);
-    const unsigned char* expected = static_cast<const unsigned char*>(bytes);
-    for (std::uint64_t done = 0; done < count;) {
-        const std::uint64_t n = std::min(count - done, read_piece_bytes);
-        if (!file.read(piece.data(), n) || std::memcmp(piece.data(), expected + done, n) != 0) return false;
-        done += n;
-    }
-    return file.at_end();
-}
-
 kxr_DigitHash::kxr_DigitHash(int radix)
     : m_radix(static_cast<std::uint64_t>(radix)), m_digits_per_word(digits_per_word(radix)) {
     m_word_power = kmb_HSH_pow(m_radix, static_cast<std::int64_t>(m_digits_per_word));

@@ -16,11 +16,6 @@
 // the disk does not keep what it is given, and the run stops naming it.
 inline constexpr int kxr_file_writings = 2;
 
-// Whether the file at path holds exactly bytes (count of them) and nothing
-// more, read back from the disk in pieces: for a file the run writes from a
-// text it keeps whole (the validation file).
-bool kxr_file_holds_bytes(const std::wstring& path, const void* bytes, std::uint64_t count);
-
 // A digit string hash in radix 10 or 16 (Horner, most significant digit
 // first, modulo 2^61 - 1), fed a digit or a group of digits at a time.
 class kxr_DigitHash {

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -81,6 +84,10 @@ constexpr const char* exclusive_create_mode = "wb+x";
 // carries the plain name: "pathcheck.ksf", then "pathcheck1.ksf" and so on.
 constexpr int probe_name_attempts = 100;
 
+// The read-back of kmb_FIL_holds_bytes goes in pieces of this size: the
+// memory it takes stays small whatever the file's size.
+constexpr std::uint64_t read_piece_bytes = std::uint64_t{1} << 20;
+
 bool readable_at(kmb_File& file, std::uint64_t position) {
     if (fseeko(file.stream, static_cast<off_t>(position), SEEK_SET) != 0) return false;
     unsigned char byte;
@@ -142,6 +149,24 @@ bool kmb_FIL_exists(const wchar_t* path) {
     if (stream == nullptr) return false;
     std::fclose(stream);
     return true;
+}
+
+bool kmb_FIL_holds_bytes(const wchar_t* path, const void* bytes, std::uint64_t count) {
+    kmb_File file;
+    if (kmb_FIL_try_open(nullptr, file, path) != 0) return false;
+    std::vector<unsigned char> piece(read_piece_bytes);
+    const unsigned char* expected = static_cast<const unsigned char*>(bytes);
+    bool same = true;
+    for (std::uint64_t done = 0; same && done < count;) {
+        const std::uint64_t n = std::min(count - done, read_piece_bytes);
+        same = kmb_FIL_read(file, piece.data(), n) == n && std::memcmp(piece.data(), expected + done, n) == 0;
+        done += n;
+    }
+    unsigned char extra;
+    // Nothing may follow what was read.
+    if (same) same = kmb_FIL_read(file, &extra, 1) == 0;
+    kmb_FIL_close(&file);
+    return same;
 }
 
 void kmb_FIL_remove(const wchar_t* path) { remove_path(path); }

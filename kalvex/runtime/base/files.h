@@ -46,6 +46,10 @@ std::uint64_t kmb_FIL_read(kmb_File& file, void* buffer, std::uint64_t bytes);
 
 // True when the file can be opened for binary reading.
 bool kmb_FIL_exists(const wchar_t* path);
+// Whether the file at path holds exactly bytes (count of them) and nothing
+// more, read back from the disk in pieces: for a file the run writes from a
+// text it keeps whole (the validation file).
+bool kmb_FIL_holds_bytes(const wchar_t* path, const void* bytes, std::uint64_t count);
 // Delete; the result is ignored.
 void kmb_FIL_remove(const wchar_t* path);
 // Mode 0775; the result is ignored.

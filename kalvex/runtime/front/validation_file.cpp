@@ -359,7 +359,7 @@ void kxr_ValidationFile::write() {
             kmb_ERR_fatal("Unable to write to file.");
         }
         kmb_FIL_close(&file);
-        if (kxr_file_holds_bytes(unfinished, bytes.data(), bytes.size())) break;
+        if (kmb_FIL_holds_bytes(unfinished.c_str(), bytes.data(), bytes.size())) break;
         kmb_FIL_remove(unfinished.c_str());
         if (writing == kxr_file_writings) {
             kmb_CON_print("\n\n");
