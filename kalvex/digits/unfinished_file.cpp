@@ -63,7 +63,7 @@ void UnfinishedFile::discard() noexcept {
 void UnfinishedFile::fail() {
     const int error = errno;
     discard();
-    const char* reason = kmb_ERR_code_reason(error);
+    const char* reason = kmb_ERR_write_reason(error);
     std::string text = reason != nullptr ? std::string(reason) + "\n" : std::string();
     text += unfinished_deleted_note;
     throw WriteFailure(error, "Error writing to file.", std::move(text), m_path);

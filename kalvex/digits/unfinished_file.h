@@ -59,8 +59,8 @@ public:
     // is open.
     void discard() noexcept;
     // Discards, then throws the WriteFailure of the current errno: code errno,
-    // "Error writing to file.", the note that the file was deleted and the
-    // file's name.
+    // "Error writing to file.", why (kmb_ERR_write_reason: a full disk says
+    // so), the note that the file was deleted and the file's name.
     [[noreturn]] void fail();
 
 private:

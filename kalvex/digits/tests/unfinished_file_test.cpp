@@ -147,7 +147,7 @@ TEST_F(FullDisk, FailedWriteLeavesNoFileNamedLikeAResult) {
         });
         EXPECT_EQ(failure.code, ENOSPC);
         EXPECT_STREQ(failure.message, "Error writing to file.");
-        EXPECT_EQ(failure.text, "The unfinished digit file was deleted: no digits were kept under this name.");
+        EXPECT_EQ(failure.text, "Disk is Full\nThe unfinished digit file was deleted: no digits were kept under this name.");
         EXPECT_EQ(failure.wtext, (folder_ / c.result).wstring());
         EXPECT_EQ(files_left(), std::vector<std::string>{});
     }
@@ -165,7 +165,7 @@ TEST_F(FullDisk, FailureWhenTheLastBytesGoOutDeletesTheFileToo) {
             writer->finish();
         });
         EXPECT_EQ(failure.code, ENOSPC);
-        EXPECT_EQ(failure.text, "The unfinished digit file was deleted: no digits were kept under this name.");
+        EXPECT_EQ(failure.text, "Disk is Full\nThe unfinished digit file was deleted: no digits were kept under this name.");
         EXPECT_EQ(files_left(), std::vector<std::string>{});
     }
 }

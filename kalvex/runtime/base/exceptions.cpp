@@ -51,6 +51,12 @@ const char* kmb_ERR_code_reason(int32_t code) {
     return nullptr;
 }
 
+const char* kmb_ERR_write_reason(int32_t code) {
+    if (const char* reason = kmb_ERR_code_reason(code)) return reason;
+    const char* message = kmb_ERR_code_message(code);
+    return message == kmb_ERR_code_message(0) ? nullptr : message;
+}
+
 const char* kmb_ERR_code_report(int32_t code) {
     const char* reason = kmb_ERR_code_reason(code);
     return reason != nullptr ? reason : kmb_ERR_code_message(code);

@@ -51,6 +51,10 @@ const char* kmb_ERR_code_message(int32_t code);
 // (EFBIG, a file that may not grow: "Unknown C/C++ Error" alone would leave
 // the user guessing); null for every other code.
 const char* kmb_ERR_code_reason(int32_t code);
+// Why a write failed, said with it: the code's reason where it has one, else
+// its own message where it has one (28 "Disk is Full", 5 "Hardware Error" ...);
+// null for a code with neither, which only an "Unknown C/C++ Error" would name.
+const char* kmb_ERR_write_reason(int32_t code);
 // What an exception of the code shows as its message: the reason where there
 // is one, standing in for the code's message (an "Unknown C/C++ Error" above
 // the reason that says what happened would contradict it), else the code's

@@ -1,7 +1,9 @@
 // The digits written to a folder that fills up: the real executable writes
 // Pi to a 64 KiB file system, which takes neither its hexadecimal nor its
-// decimal digits. The failure names the file and says that the unfinished
-// one was deleted, and nothing named like a result stays in the folder.
+// decimal digits, in RAM and in swap mode. The failure says that the disk is
+// full (it once gave the error code alone), names the file and says that the
+// unfinished one was deleted, and nothing named like a result stays in the
+// folder.
 // Only root can mount the small file system (in a mount namespace of the
 // test's own, which vanishes with it); without root the test is skipped.
 #include <gtest/gtest.h>
@@ -34,14 +36,19 @@ using kalvex_test::sse3_build;
 
 struct FullDiskCase {
     const char* name;
+    const char* digits;
     const char* settings;  // menu answers after the digit count
     const char* failed_file;
+    bool swap = false;     // swap mode over one folder beside the output's
 };
 
 const FullDiskCase full_disk_cases[] = {
-    {"HexadecimalDigits", "", "Pi - Hex - Chudnovsky.txt"},
+    // 200,000 digits: about 166 KB of hexadecimal and 200 KB of decimal text.
+    {"HexadecimalDigits", "200000", "", "Pi - Hex - Chudnovsky.txt"},
     // Without hexadecimal digits the decimal file is the first written.
-    {"DecimalDigits", "4\n0\n", "Pi - Dec - Chudnovsky.txt"},
+    {"DecimalDigits", "200000", "4\n0\n", "Pi - Dec - Chudnovsky.txt"},
+    // Swap mode writes its digits from the swap files: the same failure.
+    {"SwapMode", "1000000", "", "Pi - Hex - Chudnovsky.txt", true},
 };
 
 class FullDiskOutput : public ::testing::TestWithParam<FullDiskCase> {};
@@ -52,8 +59,13 @@ TEST_P(FullDiskOutput, FailedDigitFileIsDeletedAndTheErrorSaysSo) {
     kalvex_test::ScratchDirectory work;
     const fs::path out = work.path() / "out";
     fs::create_directory(out);
-    // 200,000 digits: about 166 KB of hexadecimal and 200 KB of decimal text.
-    const std::string answers = std::string("3\n3\n200000\n") + c.settings + "6\n" + out.string() + "\n0\n";
+    const fs::path swap = work.path() / "swap";
+    fs::create_directory(swap);
+    // Swap mode: the quick RAID-0 configuration over one folder, the smallest
+    // memory cap.
+    const std::string mode = c.swap ? "8\n2\n10\n2\n1\n" + swap.string() + "\n13\n1\n" : std::string();
+    const std::string answers =
+        std::string("3\n3\n") + c.digits + "\n" + c.settings + mode + "6\n" + out.string() + "\n0\n";
     const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
         if (unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace: ") + std::strerror(errno);
         if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -73,7 +85,7 @@ TEST_P(FullDiskOutput, FailedDigitFileIsDeletedAndTheErrorSaysSo) {
     const std::string shown = kalvex_test::read_file(work.path() / "shown.txt");
     // The program ended with the failure, and the folder holds nothing at all.
     EXPECT_EQ(child.result, "exit 1\n") << shown;
-    EXPECT_NE(shown.find("Error Code: 28\nError writing to file.\n"
+    EXPECT_NE(shown.find("Error Code: 28\nError writing to file.\nDisk is Full\n"
                          "The unfinished digit file was deleted: no digits were kept under this name.\n" +
                          (out / c.failed_file).string() + "\n"),
               std::string::npos)
@@ -176,7 +188,7 @@ TEST(FullDiskOutputReattempt, FailedWriteIsReattemptedAfterEnter) {
         kalvex_test::oracle_digits(kalvex_test::Oracle::pi, 0, 10, digits) + "\n" +
         "Pi - Dec - Chudnovsky.txt\nPi - Hex - Chudnovsky.txt\n";
     EXPECT_TRUE(child.result == expected) << shown.substr(0, 4000);
-    EXPECT_NE(shown.find("Error Code: 28\nError writing to file.\n"
+    EXPECT_NE(shown.find("Error Code: 28\nError writing to file.\nDisk is Full\n"
                          "The unfinished digit file was deleted: no digits were kept under this name.\n" +
                          (out / "Pi - Hex - Chudnovsky.txt").string() + "\n\nRe-attempting...\n"),
               std::string::npos)
