@@ -36,14 +36,43 @@ private:
 
 void pause() { kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<std::uint64_t>::max()); }
 
-// The red re-attempt report of a failed open or create, then the pause.
-void report_and_pause(const char* what, const wchar_t* path) {
+// Why a file could not be created, from the error of the attempt: what the
+// user has to change before the re-attempt can succeed.
+const char* create_failure_reason(int error) {
+    switch (error) {
+        case ENOENT:
+            return "The folder it goes in does not exist (deleted, renamed, or on a drive that is\n"
+                   "not mounted). Create the folder or mount the drive, then press ENTER.";
+        case ENOTDIR:
+            return "A part of the path is a file, not a folder.";
+        case EACCES:
+        case EPERM:
+            return "Access Denied: this user may not create files there.";
+        case EROFS:
+            return "The folder is on a file system that may only be read.";
+        case ENAMETOOLONG:
+            return "The path is too long for the file system.";
+        case 0:
+            return nullptr;
+        default:
+            if (const char* reason = kmb_ERR_write_reason(error)) return reason;
+            return std::strerror(error);
+    }
+}
+
+// The red re-attempt report of a failed open or create, with the reason
+// where one is given, then the pause.
+void report_and_pause(const char* what, const wchar_t* path, const char* reason = nullptr) {
     kmb_CON_print("\n");
     kmb_CON_red(true);
     kmb_CON_print(what);
     kmb_CON_print("\n\n");
     kmb_CON_wprint(path);
     kmb_CON_print("\n");
+    if (reason != nullptr) {
+        kmb_CON_print(reason);
+        kmb_CON_print("\n");
+    }
     kmb_CON_print("Re-attempting...");
     kmb_CON_print("\n");
     kmb_CON_white();
@@ -52,13 +81,17 @@ void report_and_pause(const char* what, const wchar_t* path) {
 
 int try_with_mode(kmb_Heap* heap, kmb_File& file, const wchar_t* path, const char* mode) {
     file.path = kmb_STR_wdup(heap, path);
+    int error = 0;
     {
         NarrowPath narrow(heap, path);
         file.stream = kmb_FIL_fopen(narrow.get(), mode);
+        error = errno;
     }
     if (file.stream != nullptr) return 0;
+    // The caller's report says why: the releases must not change the error.
     kmb_ALC_free_if(file.path);
     file.path = nullptr;
+    errno = error;
     return 1;
 }
 
@@ -109,7 +142,7 @@ int kmb_FIL_try_create(kmb_Heap* heap, kmb_File& file, const wchar_t* path) {
 }
 
 void kmb_FIL_create(kmb_Heap* heap, kmb_File& file, const wchar_t* path) {
-    while (kmb_FIL_try_create(heap, file, path) != 0) report_and_pause("Unable to create file.", path);
+    while (kmb_FIL_try_create(heap, file, path) != 0) report_and_pause("Unable to create file.", path, create_failure_reason(errno));
 }
 
 void kmb_FIL_close(kmb_File* file) {

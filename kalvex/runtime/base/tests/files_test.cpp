@@ -83,7 +83,14 @@ TEST(FileCreate, KeepsReattemptingUntilItSucceeds) {
     });
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(count_of(run.output, "Unable to create file."), 3u);
-    EXPECT_EQ(count_of(strip_colours(run.output), "\n\n" + file.string() + "\nRe-attempting...\n" + press_enter), 3u);
+    // Each says why: the folder is not there. (It once named the file alone.)
+    EXPECT_EQ(count_of(strip_colours(run.output),
+                       "\n\n" + file.string() +
+                           "\nThe folder it goes in does not exist (deleted, renamed, or on a drive that is\n"
+                           "not mounted). Create the folder or mount the drive, then press ENTER.\n"
+                           "Re-attempting...\n" +
+                           press_enter),
+              3u);
 }
 
 TEST(FileCreate, TruncatesAndWritesThroughTheRecord) {

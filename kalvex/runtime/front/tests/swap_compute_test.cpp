@@ -536,6 +536,46 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
     EXPECT_NE(validation.find("--- Resuming From Checkpoint ---"), std::string::npos) << validation;
 }
 
+// The output folder deleted while the run was stopped: the resume cannot
+// create its first digit file there, and each re-attempt says why; the input
+// ends at the pause, which stops the run with its checkpoint kept. Made
+// again, the folder takes MPFR's digits at the next start. (The re-attempts
+// once named the file alone, with no reason.)
+TEST_F(SwapResume, OutputFolderDeletedBeforeTheResumeIsSaidAtEachReattempt) {
+    const SwapCase& c = swap_cases[0];
+    SwapFolders folders(c.folders);
+    const fs::path out = directory_.path() / "out";
+    fs::create_directory(out);
+    std::string input = answers(c, folders);
+    // The output folder, before the final "0" that starts the run.
+    input.insert(input.size() - 2, "6\n" + out.string() + "\n");
+    {
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 1);
+        const ProgramRun killed = run_program(kalvex_test::sse3_build, input, directory_.path(), {}, run_limit);
+        ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+    }
+    fs::remove_all(out);
+    const ProgramRun refused = run_program(kalvex_test::sse3_build,
+                                           kalvex_test::answers_for(kalvex_test::sse3_build, "\n\n"),
+                                           directory_.path(), {}, run_limit);
+    EXPECT_EQ(refused.exit_status, 1) << refused.shown;
+    const std::string reattempt = "Unable to create file.\n\n" + (out / file_name(c.file_stem, "Hex")).string() +
+                                  ".unfinished\nThe folder it goes in does not exist (deleted, renamed, or on a "
+                                  "drive that is\nnot mounted). Create the folder or mount the drive, then press "
+                                  "ENTER.\nRe-attempting...\n";
+    EXPECT_EQ(kalvex_test::count_of(refused.shown, reattempt), 2u) << refused.shown;
+    ASSERT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+
+    fs::create_directory(out);
+    const ProgramRun run = restart();
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    if (!oracle_) start_oracle(c);
+    const kalvex_test::OracleTexts expected = oracle_->texts();
+    EXPECT_TRUE(read_file(out / file_name(c.file_stem, "Dec")) == expected.dec) << "decimal file differs";
+    EXPECT_TRUE(read_file(out / file_name(c.file_stem, "Hex")) == expected.hex) << "hexadecimal file differs";
+    expect_nothing_left(folders);
+}
+
 // A run killed while it converts its result to decimal, with its power
 // tables on disk, resumes from its last checkpoint to the same digit files;
 // the conversion's files of the killed run do not outlive the restart.
