@@ -80,8 +80,10 @@ void kmb_CON_warning(const char* text);
 // Reads one non-empty line in bright teal: characters below 32 before the
 // first stored one are skipped (the newline an earlier prompt left behind),
 // after it they end the line, except a TAB, which is kept. At most capacity - 1 characters are kept; the
-// text is zero-terminated.
-void kmb_CON_read_line(wchar_t* buffer, size_t capacity);
+// text is zero-terminated. Returns the characters the line held, also those
+// beyond the capacity, which are read and dropped: more than capacity - 1
+// means the text kept is cut.
+size_t kmb_CON_read_line(wchar_t* buffer, size_t capacity);
 // One line is one answer. Shows the prompt and reads the whole line (up to
 // and including its newline, a CR before it dropped): the answer is the
 // line's value when the line is a decimal number and nothing else, below

@@ -93,7 +93,7 @@ wint_t read_character() {
 
 }  // namespace
 
-void kmb_CON_read_line(wchar_t* buffer, size_t capacity) {
+size_t kmb_CON_read_line(wchar_t* buffer, size_t capacity) {
     kmb_CON_teal(true);
     size_t stored = 0;
     for (;;) {
@@ -126,6 +126,7 @@ void kmb_CON_read_line(wchar_t* buffer, size_t capacity) {
         buffer[stored + 1 < capacity ? stored : capacity - 1] = L'\0';
     }
     kmb_CON_white();
+    return stored;
 }
 
 std::optional<uint64_t> kmb_CON_parse_number(const wchar_t* text) {

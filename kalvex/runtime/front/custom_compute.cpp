@@ -19,6 +19,10 @@ namespace {
 constexpr std::uint64_t largest_ram_option = 8;
 constexpr std::uint64_t largest_swap_option = 13;
 constexpr std::size_t path_capacity = 1025;
+constexpr const char* path_too_long =
+    "Unable to write to path.\n"
+    "The path is too long: this question takes at most 1,024 characters. Give a\n"
+    "shorter path to the folder (a link to it, for instance).";
 // Digits of one compressed file: at least this many.
 constexpr std::uint64_t smallest_digits_per_file = 1'000'000;
 
@@ -302,8 +306,9 @@ void menu_path(kxr_ComputeParameters& settings) {
     for (;;) {
         kmb_CON_print("Path: ");
         wchar_t line[path_capacity] = {};
-        kmb_CON_read_line(line, path_capacity);
-        const char* error = settings.set_path(line);
+        // A cut path would name another folder, or none: it is refused whole.
+        const char* error = kmb_CON_read_line(line, path_capacity) < path_capacity ? settings.set_path(line)
+                                                                                  : path_too_long;
         if (error == nullptr) return;
         print_error(error);
     }

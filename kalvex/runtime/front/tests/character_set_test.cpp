@@ -259,17 +259,22 @@ TEST_F(CLocaleEverywhere, NameThatIsNoTextIsRefusedNamingTheSettingThatWins) {
     expect_pi_in(plain, run);
 }
 
-// A folder that is not there, and a name holding a TAB (the folder exists),
+// A folder that is not there, a name holding a TAB (the folder exists), and
+// the path of a folder that exists but is longer than the question takes
 // are each refused saying which; the answer with the TAB is one answer, not
-// two. (Both once got "Unable to write to path." alone.)
-TEST_F(Utf8User, PathRefusedForAMissingFolderOrATabSaysWhich) {
+// two. (The first two once got "Unable to write to path." alone; the long
+// path was cut and then called a folder that does not exist.)
+TEST_F(Utf8User, PathRefusedForAMissingFolderATabOrItsLengthSaysWhich) {
     const fs::path missing = directory_.path() / "missing";
     const fs::path tabbed = directory_.path() / "with\ttab";
     fs::create_directory(tabbed);
     const fs::path plain = directory_.path() / "plain";
     fs::create_directory(plain);
+    fs::path too_long = directory_.path();
+    while (too_long.string().size() < 1200) too_long /= std::string(200, 'l');
+    fs::create_directories(too_long);
     const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + missing.string() + "\n" +
-                                tabbed.string() + "\n" + plain.string() + "\n0\n";
+                                tabbed.string() + "\n" + too_long.string() + "\n" + plain.string() + "\n0\n";
     const ProgramRun run = this->run(answers);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_EQ(count_of(run.shown,
@@ -284,7 +289,14 @@ TEST_F(Utf8User, PathRefusedForAMissingFolderOrATabSaysWhich) {
                        "files. Give the path of a folder whose name holds none.\nPath: "),
               1u)
         << run.shown;
-    EXPECT_EQ(count_of(run.shown, "Error: Unable to write to path."), 2u) << run.shown;
+    EXPECT_EQ(count_of(run.shown,
+                       "Error: Unable to write to path.\n"
+                       "The path is too long: this question takes at most 1,024 characters. Give a\n"
+                       "shorter path to the folder (a link to it, for instance).\nPath: "),
+              1u)
+        << run.shown;
+    EXPECT_EQ(count_of(run.shown, "Error: Unable to write to path."), 3u) << run.shown;
+    EXPECT_TRUE(fs::is_empty(too_long));
     EXPECT_FALSE(fs::exists(missing));
     expect_pi_in(plain, run);
 }
