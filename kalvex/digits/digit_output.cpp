@@ -57,14 +57,14 @@ std::unique_ptr<DigitIO::DigitWriter> kxr_open_digit_writer(kxr_Computation& com
     return std::make_unique<DigitIO::TextWriter>(folder + name + L".txt", first_digits, true, radix, &files.held);
 }
 
-void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<void(int attempt)>& attempt) {
+void kxr_write_reattempting(kxr_HeldDigitFiles& held, const std::function<void(int attempt)>& attempt) {
     for (int attempts = 0;; attempts++) {
-        const kxr_HeldDigitFiles::Mark mark = files.held.mark();
+        const kxr_HeldDigitFiles::Mark mark = held.mark();
         try {
             attempt(attempts);
             return;
         } catch (const DigitIO::WriteFailure& failure) {
-            files.held.discard_from(mark);
+            held.discard_from(mark);
             failure.print();
             kmb_CON_red(true);
             kmb_CON_print("Re-attempting...\n");
@@ -75,35 +75,50 @@ void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<vo
     }
 }
 
-std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
-                                   const kxr_DigitFileContent& content, const std::function<void()>& write_again) {
-    const std::wstring folder = files.path.empty() ? std::wstring(L"./") : files.path;
+void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<void(int attempt)>& attempt) {
+    kxr_write_reattempting(files.held, attempt);
+}
+
+std::wstring kxr_read_back(kxr_EventLog* log, kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark mark,
+                           const kxr_ReadBackTexts& texts, const std::function<std::wstring()>& differing,
+                           const std::function<void()>& write_again) {
     for (int reading = 1;; reading++) {
-        const std::wstring differing =
-            kxr_differing_digit_file(files.held, mark, files.digits_per_file, folder, content);
-        if (differing.empty() || reading == kxr_file_writings) return differing;
-        files.held.discard_from(mark);
+        const std::wstring file = differing();
+        if (file.empty() || reading == kxr_file_writings) return file;
+        held.discard_from(mark);
         kmb_CON_print("\n");
-        kmb_CON_warning("A digit file read back from the disk does not hold the digits computed:\n");
-        kmb_CON_wprint(differing.c_str());
+        kmb_CON_warning(texts.differs);
+        kmb_CON_wprint(file.c_str());
         kmb_CON_print("\nIt was deleted and is written again.\n\n");
-        kxr_EventLog::log(&computation.event_log, "Digit File Mismatch - Rewriting...");
+        if (texts.logged != nullptr) kxr_EventLog::log(log, texts.logged);
         write_again();
     }
 }
 
-void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, const std::wstring& differing) {
-    kxr_EventLog::log(&computation.event_log, "Digit File Mismatch");
+void kxr_say_still_differs(const kxr_ReadBackTexts& texts, const std::wstring& differing) {
     kmb_CON_print("\n\n");
     kmb_CON_red(true);
-    kmb_CON_print("Written again, this digit file still does not hold the digits computed\n"
-                  "when it is read back from the disk:\n");
+    kmb_CON_print(texts.still_differs);
     kmb_CON_wprint(differing.c_str());
     kmb_CON_print("\n");
     kmb_CON_white();
+}
+
+std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
+                                   const kxr_DigitFileContent& content, const std::function<void()>& write_again) {
+    const std::wstring folder = files.path.empty() ? std::wstring(L"./") : files.path;
+    return kxr_read_back(
+        &computation.event_log, files.held, mark, kxr_digit_file_texts,
+        [&] { return kxr_differing_digit_file(files.held, mark, files.digits_per_file, folder, content); },
+        write_again);
+}
+
+void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, const std::wstring& differing) {
+    kxr_EventLog::log(&computation.event_log, "Digit File Mismatch");
+    kxr_say_still_differs(kxr_digit_file_texts, differing);
     // A swap-mode run saved its result before the output: the stop leaves
     // it, and the next start writes the files from it again.
-    kxr_stop_digit_output(files, "Digit File Mismatch: the disk does not keep the digits written to it.",
+    kxr_stop_digit_output(files, kxr_digit_file_texts.stop,
                           computation.saved != nullptr ? computation.saved->saved_result_note() : std::wstring());
 }
 

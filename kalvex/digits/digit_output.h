@@ -28,12 +28,53 @@ std::unique_ptr<DigitIO::DigitWriter> kxr_open_digit_writer(kxr_Computation& com
 // " - Hex - ", algorithm short name.
 std::wstring kxr_digit_file_name(const kxr_Computation& computation, int radix);
 
-// Runs attempt (open a writer, write every digit, finish) until it succeeds. A
-// write that fails (a full disk) has deleted its file; the files this attempt
-// completed are deleted too, the failure is shown, and after ENTER the whole
-// output is written again: the result is still in hand, which a run that
-// stopped would lose.
+// Every file of a result (the digit files, the validation file) is written
+// the same way: under its unfinished name (DigitIO::UnfinishedFile) and held,
+// a failed write re-attempted after ENTER (kxr_write_reattempting); then read
+// back from the disk before anything names it, written once more when it
+// differs (kxr_read_back), and the run stopped when it differs again. What
+// is said on the way is the kind of file's own.
+struct kxr_ReadBackTexts {
+    // Warned, followed by the file's name and that it is written again.
+    const char* differs;
+    // The event log's line for a file written again; null: none.
+    const char* logged;
+    // Before the name of a file that differed again, ahead of the stop.
+    const char* still_differs;
+    // The message of that stop.
+    const char* stop;
+};
+
+inline constexpr kxr_ReadBackTexts kxr_digit_file_texts{
+    "A digit file read back from the disk does not hold the digits computed:\n",
+    "Digit File Mismatch - Rewriting...",
+    "Written again, this digit file still does not hold the digits computed\n"
+    "when it is read back from the disk:\n",
+    "Digit File Mismatch: the disk does not keep the digits written to it."};
+
+// Runs attempt (open the files, write them, finish them into held) until it
+// succeeds. A write that fails (a full disk) has deleted its file; the files
+// this attempt completed are deleted too, the failure is shown, and after
+// ENTER the whole attempt runs again: what is written is still in hand, which
+// a run that stopped would lose.
+void kxr_write_reattempting(kxr_HeldDigitFiles& held, const std::function<void(int attempt)>& attempt);
+// kxr_write_reattempting of the output's held files.
 void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<void(int attempt)>& attempt);
+
+// Reads the files held since mark back through differing, which answers the
+// name of the first that does not hold what was written (empty when all do).
+// One that differs is said (texts.differs, its name), logged in log when
+// given, its files from mark on deleted and written once more by
+// write_again, then read back again. Empty when they hold what was written;
+// else the file that differed again, for the caller to stop on
+// (kxr_say_still_differs, then texts.stop) once it has let go of what the
+// rewrite needed.
+std::wstring kxr_read_back(kxr_EventLog* log, kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark mark,
+                           const kxr_ReadBackTexts& texts, const std::function<std::wstring()>& differing,
+                           const std::function<void()>& write_again);
+
+// texts.still_differs and the file's name, in red: said before the stop.
+void kxr_say_still_differs(const kxr_ReadBackTexts& texts, const std::wstring& differing);
 
 // Reads the files written since mark back from the disk (digit_file_check.h)
 // before anything names them. Files that differ are deleted, said and written

@@ -8,13 +8,14 @@
 namespace DigitIO {
 
 UnfinishedFile::UnfinishedFile(UnfinishedFile&& other) noexcept
-    : m_path(std::move(other.m_path)), m_file(other.m_file) {
+    : m_deleted_note(other.m_deleted_note), m_path(std::move(other.m_path)), m_file(other.m_file) {
     other.m_file = kmb_File{};
 }
 
 UnfinishedFile& UnfinishedFile::operator=(UnfinishedFile&& other) noexcept {
     if (this == &other) return *this;
     discard();
+    m_deleted_note = other.m_deleted_note;
     m_path = std::move(other.m_path);
     m_file = other.m_file;
     other.m_file = kmb_File{};
@@ -65,7 +66,7 @@ void UnfinishedFile::fail() {
     discard();
     const char* reason = kmb_ERR_write_reason(error);
     std::string text = reason != nullptr ? std::string(reason) + "\n" : std::string();
-    text += unfinished_deleted_note;
+    text += m_deleted_note;
     throw WriteFailure(error, "Error writing to file.", std::move(text), m_path);
 }
 

@@ -32,6 +32,9 @@ public:
 class UnfinishedFile {
 public:
     UnfinishedFile() = default;
+    // A file of another kind says so in its failure: deleted_note stands for
+    // unfinished_deleted_note.
+    explicit UnfinishedFile(const char* deleted_note) : m_deleted_note(deleted_note) {}
     UnfinishedFile(const UnfinishedFile&) = delete;
     UnfinishedFile& operator=(const UnfinishedFile&) = delete;
     UnfinishedFile(UnfinishedFile&& other) noexcept;
@@ -64,6 +67,7 @@ public:
     [[noreturn]] void fail();
 
 private:
+    const char* m_deleted_note = unfinished_deleted_note;
     std::wstring m_path;  // the finished name
     kmb_File m_file;      // at the unfinished name while open
 };

@@ -7,7 +7,8 @@
 #include <ctime>
 
 #include "kalvex/checkpoint/swap_settings.h"
-#include "kalvex/digits/digit_file_check.h"
+#include "kalvex/digits/digit_output.h"
+#include "kalvex/digits/unfinished_file.h"
 #include "kalvex/runtime/base/build_level.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -338,45 +339,53 @@ void kxr_ValidationFile::build(const kxr_Computation& computation, bool uninterr
     text = kmb_STR_w_to_u16(t);
 }
 
+namespace {
+
+const kxr_ReadBackTexts validation_file_texts{
+    "The validation file read back from the disk does not hold the text written:\n", nullptr,
+    "Written again, the validation file still does not hold the text written\n"
+    "when it is read back from the disk:\n",
+    "Validation File Mismatch: the disk does not keep the validation file written to it."};
+
+constexpr const char* validation_deleted_note =
+    "The unfinished validation file was deleted: it was not kept under this name.";
+
+}  // namespace
+
 void kxr_ValidationFile::write() {
     const std::wstring file_name =
         L"Validation - " + widen(name_short) + L" - " + commas(dec) + L".txt";
-    // The file is the user's proof of the run: it takes its name only once it
-    // has been read back from the disk and holds the text written, as the
-    // digit files do.
-    const std::wstring unfinished = file_name + L".unfinished";
     std::string bytes;
     bytes.reserve(2 * text.size());
     for (const char16_t unit : text) {
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);
     }
-    for (int writing = 1;; writing++) {
-        kmb_File file;
-        kmb_FIL_create(nullptr, file, unfinished.c_str());
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size()) {
-            kmb_FIL_close_delete(&file);
-            kmb_ERR_fatal("Unable to write to file.");
-        }
-        kmb_FIL_close(&file);
-        if (kmb_FIL_holds_bytes(unfinished.c_str(), bytes.data(), bytes.size())) break;
-        kmb_FIL_remove(unfinished.c_str());
-        if (writing == kxr_file_writings) {
-            kmb_CON_print("\n\n");
-            kmb_CON_red(true);
-            kmb_CON_print("Written again, the validation file still does not hold the text written\n"
-                          "when it is read back from the disk:\n");
-            kmb_CON_wprint(file_name.c_str());
-            kmb_CON_print("\n");
-            kmb_CON_white();
-            kmb_ERR_fatal("Validation File Mismatch: the disk does not keep the validation file written to it.");
-        }
-        kmb_CON_print("\n");
-        kmb_CON_warning("The validation file read back from the disk does not hold the text written:\n");
-        kmb_CON_wprint(file_name.c_str());
-        kmb_CON_print("\nIt was deleted and is written again.\n");
+    // The file is the user's proof of the run: it is written, read back and
+    // named as the digit files are, and a write that fails (a full disk) is
+    // written again after ENTER, the text still in hand.
+    kxr_HeldDigitFiles held;
+    const auto write_file = [&](int) {
+        DigitIO::UnfinishedFile file(validation_deleted_note);
+        file.create(file_name);
+        file.write(bytes.data(), bytes.size());
+        file.finish(&held);
+    };
+    const kxr_HeldDigitFiles::Mark mark = held.mark();
+    kxr_write_reattempting(held, write_file);
+    const std::wstring differing = kxr_read_back(
+        nullptr, held, mark, validation_file_texts,
+        [&] {
+            const bool same = kmb_FIL_holds_bytes(held.files.back().unfinished.c_str(), bytes.data(), bytes.size());
+            return same ? std::wstring() : file_name;
+        },
+        [&] { kxr_write_reattempting(held, write_file); });
+    if (!differing.empty()) {
+        kxr_say_still_differs(validation_file_texts, differing);
+        held.discard_all();
+        kmb_ERR_fatal(validation_file_texts.stop);
     }
-    kmb_FIL_rename(unfinished.c_str(), file_name.c_str());
+    held.name_all();
     kmb_CON_print("\n");
     kmb_CON_green();
     kmb_CON_print("Result File: ");

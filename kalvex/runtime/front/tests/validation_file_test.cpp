@@ -504,4 +504,38 @@ TEST_P(ChangedValidationWrite, IsReadBackAndWrittenAgainOrStops) {
 INSTANTIATE_TEST_SUITE_P(ValidationFile, ChangedValidationWrite, ::testing::ValuesIn(changed_writes),
                          [](const ::testing::TestParamInfo<ChangedWrite>& info) { return info.param.label; });
 
+// The write of the validation file fails as on a full disk (the preloaded
+// changed_write): the failure is shown with its reason and the file, nothing
+// stays under either name, and after ENTER the file is written again, as a
+// digit file's failed write is: named, with MPFR's last digits, and accepted
+// by the validator. (The run once stopped with "Unable to write to file." and
+// the run's proof was lost.)
+TEST(FailedValidationWrite, IsWrittenAgainAfterEnter) {
+    ScratchDirectory work;
+    const std::string name = "Validation - Pi - 1,000.txt";
+    ProgramRun run;
+    {
+        const kalvex_test::PreloadSettings preload(
+            KALVEX_CHANGED_WRITE,
+            {{"KALVEX_CHANGED_WRITE", "1"}, {"KALVEX_CHANGED_WRITE_STEM", name}, {"KALVEX_CHANGED_WRITE_KIND", "full"}});
+        run = run_program(kalvex_test::sse3_build,
+                          kalvex_test::answers_for(kalvex_test::sse3_build, "3\n3\n1000\n0\n\n"), work.path());
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    const std::size_t failed =
+        run.shown.find("Error Code: 28\nError writing to file.\nDisk is Full\n"
+                       "The unfinished validation file was deleted: it was not kept under this name.\n" +
+                       name + "\n\nRe-attempting...\n");
+    ASSERT_NE(failed, std::string::npos) << run.shown;
+    EXPECT_GT(run.shown.find("Result File: " + name), failed) << run.shown;
+    EXPECT_FALSE(std::filesystem::exists(work.path() / (name + ".unfinished")));
+    ASSERT_TRUE(std::filesystem::exists(work.path() / name)) << run.shown;
+    EXPECT_NE(narrow_units(read_file(work.path() / name)).find("Last Digits:\r\n" + pi_last_digit_lines()),
+              std::string::npos);
+    const ProgramRun check = run_program(
+        kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "4\n" + name + "\n"), work.path());
+    EXPECT_EQ(check.exit_status, 0) << check.shown;
+    EXPECT_NE(check.shown.find("Validation Passed!"), std::string::npos) << check.shown;
+}
+
 }  // namespace

@@ -4,11 +4,12 @@
 // controller or a stray write could leave it: 28 bytes a third into the
 // buffer stored inverted, one bit there flipped, the whole write zeros, only
 // its first half stored, or nothing stored; each reported as a whole write.
+// Or the write fails as on a full disk: nothing stored, ENOSPC.
 // The program's own buffer is left as it was.
 //   KALVEX_CHANGED_WRITE=n          the n-th write (from 1) that counts is changed
 //   KALVEX_CHANGED_WRITE_EVERY=1    and every counted write after it
-//   KALVEX_CHANGED_WRITE_KIND=k     "bit", "zeros", "short" or "lost"; without it,
-//                                   28 bytes inverted
+//   KALVEX_CHANGED_WRITE_KIND=k     "bit", "zeros", "short", "lost" or "full"; without
+//                                   it, 28 bytes inverted
 //   KALVEX_CHANGED_WRITE_FOLDER=f   only writes into member files in folder f count
 //   KALVEX_CHANGED_WRITE_NAME=s     only writes into member files named s count
 //                                   (without it: every "kxr_*.sf")
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +94,11 @@ std::size_t stored(std::size_t count) {
     return count;
 }
 
+bool fails() {
+    const char* kind = std::getenv("KALVEX_CHANGED_WRITE_KIND");
+    return kind != nullptr && std::strcmp(kind, "full") == 0;
+}
+
 void report(const std::string& path, std::size_t bytes, off_t offset) {
     const char* report_file = std::getenv("KALVEX_CHANGED_WRITE_REPORT");
     if (report_file == nullptr) return;
@@ -110,13 +117,17 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset
     if (chosen <= 0 || bytes < 3 * changed_bytes) return real(fd, buffer, bytes, offset);
     const std::string path = path_of(fd);
     if (!counts(path) || !chosen_now(chosen)) return real(fd, buffer, bytes, offset);
+    report(path, bytes, offset);
+    if (fails()) {
+        errno = ENOSPC;
+        return -1;
+    }
     // Aligned as the program's own buffers are: the file may be open for
     // direct I/O.
     void* copy = nullptr;
     if (posix_memalign(&copy, 4096, bytes) != 0) return real(fd, buffer, bytes, offset);
     std::memcpy(copy, buffer, bytes);
     change(static_cast<unsigned char*>(copy), bytes);
-    report(path, bytes, offset);
     const std::size_t kept = stored(bytes);
     const ssize_t result = kept == 0 ? 0 : real(fd, copy, kept, offset);
     std::free(copy);
@@ -136,11 +147,15 @@ extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, FILE* st
     if (chosen <= 0 || size == 0 || bytes < 3 * changed_bytes) return real(buffer, size, count, stream);
     const std::string path = path_of(fileno(stream));
     if (!counts(path) || !chosen_now(chosen)) return real(buffer, size, count, stream);
+    report(path, bytes, ftello(stream));
+    if (fails()) {
+        errno = ENOSPC;
+        return 0;
+    }
     void* copy = std::malloc(bytes);
     if (copy == nullptr) return real(buffer, size, count, stream);
     std::memcpy(copy, buffer, bytes);
     change(static_cast<unsigned char*>(copy), bytes);
-    report(path, bytes, ftello(stream));
     const std::size_t kept = stored(count);
     const size_t result = kept == 0 ? 0 : real(copy, size, kept, stream);
     std::free(copy);
