@@ -1,16 +1,20 @@
 #include "kalvex/checkpoint/swap_settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
@@ -35,9 +39,111 @@ std::size_t skip_line(const std::wstring& text, std::size_t position) {
 [[noreturn]] void refuse_path(const std::wstring& path, const char* reason) {
     kmb_CON_red(true);
     kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
-    kmb_CON_wprint(path.empty() ? L"** Default Path **" : path.c_str());
+    if (path.empty()) {
+        kmb_CON_print("** Default Path **");
+    } else {
+        kmb_CON_print_name(path);
+    }
     kmb_CON_print("\n");
     kmb_ERR_fatal(reason);
+}
+
+// The bytes of a path's folder, and of a file in it, as the file system
+// takes them.
+std::string name_bytes(const std::wstring& path) {
+    char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
+    const std::string bytes = narrow;
+    kmb_ALC_free_if(narrow);
+    return bytes;
+}
+
+std::string in_folder(const std::string& folder, const char* file) {
+    if (folder.empty()) return file;
+    return folder.back() == '/' || folder.back() == '\\' ? folder + file : folder + "/" + file;
+}
+
+bool marker_in(const std::string& folder) {
+    return ::access(in_folder(folder, "kxr_SwapPathID.txt").c_str(), F_OK) == 0;
+}
+
+bool folder_exists(const std::string& folder) {
+    struct stat status {};
+    return ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Whether the folder holds saved numbers of a computation ("kxr_checkpoint*.ksf").
+bool holds_saved_numbers(const std::string& folder) {
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("kxr_checkpoint", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".ksf") == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+// The names a checkpoint's path text may have had on the file system when it
+// was written as the letters of the name rather than its bytes (the version
+// before names were kept as bytes): each letter as its Latin-1 byte, and the
+// letters in the user's character set. Empty for a text that holds bytes
+// kept as such, which name exactly one folder.
+std::vector<std::string> names_written_as_letters(const std::wstring& text, const std::string& as_read) {
+    std::vector<std::string> names;
+    std::string latin1;
+    bool fits_latin1 = true;
+    for (wchar_t character : text) {
+        const auto code = static_cast<std::uint32_t>(character);
+        if (code >= static_cast<std::uint32_t>(kmb_STR_byte_first) &&
+            code <= static_cast<std::uint32_t>(kmb_STR_byte_last)) {
+            return {};
+        }
+        fits_latin1 = fits_latin1 && code != 0 && code <= 0xFF;
+        latin1 += static_cast<char>(code & 0xFF);
+    }
+    if (fits_latin1 && latin1 != as_read) names.push_back(latin1);
+    if (!kmb_STR_names_in_utf8()) {
+        std::string users;
+        std::mbstate_t state{};
+        char out[MB_LEN_MAX];
+        bool fits = true;
+        for (wchar_t character : text) {
+            const std::size_t length = std::wcrtomb(out, character, &state);
+            if (length == static_cast<std::size_t>(-1)) {
+                fits = false;
+                break;
+            }
+            users.append(out, length);
+        }
+        if (fits && users != as_read && (names.empty() || users != names.front())) names.push_back(users);
+    }
+    return names;
+}
+
+// The folder of a path read from the checkpoint: the one its bytes name; or,
+// where that holds no marker, a folder that one of its letter forms names and
+// that holds one (a checkpoint of the version that wrote names as letters,
+// resumed under other language settings or by this version), which is then
+// said and used.
+std::wstring folder_of(const std::wstring& text) {
+    const std::string as_read = kmb_STR_portable_to_name(text);
+    const std::wstring read = kmb_STR_name_to_w(as_read);
+    if (marker_in(as_read)) return read;
+    for (const std::string& name : names_written_as_letters(text, as_read)) {
+        if (!marker_in(name)) continue;
+        const std::wstring found = kmb_STR_name_to_w(name);
+        kmb_CON_print("\nThe checkpoint names this swap path by the letters of its name, as the version\n"
+                      "that wrote it did, not by its bytes. The folder that the letters name in the\n"
+                      "character set they were written in holds the path's marker and is used:\n");
+        kmb_CON_print_name(found);
+        kmb_CON_print("\n");
+        return found;
+    }
+    return read;
 }
 
 // The ways back when the marker is gone: the folder not mounted, or only the
@@ -59,6 +165,18 @@ std::wstring missing_marker_note(std::int64_t group, std::int64_t index) {
     return note;
 }
 
+std::wstring not_there_note() {
+    return L"If the folder is on a drive that is not mounted, mount it and start again. If\n"
+           L"it was renamed or moved, give it back its name and place, then start again.";
+}
+
+std::wstring no_saved_numbers_note() {
+    return L"The folder holds none of the computation's files \"kxr_checkpoint*.ksf\"\n"
+           L"either: it is not the folder the computation saved its numbers in. If that\n"
+           L"folder is on a drive that is not mounted, mount it and start again; if it was\n"
+           L"renamed or moved, give it back its name and place.";
+}
+
 std::wstring running_note() {
     return L"Its marker file is held by the kalvex that is computing it now, which keeps\n"
            L"the checkpoint and the swap files up to date. Nothing has been changed here.\n"
@@ -77,6 +195,18 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     kmb_ALC_free_if(narrow);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+        // Writing the marker again is the way back only where the saved
+        // numbers still are: in any other folder it would make the resume
+        // read stripes that are not there.
+        const std::string bytes = name_bytes(dir);
+        if (!folder_exists(bytes)) {
+            const kmb_ERR_FatalNote note(not_there_note());
+            refuse_path(dir, "The folder of the swap path does not exist.");
+        }
+        if (!holds_saved_numbers(bytes)) {
+            const kmb_ERR_FatalNote note(no_saved_numbers_note());
+            refuse_path(dir, "The marker file of the swap path is missing.");
+        }
         const kmb_ERR_FatalNote note(missing_marker_note(group, index));
         refuse_path(dir, "The marker file of the swap path is missing.");
     }
@@ -162,9 +292,10 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         if (descriptor.add_group(static_cast<std::int32_t>(type)) != nullptr) kxr_CPT_corrupted();
         Group record{block, buffer_blocks, {}};
         for (std::int64_t p = 0; p < paths; p++) {
-            std::wstring dir;
+            std::wstring written;
             std::int64_t status = 0;
-            at = kxr_CPT_read_name(text, at, dir);
+            at = kxr_CPT_read_text(text, at, written);
+            const std::wstring dir = folder_of(written);
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
             check_marker(dir, g, p);
             if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir, true)) {

@@ -1,10 +1,13 @@
 #include "kalvex/runtime/base/console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 
 #include "kalvex/runtime/base/number_format.h"
+#include "kalvex/runtime/base/text.h"
 
 namespace {
 
@@ -101,6 +104,19 @@ void kmb_CON_wprint(const wchar_t* text) {
         emit(wide, static_cast<unsigned char>(static_cast<uint32_t>(*text) & 0xFF));
     }
     std::fflush(stdout);
+}
+
+void kmb_CON_print_name(const std::wstring& name) {
+    const std::string bytes = kmb_STR_w_to_shown(name);
+    // The stream converts every character it is given; the name's bytes are
+    // already those of the user's set and go out as they are, after what the
+    // stream holds.
+    std::fflush(stdout);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
 }
 
 void kmb_CON_red(bool bright) { colour(bright, '1'); }

@@ -13,10 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // Text. kmb_CON_wprint shows each wide character as the byte of its low 8 bits.
 void kmb_CON_print(const char* text);
 void kmb_CON_wprint(const wchar_t* text);
+// A file or folder name as the console shows names: the bytes the file system
+// is given for it (kmb_STR_w_to_shown), in the user's character set, where
+// kmb_CON_wprint would show a letter outside ASCII as another.
+void kmb_CON_print_name(const std::wstring& name);
 
 // Colours (ANSI escapes). bright = true gives the bold form "01", false the
 // normal weight "22". No colour state is kept: every coloured piece of text is

@@ -193,6 +193,31 @@ char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text) {
     return narrow;
 }
 
+std::string kmb_STR_w_to_shown(const std::wstring& text) {
+    const bool utf8 = kmb_STR_names_in_utf8();
+    std::string bytes;
+    std::mbstate_t state{};
+    char out[MB_LEN_MAX > 4 ? MB_LEN_MAX : 4];
+    for (wchar_t character : text) {
+        const std::uint32_t code = code_of(character);
+        if (is_escape(code)) {
+            bytes += static_cast<char>(byte_of_escape(code));
+        } else if (utf8) {
+            bytes.append(out, static_cast<std::size_t>(
+                                  put_utf8(out, has_utf8_form(code) ? code : static_cast<std::uint32_t>('?')) - out));
+        } else {
+            const std::size_t length = std::wcrtomb(out, character, &state);
+            if (length == static_cast<std::size_t>(-1)) {
+                state = std::mbstate_t{};
+                bytes += '?';
+            } else {
+                bytes.append(out, length);
+            }
+        }
+    }
+    return bytes;
+}
+
 namespace {
 
 // UTF-8 read character by character. A sequence that names no character

@@ -49,6 +49,11 @@ inline constexpr wchar_t kmb_STR_byte_last = 0xDCFF;
 // file.
 char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text);
 
+// The bytes of a wide path as the file system gets them (kmb_STR_w_to_a_heap),
+// for showing it: a character that has no form in the user's character set
+// shows as "?" instead of stopping the program.
+std::string kmb_STR_w_to_shown(const std::wstring& text);
+
 // The wide path that names exactly these bytes when kmb_STR_w_to_a_heap hands
 // it to the file system under the current settings: each byte that starts no
 // character of the user's set stands as its own character (kmb_STR_byte_first).

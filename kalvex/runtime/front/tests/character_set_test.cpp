@@ -183,6 +183,100 @@ TEST_F(Latin1User, ResumesARunStartedUnderUtf8InTheFoldersItWasStartedIn) {
     for (const fs::path& folder : {first, second}) EXPECT_TRUE(fs::is_empty(folder)) << folder;
 }
 
+// A checkpoint of the version that kept the names of its folders as their
+// letters, of a run started under Latin-1 in the folders of the Latin-1
+// bytes "swap\xe9-0" and "-1": each "é" one 16-bit unit. This version writes
+// the same file for a run started under UTF-8 in folders named
+// "swap\xc3\xa9-0" and "-1", whose bytes are then those letters' Latin-1
+// ones: that run is killed right after its first checkpoint, and the folders
+// renamed. Answers the folders.
+struct LetterNamedRun {
+    fs::path first, second, output, work;
+};
+
+void kill_run_with_folders_named_by_letters(const fs::path& directory, LetterNamedRun& run) {
+    run = {directory / "swap\xe9-0", directory / "swap\xe9-1", directory / "out", directory / "work"};
+    const fs::path first_utf8 = directory / "swap\xc3\xa9-0";
+    const fs::path second_utf8 = directory / "swap\xc3\xa9-1";
+    for (const fs::path& folder : {first_utf8, second_utf8, run.output, run.work}) fs::create_directory(folder);
+    EnvironmentVariable system_locales("LOCPATH", nullptr);
+    EnvironmentVariable utf8("LANG", "C.UTF-8");
+    EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
+    EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
+    const ProgramRun killed = kalvex_test::run_program(
+        sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first_utf8, second_utf8, run.output)), run.work,
+        {}, std::chrono::seconds(600));
+    ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+    ASSERT_TRUE(fs::exists(run.work / "kalvex Checkpoint File.txt"));
+    fs::rename(first_utf8, run.first);
+    fs::rename(second_utf8, run.second);
+}
+
+// Resumed, the checkpoint's folders are found by the letters' bytes in the
+// set they were written in, said with each folder's name in the user's
+// character set, and the run ends with MPFR's digits. (The resume once
+// refused them as folders whose marker was missing, to be written again.)
+void expect_resumed_in_the_folders_of_the_letters(const LetterNamedRun& run) {
+    const ProgramRun resumed = kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, "\n"),
+                                                        run.work, {}, std::chrono::seconds(600));
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
+    EXPECT_EQ(resumed.shown.find("cannot be used"), std::string::npos) << resumed.shown;
+    for (const fs::path& folder : {run.first, run.second}) {
+        EXPECT_NE(resumed.shown.find("The checkpoint names this swap path by the letters of its name, as the "
+                                     "version\nthat wrote it did, not by its bytes. The folder that the letters "
+                                     "name in the\ncharacter set they were written in holds the path's marker "
+                                     "and is used:\n" +
+                                     folder.string() + "\n"),
+                  std::string::npos)
+            << resumed.shown;
+    }
+    const std::string expected = oracle_digits(Oracle::pi, 0, 10, 1'000'000);
+    EXPECT_TRUE(read_file(run.output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
+    EXPECT_FALSE(fs::exists(run.work / "kalvex Checkpoint File.txt"));
+    for (const fs::path& folder : {run.first, run.second}) EXPECT_TRUE(fs::is_empty(folder)) << folder;
+}
+
+TEST_F(Latin1User, ResumesACheckpointThatNamesItsFoldersByTheirLetters) {
+    LetterNamedRun run;
+    ASSERT_NO_FATAL_FAILURE(kill_run_with_folders_named_by_letters(directory_.path(), run));
+    expect_resumed_in_the_folders_of_the_letters(run);
+}
+
+TEST_F(Utf8User, ResumesACheckpointThatNamesItsFoldersByTheirLetters) {
+    LetterNamedRun run;
+    ASSERT_NO_FATAL_FAILURE(kill_run_with_folders_named_by_letters(directory_.path(), run));
+    expect_resumed_in_the_folders_of_the_letters(run);
+}
+
+// A swap folder gone when the run resumes is refused with its name as the
+// user's console shows names, in UTF-8 here, and a status that is no
+// success. (Its letters were once shown as the low bytes of their numbers,
+// which a UTF-8 console cannot read.)
+TEST_F(Utf8User, RefusedSwapPathIsNamedInTheUsersCharacterSet) {
+    const fs::path first = directory_.path() / "swap\xc3\xa9-0";
+    const fs::path second = directory_.path() / "swap\xc3\xa9-1";
+    const fs::path output = directory_.path() / "out";
+    const fs::path work = directory_.path() / "work";
+    for (const fs::path& folder : {first, second, output, work}) fs::create_directory(folder);
+    {
+        EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
+        EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
+        const ProgramRun killed = kalvex_test::run_program(
+            sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first, second, output)), work, {},
+            std::chrono::seconds(600));
+        ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+    }
+    fs::remove_all(first);
+    const ProgramRun refused = kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, "\n\n"),
+                                                        work, {}, std::chrono::seconds(600));
+    EXPECT_EQ(refused.exit_status, 1) << refused.shown;
+    EXPECT_NE(refused.shown.find("The swap path of the unfinished computation cannot be used:\n" + first.string() +
+                                 "\n\n\nThe folder of the swap path does not exist."),
+              std::string::npos)
+        << refused.shown;
+    EXPECT_TRUE(fs::exists(work / "kalvex Checkpoint File.txt"));
+}
+
 // A user whose settings choose no character set: the C locale. Names are
 // taken as UTF-8 there, as most folders are named.
 class AsciiUser : public Utf8User {

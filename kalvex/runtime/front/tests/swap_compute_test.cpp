@@ -675,19 +675,30 @@ TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
     EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
 }
 
-// A resumed run finds each swap path by its marker: a marker gone, or one
-// that names another group, stops the resume with the path named, and the
-// folders stay as they were (the markers of paths already taken back too).
+// A resumed run finds each swap path by its marker: a marker gone, one that
+// names another group, or the folder itself gone or emptied, stops the resume
+// with the path named and the reason, and the folders stay as they were (the
+// markers of paths already taken back too). Writing the marker again is
+// advised only where the saved numbers still are. (A folder that was not
+// there, or held none of them, was once called one whose marker is missing,
+// to be written again.)
+enum class PathChange { marker_deleted, marker_rewritten, folder_emptied, folder_removed };
 struct MarkerCase {
     const char* label;
-    const char* marker_text;  // null: the marker is deleted
+    PathChange change;
+    const char* marker_text;  // of a rewritten marker
     const char* message;
-    const char* advice;       // how to get the run back, null: none
+    const char* advice;       // how to get the run back, null: no marker to write
 };
 const MarkerCase marker_cases[] = {
-    {"Missing", nullptr, "The marker file of the swap path is missing.",
+    {"Missing", PathChange::marker_deleted, nullptr, "The marker file of the swap path is missing.",
      "write the marker again: a file\n\"kxr_SwapPathID.txt\" in this path holding \"01\", a TAB and \"0\""},
-    {"OfAnotherGroup", "00\t0", "Raid Files are in the wrong path.", nullptr},
+    {"OfAnotherGroup", PathChange::marker_rewritten, "00\t0", "Raid Files are in the wrong path.", nullptr},
+    {"FolderEmptied", PathChange::folder_emptied, nullptr, "The marker file of the swap path is missing.",
+     "The folder holds none of the computation's files \"kxr_checkpoint*.ksf\"\n"
+     "either: it is not the folder the computation saved its numbers in."},
+    {"FolderRemoved", PathChange::folder_removed, nullptr, "The folder of the swap path does not exist.",
+     "If the folder is on a drive that is not mounted, mount it and start again."},
 };
 
 class SwapMarker : public SwapResume, public ::testing::WithParamInterface<MarkerCase> {};
@@ -701,10 +712,13 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
     const fs::path& folder = folders.paths()[1];
     const fs::path marker = folder / "kxr_SwapPathID.txt";
     ASSERT_TRUE(fs::exists(marker));
-    if (m.marker_text == nullptr) {
-        fs::remove(marker);
-    } else {
-        kalvex_test::write_file(marker, m.marker_text);
+    switch (m.change) {
+        case PathChange::marker_deleted: fs::remove(marker); break;
+        case PathChange::marker_rewritten: kalvex_test::write_file(marker, m.marker_text); break;
+        case PathChange::folder_emptied:
+            for (const std::string& name : names_in(folder)) fs::remove(folder / name);
+            break;
+        case PathChange::folder_removed: fs::remove_all(folder); break;
     }
     const auto before = snapshot({directory_.path(), folders.root()});
     const ProgramRun run = restart();
@@ -713,6 +727,9 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
     EXPECT_NE(run.shown.find(folder.string()), std::string::npos) << run.shown;
     if (m.advice != nullptr) {
         EXPECT_NE(run.shown.find(m.advice), std::string::npos) << run.shown;
+    }
+    if (m.change != PathChange::marker_deleted) {
+        EXPECT_EQ(run.shown.find("write the marker again"), std::string::npos) << run.shown;
     }
     // And how to give the computation up instead.
     EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file"), std::string::npos)
