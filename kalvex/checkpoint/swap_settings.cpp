@@ -48,8 +48,7 @@ std::size_t skip_line(const std::wstring& text, std::size_t position) {
     kmb_ERR_fatal(reason);
 }
 
-// The bytes of a path's folder, and of a file in it, as the file system
-// takes them.
+// The bytes of a path's folder as the file system takes them.
 std::string name_bytes(const std::wstring& path) {
     char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
     const std::string bytes = narrow;
@@ -57,13 +56,12 @@ std::string name_bytes(const std::wstring& path) {
     return bytes;
 }
 
-std::string in_folder(const std::string& folder, const char* file) {
-    if (folder.empty()) return file;
-    return folder.back() == '/' || folder.back() == '\\' ? folder + file : folder + "/" + file;
-}
-
+// Whether the folder of these bytes holds a marker file.
 bool marker_in(const std::string& folder) {
-    return ::access(in_folder(folder, "kxr_SwapPathID.txt").c_str(), F_OK) == 0;
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    for (const wchar_t* c = km_R03_marker_name; *c != 0; c++) path += static_cast<char>(*c);
+    return ::access(path.c_str(), F_OK) == 0;
 }
 
 bool folder_exists(const std::string& folder) {

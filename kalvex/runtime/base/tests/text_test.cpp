@@ -246,6 +246,21 @@ TEST(PathsInTheUsersCharacterSet, TravelInLatin1ForALatin1User) {
     EXPECT_EQ(count_of(euro.output, "A file path contains a character that the current character set cannot hold."),
               1u)
         << euro.output;
+    // Shown, the same name is its Latin-1 bytes, and the letter Latin-1 lacks
+    // a "?" instead of a stop.
+    const auto shown = in_latin1([] { return kmb_STR_w_to_shown(L"/data/caf\u00E9 \u20AC"); });
+    EXPECT_EQ(shown.exit_status, 0);
+    EXPECT_EQ(shown.result, "/data/caf\xE9 ?");
+}
+
+// A name shown where names are UTF-8 (the C locale here) is the bytes the
+// file system gets for it: a byte kept as such is that byte, and a character
+// without a UTF-8 form a "?" rather than a stop.
+TEST(ShownNames, AreTheBytesTheFileSystemGets) {
+    std::wstring name = L"/data/caf\u00E9 ";
+    name += static_cast<wchar_t>(kmb_STR_byte_first + (0xE9 - 0x80));
+    name += static_cast<wchar_t>(0xD800);
+    EXPECT_EQ(kmb_STR_w_to_shown(name), "/data/caf\xC3\xA9 \xE9?");
 }
 
 // Names read back from a file that outlives the settings (a checkpoint)
