@@ -402,7 +402,11 @@ void kxr_ValidationFile::menu_validate() {
     kmb_CON_print("Enter Path of Validation File:");
     kmb_CON_print("\n");
     wchar_t line[path_capacity + 1] = {};
-    kmb_CON_read_line(line, path_capacity);
+    // A cut path would name another file, or none.
+    if (kmb_CON_read_line(line, path_capacity) >= path_capacity) {
+        kmb_ERR_fatal("The path is too long: this question takes at most 1,019 characters. Give a\n"
+                      "shorter path to the file (a link to it, for instance).");
+    }
     std::wstring name = line;
     if (!(name.size() > 4 && name.ends_with(L"txt"))) name += L".txt";
 

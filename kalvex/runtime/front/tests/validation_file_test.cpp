@@ -406,6 +406,23 @@ TEST_F(Validator, SaysWhatIsWrongWithAFileItCannotCheck) {
     }
 }
 
+// A file whose path is longer than the question takes is refused as such,
+// not cut and then called a path where no file exists.
+TEST_F(Validator, PathLongerThanTheQuestionTakesIsRefusedAsTooLong) {
+    std::filesystem::path folder = directory_.path();
+    while (folder.string().size() < 1100) folder /= std::string(200, 'v');
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / path().filename();
+    write_file(file, original_);
+    const ProgramRun run = validate(file.string());
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("The path is too long: this question takes at most 1,019 characters. Give a\n"
+                             "shorter path to the file (a link to it, for instance)."),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("No file exists at this path"), std::string::npos) << run.shown;
+}
+
 TEST_F(Validator, FileWithoutTheDashLineIsInvalid) {
     write_file(path(), original_.substr(0, original_.find(std::string("-\0-\0-\0-\0", 8))));
     const ProgramRun run = validate("Validation - Pi - 1,000");
