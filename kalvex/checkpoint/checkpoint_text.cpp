@@ -1,8 +1,14 @@
 #include "kalvex/checkpoint/checkpoint_text.h"
 
 #include <bit>
+#include <climits>
+#include <cstdint>
+#include <cwchar>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
@@ -147,6 +153,71 @@ std::size_t kxr_CPT_read_name(const std::wstring& text, std::size_t position, st
     std::wstring kept;
     const std::size_t next = kxr_CPT_read_text(text, position, kept);
     path = kmb_STR_name_to_w(kmb_STR_portable_to_name(kept));
+    return next;
+}
+
+namespace {
+
+// The names a path text may have had on the file system when it was written
+// as the letters of the name rather than its bytes: each letter as its
+// Latin-1 byte, and the letters in the user's character set; none of them
+// the name as read. None for a text that keeps a byte as such: it names its
+// bytes.
+std::vector<std::string> names_written_as_letters(const std::wstring& text, const std::string& as_read) {
+    std::vector<std::string> names;
+    std::string latin1;
+    bool fits_latin1 = true;
+    for (wchar_t character : text) {
+        const auto code = static_cast<std::uint32_t>(character);
+        if (code >= static_cast<std::uint32_t>(kmb_STR_byte_first) &&
+            code <= static_cast<std::uint32_t>(kmb_STR_byte_last)) {
+            return {};
+        }
+        fits_latin1 = fits_latin1 && code != 0 && code <= 0xFF;
+        latin1 += static_cast<char>(code & 0xFF);
+    }
+    if (fits_latin1 && latin1 != as_read) names.push_back(latin1);
+    if (!kmb_STR_names_in_utf8()) {
+        std::string users;
+        std::mbstate_t state{};
+        char out[MB_LEN_MAX];
+        bool fits = true;
+        for (wchar_t character : text) {
+            const std::size_t length = std::wcrtomb(out, character, &state);
+            if (length == static_cast<std::size_t>(-1)) {
+                fits = false;
+                break;
+            }
+            users.append(out, length);
+        }
+        if (fits && users != as_read && (names.empty() || users != names.front())) names.push_back(users);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::size_t kxr_CPT_read_folder(const std::wstring& text, std::size_t position, std::wstring& path,
+                                bool (*found)(const std::string& folder), const char* what, const char* why) {
+    std::wstring kept;
+    const std::size_t next = kxr_CPT_read_text(text, position, kept);
+    const std::string as_read = kmb_STR_portable_to_name(kept);
+    path = kmb_STR_name_to_w(as_read);
+    if (found(as_read)) return next;
+    for (const std::string& name : names_written_as_letters(kept, as_read)) {
+        if (!found(name)) continue;
+        path = kmb_STR_name_to_w(name);
+        kmb_CON_print("\nThe checkpoint names this ");
+        kmb_CON_print(what);
+        kmb_CON_print(" by the letters of its name, as the\n"
+                      "version that wrote it did, not by its bytes. The folder that the letters name\n"
+                      "in the character set they were written in ");
+        kmb_CON_print(why);
+        kmb_CON_print(" and is used:\n");
+        kmb_CON_print_name(path);
+        kmb_CON_print("\n");
+        break;
+    }
     return next;
 }
 

@@ -9,12 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cwchar>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
@@ -85,63 +83,11 @@ bool holds_saved_numbers(const std::string& folder) {
     return found;
 }
 
-// The names a checkpoint's path text may have had on the file system when it
-// was written as the letters of the name rather than its bytes (the version
-// before names were kept as bytes): each letter as its Latin-1 byte, and the
-// letters in the user's character set. Empty for a text that holds bytes
-// kept as such, which name exactly one folder.
-std::vector<std::string> names_written_as_letters(const std::wstring& text, const std::string& as_read) {
-    std::vector<std::string> names;
-    std::string latin1;
-    bool fits_latin1 = true;
-    for (wchar_t character : text) {
-        const auto code = static_cast<std::uint32_t>(character);
-        if (code >= static_cast<std::uint32_t>(kmb_STR_byte_first) &&
-            code <= static_cast<std::uint32_t>(kmb_STR_byte_last)) {
-            return {};
-        }
-        fits_latin1 = fits_latin1 && code != 0 && code <= 0xFF;
-        latin1 += static_cast<char>(code & 0xFF);
-    }
-    if (fits_latin1 && latin1 != as_read) names.push_back(latin1);
-    if (!kmb_STR_names_in_utf8()) {
-        std::string users;
-        std::mbstate_t state{};
-        char out[MB_LEN_MAX];
-        bool fits = true;
-        for (wchar_t character : text) {
-            const std::size_t length = std::wcrtomb(out, character, &state);
-            if (length == static_cast<std::size_t>(-1)) {
-                fits = false;
-                break;
-            }
-            users.append(out, length);
-        }
-        if (fits && users != as_read && (names.empty() || users != names.front())) names.push_back(users);
-    }
-    return names;
-}
-
 // The folder of a path read from the checkpoint: the one its bytes name; or,
-// where that holds no marker, a folder that one of its letter forms names and
-// that holds one (a checkpoint of the version that wrote names as letters,
-// resumed under other language settings or by this version), which is then
-// said and used.
-std::wstring folder_of(const std::wstring& text) {
-    const std::string as_read = kmb_STR_portable_to_name(text);
-    const std::wstring read = kmb_STR_name_to_w(as_read);
-    if (marker_in(as_read)) return read;
-    for (const std::string& name : names_written_as_letters(text, as_read)) {
-        if (!marker_in(name)) continue;
-        const std::wstring found = kmb_STR_name_to_w(name);
-        kmb_CON_print("\nThe checkpoint names this swap path by the letters of its name, as the version\n"
-                      "that wrote it did, not by its bytes. The folder that the letters name in the\n"
-                      "character set they were written in holds the path's marker and is used:\n");
-        kmb_CON_print_name(found);
-        kmb_CON_print("\n");
-        return found;
-    }
-    return read;
+// where that holds no marker, one of its letter forms that holds one
+// (kxr_CPT_read_folder).
+std::size_t read_folder(const std::wstring& text, std::size_t position, std::wstring& dir) {
+    return kxr_CPT_read_folder(text, position, dir, marker_in, "swap path", "holds the path's marker");
 }
 
 // The ways back when the marker is gone: the folder not mounted, or only the
@@ -290,10 +236,9 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         if (descriptor.add_group(static_cast<std::int32_t>(type)) != nullptr) kxr_CPT_corrupted();
         Group record{block, buffer_blocks, {}};
         for (std::int64_t p = 0; p < paths; p++) {
-            std::wstring written;
+            std::wstring dir;
             std::int64_t status = 0;
-            at = kxr_CPT_read_text(text, at, written);
-            const std::wstring dir = folder_of(written);
+            at = read_folder(text, at, dir);
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
             check_marker(dir, g, p);
             if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir, true)) {

@@ -2,6 +2,8 @@
 // settings in the checkpoint, the taking of checkpoints between the drivers'
 // steps, the resume of the run-time figures, and the digit output of a result
 // in a swap file.
+#include <sys/stat.h>
+
 #include <limits>
 #include <string>
 
@@ -27,6 +29,13 @@ std::string narrow_bytes(const std::wstring& text) {
     std::string narrow(text.size(), '\0');
     for (std::size_t i = 0; i < text.size(); i++) narrow[i] = static_cast<char>(text[i] & 0xFF);
     return narrow;
+}
+
+// The output folder of a resumed run, given as the bytes of its name (the
+// current folder when empty).
+bool output_folder_exists(const std::string& folder) {
+    struct stat status {};
+    return folder.empty() || (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
 }
 
 }  // namespace
@@ -76,7 +85,7 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     dec = static_cast<km_u64>(value);
     at = kxr_CPT_read_int_in(text, at, 0, largest, value);
     hex = static_cast<km_u64>(value);
-    at = kxr_CPT_read_name(text, at, path);
+    at = kxr_CPT_read_folder(text, at, path, output_folder_exists, "output folder", "exists");
     at = kxr_CPT_read_int_in(text, at, -1, largest, digits_per_file);
     at = kxr_CPT_read_int_in(text, at, 1, static_cast<std::int64_t>(kxr_largest_thread_count), value);
     tds = static_cast<km_u64>(value);

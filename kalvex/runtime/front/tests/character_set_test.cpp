@@ -189,47 +189,57 @@ TEST_F(Latin1User, ResumesARunStartedUnderUtf8InTheFoldersItWasStartedIn) {
 // the same file for a run started under UTF-8 in folders named
 // "swap\xc3\xa9-0" and "-1", whose bytes are then those letters' Latin-1
 // ones: that run is killed right after its first checkpoint, and the folders
-// renamed. Answers the folders.
+// renamed. The output folder is named the same way. Answers the folders.
 struct LetterNamedRun {
     fs::path first, second, output, work;
 };
 
 void kill_run_with_folders_named_by_letters(const fs::path& directory, LetterNamedRun& run) {
-    run = {directory / "swap\xe9-0", directory / "swap\xe9-1", directory / "out", directory / "work"};
+    run = {directory / "swap\xe9-0", directory / "swap\xe9-1", directory / "out\xe9", directory / "work"};
     const fs::path first_utf8 = directory / "swap\xc3\xa9-0";
     const fs::path second_utf8 = directory / "swap\xc3\xa9-1";
-    for (const fs::path& folder : {first_utf8, second_utf8, run.output, run.work}) fs::create_directory(folder);
+    const fs::path output_utf8 = directory / "out\xc3\xa9";
+    for (const fs::path& folder : {first_utf8, second_utf8, output_utf8, run.work}) fs::create_directory(folder);
     EnvironmentVariable system_locales("LOCPATH", nullptr);
     EnvironmentVariable utf8("LANG", "C.UTF-8");
     EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
     EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
     const ProgramRun killed = kalvex_test::run_program(
-        sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first_utf8, second_utf8, run.output)), run.work,
-        {}, std::chrono::seconds(600));
+        sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first_utf8, second_utf8, output_utf8)),
+        run.work, {}, std::chrono::seconds(600));
     ASSERT_EQ(killed.exit_status, -1) << killed.shown;
     ASSERT_TRUE(fs::exists(run.work / "kalvex Checkpoint File.txt"));
     fs::rename(first_utf8, run.first);
     fs::rename(second_utf8, run.second);
+    fs::rename(output_utf8, run.output);
+}
+
+// What the resume says of a folder it finds by the letters' bytes.
+std::string letters_note(const std::string& what, const std::string& why) {
+    return "The checkpoint names this " + what +
+           " by the letters of its name, as the\nversion that wrote it did, not by its bytes. The folder that the "
+           "letters name\nin the character set they were written in " +
+           why + " and is used:\n";
 }
 
 // Resumed, the checkpoint's folders are found by the letters' bytes in the
 // set they were written in, said with each folder's name in the user's
 // character set, and the run ends with MPFR's digits. (The resume once
-// refused them as folders whose marker was missing, to be written again.)
+// refused the swap folders as folders whose marker was missing, to be
+// written again; the output folder it took for one that does not exist.)
 void expect_resumed_in_the_folders_of_the_letters(const LetterNamedRun& run) {
     const ProgramRun resumed = kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, "\n"),
                                                         run.work, {}, std::chrono::seconds(600));
     ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
     EXPECT_EQ(resumed.shown.find("cannot be used"), std::string::npos) << resumed.shown;
     for (const fs::path& folder : {run.first, run.second}) {
-        EXPECT_NE(resumed.shown.find("The checkpoint names this swap path by the letters of its name, as the "
-                                     "version\nthat wrote it did, not by its bytes. The folder that the letters "
-                                     "name in the\ncharacter set they were written in holds the path's marker "
-                                     "and is used:\n" +
-                                     folder.string() + "\n"),
+        EXPECT_NE(resumed.shown.find(letters_note("swap path", "holds the path's marker") + folder.string() + "\n"),
                   std::string::npos)
             << resumed.shown;
     }
+    EXPECT_NE(resumed.shown.find(letters_note("output folder", "exists") + run.output.string() + "\n"),
+              std::string::npos)
+        << resumed.shown;
     const std::string expected = oracle_digits(Oracle::pi, 0, 10, 1'000'000);
     EXPECT_TRUE(read_file(run.output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
     EXPECT_FALSE(fs::exists(run.work / "kalvex Checkpoint File.txt"));
