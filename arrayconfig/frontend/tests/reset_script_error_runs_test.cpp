@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmic_log_lines.h"
@@ -522,16 +523,107 @@ TEST_F(ResetAutoConfigureRunsTest, AManualPathModeOnALocalControllerIsRefusedBef
     EXPECT_EQ(layoutLines(capture()), layoutLines(before));
 }
 
-// Every fixture's storage system holds logical drives but one, and none
-// configures its drives by itself: -reset with Method= Auto is refused
-// before the clear, and the storage system keeps everything.
+// Where the JSON value that starts at the offset ends: an object or an
+// array at its closing bracket, a string at its closing quote, a number or a
+// word at the comma or bracket after it. Brackets inside strings count for
+// nothing.
+std::size_t jsonValueEnd(const std::string& text, std::size_t at)
+{
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                i += text[i] == '\\' ? 1 : 0;
+            if (depth == 0)
+                return i + 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return i;
+            if (--depth == 0)
+                return i + 1;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// The value of a member of the JSON object whose opening brace is at the
+// offset, as the offsets [first, second) of the text; npos, npos when the
+// object has no such member. Members of nested objects are not looked at.
+std::pair<std::size_t, std::size_t> jsonMember(const std::string& text, std::size_t object, const std::string& name)
+{
+    const std::size_t end = jsonValueEnd(text, object);
+    std::size_t at = object + 1;
+    while (at < end) {
+        const std::size_t key = text.find('"', at);
+        if (key == std::string::npos || key >= end)
+            break;
+        const std::size_t keyEnd = jsonValueEnd(text, key);
+        const std::size_t value = text.find_first_not_of(" \t\n", text.find(':', keyEnd) + 1);
+        const std::size_t valueEnd = jsonValueEnd(text, value);
+        if (text.compare(key, keyEnd - key, "\"" + name + "\"") == 0)
+            return {value, valueEnd};
+        at = valueEnd + 1;
+    }
+    return {std::string::npos, std::string::npos};
+}
+
+// Where the first storage system's object opens in a fixture.
+std::size_t firstStorageSystem(const std::string& fixture)
+{
+    const std::size_t list = fixture.find("\"storage_systems\"");
+    return list == std::string::npos ? list : fixture.find('{', list);
+}
+
+// The fixture with host_access_storage_system.json's physical drives and
+// arrays in its first storage system, in place of any it has: six 2 TB
+// drives in working order, and array A of five of them, spare the sixth,
+// holding two RAID 5 logical drives. A storage system without logical drives,
+// or with drives that are not in working order (which then cannot be
+// cleared), shows nothing of what the clear would lose.
+std::string withClearableLogicalDrives(std::string fixture)
+{
+    const std::string model = readFile(fixturePath("host_access_storage_system.json"));
+    const std::size_t modelSystem = firstStorageSystem(model);
+    const std::size_t system = firstStorageSystem(fixture);
+    EXPECT_NE(system, std::string::npos) << fixture;
+    if (system == std::string::npos)
+        return fixture;
+    // The later member first, so that the earlier one's offsets hold; a
+    // member the system lacks last, put in at the system's start.
+    std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> members;
+    for (const char* name : {"physical_drives", "arrays"})
+        members.push_back({name, jsonMember(fixture, system, name)});
+    const auto order = [](std::size_t at) { return at == std::string::npos ? 0 : at + 1; };
+    std::sort(members.begin(), members.end(),
+              [&](const auto& a, const auto& b) { return order(a.second.first) > order(b.second.first); });
+    for (const auto& [name, span] : members) {
+        const auto [from, to] = jsonMember(model, modelSystem, name);
+        const std::string value = model.substr(from, to - from);
+        if (span.first != std::string::npos)
+            fixture.replace(span.first, span.second - span.first, value);
+        else
+            fixture.insert(system + 1, "\"" + name + "\": " + value + ",");
+    }
+    return fixture;
+}
+
+// No storage system configures its drives by itself: -reset with Method=
+// Auto is refused before the clear, and the storage system keeps every
+// logical drive, whatever else the fixture holds (redundant and asymmetric
+// pairs, host access, boxes named by their enclosure, two host paths).
 class ResetAutoConfigureStorageSystemRunsTest : public ResetRestoreRunsTest,
                                                 public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ResetAutoConfigureStorageSystemRunsTest, IsRefusedBeforeTheClear)
 {
-    useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse(GetParam()));
+    useFixtureInFolder(program_test::drivesOutOfUse(withClearableLogicalDrives(readFile(fixturePath(GetParam())))));
     const std::string before = configurationOf(capture());
+    ASSERT_NE(before.find("\nLogicalDrive= 2\n"), std::string::npos) << before;
     const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= FIRST\n", {"-reset"});
     EXPECT_EQ(run.status, 3009 & 0xFF);
     EXPECT_EQ(run.errors, "ERROR: (3009) Auto Configure failed\n");

@@ -87,12 +87,18 @@ inline std::string stateMember(const std::string& state, const std::string& name
     return compact.substr(from, at - from);
 }
 
-// A shipped fixture with every logical drive out of use, so that -reset may
+// A fixture's text with every logical drive out of use, so that -reset may
 // delete them; each drive record is the one object that names its RAID level.
-inline std::string fixtureWithDrivesOutOfUse(const std::string& name)
+inline std::string drivesOutOfUse(const std::string& fixture)
 {
     static const std::regex RAID_MEMBER("\"raid\":");
-    return std::regex_replace(readFile(fixturePath(name)), RAID_MEMBER, "\"in_use\": false, \"raid\":");
+    return std::regex_replace(fixture, RAID_MEMBER, "\"in_use\": false, \"raid\":");
+}
+
+// A shipped fixture with every logical drive out of use.
+inline std::string fixtureWithDrivesOutOfUse(const std::string& name)
+{
+    return drivesOutOfUse(readFile(fixturePath(name)));
 }
 
 // The commands that carry data to a controller: BMIC and SCSI data-out
