@@ -63,6 +63,8 @@ struct RoundTripRow {
     const char* fixture;
     // Empty: the configuration comes back; else the entry that refuses it.
     const char* refusal;
+    // A fixture without logical drives has none to take out of use.
+    bool withoutLogicalDrives = false;
 };
 
 void PrintTo(const RoundTripRow& row, std::ostream* out)
@@ -77,9 +79,9 @@ const char STORAGE_SYSTEM_REFUSAL[] =
 // locations. Fixtures with an empty controller stand for the others of their
 // kind (a local controller, a storage system, a modular box).
 const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
-    {"capture_empty_controller.json", ""},
-    {"presentation_empty_storage_system.json", ""},
-    {"discovery_box.json", ""},
+    {"capture_empty_controller.json", "", true},
+    {"presentation_empty_storage_system.json", "", true},
+    {"discovery_box.json", "", true},
     {"transformations_moves.json", ""},
     // A storage system with two logical drives of half its RAID 5 array
     // each, 256 KiB strips, access lists, host names and modes (one host
@@ -125,7 +127,9 @@ protected:
         StandInFolderTest::SetUp();
         if (IsSkipped())
             return;
-        useFixtureInFolder(fixtureWithDrivesOutOfUse(GetParam().fixture));
+        const RoundTripRow& row = GetParam();
+        useFixtureInFolder(row.withoutLogicalDrives ? readFile(fixturePath(row.fixture))
+                                                    : fixtureWithDrivesOutOfUse(row.fixture));
     }
 
     std::string capture(const std::string& name)

@@ -89,15 +89,21 @@ inline std::string stateMember(const std::string& state, const std::string& name
 
 // A fixture's text with every logical drive out of use, so that -reset may
 // delete them; each drive record is the one object that names its RAID level.
+// A fixture in which it finds no drive fails the test: a -reset that should
+// be refused before the clear would pass there on a program that clears
+// first, since a clear of drives in use is refused anyway.
 inline std::string drivesOutOfUse(const std::string& fixture)
 {
-    static const std::regex RAID_MEMBER("\"raid\":");
-    return std::regex_replace(fixture, RAID_MEMBER, "\"in_use\": false, \"raid\":");
+    static const std::regex RAID_MEMBER("\"raid\"\\s*:");
+    if (!std::regex_search(fixture, RAID_MEMBER))
+        ADD_FAILURE() << "the fixture holds no logical drive record (a \"raid\" member) to take out of use";
+    return std::regex_replace(fixture, RAID_MEMBER, "\"in_use\": false, $&");
 }
 
 // A shipped fixture with every logical drive out of use.
 inline std::string fixtureWithDrivesOutOfUse(const std::string& name)
 {
+    SCOPED_TRACE(name);
     return drivesOutOfUse(readFile(fixturePath(name)));
 }
 
