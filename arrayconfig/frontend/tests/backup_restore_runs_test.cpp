@@ -476,13 +476,19 @@ const std::vector<SizeRefusalRow> SIZE_REFUSAL_ROWS = {
     {"The32SectorDriveWhatIsLeftHolds", LEAVES_32_SECTORS + "SizeBlocks= 40800\n", ""},
 };
 
+// The logical drive that the controller holds when the script is applied
+// with -reset, on the drives the rows' arrays take: the clear would delete
+// it, so a refusal after the clear shows, and the check judges the script on
+// the controller as the clear leaves it, as the run without -reset meets it.
+const std::string HELD_MIRROR = "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n";
+
 class SizeRefusalRunsTest : public BackupRunsTest, public ::testing::WithParamInterface<SizeRefusalRow> {
 protected:
-    // The script applied to the fixture as it is: with -reset the check
-    // before the clear judges it, without it the run itself.
-    ScriptRun applyFresh(bool reset)
+    // The script applied to the controller as the folder's state holds it:
+    // with -reset the check before the clear judges it, without it the run
+    // itself.
+    ScriptRun applyScript(bool reset)
     {
-        ::unlink(m_directory.file("state.json").c_str());
         writeFile(m_directory.file("script.ini"), CUSTOM + GetParam().arrays);
         std::vector<std::string> arguments = {"-i", "script.ini"};
         if (reset)
@@ -492,16 +498,22 @@ protected:
 };
 
 // The check before the clear and the run give every size the same verdict
-// and the same entry; the check's refusal comes before anything is made.
+// and the same entry; the check's refusal comes before anything is sent, and
+// the controller keeps the logical drive it held.
 TEST_P(SizeRefusalRunsTest, TheCheckBeforeTheClearAndTheRunAgree)
 {
     const SizeRefusalRow& row = GetParam();
     ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
     ::unlink(m_directory.file("state.json").c_str());
+    applyCleanly(CUSTOM + HELD_MIRROR);
     const std::string before = capture("before.ini");
-    const ScriptRun checked = applyFresh(true);
+    ASSERT_NE(before.find("\nLogicalDrive= 1\n"), std::string::npos) << before;
+    const std::string heldState = readFile(m_directory.file("state.json"));
+    const ScriptRun checked = applyScript(true);
+    const std::string checkedState = readFile(m_directory.file("state.json"));
     const std::string after = capture("after.ini");
-    const ScriptRun ran = applyFresh(false);
+    ::unlink(m_directory.file("state.json").c_str());
+    const ScriptRun ran = applyScript(false);
     for (const ScriptRun* run : {&checked, &ran}) {
         SCOPED_TRACE(run == &checked ? "-reset" : "no -reset");
         const std::size_t error = run->errors.find("ERROR");
@@ -516,7 +528,7 @@ TEST_P(SizeRefusalRunsTest, TheCheckBeforeTheClearAndTheRunAgree)
             << run->errors;
     }
     if (!row.entry.empty()) {
-        EXPECT_FALSE(checked.stateWritten) << checked.log;
+        EXPECT_EQ(checkedState, heldState) << checked.log;
         // Nothing was sent to the controller, the clear least of all.
         EXPECT_EQ(checked.log.find(" dir=out"), std::string::npos) << checked.log;
         EXPECT_EQ(after, before);
