@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kalvex/swap/member_io.h"
@@ -30,6 +31,7 @@ struct FaultRule {
     bool short_count = false; // move half of what was asked instead of failing
     bool always = false;      // otherwise the rule fires once
     int fired = 0;
+    std::thread::id fired_on{}; // the thread of its last firing; none before
 };
 
 class FaultIO final : public kmf_IO {
@@ -46,6 +48,10 @@ public:
     int fired(std::size_t rule) {
         std::lock_guard<std::mutex> hold(lock_);
         return rules_[rule].fired;
+    }
+    std::thread::id fired_on(std::size_t rule) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return rules_[rule].fired_on;
     }
 
     bool refuse_direct = false;
@@ -171,6 +177,7 @@ private:
                 continue;
             }
             ++rule.fired;
+            rule.fired_on = std::this_thread::get_id();
             if (rule.short_count && short_count != nullptr) {
                 *short_count = true;
                 return EIO;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -440,47 +441,77 @@ TEST_P(Faults, PartialWriteOverAFlaggedDataPathKeepsItsNeighbours) {
     EXPECT_EQ(run.result, "ok");
 }
 
-// Holds the first failure menu to open, its lock taken, until a thread other
-// than the one opening it has come for the menu lock: by then the other group
-// has failed and its report, wherever it is printed, is out. Left to chance,
-// the two groups failed close enough together to tear a screen about one run
-// in a hundred; held, they do in every run.
+// Holds the first failure menu to open, its lock taken, until the other
+// group's thread has come for the menu lock after its write failed: by then
+// the other group has failed and its report, wherever it is printed, is out.
+// Left to chance, the two groups failed close enough together to tear a
+// screen about one run in a hundred; held, they do in every run. Each group
+// is one path, which runs on the group's own thread, so a group's thread is
+// the one on which its drive's fault fired. Every batch comes for the lock,
+// failed or not: a thread that comes before its fault, or one of no group,
+// does not count. The wait has a deadline far beyond what two threads take,
+// so that a run in which the other group never comes fails instead of
+// hanging; it measures nothing.
 class FirstMenuHeld {
 public:
+    static constexpr std::chrono::seconds deadline{60};
+
+    // The faults of the groups' drives, one rule of io each.
+    static void watch(FaultIO& io, std::size_t rules) {
+        io_ = &io;
+        rules_ = rules;
+    }
+
+    static bool gave_up() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return gave_up_;
+    }
+
     static void seam(kmd_rf2_menu_event event) {
+        const std::thread::id self = std::this_thread::get_id();
         std::unique_lock<std::mutex> hold(lock_);
         if (event == kmd_rf2_menu_event::arriving) {
-            arrived_.insert(std::this_thread::get_id());
-            changed_.notify_all();
+            for (std::size_t rule = 0; rule < rules_; ++rule) {
+                if (io_->fired_on(rule) == self) {
+                    failed_and_came_.insert(self);
+                    changed_.notify_all();
+                }
+            }
             return;
         }
         if (opened_) {
             return;
         }
         opened_ = true;
-        changed_.wait(hold, [] {
-            return std::any_of(arrived_.begin(), arrived_.end(),
-                               [](std::thread::id id) { return id != std::this_thread::get_id(); });
+        gave_up_ = !changed_.wait_for(hold, deadline, [self] {
+            return std::any_of(failed_and_came_.begin(), failed_and_came_.end(),
+                               [self](std::thread::id id) { return id != self; });
         });
     }
 
 private:
     static inline std::mutex lock_;
     static inline std::condition_variable changed_;
-    static inline std::set<std::thread::id> arrived_;
+    static inline std::set<std::thread::id> failed_and_came_;
     static inline bool opened_ = false;
+    static inline bool gave_up_ = false;
+    static inline FaultIO* io_ = nullptr;
+    static inline std::size_t rules_ = 0;
 };
 
 TEST_P(Faults, MenusOfTwoGroupsDoNotInterleave) {
     Folders folders(GetParam(), 2);
     const auto run = run_in_child("0\n0\n", [&] {
-        kmd_rf2_menu_seam = FirstMenuHeld::seam;
         FaultIO io;
         io.add({Call::pwrite, "drive0/"});
         io.add({Call::pwrite, "drive1/"});
+        FirstMenuHeld::watch(io, 2);
+        kmd_rf2_menu_seam = FirstMenuHeld::seam;
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid0, 1}, {km_R03_raid0, 1}}, folders);
         std::unique_ptr<km_SFP_sf> file(descriptor->create_file(1'000'000, L"kxr_i.sf"));
-        return round_trip(*file, 1'000'000);
+        const std::string result = round_trip(*file, 1'000'000);
+        kmd_rf2_menu_seam = nullptr;
+        return result + (FirstMenuHeld::gave_up() ? ", the other group never came for the menu lock" : "");
     });
     const std::string shown = strip_colours(run.output);
     EXPECT_EQ(run.result, "ok");
