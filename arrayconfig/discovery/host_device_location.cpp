@@ -3,7 +3,6 @@
 #include "discovery/attribute_text.h"
 #include "discovery/host_device_record.h"
 #include "discovery/product_table.h"
-#include "interface/presentation_mod/storage_system.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/host_bus_adapter.h"
 
@@ -51,7 +50,7 @@ void publishSlot(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& record)
 void publishControllerLocation(Core::Device& controller, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (record.bladeSlot != NOT_A_BLADE)
-        publish(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
+        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
     publishPciAddress(controller, record);
     publishSlot(controller, record);
 }

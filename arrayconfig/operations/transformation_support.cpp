@@ -161,8 +161,8 @@ void requireNothingErasing(Core::FilterReturn& result, const DevicePtr& array, c
                 result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
                 return;
             }
-    if (logicalDrive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
+    if (logicalDrive.hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
+                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
         result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
 }
 

@@ -4,8 +4,6 @@
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "interface/cache_mod/unavailable_operation_reason.h"
-#include "interface/qorl_mod/operation_return.h"
-#include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/unavailable_operation_reason.h"
 #include "schema/command_cache_state.h"
@@ -21,8 +19,8 @@ Core::FilterReturn FilterControllerStatus::apply(Common::shared_ptr<Core::Device
     if (controllers.empty())
         return result;
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
-        if (controller->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
-            Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)
+        if (controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_STATUS) ==
+            Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_OK)
             continue;
         // A controller reported absent does not hold the others back.
         if (controller->hasAttributeWithValue(

@@ -131,9 +131,9 @@ Common::string raidControllerName(const Core::Device& controller, VXWRKTCOMMON::
         mapper.getString(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME));
     const Common::string slot = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
     const bool inBlade =
-        has(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT) &&
-        text(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT) != NOT_IN_A_BLADE;
-    const Common::string bay = text(controller, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT);
+        has(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT) &&
+        text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT) != NOT_IN_A_BLADE;
+    const Common::string bay = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT);
     Common::string name;
     if (slot == Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
         name = mapper.formatString("STR_CONTROLLER_NAME_UNKNOWN_SLOT", model);

@@ -33,11 +33,11 @@ public:
                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK))
             return result.setUnavailableReason(FlashReason::ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED);
         if (!device->hasPrivateAttributeWithValue(
-                Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
+                Interface::StorageMod::ArrayController::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
                 Interface::FlashMod::ArrayController::ATTR_VALUE_PALVIK_CACHE_SUPPORTED_TRUE))
             return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_SUPPORTED);
         if (!device->hasPrivateAttributeWithValue(
-                Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_INSTALLED,
+                Interface::StorageMod::ArrayController::ATTR_NAME_PALVIK_CACHE_INSTALLED,
                 Interface::FlashMod::ArrayController::ATTR_VALUE_PALVIK_CACHE_INSTALLED_TRUE))
             return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_WRITE_CACHE_NOT_INSTALLED);
         return result;

@@ -92,8 +92,8 @@ struct Settings {
 Settings settingsOf(const Core::DeviceOperation& operation)
 {
     Settings settings;
-    if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_RESET_SEP))
-        settings.reset = operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_RESET_SEP) ==
+    if (operation.hasArgument(Interface::FlashMod::SEP::ATTR_NAME_RESET_SEP))
+        settings.reset = operation.getArgumentString(Interface::FlashMod::SEP::ATTR_NAME_RESET_SEP) ==
                          Interface::FlashMod::ArrayController::ATTR_VALUE_RESET_SEP_TRUE;
     if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS))
         settings.hotPlug =

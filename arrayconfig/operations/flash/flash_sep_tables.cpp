@@ -5,6 +5,7 @@
 #include "discovery/product_table.h"
 #include "interface/flash_mod/array_controller.h"
 #include "interface/flash_mod/operation_return.h"
+#include "interface/flash_mod/sep.h"
 #include "interface/qorl_mod/capability.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
@@ -253,7 +254,7 @@ void addResetCapabilities(const Common::string& productId, Core::Capability& par
     if (!isExpanderBoard(productId))
         return;
     using Capability = Common::shared_ptr<Core::Capability>;
-    Capability reset = FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_RESET_SEP,
+    Capability reset = FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_RESET_SEP,
                                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
                                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     reset->publishCapability(Capability(new CapabilityInstance(

@@ -76,7 +76,7 @@ VirtualLogicalDrive::VirtualLogicalDrive(DevicePtr logicalDrive) : m_logicalDriv
                      Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport)
         m_originalAlignmentSize =
-            attributeNumber<std::uint32_t>(device, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE);
+            attributeNumber<std::uint32_t>(device, StorageLogicalDrive::ATTR_NAME_ALIGNMENT_SIZE);
     if (device.hasAttribute(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT))
         m_originalParityGroupCount =
             attributeNumber<std::uint8_t>(device, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);

@@ -65,7 +65,7 @@ std::uint64_t freeBlocks(const Core::Device& array, const Core::Device& logicalD
         return free;
     const std::uint32_t alignment =
         std::max(numberOf<std::uint32_t>(array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE),
-                 numberOf<std::uint32_t>(logicalDrive, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE));
+                 numberOf<std::uint32_t>(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_ALIGNMENT_SIZE));
     // An alignment below one block reserves nothing rather than wrapping.
     const std::uint32_t perDrive = alignment >= MOVE_LOGICAL_DRIVE_BLOCK_BYTES ? alignment / MOVE_LOGICAL_DRIVE_BLOCK_BYTES - 1 : 0;
     const std::uint64_t reserve =
