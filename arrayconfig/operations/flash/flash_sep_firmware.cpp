@@ -94,20 +94,20 @@ Settings settingsOf(const Core::DeviceOperation& operation)
     Settings settings;
     if (operation.hasArgument(Interface::FlashMod::SEP::ATTR_NAME_RESET_SEP))
         settings.reset = operation.getArgumentString(Interface::FlashMod::SEP::ATTR_NAME_RESET_SEP) ==
-                         Interface::FlashMod::ArrayController::ATTR_VALUE_RESET_SEP_TRUE;
-    if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS))
+                         Interface::FlashMod::SEP::ATTR_VALUE_RESET_SEP_TRUE;
+    if (operation.hasArgument(Interface::FlashMod::SEP::ATTR_NAME_DISABLE_HOTPLUG_EVENTS))
         settings.hotPlug =
-            operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS) ==
-                    Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE
+            operation.getArgumentString(Interface::FlashMod::SEP::ATTR_NAME_DISABLE_HOTPLUG_EVENTS) ==
+                    Interface::FlashMod::SEP::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE
                 ? 1
                 : 0;
     settings.serial = operation.getArgumentString(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE) ==
-                      Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SERIAL;
-    if (operation.hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_RESCAN_DELAY)) {
+                      Interface::FlashMod::SEP::ATTR_VALUE_FLASH_TYPE_SERIAL;
+    if (operation.hasArgument(Interface::FlashMod::SEP::ATTR_NAME_RESCAN_DELAY)) {
         settings.rescanDelayGiven = true;
         settings.rescanDelayMs =
             static_cast<std::uint32_t>(Common::parseNumber<unsigned int>(operation.getArgumentString(
-                                           Interface::FlashMod::ArrayController::ATTR_NAME_RESCAN_DELAY)) *
+                                           Interface::FlashMod::SEP::ATTR_NAME_RESCAN_DELAY)) *
                                        MILLISECONDS_PER_SECOND);
     }
     return settings;
