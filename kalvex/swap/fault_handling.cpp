@@ -65,6 +65,18 @@ void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::
     ++group.paths[p]->status;
 }
 
+// A read fault on path p of a healthy group, which is now rebuilt from
+// parity: said once per member file, counted every time.
+void recover_read_fault(km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
+    kmf_R03_file& member = *part.members[p];
+    if (member.read_fault_told) {
+        ++group.paths[p]->status;
+        return;
+    }
+    member.read_fault_told = true;
+    announce_recovery(group, part, p);
+}
+
 // A path that read other words than were written, in a group that can
 // rebuild it from the others.
 bool repairs_changed(const km_R03_group& group, std::uint64_t failed, std::uint64_t changed) {
@@ -257,7 +269,7 @@ bool kmd_rf2_process_raid_la(km_R03_group& group, const km_R03_group_part& part,
             return multiple_faults(group, part, "kmd_rf2_process_raid_la(): ret = ", failed);
         }
         const std::size_t p = lowest_bit(failed);
-        announce_recovery(group, part, p);
+        recover_read_fault(group, part, p);
         kmd_rf2_rebuild_path(group, p, 0, rows);
         return true;
     }
@@ -312,7 +324,7 @@ bool kmd_rf2_process_raid_lp(km_R03_group& group, const km_R03_group_part& part,
             return multiple_faults(group, part, "kmd_rf2_process_raid_lp(): ret = ", failed);
         }
         const std::size_t p = lowest_bit(failed);
-        announce_recovery(group, part, p);
+        recover_read_fault(group, part, p);
         for_pre_read_rows(chunks, [&](std::uint64_t row) { kmd_rf2_rebuild_path(group, p, row, 1); });
         return true;
     }

@@ -116,6 +116,10 @@ public:
     // that residue guards it (the checkpoint refuses a number that no longer
     // matches, and a resume could not use it either).
     bool residues_once = false;
+    // A read fault of this member has been said to be mended from parity:
+    // a file cut short or a failing drive faults in every batch that reads
+    // it, and once names it.
+    bool read_fault_told = false;
 
 private:
     void open_member(km_R03_path& where, bool writable, bool create);

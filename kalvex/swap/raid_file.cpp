@@ -512,6 +512,7 @@ void path_task(kmb_Thread& thread) {
 // when path p's transfer failed, of changed when it read other words than
 // were written.
 struct PathReport {
+    std::size_t path;
     const char* warning;  // may be null
     km_exception failure;
 };
@@ -525,12 +526,16 @@ struct PathFaults {
 // Takes the menu lock when the batch has failures to report and prints them
 // under it; the caller keeps the lock through the handler that answers them,
 // so each group's failure and its menu reach the screen whole, one group
-// after the other.
-std::unique_lock<std::recursive_mutex> report_failures(const PathFaults& faults) {
+// after the other. The failure of path told_elsewhere is not printed.
+std::unique_lock<std::recursive_mutex> report_failures(const PathFaults& faults,
+                                                       std::size_t told_elsewhere = km_R03_group_part::no_path) {
     std::unique_lock<std::recursive_mutex> hold(kmd_rf2_menu_lock(), std::defer_lock);
     if (!faults.reports.empty()) {
         hold.lock();
         for (const PathReport& report : faults.reports) {
+            if (report.path == told_elsewhere) {
+                continue;
+            }
             if (report.warning != nullptr) {
                 kmb_CON_warning(report.warning);
             }
@@ -574,7 +579,7 @@ PathFaults run_paths(km_R03_group& group, km_R03_group_part& part, const std::ve
             faults.changed |= std::uint64_t{1} << p;
         }
         if (tasks[p].report) {
-            faults.reports.push_back(PathReport{tasks[p].warning, std::move(*tasks[p].report)});
+            faults.reports.push_back(PathReport{p, tasks[p].warning, std::move(*tasks[p].report)});
         }
     }
     return faults;
@@ -761,7 +766,14 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
     for (;;) {
         const PathFaults faults = run_paths(group, part, batch, pass, replaced.empty() ? nullptr : &replaced,
                                             wanted.empty() ? nullptr : &wanted);
-        const auto hold = report_failures(faults);
+        // One path failing in a healthy RAID-3 group is rebuilt from parity
+        // without a question; the handler says so, once per member file (a
+        // file cut short fails in every batch that reads it), and the
+        // failure's own report would only repeat it.
+        const bool from_parity = faults.changed == 0 && group.type == km_R03_raid3 && group.failed == 0 &&
+                                 faults.failed != 0 && (faults.failed & (faults.failed - 1)) == 0;
+        const auto hold =
+            report_failures(faults, from_parity ? lowest_path(faults.failed) : km_R03_group_part::no_path);
         if (faults.changed != 0) {
             const bool repaired = pass == Pass::read
                                       ? kmd_rf2_repair_changed_la(group, part, rows, faults.failed, faults.changed)

@@ -113,16 +113,26 @@ TEST_P(Faults, ShortReadWithoutErrorNumberIsAFaultNotData) {
     EXPECT_EQ(count_of(strip_colours(run.output), recovering), 1u);
 }
 
-TEST_P(Faults, MemberTruncatedOnDiskIsRepairedFromParity) {
+// A member cut short faults in every batch that reads past its end (here
+// several, over two reads): the run is told once that it was mended from
+// parity, and which file, without a report of each fault; every fault
+// still counts in the path's status.
+TEST_P(Faults, MemberTruncatedOnDiskIsRepairedFromParityAndToldOnce) {
     Folders folders(GetParam(), 3);
     const auto run = run_in_child("", [&] {
         auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
         std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_t.sf", 1'500'000);
         fs::resize_file(member_path(folders, 0, "kxr_t.sf"), 100'000);
-        return read_back(*file, 1'500'000);
+        const std::string result = read_back(*file, 1'500'000) + " " + read_back(*file, 1'500'000);
+        return result + (descriptor->groups[0]->paths[0]->status > 2 ? " counted" : " not counted");
     });
-    EXPECT_EQ(run.result, "ok");
-    EXPECT_GE(count_of(strip_colours(run.output), recovering), 1u);
+    const std::string shown = strip_colours(run.output);
+    EXPECT_EQ(run.result, "ok ok counted");
+    EXPECT_EQ(count_of(shown, recovering), 1u) << shown;
+    EXPECT_EQ(count_of(shown, "File: "), 1u) << shown;
+    EXPECT_NE(shown.find("File: " + member_path(folders, 0, "kxr_t.sf") + "\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Exception Encountered"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Read Fault\n"), std::string::npos) << shown;
 }
 
 TEST_P(Faults, ReopenedFileWithADeletedMemberGoesOnFromParityAfterFlagging) {

@@ -1001,7 +1001,9 @@ namespace {
 // can repair it: the run must stop naming the file, keep its checkpoint and
 // write no digits (an unchecked run wrote wrong digits and exited 0). On
 // RAID 3 a member file cut to nothing comes back from parity and the digits
-// are right.
+// are right; the run says once that it was mended from parity, and which
+// file, where it once printed an exception report for every batch that read
+// the cut file.
 struct DamageCase {
     const char* label;
     int raid;
@@ -1047,7 +1049,15 @@ TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
     }
     if (d.raid == 3) {
         ASSERT_EQ(run.exit_status, 0) << run.shown;
-        EXPECT_NE(run.shown.find("Recovering from parity."), std::string::npos) << run.shown;
+        const std::string recovering = "An I/O Read Fault has been detected. Recovering from parity.\n\nFile: ";
+        const std::size_t told = run.shown.find(recovering);
+        ASSERT_NE(told, std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find(recovering, told + 1), std::string::npos) << run.shown;
+        const std::size_t named = told + recovering.size();
+        const fs::path file = run.shown.substr(named, run.shown.find('\n', named) - named);
+        EXPECT_EQ(file.parent_path(), damaged_folder) << run.shown;
+        EXPECT_TRUE(file.string().ends_with(damaged_number)) << run.shown;
+        EXPECT_EQ(run.shown.find("Exception Encountered"), std::string::npos) << run.shown;
         expect_digits_of(c);
         expect_nothing_left(folders);
         return;
