@@ -399,15 +399,19 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) con
     if (matching.empty()) return Check::several_members;
     // Several give them back only where the words as read are right and
     // the change lies where none of them does (the parity member, or a data
-    // member's bytes past the words): the zeros there may still tell which.
+    // member's bytes past the words): the zeros there may still tell which,
+    // or that two or more changed there.
+    bool several = false;
     if (matching.size() > 1) {
         if (matching.back() + 1 != suspects) return Check::changed;
-        matching = hold->tell_apart(matching, number.T + number.L * word_bytes);
+        km_SFP_parity_hold::Told told = hold->tell_apart(matching, number.T + number.L * word_bytes);
+        matching = std::move(told.members);
+        several = told.several;
     }
-    if (matching.size() == 1) {
+    if (matching.size() == 1 && !several) {
         hold->blame(matching.front());
     } else {
-        hold->blame_one_of(matching);
+        hold->blame_one_of(matching, several);
     }
     return Check::right;
 }

@@ -335,11 +335,28 @@ void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part
     announce_recovery(group, part, p, changed_found);
 }
 
-void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& suspects) {
+void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& suspects,
+                               kmd_rf2_unblamed which) {
     std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
-    kmb_CON_warning("A parity mismatch has been detected where the words read are known to be right.\n"
-                    "They are taken as read. One of these files holds other bytes than were\n"
-                    "written, in a place that holds none of the words:\n\n");
+    const char* told = nullptr;
+    switch (which) {
+        case kmd_rf2_unblamed::one_of:
+            told = "They are taken as read. One of these files holds other bytes than were\n"
+                   "written, in a place that holds none of the words:\n\n";
+            break;
+        case kmd_rf2_unblamed::each_of:
+            told = "They are taken as read. Each of these files holds other bytes than were\n"
+                   "written, in places that hold none of the words:\n\n";
+            break;
+        case kmd_rf2_unblamed::two_or_more_of:
+            told = "They are taken as read. Two or more of these files hold other bytes than\n"
+                   "were written, in places that hold none of the words:\n\n";
+            break;
+    }
+    kmb_CON_warning("A parity mismatch has been detected where the words read are known to be right.\n");
+    kmb_CON_red(true);
+    kmb_CON_print(told);
+    kmb_CON_white();
     kmb_CON_print("Files:\n");
     kmb_CON_yellow(true);
     for (const std::size_t p : suspects) {

@@ -245,11 +245,11 @@ ZeroVerdict combined(ZeroVerdict so_far, ZeroVerdict row) {
 
 }  // namespace
 
-std::vector<std::size_t> km_R03_parity_hold::tell_apart(const std::vector<std::size_t>& suspects,
-                                                         std::uint64_t zero_from) {
+km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::size_t>& suspects,
+                                                        std::uint64_t zero_from) {
     const std::size_t g = noted_part();
     if (g == no_part || suspects.size() < 2) {
-        return suspects;
+        return {suspects};
     }
     km_R03_group_part* part = file.parts[g].get();
     const km_R03_group& group = *part->group;
@@ -258,6 +258,8 @@ std::vector<std::size_t> km_R03_parity_hold::tell_apart(const std::vector<std::s
     const std::uint64_t block = group.block;
     const std::uint64_t stripe = group.data_paths() * block;
     const std::uint64_t row_width = stripe * file.parts.size();
+    // Every data member's zeros, suspect or not: one whose rebuild would
+    // change words may still read other bytes than zeros past them.
     std::vector<ZeroVerdict> verdicts(paths, ZeroVerdict::none);
     std::vector<unsigned char> odd(block);
     for (const std::uint64_t row : noted[g].rows) {
@@ -266,7 +268,7 @@ std::vector<std::size_t> km_R03_parity_hold::tell_apart(const std::vector<std::s
                 part->members[p]->read_at(row, 1, group.paths[p]->buffer);
             }
         } catch (const km_exception&) {
-            return suspects;
+            return {suspects};
         }
         // Where parity is at odds with the words: the bits the member that
         // changed differs by.
@@ -277,10 +279,7 @@ std::vector<std::size_t> km_R03_parity_hold::tell_apart(const std::vector<std::s
                 odd[x] ^= bytes[x];
             }
         }
-        for (const std::size_t k : suspects) {
-            if (k == parity) {
-                continue;
-            }
+        for (std::size_t k = 0; k < parity; ++k) {
             const std::uint64_t block_start = row * row_width + g * stripe + k * block;
             const auto* bytes = static_cast<const unsigned char*>(group.paths[k]->buffer);
             bool zeros = true;
@@ -301,33 +300,51 @@ std::vector<std::size_t> km_R03_parity_hold::tell_apart(const std::vector<std::s
             verdicts[k] = combined(verdicts[k], verdict);
         }
     }
-    std::vector<std::size_t> changed;
+    const auto is_suspect = [&](std::size_t k) {
+        return std::find(suspects.begin(), suspects.end(), k) != suspects.end();
+    };
+    // One changed member reads just what parity finds at odds, and every
+    // other data member zeros: any other reading is two or more.
+    std::vector<std::size_t> other_bytes;
+    bool several = false;
+    for (std::size_t k = 0; k < parity; ++k) {
+        if (verdicts[k] == ZeroVerdict::changed || verdicts[k] == ZeroVerdict::contradicted) {
+            other_bytes.push_back(k);
+            several = several || verdicts[k] == ZeroVerdict::contradicted || !is_suspect(k);
+        }
+    }
+    if (several || other_bytes.size() > 1) {
+        if (other_bytes.size() >= 2) {
+            return {other_bytes, true};
+        }
+        Told every{{}, true};
+        for (std::size_t k = 0; k < paths; ++k) {
+            every.members.push_back(k);
+        }
+        return every;
+    }
+    if (!other_bytes.empty()) {
+        return {other_bytes};
+    }
     std::vector<std::size_t> left;
     for (const std::size_t k : suspects) {
-        if (verdicts[k] == ZeroVerdict::changed) {
-            changed.push_back(k);
-        }
         if (verdicts[k] != ZeroVerdict::cleared) {
             left.push_back(k);
         }
     }
-    // Zeros that say two members changed, or contradict themselves, are not
-    // what one changed member leaves: nothing is told apart.
-    const bool contradicted = std::any_of(suspects.begin(), suspects.end(),
-                                          [&](std::size_t k) { return verdicts[k] == ZeroVerdict::contradicted; });
-    if (contradicted || changed.size() > 1) {
-        return suspects;
-    }
-    return changed.empty() ? left : changed;
+    return {left};
 }
 
-void km_R03_parity_hold::blame_one_of(const std::vector<std::size_t>& suspects) {
+void km_R03_parity_hold::blame_one_of(const std::vector<std::size_t>& suspects, bool several) {
     const std::size_t g = noted_part();
     if (g == no_part || suspects.empty()) {
         return;
     }
     km_R03_group_part& part = *file.parts[g];
-    kmd_rf2_announce_unblamed(part, suspects);
+    const kmd_rf2_unblamed which = !several                                 ? kmd_rf2_unblamed::one_of
+                                   : suspects.size() == part.members.size() ? kmd_rf2_unblamed::two_or_more_of
+                                                                            : kmd_rf2_unblamed::each_of;
+    kmd_rf2_announce_unblamed(part, suspects, which);
     // Each suspect's rebuild gives the same words; the parity member's
     // leaves them as read.
     part.mended = part.members.size() - 1;

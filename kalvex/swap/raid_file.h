@@ -64,8 +64,8 @@ public:
     std::size_t suspects() const override;
     void read_rebuilt(std::size_t k) override;
     void blame(std::size_t k) override;
-    std::vector<std::size_t> tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) override;
-    void blame_one_of(const std::vector<std::size_t>& suspects) override;
+    Told tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) override;
+    void blame_one_of(const std::vector<std::size_t>& suspects, bool several) override;
 
     // Per group part, in part order: the member rows read at odds with
     // parity, and the path taken for changed there (no_path: none). A

@@ -92,13 +92,21 @@ public:
     // on, so there a data member reads zeros where parity is at odds with it,
     // unless it is the member that changed: then it reads just what parity
     // finds at odds. The suspects as given when the rows noted cannot be read
-    // again.
-    virtual std::vector<std::size_t> tell_apart(const std::vector<std::size_t>& suspects,
-                                                std::uint64_t zero_from) = 0;
+    // again. Zeros that one changed member cannot leave (two members read
+    // other bytes there, or one reads other bytes than parity finds at odds)
+    // say that two or more changed: several, with the members, suspects or
+    // not, that read other bytes than zeros there, or every member of the
+    // group when fewer than two do.
+    struct Told {
+        std::vector<std::size_t> members;
+        bool several = false;
+    };
+    virtual Told tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) = 0;
     // Suspects of which no one can be blamed, each leaving the words as read:
-    // a warning lists their files, and every later read passes the rows noted
-    // on as read.
-    virtual void blame_one_of(const std::vector<std::size_t>& suspects) = 0;
+    // a warning lists their files (several: two or more of them changed, as
+    // tell_apart found), and every later read passes the rows noted on as
+    // read.
+    virtual void blame_one_of(const std::vector<std::size_t>& suspects, bool several = false) = 0;
 };
 
 class km_SFP_sf {
@@ -127,7 +135,6 @@ public:
     // time of that check, or null where the file has no parity to hold.
     // Destroy the hold before the file.
     virtual std::unique_ptr<km_SFP_parity_hold> hold_parity_mismatches() { return nullptr; }
-
     // rename, nothing for a null name.
     void rename_w(const wchar_t* name, bool keep) {
         if (name != nullptr) {

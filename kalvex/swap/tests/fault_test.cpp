@@ -270,33 +270,49 @@ TEST_P(Faults, AHoldLetGoUnblamedLeavesTheMismatchToTheMenu) {
 }
 
 // A held file whose words fill only its first 1,000 bytes, zeros after
-// them, one byte changed on disk. Where the change lies past the words, the
+// them, bytes changed on disk. Where a change lies past the words, the
 // rebuild of several members leaves the words alone, so a residue cannot
 // tell them apart; the zeros past the words can: a data member there reads
 // zeros unless it is the one changed. Without zeros to go by, nothing is
-// cleared.
+// cleared. Zeros that one changed member cannot leave say that two or more
+// changed (several): the data members that read other bytes there are
+// named, suspects or not (the first member of four, whose rebuild would
+// change words, once went unnamed while the warning named two unchanged
+// members), or, fewer than two of them, every member; the warning says
+// which.
 TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
+    // Its last byte of the first block.
+    constexpr std::uint64_t block_end = ~std::uint64_t{0};
+    struct Change {
+        int path;
+        std::uint64_t at;  // byte of its member file, or block_end
+    };
     struct Row {
         const char* label;
-        int path;             // member changed
-        bool at_block_end;    // its last byte of the first block, else byte 10 (or 2,000 for parity)
+        int folders;
+        std::vector<Change> changes;
         std::vector<std::size_t> suspects;
         bool zeros_known;     // zero_from at the words' end, else at the file's
-        std::string told;     // the suspects left
+        std::string told;     // the suspects left, " several" when two or more changed
+        const char* warned;   // what the warning of several says (null: not several)
     };
     const Row rows[] = {
-        {"first member past its words", 0, true, {0, 1, 2}, true, "0"},
-        {"second member", 1, false, {1, 2}, true, "1"},
-        {"parity beside the second member's zeros", 2, false, {1, 2}, true, "2"},
-        {"parity beside both members' zeros", 2, true, {0, 1, 2}, true, "2"},
-        {"parity, no zeros known", 2, true, {0, 1, 2}, false, "0 1 2"},
+        {"first member past its words", 3, {{0, block_end}}, {0, 1, 2}, true, "0", nullptr},
+        {"second member", 3, {{1, 10}}, {1, 2}, true, "1", nullptr},
+        {"parity beside the second member's zeros", 3, {{2, 2000}}, {1, 2}, true, "2", nullptr},
+        {"parity beside both members' zeros", 3, {{2, block_end}}, {0, 1, 2}, true, "2", nullptr},
+        {"parity, no zeros known", 3, {{2, block_end}}, {0, 1, 2}, false, "0 1 2", nullptr},
+        {"first and third of four members past the words, in one row", 4, {{0, block_end}, {2, 10}}, {1, 2, 3},
+         true, "0 2 several", "Each of these files holds other bytes than were\nwritten"},
+        {"second member and parity", 3, {{1, 10}, {2, 2000}}, {1, 2}, true, "0 1 2 several",
+         "Two or more of these files hold other bytes than\nwere written"},
     };
     constexpr std::uint64_t bytes = 600'000;
     constexpr std::uint64_t words = 1000;
     for (const Row& row : rows) {
-        Folders folders(GetParam(), 3);
+        Folders folders(GetParam(), row.folders);
         const auto run = run_in_child("", [&] {
-            auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+            auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, row.folders}}, folders);
             const std::uint64_t block = descriptor->groups[0]->block;
             std::vector<unsigned char> data(bytes, 0);
             const auto head = pattern(words, 5);
@@ -306,21 +322,38 @@ TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
                 file->write(0, bytes, bytes, 1, data.data());
                 file->set_delete_on_close(false);
             }
-            const std::uint64_t at = row.at_block_end ? block - 1 : row.path == 2 ? 2000 : 10;
-            flip_byte(member_path(folders, row.path, "kxr_z.sf"), at);
+            for (const Change& change : row.changes) {
+                flip_byte(member_path(folders, change.path, "kxr_z.sf"), change.at == block_end ? block - 1 : change.at);
+            }
             std::unique_ptr<km_SFP_sf> file(descriptor->open_file(bytes, L"kxr_z.sf"));
             file->set_delete_on_close(true);
             const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
             std::vector<unsigned char> back(bytes);
             file->read(0, bytes, bytes, 1, back.data());
-            std::string told;
-            for (const std::size_t k : hold->tell_apart(row.suspects, row.zeros_known ? words : bytes)) {
-                told += (told.empty() ? "" : " ") + std::to_string(k);
+            const km_SFP_parity_hold::Told told = hold->tell_apart(row.suspects, row.zeros_known ? words : bytes);
+            std::string result;
+            for (const std::size_t k : told.members) {
+                result += (result.empty() ? "" : " ") + std::to_string(k);
             }
-            return told;
+            if (told.several) {
+                hold->blame_one_of(told.members, true);
+                result += " several";
+            }
+            return result;
         });
-        EXPECT_EQ(run.exit_status, 0) << row.label << strip_colours(run.output);
+        const std::string shown = strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, 0) << row.label << shown;
         EXPECT_EQ(run.result, row.told) << row.label;
+        if (row.warned == nullptr) {
+            continue;
+        }
+        // The warning names just the members told.
+        EXPECT_NE(shown.find(row.warned), std::string::npos) << row.label << shown;
+        for (int p = 0; p < row.folders; ++p) {
+            const bool told = row.told.find(std::to_string(p)) != std::string::npos;
+            EXPECT_EQ(shown.find(member_path(folders, p, "kxr_z.sf") + "\n") != std::string::npos, told)
+                << row.label << " member " << p << shown;
+        }
     }
 }
 
@@ -332,9 +365,9 @@ TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
     Folders folders(GetParam(), 3);
     const auto [run, shown] = run_held(folders, 2, "", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
         std::string result = read_back(file, 600'000);
-        const std::vector<std::size_t> suspects = hold->tell_apart({0, 1, 2}, 600'000);
-        result += " " + std::to_string(suspects.size());
-        hold->blame_one_of(suspects);
+        const km_SFP_parity_hold::Told told = hold->tell_apart({0, 1, 2}, 600'000);
+        result += " " + std::to_string(told.members.size()) + (told.several ? " several" : "");
+        hold->blame_one_of(told.members, told.several);
         hold.reset();
         for (int reads = 0; reads < 2; ++reads) {
             result += " " + read_back(file, 600'000);
