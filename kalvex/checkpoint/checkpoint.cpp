@@ -362,24 +362,28 @@ std::wstring kxr_Checkpoint::refusal_note() const {
 }
 
 std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {
+    return residue_through(number, Reading::between_steps);
+}
+
+std::uint64_t kxr_Checkpoint::residue_through(const kof_cdi_GFP& number, Reading reading) const {
     if (number.L == 0) return 0;
-    if (swap != nullptr && swap->buffer != nullptr) {
+    if (reading == Reading::between_steps && swap != nullptr && swap->buffer != nullptr) {
         return kof_hash_c64(number.reader, number.T, number.L, 0, swap->buffer, swap->bytes / word_bytes, nullptr);
     }
     std::vector<km_u64> buffer(own_buffer_words);
     return kof_hash_c64(number.reader, number.T, number.L, 0, buffer.data(), buffer.size(), nullptr);
 }
 
-kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) const {
+kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number, Reading reading) const {
     km_SFP_sf* file = number.reader;
     if (file == nullptr || number.L == 0) {
-        return residue_of(number) == number.residue ? Check::right : Check::changed;
+        return residue_through(number, reading) == number.residue ? Check::right : Check::changed;
     }
     // A RAID-3 group whose parity is at odds with the words read cannot
     // tell by itself which member changed; the residue saved with the
     // number can: the member whose rebuild from the others gives it back.
     const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
-    const std::uint64_t as_read = residue_of(number);
+    const std::uint64_t as_read = residue_through(number, reading);
     const std::size_t suspects = hold == nullptr ? 0 : hold->suspects();
     if (suspects == 0) {
         // Parity agrees: the words are as they lie on disk.
@@ -391,7 +395,7 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) con
         std::uint64_t residue = as_read;
         if (k + 1 < suspects) {
             hold->read_rebuilt(k);
-            residue = residue_of(number);
+            residue = residue_through(number, reading);
         }
         if (residue == number.residue) matching.push_back(k);
     }
@@ -416,8 +420,14 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number) con
     return Check::right;
 }
 
-void kxr_Checkpoint::verify(const kxr_SavedObject& number) const {
-    const Check check = matches(number);
+void kxr_Checkpoint::guard(kxr_SavedObject& number) const {
+    if (number.file == nullptr) return;
+    // The number owns its file: the check goes with them.
+    number.file->check_mismatches_by([this, &number] { verify(number, Reading::within_step); });
+}
+
+void kxr_Checkpoint::verify(const kxr_SavedObject& number, Reading reading) const {
+    const Check check = matches(number, reading);
     if (check == Check::right) return;
     kmb_CON_print("\n\n");
     kmb_CON_red(true);
@@ -682,6 +692,7 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_adopt(const wchar_t* number_name, std::i
     // Taken from the file as it now lies on disk, through the same reads
     // every later check makes.
     adopted->residue = owner->residue_of(*adopted);
+    owner->guard(*adopted);
     write_number_entry(text, *adopted);
     objects.push_back(adopted);
     return adopted.get();
@@ -727,6 +738,7 @@ kof_cdi_GFP* kxg_CPR_frame::process_GFP_loading(km_SFP_sfd& files) {
     objects.push_back(number);
     owner->pool.emplace(file_name, number);
     owner->verify(*number);
+    owner->guard(*number);
     return number.get();
 }
 

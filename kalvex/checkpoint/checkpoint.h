@@ -148,14 +148,24 @@ public:
     std::wstring saved_result_note() const;
     // The residue of a saved number's words, recomputed from its file.
     std::uint64_t residue_of(const kof_cdi_GFP& number) const;
+    // Where a check reads the number: between steps, or from inside a read
+    // of a step (the file's mismatch check), when the swap context's buffer
+    // holds the step's own words and the residues go through a buffer of the
+    // checkpoint's own.
+    enum class Reading { between_steps, within_step };
     // The fatal stop when it differs from the recorded one.
-    void verify(const kxr_SavedObject& number) const;
+    void verify(const kxr_SavedObject& number, Reading reading = Reading::between_steps) const;
     // right: the recomputed residue equals the recorded one, once a member of
     // a RAID-3 group that holds other words than were saved is found by it
     // and mended from parity. several_members: parity is at odds with the
     // words and no one member's rebuild gives the residue.
     enum class Check { right, changed, several_members };
-    Check matches(const kxr_SavedObject& number) const;
+    Check matches(const kxr_SavedObject& number, Reading reading = Reading::between_steps) const;
+    // From now on a read of the number in any step that finds its RAID-3
+    // parity at odds with its words has them checked as a resume checks
+    // them (verify): mended in the member the residue names, or the run
+    // stops saying why, its checkpoint kept.
+    void guard(kxr_SavedObject& number) const;
 
     // The program's version text; a file of another version, or of another
     // form of this file (kxr_checkpoint_format), is refused.
@@ -174,6 +184,7 @@ public:
 
 private:
     std::wstring path_of(const wchar_t* file_name) const;
+    std::uint64_t residue_through(const kof_cdi_GFP& number, Reading reading) const;
     // The open folder whose lock this checkpoint holds; -1 when none.
     int folder_lock = -1;
     // The folder as an absolute path, for the notes.

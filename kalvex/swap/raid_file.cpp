@@ -401,6 +401,11 @@ struct GroupTransfer {
     // The member whose words read back differ from those written, where the
     // group could not repair them: the transfer stops there.
     const kmf_R03_file* changed = nullptr;
+    // A read of a file with a mismatch check (km_R03_rf::mismatch_check),
+    // no hold living: a mismatch no mend covers stops the group (unsettled)
+    // for that check instead of asking.
+    bool settle = false;
+    bool unsettled = false;
 };
 
 // Per pre-read of a write batch, in the order the path task makes them: the
@@ -725,17 +730,14 @@ std::vector<ReplacedSpans> replaced_spans(const GroupTransfer& transfer, const k
 }
 
 // A read batch of a healthy RAID-3 group of a file held or mended (hold:
-// the km_R03_parity_hold that lives, or null; g: the group's index): true
-// when parity agrees with every row, or every row at odds is settled:
+// the km_R03_parity_hold that lives, or null; g: the group's index) whose
+// parity is at odds with its rows: true when every row at odds is settled:
 // rebuilt in the blamed member where it was mended, else noted in the hold
 // (the suspect chosen rebuilt). False leaves the rows to the parity-mismatch
 // menu.
 bool mismatch_settled(km_R03_parity_hold* hold, std::size_t g, km_R03_group_part& part,
-                      const std::vector<kmd_rf2_chunk>& batch, std::uint64_t rows) {
+                      const std::vector<kmd_rf2_chunk>& batch) {
     const km_R03_group& group = *part.group;
-    if (kmd_rf2_verify_parity(group, 0, rows)) {
-        return true;
-    }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> odd;  // buffer row, member row
     std::uint64_t at = 0;
     for (const kmd_rf2_chunk& chunk : batch) {
@@ -800,10 +802,19 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
             }
             return repaired;
         }
-        if (pass == Pass::read && faults.failed == 0 && group.type == km_R03_raid3 && group.failed == 0 &&
-            (transfer.file->parity_hold != nullptr || part.mended != km_R03_group_part::no_path) &&
-            mismatch_settled(transfer.file->parity_hold, transfer.group_index, part, batch, rows)) {
-            return true;
+        if (pass == Pass::read && faults.failed == 0 && group.type == km_R03_raid3 && group.failed == 0) {
+            if (kmd_rf2_verify_parity(group, 0, rows)) {
+                return true;
+            }
+            km_R03_parity_hold* const held = transfer.file->parity_hold;
+            if ((held != nullptr || part.mended != km_R03_group_part::no_path) &&
+                mismatch_settled(held, transfer.group_index, part, batch)) {
+                return true;
+            }
+            if (held == nullptr && transfer.settle) {
+                transfer.unsettled = true;
+                return false;
+            }
         }
         const bool go_on = pass == Pass::read ? kmd_rf2_process_raid_la(group, part, rows, faults.failed)
                                               : kmd_rf2_process_raid_lp(group, part, batch, faults.failed);
@@ -868,8 +879,9 @@ void group_task(kmb_Thread& thread) {
     }
 }
 
+// settle: a read may stop for the file's mismatch check (once per read).
 void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, std::uint64_t length,
-                  std::uint64_t count, unsigned char* memory, bool writing) {
+                  std::uint64_t count, unsigned char* memory, bool writing, bool settle = true) {
     if (file.descriptor == nullptr) {
         throw km_exception(misuse_code, detached_file, "", file.name);
     }
@@ -885,6 +897,7 @@ void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, s
     std::vector<kmb_Thread> threads(n);
     for (std::size_t g = 0; g < n; ++g) {
         transfers[g] = GroupTransfer{&file, g, offset, stride, length, count, memory, writing};
+        transfers[g].settle = settle && !writing && file.parity_hold == nullptr && file.mismatch_check != nullptr;
     }
     for (std::size_t g = 0; g + 1 < n; ++g) {
         kmb_THR_fork_nl(threads[g], group_task, &transfers[g]);
@@ -899,6 +912,14 @@ void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, s
         if (transfer.changed != nullptr) {
             throw km_exception(EIO, changed_file, changed_file_text, transfer.changed->path);
         }
+    }
+    if (std::any_of(transfers.begin(), transfers.end(), [](const GroupTransfer& t) { return t.unsettled; })) {
+        // Every group has stopped, so the check's own reads of the file have
+        // the path buffers to themselves. It mends the file or ends the run;
+        // a mismatch the read meets again asks.
+        const std::function<void()> check = file.mismatch_check;
+        check();
+        transfer_all(file, offset, stride, length, count, memory, writing, false);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +41,7 @@ public:
                const void* memory) override;
     void set_delete_on_close(bool remove) override;
     std::unique_ptr<km_SFP_parity_hold> hold_parity_mismatches() override;
+    void check_mismatches_by(std::function<void()> check) override { mismatch_check = std::move(check); }
 
     // The descriptor is being destroyed: the file keeps its open members but
     // can no longer transfer (km_exception) and no longer unregisters.
@@ -53,6 +55,9 @@ public:
     // The hold that lives now, null when none does: the transfers note
     // mismatches in it.
     km_R03_parity_hold* parity_hold = nullptr;
+    // What settles a mismatch no mend covers (check_mismatches_by); null:
+    // the menu asks.
+    std::function<void()> mismatch_check;
 };
 
 // The hold of one km_R03_rf's parity mismatches (km_SFP_parity_hold).

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,15 @@ public:
     // time of that check, or null where the file has no parity to hold.
     // Destroy the hold before the file.
     virtual std::unique_ptr<km_SFP_parity_hold> hold_parity_mismatches() { return nullptr; }
+    // The same check, for the reads of the file's life: a read that finds
+    // its RAID-3 group's parity at odds with its words where no mend of the
+    // file covers them calls check instead of asking, once every group has
+    // stopped, on the caller's thread, then reads again. check settles the
+    // file through hold_parity_mismatches (a mend that every later read
+    // keeps) or ends the run; a mismatch the read meets again goes to the
+    // menu. Null: none (every mismatch asks).
+    virtual void check_mismatches_by(std::function<void()> /*check*/) {}
+
     // rename, nothing for a null name.
     void rename_w(const wchar_t* name, bool keep) {
         if (name != nullptr) {

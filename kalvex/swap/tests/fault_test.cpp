@@ -269,6 +269,53 @@ TEST_P(Faults, AHoldLetGoUnblamedLeavesTheMismatchToTheMenu) {
     EXPECT_EQ(count_of(shown, mismatch), 1u) << shown;
 }
 
+// A file whose words a residue kept elsewhere can check (a checkpoint's
+// saved number), reopened with one byte of a member changed: a read that
+// finds parity at odds where no mend covers it stops for that check
+// instead of asking (it once showed the parity-mismatch menu, whose
+// re-attempt only showed it again), then reads again. Where the check blamed
+// the member, that read and every later one give the words written without
+// another check; where it settled nothing, the mismatch read again asks.
+TEST_P(Faults, MismatchOfAFileWithACheckGoesToTheCheckBeforeTheMenu) {
+    struct Row {
+        const char* label;
+        bool blames;
+        const char* answers;
+        int exit_status;
+        std::string result;
+        std::size_t menus;
+    };
+    const Row rows[] = {
+        {"check blames the member", true, "", 0, "ok ok 1", 0},
+        {"check settles nothing", false, "1\n\n", 1, "", 1},
+    };
+    for (const Row& row : rows) {
+        Folders folders(GetParam(), 3);
+        const auto run = run_in_child(row.answers, [&] {
+            auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+            std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 1);
+            int checks = 0;
+            file->check_mismatches_by([&] {
+                ++checks;
+                if (!row.blames) return;
+                const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
+                std::vector<unsigned char> back(600'000);
+                file->read(0, 600'000, 600'000, 1, back.data());
+                hold->blame(1);
+            });
+            const std::string first = read_back(*file, 600'000);
+            return first + " " + read_back(*file, 600'000) + " " + std::to_string(checks);
+        });
+        const std::string shown = strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, row.exit_status) << row.label << shown;
+        EXPECT_EQ(run.result, row.result) << row.label;
+        EXPECT_EQ(count_of(shown, mismatch), row.menus) << row.label << shown;
+        if (row.blames) {
+            EXPECT_NE(shown.find("File: " + member_path(folders, 1, "kxr_f.sf") + "\n"), std::string::npos) << shown;
+        }
+    }
+}
+
 // A held file whose words fill only its first 1,000 bytes, zeros after
 // them, bytes changed on disk. Where a change lies past the words, the
 // rebuild of several members leaves the words alone, so a residue cannot

@@ -1205,6 +1205,117 @@ TEST_P(SmallNumberBitFlip, Raid3ResumeTakesWordsThatGiveTheResidueAndNamesTheMem
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SmallNumberBitFlip, ::testing::ValuesIn(small_number_flips),
                          [](const ::testing::TestParamInfo<SmallNumberFlip>& info) { return info.param.label; });
 
+// A saved number changed on disk while the run that saved it goes on: bits
+// of member files flipped right after the checkpoint that saves it, before
+// the next step reads it (the output, for the result). Parity shows only
+// that the group's words disagree; the running program holds what a resume
+// holds, the residue recorded with the number, and settles the change the
+// way a resume does. One member changed: it is mended from parity, its file
+// named, and the run ends with MPFR's digits (it once showed the
+// parity-mismatch menu instead, whose re-attempt showed it again and whose
+// quit said nothing of the checkpoint, while a restart mended the same
+// change). Two members changed past the words, in one row of four folders:
+// the words are right and the warning names both files (a resume once
+// named two other members instead). Two changed where no one member's
+// rebuild gives the
+// residue: the run stops saying what a resume says, and that the checkpoint
+// is kept. Pi's SeriesQ, read next by the division, holds 415,296 bytes of
+// words: all of the first member's block of 262,144 and the second's up to
+// its byte 153,152.
+enum class FlipOutcome { mended, both_named, stops };
+struct RunningFlip {
+    const char* label;
+    SwapCase run;
+    const char* number;  // the saved number changed
+    std::size_t folder;  // the member changed
+    long at;             // its byte changed (-1: a third into the file)
+    int also_folder;     // a second member changed (-1: none)
+    long also_at;
+    FlipOutcome outcome;
+    bool between_runs = false;  // changed after a kill at that checkpoint, before the resume
+};
+const SwapCase pi_over_three{"Raid3RunningFlip", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
+const SwapCase pi_over_four{"Raid3FourFoldersRunningFlip", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 4};
+const RunningFlip running_flips[] = {
+    {"SeriesDataMemberBeforeTheDivision", pi_over_three, "_SeriesQ.ksf", 0, -1, -1, 0, FlipOutcome::mended},
+    {"SeriesParityMemberBeforeTheDivision", pi_over_three, "_SeriesQ.ksf", 2, -1, -1, 0, FlipOutcome::mended},
+    {"SeriesMemberPastTheWords", pi_over_three, "_SeriesQ.ksf", 1, 200'000, -1, 0, FlipOutcome::mended},
+    {"ResultDuringTheOutput", pi_over_three, "_Pi.ksf", 0, -1, -1, 0, FlipOutcome::mended},
+    {"EOverFourFoldersDuringTheOutput", {"Raid3FourFoldersRunningFlip", 2, 0, Oracle::e, "e - % - exp(1)", 3, 4},
+     "_T.ksf", 1, -1, -1, 0, FlipOutcome::mended},
+    {"TwoMembersPastTheWordsInOneRowOfFour", pi_over_four, "_SeriesQ.ksf", 1, 200'000, 2, 4096,
+     FlipOutcome::both_named},
+    {"TwoMembersPastTheWordsInOneRowOfFourOnResume", pi_over_four, "_SeriesQ.ksf", 1, 200'000, 2, 4096,
+     FlipOutcome::both_named, true},
+    {"SeriesDataMemberAndParity", pi_over_three, "_SeriesQ.ksf", 0, -1, 2, 4096, FlipOutcome::stops},
+};
+void PrintTo(const RunningFlip& flip, std::ostream* out) { *out << flip.label; }
+
+class RunningBitFlip : public SwapResume, public ::testing::WithParamInterface<RunningFlip> {};
+
+TEST_P(RunningBitFlip, Raid3RunSettlesAChangedSavedNumberAsAResumeDoes) {
+    const RunningFlip& flip = GetParam();
+    const SwapCase& c = flip.run;
+    start_oracle(c);
+    SwapFolders folders(c.folders);
+    const fs::path& changed_folder = folders.paths()[flip.folder];
+    ProgramRun run;
+    {
+        std::vector<std::pair<const char*, std::string>> settings = {{"KALVEX_DAMAGE_FOLDER", changed_folder.string()},
+                                                                     {"KALVEX_DAMAGE_SUFFIX", flip.number},
+                                                                     {"KALVEX_DAMAGE_MODE", "bit"},
+                                                                     {"KALVEX_KILL_AFTER_DAMAGE", flip.between_runs ? "1" : "0"}};
+        if (flip.at >= 0) settings.emplace_back("KALVEX_DAMAGE_AT", std::to_string(flip.at));
+        if (flip.also_folder >= 0) {
+            settings.emplace_back("KALVEX_DAMAGE_ALSO_FOLDER", folders.paths()[flip.also_folder].string());
+            settings.emplace_back("KALVEX_DAMAGE_ALSO_AT", std::to_string(flip.also_at));
+        }
+        const PreloadSettings damage(std::move(settings));
+        // The menu would wait for ever: the run is stopped where it shows.
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), "cannot determine",
+                          run_limit);
+    }
+    if (flip.between_runs) {
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+        run = restart();
+        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+            << run.shown;
+    } else {
+        EXPECT_EQ(run.shown.find("An unfinished computation has been found."), std::string::npos) << run.shown;
+    }
+    EXPECT_EQ(run.shown.find("cannot determine"), std::string::npos) << run.shown;
+    if (flip.outcome == FlipOutcome::stops) {
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        EXPECT_NE(run.shown.find("Checksum Mismatch. A saved number of the checkpoint is corrupted."),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_NE(run.shown.find("More than one of its member files holds other words than were saved"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_NE(run.shown.find("It is kept as it is"), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
+        EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+        return;
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    if (flip.outcome == FlipOutcome::mended) {
+        ASSERT_NO_FATAL_FAILURE(expect_mended_from_parity(run.shown, changed_folder, flip.number));
+    } else {
+        const std::size_t warned = run.shown.find("Each of these files holds other bytes than were\nwritten");
+        ASSERT_NE(warned, std::string::npos) << run.shown;
+        const std::string listed = run.shown.substr(warned, run.shown.find("\n\n", run.shown.find("Files:", warned)) - warned);
+        for (std::size_t p = 0; p < folders.paths().size(); ++p) {
+            const bool changed = p == flip.folder || static_cast<int>(p) == flip.also_folder;
+            EXPECT_EQ(listed.find(folders.paths()[p].string() + "/") != std::string::npos, changed) << p << listed;
+        }
+    }
+    expect_digits_of(c);
+    expect_nothing_left(folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, RunningBitFlip, ::testing::ValuesIn(running_flips),
+                         [](const ::testing::TestParamInfo<RunningFlip>& info) { return info.param.label; });
+
 // The result itself damaged right after the checkpoint that saves it, before
 // the digit output reads it (the output reads it back from its swap files,
 // which hold it alone). The residue check after each output catches it, and
