@@ -6,11 +6,16 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "actioneers/actioneer.h"
+
+// The logical-drive numbers a controller's section names, each with the
+// array identifier of the section that names it.
+typedef std::map<long long, std::string> NamedLogicalDrives;
 
 // One logical-drive sub-section's values as the creation takes them; the
 // strip size in blocks, the cached drive as the script numbers it.
@@ -62,7 +67,7 @@ private:
     bool m_cleared = false;
     std::vector<std::string> m_requestedDrives;  // the script's logical-drive numbers, in order
     std::vector<std::string> m_madeDrives;       // those made since the clear
-    std::set<long long> m_namedDrives;           // the numbers the section names
+    NamedLogicalDrives m_namedDrives;            // the numbers the section names
 };
 
 // The number a new array of the controller would get: one above the highest.
@@ -102,13 +107,15 @@ long long maxLogicalDrives(ActioneerDevice controller);
 // with its entry made. The repeat warnings are given only with warn: a
 // check ahead of the run leaves them to the run.
 // namedNumbers are the numbers the controller's section names (LogicalDrive
-// and CachingLogicalDrive other than NEXT): a number out of turn whose turn
-// the script gives later is refused as out of order, not as a gap.
+// and CachingLogicalDrive other than NEXT), each with the array whose
+// section names it: a number out of turn whose turn the script gives later
+// is refused as out of order, not as a gap, and where the turn's number
+// comes later on the same array, as one the two cannot be made in.
 bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count, long long maximum,
                              const std::function<bool(const std::string&)>& numberTaken,
-                             const std::set<long long>& namedNumbers, LogicalDriveRequest& request, CError& errors,
+                             const NamedLogicalDrives& namedNumbers, LogicalDriveRequest& request, CError& errors,
                              bool warn);
-std::set<long long> namedLogicalDriveNumbers(const ScriptCommandList& commands);
+NamedLogicalDrives namedLogicalDriveNumbers(const ScriptCommandList& commands);
 // The raw values of an array sub-section's own commands, the last of each
 // kind; the creation and the check ahead of a clear each apply their own
 // rules to them.

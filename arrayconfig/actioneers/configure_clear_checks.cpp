@@ -408,7 +408,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     long long plannedLogicalDrives = 0;
     const long long maximum = maxLogicalDrives(controller);
 
-    const std::set<long long> namedNumbers = namedLogicalDriveNumbers(*record->commands);
+    const NamedLogicalDrives namedNumbers = namedLogicalDriveNumbers(*record->commands);
 
     bool ok = true;
     const ScriptSectionList arrays = splitArraySections(record, ok);

@@ -189,20 +189,26 @@ long long maxLogicalDrives(ActioneerDevice controller)
     return DEFAULT_MAX_LOGICAL_DRIVES;
 }
 
-std::set<long long> namedLogicalDriveNumbers(const ScriptCommandList& commands)
+NamedLogicalDrives namedLogicalDriveNumbers(const ScriptCommandList& commands)
 {
-    std::set<long long> numbers;
-    for (const ScriptCommand* command : commands)
+    NamedLogicalDrives numbers;
+    std::string array;
+    for (const ScriptCommand* command : commands) {
+        if (command->scope == SCOPE_ARRAY &&
+            (command->kind == CommandType::ARRAY || command->kind == CommandType::CACHING_ARRAY))
+            // Every NEXT is an array of its own.
+            array = isNext(command->value) ? command->value + " " + std::to_string(command->lineNumber) : command->value;
         if (command->scope == SCOPE_LOGICAL_DRIVE &&
             (command->kind == CommandType::LOGICAL_DRIVE || command->kind == CommandType::CACHING_LOGICAL_DRIVE) &&
             !isNext(command->value))
-            numbers.insert(std::strtoll(command->value.c_str(), nullptr, 10));
+            numbers.emplace(std::strtoll(command->value.c_str(), nullptr, 10), array);
+    }
     return numbers;
 }
 
 bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count, long long maximum,
                              const std::function<bool(const std::string&)>& numberTaken,
-                             const std::set<long long>& namedNumbers, LogicalDriveRequest& request, CError& errors,
+                             const NamedLogicalDrives& namedNumbers, LogicalDriveRequest& request, CError& errors,
                              bool warn)
 {
     bool ok = true;
@@ -354,16 +360,32 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
         // no restore can give, and the user must renumber the script.
         const std::string next = std::to_string(count + 1LL);
         const std::string numbers = " Requested Logical Drive: " + number + ", next available: " + next;
-        if (std::strtoll(number.c_str(), nullptr, 10) < count + 1LL || namedNumbers.count(count + 1LL) == 0) {
+        const long long requested = std::strtoll(number.c_str(), nullptr, 10);
+        const auto turn = namedNumbers.find(count + 1LL);
+        if (requested < count + 1LL || turn == namedNumbers.end()) {
             errors.addError(ERROR_NOT_NEXT_LOGICAL_DRIVE, numbers);
             return false;
         }
         // A number ahead of its turn, and the script names the turn's
-        // number further on: its numbers
-        // need no change, only their order, and the standard text's advice
-        // on non-consecutive numbers would send the user looking for a gap.
+        // number further on: the standard text's advice on non-consecutive
+        // numbers would send the user looking for a gap.
         const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
-        errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, standard.substr(0, standard.find(". ") + 1),
+        const std::string first = standard.substr(0, standard.find(". ") + 1);
+        const auto own = namedNumbers.find(requested);
+        if (own != namedNumbers.end() && own->second == turn->second) {
+            // On one array: a new drive takes the space after the array's
+            // last one, so the script lists them in the order they lie (a
+            // capture does), and no order of the script makes both where
+            // they lie with their numbers.
+            errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
+                                    numbers + "; Array " + own->second + " holds Logical Drive " + number +
+                                        " before Logical Drive " + next +
+                                        ", and a new logical drive takes the next number and the space after the "
+                                        "last one of its array: the two cannot be made where they lie.");
+            return false;
+        }
+        // On two arrays: the numbers need no change, only their order.
+        errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
                                 numbers + "; the script names Logical Drive " + next +
                                     " later: list the logical drives in number order, naming an array again "
                                     "(by its Array= line alone) where its next logical drive falls.");

@@ -101,6 +101,15 @@ unsigned long long numberOf(const LogicalDrive& drive)
     return drive.m_number.empty() || *end != '\0' ? std::numeric_limits<unsigned long long>::max() : number;
 }
 
+// A drive whose start the controller does not give sorts after every other
+// one of its array.
+unsigned long long startOf(const LogicalDrive& drive)
+{
+    char* end = nullptr;
+    const unsigned long long start = std::strtoull(drive.m_dataOffset.c_str(), &end, 10);
+    return drive.m_dataOffset.empty() || *end != '\0' ? std::numeric_limits<unsigned long long>::max() : start;
+}
+
 }  // namespace
 
 std::vector<ArraySection> captureSections(const std::vector<Array>& arrays)
@@ -110,12 +119,38 @@ std::vector<ArraySection> captureSections(const std::vector<Array>& arrays)
         size_t array;
         size_t drive;
     };
+    // Each array's drives in the order they lie on it, number order where
+    // the start is not known: a restore makes every new drive after the
+    // last one of its array, so this is the only order that puts each back
+    // where it was.
+    std::vector<std::vector<Placed>> lying(arrays.size());
+    for (size_t a = 0; a < arrays.size(); ++a) {
+        const std::vector<LogicalDrive>& held = arrays[a].m_logicalDrives;
+        for (size_t d = 0; d < held.size(); ++d)
+            lying[a].push_back(Placed{numberOf(held[d]), a, d});
+        std::stable_sort(lying[a].begin(), lying[a].end(),
+                         [](const Placed& left, const Placed& right) { return left.number < right.number; });
+        std::stable_sort(lying[a].begin(), lying[a].end(), [&held](const Placed& left, const Placed& right) {
+            return startOf(held[left.drive]) < startOf(held[right.drive]);
+        });
+    }
+    // Across the arrays in number order, as a restore takes only the next
+    // number for each drive. Where an array holds a drive before one of a
+    // lower number, no order gives both: the drives stay in the order they
+    // lie, and the restore refuses the number out of its turn before it
+    // makes anything.
     std::vector<Placed> drives;
-    for (size_t a = 0; a < arrays.size(); ++a)
-        for (size_t d = 0; d < arrays[a].m_logicalDrives.size(); ++d)
-            drives.push_back(Placed{numberOf(arrays[a].m_logicalDrives[d]), a, d});
-    std::stable_sort(drives.begin(), drives.end(),
-                     [](const Placed& left, const Placed& right) { return left.number < right.number; });
+    std::vector<size_t> taken(arrays.size(), 0);
+    for (;;) {
+        size_t chosen = arrays.size();
+        for (size_t a = 0; a < arrays.size(); ++a)
+            if (taken[a] < lying[a].size() &&
+                (chosen == arrays.size() || lying[a][taken[a]].number < lying[chosen][taken[chosen]].number))
+                chosen = a;
+        if (chosen == arrays.size())
+            break;
+        drives.push_back(lying[chosen][taken[chosen]++]);
+    }
 
     std::vector<ArraySection> sections;
     size_t written = 0;  // arrays whose first section is written

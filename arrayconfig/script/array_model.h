@@ -55,10 +55,11 @@ public:
 };
 
 // The array sections of a controller's capture. A restore creates the
-// logical drives in script order and takes only the next number for each, so
-// the drives are listed in number order: an array is named again where its
-// next drive falls after drives of other arrays, and an array is written in
-// full before any of its drives, in array order, as the arrays are lettered.
-// Arrays whose drives are numbered in array order get one section each, as
-// they always had.
+// logical drives in script order, each after the last drive of its array,
+// and takes only the next number for each; so every array's drives are
+// listed in the order they lie on it, and across the arrays in number
+// order: an array is named again where its next drive falls after drives of
+// other arrays, and an array is written in full before any of its drives, in
+// array order, as the arrays are lettered. Arrays whose drives are numbered
+// in array order get one section each, as they always had.
 std::vector<ArraySection> captureSections(const std::vector<Array>& arrays);

@@ -182,6 +182,7 @@ void LogicalDrive::readDevice(Common::shared_ptr<Core::Device> device)
     m_raid = ScriptModel::stripRaidValuePrefix(text);
     getAttributeText(device, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, text);
     m_number = incrementNumberText(text);
+    getAttributeText(device, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, m_dataOffset);
     getAttributeText(device, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups);
 
     m_initiatorsWithAccess = initiatorsWithAccess(device);

@@ -33,6 +33,7 @@ public:
     std::string m_sizeBlocks;
     std::string m_raid;               // without the "ATTR_VALUE_RAID_" prefix
     std::string m_number;             // one-based, as scripts number drives
+    std::string m_dataOffset;         // the block of each drive it starts at; not written
     std::string m_parityGroups;
     std::string m_preferredPath;      // slot numbers plus one, joined by ";"
     std::string m_hidden;

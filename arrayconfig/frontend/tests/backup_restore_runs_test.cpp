@@ -564,6 +564,197 @@ TEST_F(BackupRunsTest, NumbersOutOfOrderAreRefusedAsSuch)
     EXPECT_EQ(blocks(), before);
 }
 
+// Where each logical drive of the stand-in lies: by zero-based number, the
+// BMIC indexes of its array's drives, its first block on each of them and
+// its block count, read from the stand-in's state, not from a capture.
+typedef std::map<unsigned long long, std::string> LayoutByNumber;
+
+// The member of one JSON object (the text from its "{") at its own level:
+// a number or a bracketed list, blanks removed; "" when absent.
+std::string ownMember(const std::string& object, const std::string& name)
+{
+    int depth = 0;
+    const std::string key = "\"" + name + "\":";
+    for (std::size_t at = 0; at < object.size(); ++at) {
+        const char c = object[at];
+        if (c == '"') {
+            if (depth == 1 && object.compare(at, key.size(), key) == 0) {
+                const std::size_t from = at + key.size();
+                const std::size_t end =
+                    object[from] == '[' ? object.find(']', from) + 1 : object.find_first_of(",}", from);
+                return object.substr(from, end - from);
+            }
+            at = object.find('"', at + 1);
+            continue;
+        }
+        depth += c == '{' || c == '[' ? 1 : c == '}' || c == ']' ? -1 : 0;
+        if (depth == 0 && at > 0)
+            break;
+    }
+    return "";
+}
+
+// The whole JSON value (object or list) that starts at from.
+std::size_t valueEnd(const std::string& text, std::size_t from)
+{
+    int depth = 0;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            at = text.find('"', at + 1);
+            continue;
+        }
+        depth += c == '{' || c == '[' ? 1 : c == '}' || c == ']' ? -1 : 0;
+        if (depth == 0)
+            return at + 1;
+    }
+    return text.size();
+}
+
+LayoutByNumber stateLayout(const std::string& state)
+{
+    const std::string compact = program_test::withoutBlanks(state);
+    const std::string key = "\"logical_drives\":[";
+    LayoutByNumber layout;
+    for (std::size_t list = compact.find(key); list != std::string::npos; list = compact.find(key, list + 1)) {
+        // The stand-in writes an array's data drives before its logical
+        // drives.
+        const std::string drivesKey = "\"drives\":";
+        const std::size_t drives = compact.rfind(drivesKey, list);
+        const std::string members =
+            drives == std::string::npos
+                ? ""
+                : compact.substr(drives + drivesKey.size(), compact.find(']', drives) + 1 - drives - drivesKey.size());
+        std::size_t at = list + key.size();
+        while (compact[at] == '{') {
+            const std::size_t end = valueEnd(compact, at);
+            const std::string drive = compact.substr(at, end - at);
+            layout[std::stoull(ownMember(drive, "number"))] = "drives " + members + " from block " +
+                                                              ownMember(drive, "data_offset") + ", " +
+                                                              ownMember(drive, "blocks") + " blocks";
+            at = compact[end] == ',' ? end + 1 : end;
+        }
+    }
+    return layout;
+}
+
+// A history of changes, then its backups restored with -reset, five times:
+// either every logical drive comes back on the same drives, from the same
+// block, with the same block count, or every restore is refused before
+// anything is written and the drives stay.
+struct LayoutHistoryRow {
+    const char* name;
+    const char* fixture;
+    std::vector<std::string> scripts;
+    // Empty: the backup restores; else the entry that refuses it.
+    std::string refusal;
+    // The stand-in's layout the history leaves, worked out by hand.
+    LayoutByNumber layout;
+};
+
+void PrintTo(const LayoutHistoryRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string VAULT = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n";
+
+// Drive 1 (10000 MB) and 2 (5000 MB) on mirror A, drive 3 (50000 MB) on
+// RAID 5 B; drive 2 deleted, then a 2000 MB drive made on B: it takes the
+// free number 2 and the space after drive 3. Within the cylinder table the
+// drives hold whole cylinders of 8160 blocks: 2509 (20,473,440 blocks),
+// 12549 for the RAID 5's 102,400,000 asked (102,399,840), 501 (4,088,160).
+// The RAID 5 lays drive 3 out on its two data drives in 64 KiB strips (128
+// blocks): 399,999 whole strips on each and the 96-block part strip,
+// 51,199,968 blocks.
+std::vector<std::string> freedNumberOnB(const std::string& header, const char* driveA, const char* driveB)
+{
+    return {"Action= Configure\nMethod= Custom\n" + header + "Array= A\nDrive= " + driveA +
+                "\nLogicalDrive= 1\nRAID= 1\nSize= 10000\nLogicalDrive= 2\nRAID= 1\nSize= 5000\n"
+                "Array= B\nDrive= " + driveB + "\nLogicalDrive= 3\nRAID= 5\nSize= 50000\n",
+            "Action= Reconfigure\nMethod= Custom\n" + header + "Array= A\nLogicalDrive= 2\nSize= 0\n",
+            "Action= Configure\nMethod= Custom\n" + header + "Array= B\nLogicalDrive= NEXT\nRAID= 5\nSize= 2000\n"};
+}
+
+// The same drives made in number order: 1 and 2 on A, the third on B.
+std::vector<std::string> numberOrderOnAB(const std::string& header, const char* driveA, const char* driveB)
+{
+    return {"Action= Configure\nMethod= Custom\n" + header + "Array= A\nDrive= " + driveA +
+                "\nLogicalDrive= 1\nRAID= 1\nSize= 10000\nArray= B\nDrive= " + driveB +
+                "\nLogicalDrive= 2\nRAID= 5\nSize= 50000\n",
+            "Action= Configure\nMethod= Custom\n" + header + "Array= A\nLogicalDrive= 3\nRAID= 1\nSize= 2000\n"};
+}
+
+const char LOCAL_HEADER[] = "Controller= SLOT 1\n";
+const char VAULT_HEADER[] = "Controller= WWN 50014380029A4C00\n";
+const std::string FREED_NUMBER_REFUSAL =
+    "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
+    "Drive: 3, next available: 2; Array B holds Logical Drive 3 before Logical Drive 2, and a new logical drive "
+    "takes the next number and the space after the last one of its array: the two cannot be made where they lie.";
+// The local drives sit behind ports 1I (bays 1-4) and 2I (5-8), the
+// storage system's behind 1E.
+const LayoutByNumber FREED_NUMBER_LAYOUT = {{0, "drives [0,1] from block 0, 20473440 blocks"},
+                                            {1, "drives [2,3,4] from block 51199968, 4088160 blocks"},
+                                            {2, "drives [2,3,4] from block 0, 102399840 blocks"}};
+// The storage system lays the RAID 5 out in 16 KiB strips (32 blocks): an
+// odd count of 3,199,995 strips, so 1,599,998 on each data drive,
+// 51,199,936 blocks.
+const LayoutByNumber VAULT_FREED_NUMBER_LAYOUT = {{0, "drives [0,1] from block 0, 20473440 blocks"},
+                                                  {1, "drives [2,3,4] from block 51199936, 4088160 blocks"},
+                                                  {2, "drives [2,3,4] from block 0, 102399840 blocks"}};
+const LayoutByNumber NUMBER_ORDER_LAYOUT = {{0, "drives [0,1] from block 0, 20473440 blocks"},
+                                            {1, "drives [2,3,4] from block 0, 102399840 blocks"},
+                                            {2, "drives [0,1] from block 20473440, 4088160 blocks"}};
+
+const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
+    {"AFreedNumberAfterAHigherOne", "creation_controller.json",
+     freedNumberOnB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), FREED_NUMBER_REFUSAL + ORVANTE,
+     FREED_NUMBER_LAYOUT},
+    {"AFreedNumberAfterAHigherOneOnAStorageSystem", "presentation_empty_storage_system.json",
+     freedNumberOnB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"), FREED_NUMBER_REFUSAL + VAULT,
+     VAULT_FREED_NUMBER_LAYOUT},
+    {"NumbersInTheOrderTheDrivesLie", "creation_controller.json",
+     numberOrderOnAB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), "", NUMBER_ORDER_LAYOUT},
+    {"NumbersInTheOrderTheDrivesLieOnAStorageSystem", "presentation_empty_storage_system.json",
+     numberOrderOnAB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"), "", NUMBER_ORDER_LAYOUT},
+};
+
+class LayoutHistoryRunsTest : public BackupRunsTest, public ::testing::WithParamInterface<LayoutHistoryRow> {
+protected:
+    LayoutByNumber layout() const { return stateLayout(readFile(m_directory.file("state.json"))); }
+};
+
+TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
+{
+    const LayoutHistoryRow& row = GetParam();
+    useFixtureOutOfUse(row.fixture);
+    for (const std::string& script : row.scripts)
+        applyCleanly(script);
+    ASSERT_EQ(layout(), row.layout);
+    // The layout is the proof, not a capture that compares equal.
+    capture("backup.ini");
+    capture("backup.xml");
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        SCOPED_TRACE("restore " + std::to_string(cycle + 1));
+        const char* name = cycle % 2 == 0 ? "backup.ini" : "backup.xml";
+        const ScriptRun run = runInFolder(m_directory, {"-i", name, "-reset"});
+        if (row.refusal.empty()) {
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+        } else {
+            EXPECT_EQ(run.status, 2836 & 0xFF) << run.errors;
+            EXPECT_EQ(run.errors, row.refusal);
+            EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
+        }
+        EXPECT_EQ(layout(), row.layout);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, LayoutHistoryRunsTest, ::testing::ValuesIn(LAYOUT_HISTORY_ROWS),
+                         [](const ::testing::TestParamInfo<LayoutHistoryRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 
 #endif

@@ -101,8 +101,10 @@ TEST_F(StorageSystemMaintenanceScripts, ARenumberedDriveTakesItsAccessListAlongA
     EXPECT_EQ(sentToActive(renumbered), std::vector<std::string>{"0x56 dlen=512 changed=0,2-31"});
     EXPECT_EQ(numbersByLabel(state()), "shared=1 backup=0 ");
     EXPECT_EQ(grantedToDb01(state()), "1");
+    // The capture lists the array's drives in the order they lie on it: the
+    // drive now numbered 2 still lies first.
     const std::string after = capture();
-    EXPECT_EQ(accessPerDrive(after), "1:5001438001A2B3E8 2:5001438001A2B3E8, 5001438001A2B3D6 ") << after;
+    EXPECT_EQ(accessPerDrive(after), "2:5001438001A2B3E8, 5001438001A2B3D6 1:5001438001A2B3E8 ") << after;
 
     // The drive now numbered 2 back to 1: the storage system reads as before.
     const ScriptRun back = apply(HEADER + "Array= A\nLogicalDrive= 2\nRenumber= 1\n");

@@ -126,15 +126,19 @@ TEST(ArrayModelTest, DedicatedSpareWritesNoMode)
 }
 
 // Arrays lettered in turn, each holding the logical drives of the numbers
-// given, in the order the controller lists them.
+// given, in the order the controller lists them; "3@200" is drive 3 starting
+// at block 200 of its array's drives.
 std::vector<Array> arraysHolding(const std::vector<std::vector<const char*>>& numbers)
 {
     std::vector<Array> arrays;
     for (const std::vector<const char*>& held : numbers) {
         arrays.emplace_back(Ptr());
-        for (const char* number : held) {
+        for (const std::string drive : held) {
             arrays.back().m_logicalDrives.emplace_back(Ptr());
-            arrays.back().m_logicalDrives.back().m_number = number;
+            const size_t at = drive.find('@');
+            arrays.back().m_logicalDrives.back().m_number = drive.substr(0, at);
+            if (at != std::string::npos)
+                arrays.back().m_logicalDrives.back().m_dataOffset = drive.substr(at + 1);
         }
     }
     return arrays;
@@ -172,6 +176,32 @@ TEST(ArrayModelTest, LogicalDrivesAreWrittenInNumberOrder)
         {{{}, {}}, {"0+", "1+"}},
         // A drive without a number comes last.
         {{{"", "2"}, {"1"}}, {"0+", "1+ 1", "0 2 "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.sections));
+        EXPECT_EQ(sectionsOf(arraysHolding(c.numbers)), c.sections);
+    }
+}
+
+// A restore makes each drive after the last one of its array: an array's
+// drives are written in the order they lie on it, whatever their numbers.
+TEST(ArrayModelTest, LogicalDrivesAreWrittenInTheOrderTheyLieOnTheirArray)
+{
+    const struct {
+        std::vector<std::vector<const char*>> numbers;
+        std::vector<std::string> sections;
+    } cases[] = {
+        // Numbers and starts agree: number order, as without starts.
+        {{{"1@0", "3@500"}, {"2@0"}}, {"0+ 1", "1+ 2", "0 3"}},
+        {{{"3@500", "1@0"}, {"2@0"}}, {"0+ 1", "1+ 2", "0 3"}},
+        // Drive 2 was deleted and its number given to a drive made after
+        // drive 3 on B: B's drives stay in the order they lie.
+        {{{"1@0"}, {"2@51199968", "3@0"}}, {"0+ 1", "1+ 3 2"}},
+        // Where they disagree on one array, the other arrays still follow
+        // in number order around it.
+        {{{"1@0", "4@900"}, {"3@0", "2@700"}, {"5@0"}}, {"0+ 1", "1+ 3 2", "0 4", "2+ 5"}},
+        // A drive whose start is not known follows those whose start is.
+        {{{"1", "2@0"}}, {"0+ 2 1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.sections));
