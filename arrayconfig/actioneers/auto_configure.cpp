@@ -1,5 +1,8 @@
 #include "actioneers/auto_configure.h"
 
+#include <string>
+#include <vector>
+
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
@@ -13,7 +16,9 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"
+#include "script/configure_ignored_lines.h"
 #include "script/error_collector.h"
+#include "script/script_commands.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 
@@ -34,6 +39,13 @@ void CAutoconfigActioneer::run()
 {
     if (m_controllerSections.empty())
         return;
+    // The controller chooses the arrays and logical drives itself; a script
+    // that names its own is told that they are not made.
+    const std::vector<const ScriptCommand*> ignored = linesAutoConfigureIgnores(*m_commandTable);
+    if (!ignored.empty())
+        m_error->addWarning(ERROR_OUT_OF_ORDER, " Method= Auto configures the unassigned drives by itself and does "
+                                                "not look at these lines: " +
+                                                    ignoredLinesText(ignored));
     bool ok = true;
     // A step the run would refuse after the clear is refused before it: the
     // clear would have taken every logical drive for nothing. The clear is
@@ -66,8 +78,13 @@ bool CAutoconfigActioneer::checkBeforeClear()
         // Only the first controller is cleared: a refusal of the others is
         // the same before the clear as after it.
         std::string reason;
-        if (autoConfigureRefused(record->device(), reason) && (i != 0 || refusalOutlivesClear(reason)))
+        // A reason the clear takes away (drives in use, the most logical
+        // drives the controller takes) is no refusal: the entry is made only
+        // for one that stays.
+        if (autoConfigureRefused(record->device(), reason) && (i != 0 || refusalOutlivesClear(reason))) {
+            reportAutoConfigureRefusal(record->device());
             return false;
+        }
         if (!pathModeAcceptedBeforeClear(record))
             return false;
     }
@@ -84,16 +101,21 @@ bool CAutoconfigActioneer::autoConfigureRefused(ActioneerDevice controller, std:
         reason = getUnavailableReason(controller,
                                       Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
         // Nothing to configure; the run goes on.
-        if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE)
-            return false;
+        return reason != ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE;
+    }
+    return true;
+}
+
+void CAutoconfigActioneer::reportAutoConfigureRefusal(ActioneerDevice controller)
+{
+    if (controller->hasUnavailableOperation(
+            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
         m_error->addError(
             ERROR_AUTO_CONFIGURE_FAILED,
             formatUnavailableReason(", ", "", "", controller,
                                     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
-        return true;
-    }
-    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
-    return true;
+    else
+        m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
 }
 
 bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
@@ -105,7 +127,10 @@ bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
     if (controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
         return runAutoConfigureOperation(controller, drives >= MIN_DRIVES_FOR_SPARE);
     std::string reason;
-    return !autoConfigureRefused(controller, reason);
+    if (!autoConfigureRefused(controller, reason))
+        return true;
+    reportAutoConfigureRefusal(controller);
+    return false;
 }
 
 // A configuration that was asked for and not made is a failure of the run:

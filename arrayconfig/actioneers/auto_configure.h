@@ -14,10 +14,12 @@ public:
     void run() override;
 
     bool autoConfigure(ActioneerDevice controller);
-    // Whether the auto-configure step refuses the controller as it stands,
-    // with the entry made; reason: the controller's reason for not offering
-    // it (empty when it neither offers nor lists it).
+    // Whether the auto-configure step refuses the controller as it stands;
+    // reason: the controller's reason for not offering it (empty when it
+    // neither offers nor lists it). No entry is made: whether the refusal
+    // stands is the caller's to decide, which then reports it.
     bool autoConfigureRefused(ActioneerDevice controller, std::string& reason);
+    void reportAutoConfigureRefusal(ActioneerDevice controller);
     bool runAutoConfigureOperation(ActioneerDevice controller, bool assignSpare);
 
 private:

@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "actioneers/auto_configure.h"
 #include "actioneers/configure.h"
@@ -16,7 +18,9 @@
 #include "frontend/system_helpers.h"
 #include "schema/mod_root.h"
 #include "script/capture_model.h"
+#include "script/configure_ignored_lines.h"
 #include "script/error_collector.h"
+#include "script/script_commands.h"
 #include "script/script_model_readers.h"
 #include "script/script_reader.h"
 #include "texts/attribute_value_format.h"
@@ -101,6 +105,23 @@ void runInput(const CommandLineSettings& settings, CError& errors)
     if (table.action.empty() && table.method.empty() && table.getSectionCount() == 0) {
         errors.addError(ErrorCatalogue::ERROR_INVALID_METHOD, ", the script holds no settings");
         return;
+    }
+    // Without a Method= line a Configure script is an auto-configuration,
+    // which does not look at the arrays and logical drives a script names:
+    // after the clear the controller would configure its drives by itself,
+    // and a restore whose Method= line was lost would end as one volume
+    // with nothing said. So the clear waits for the script to say which.
+    if (settings.reset && reader.isActionConfigure() && table.method.empty()) {
+        const std::vector<const ScriptCommand*> ignored = linesAutoConfigureIgnores(reader.getCommandTable());
+        if (!ignored.empty()) {
+            errors.addError(ErrorCatalogue::ERROR_INVALID_METHOD,
+                            ", the script names arrays or logical drives (" +
+                                ignoredLinesText({ignored.front()}) +
+                                ") but has no Method= Custom line: without a Method= line the controller "
+                                "would configure its drives by itself after the clear, and they would not be "
+                                "made");
+            return;
+        }
     }
     const ActioneerChoice choice =
         chooseActioneer(reader.isActionConfigure(), reader.isMethodCustom(), settings.reset, errors,

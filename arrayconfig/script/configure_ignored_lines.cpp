@@ -56,3 +56,23 @@ bool checkLinesConfigureIgnores(ScriptCommandTable& table, CError& errors)
     }
     return ok;
 }
+
+std::vector<const ScriptCommand*> linesAutoConfigureIgnores(ScriptCommandTable& table)
+{
+    std::vector<const ScriptCommand*> lines;
+    for (unsigned index = 0; index < table.getSectionCount(); ++index)
+        for (const ScriptCommand* command : *table.getSection(index))
+            if (command->kind == CommandType::ARRAY || command->kind == CommandType::CACHING_ARRAY ||
+                command->kind == CommandType::LOGICAL_DRIVE || command->kind == CommandType::CACHING_LOGICAL_DRIVE)
+                lines.push_back(command);
+    return lines;
+}
+
+std::string ignoredLinesText(const std::vector<const ScriptCommand*>& lines)
+{
+    std::string text;
+    for (const ScriptCommand* command : lines)
+        text += std::string(text.empty() ? "" : "; ") + "Line Number " + std::to_string(command->lineNumber) +
+                ", \"" + command->writtenText() + "\"";
+    return text;
+}
