@@ -18,3 +18,13 @@ int arrayLetterToIndex(const std::string& text)
         return (text[0] - 'A' + 1) * 26 + (text[1] - 'A');
     return -1;
 }
+
+std::string arrayIndexToLetter(int index)
+{
+    constexpr int LETTERS = 26;
+    if (index < 0 || index >= LETTERS * (LETTERS + 1))
+        return std::string();
+    if (index < LETTERS)
+        return std::string(1, static_cast<char>('A' + index));
+    return std::string{static_cast<char>('A' + index / LETTERS - 1), static_cast<char>('A' + index % LETTERS)};
+}

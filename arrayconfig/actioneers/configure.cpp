@@ -338,8 +338,13 @@ std::string parityGroupReason(const std::string& raid, unsigned long long driveC
     if (driveCount < 2 * leastGroup)
         return std::string();
     const unsigned long long groups = std::strtoull(parityGroups.c_str(), nullptr, 10);
-    if (groups < 2)
+    if (groups < 2) {
+        // Drives that do split into groups are refused for the count alone.
+        for (unsigned long long split = 2; split <= driveCount / leastGroup; ++split)
+            if (Schema::LogicalDrive::laysOutInGroups(Common::string(raid.c_str()), driveCount, split))
+                return ", and RAID" + ScriptModel::stripRaidValuePrefix(raid) + " needs at least 2 parity groups";
         return ", which divide into no equal parity groups of at least " + std::to_string(leastGroup);
+    }
     if (driveCount % groups != 0)
         return ", which do not divide into " + std::to_string(groups) + " equal parity groups";
     return ", too few for " + std::to_string(groups) + " parity groups of at least " + std::to_string(leastGroup);
@@ -397,7 +402,9 @@ ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists
     }
     // A letter that is not one or two capitals has no number and is never next.
     if (identifier != NEXT_ARRAY && arrayLetterToIndex(identifier) != nextNumber) {
-        errors.addError(ERROR_NOT_NEXT_ARRAY, "");
+        const std::string next = arrayIndexToLetter(nextNumber);
+        errors.addError(ERROR_NOT_NEXT_ARRAY, ", requested Array ID: " + identifier + ", next available: " +
+                                                  (next.empty() ? std::string(NEXT_ARRAY) : next));
         return ArrayIdentifierUse::REFUSED;
     }
     return ArrayIdentifierUse::NEW;

@@ -95,8 +95,10 @@ std::string restoredSizeBlocks(const std::string& size, const std::string& captu
 // The detail of a restored count that the drive's geometry with sectors per
 // track cannot hold to the block (a drive within the cylinder table that is
 // not whole cylinders): the drive, its count and the nearest count that can
-// be made; empty for a count that can be made.
-std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors);
+// be made, and the next larger one where room (the most blocks the drive may
+// have; 0 where not known) holds it; empty for a count that can be made.
+std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors,
+                             unsigned long long room = 0);
 // The logical drives a controller takes: its published maximum, else 32.
 long long maxLogicalDrives(ActioneerDevice controller);
 // A logical-drive sub-section read as the creation reads it, with every

@@ -238,11 +238,17 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
         if (chosen != 0)
             sectors = chosen;
     }
+    // The range the creation offers on what the drives before this one
+    // leave free, with the same limits of the geometry.
+    const std::uint64_t maximum =
+        laidOut ? Schema::LogicalDrive::maximumBlocks(offer.controller, false, freeBlocks, sectors, stripe,
+                                                      static_cast<std::uint16_t>(array.driveCount), dataDrives)
+                : 0;
     // A restore whose capture's count the geometry cannot make is refused
     // by the run whatever the array: so here, before anything is cleared.
     if (!restored.empty()) {
         const std::string unkept = unkeptSizeDetail(number, computeRequestedBlocks(size, restored, std::string()),
-                                                    std::to_string(sectors));
+                                                    std::to_string(sectors), maximum);
         if (!unkept.empty()) {
             errors.addError(ERROR_INVALID_SIZE, unkept);
             return false;
@@ -252,10 +258,6 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
         return true;
     const unsigned long long each = computeRequestedBlocks(size, blocksAsked, std::string());
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
-    // The range the creation offers on what the drives before this one
-    // leave free, with the same limits of the geometry.
-    const std::uint64_t maximum = Schema::LogicalDrive::maximumBlocks(
-        offer.controller, false, freeBlocks, sectors, stripe, static_cast<std::uint16_t>(array.driveCount), dataDrives);
     const std::string outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors),
                                                         maximum, wholeSize, count, !blocksAsked.empty());
     if (!outOfRange.empty()) {

@@ -132,7 +132,8 @@ std::string restoredSizeBlocks(const std::string& size, const std::string& captu
     return capturedBlocks;
 }
 
-std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors)
+std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors,
+                             unsigned long long room)
 {
     const auto perTrack = static_cast<std::uint32_t>(std::strtoul(sectors.c_str(), nullptr, 10));
     if (Schema::LogicalDrive::keptBlocks(blocks, perTrack) == blocks)
@@ -140,13 +141,20 @@ std::string unkeptSizeDetail(const std::string& number, unsigned long long block
     // Made anyway, the drive would be smaller than the one captured, and the
     // user would learn it only from the data lost at its end: the count the
     // geometry can make is named, for the user to choose knowingly.
-    char detail[200];
+    const unsigned long long cylinder = perTrack * Schema::LogicalDrive::HEADS;
+    const unsigned long long nearest = Schema::LogicalDrive::nearestKeptBlocks(blocks, perTrack);
+    char detail[300];
     std::snprintf(detail, sizeof detail,
                   " Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
                   "made: %llu blocks",
-                  number.c_str(), blocks, static_cast<unsigned long long>(perTrack * Schema::LogicalDrive::HEADS),
-                  static_cast<unsigned long long>(Schema::LogicalDrive::nearestKeptBlocks(blocks, perTrack)));
-    return detail;
+                  number.c_str(), blocks, cylinder, nearest);
+    // A smaller count loses the end of the old volume; the next whole
+    // cylinder above keeps all of it, where the array has the room.
+    const unsigned long long above = Schema::LogicalDrive::keptBlocks(blocks, perTrack) + cylinder;
+    std::string text = detail;
+    if (nearest < blocks && room >= above)
+        text += "; " + std::to_string(above) + " blocks, the next count above, keep every block of the volume";
+    return text;
 }
 
 std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
@@ -570,7 +578,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             getSizeRange(array, op, raid, parityGroups, stripBlocks, sectors, minimum, maximum);
         const std::string restored = sizeBlocks.empty() ? restoredSizeBlocks(size, capturedBlocks) : std::string();
         requested = computeRequestedBlocks(size, restored.empty() ? sizeBlocks : restored, maximum);
-        std::string outOfRange = restored.empty() ? std::string() : unkeptSizeDetail(number, requested, sectors);
+        std::string outOfRange =
+            restored.empty() ? std::string()
+                             : unkeptSizeDetail(number, requested, sectors, SizeUtils::parseBlocks(maximum.c_str()));
         if (outOfRange.empty())
             outOfRange = sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
                                               SizeUtils::parseBlocks(maximum.c_str()), whole, repeat,
@@ -656,13 +666,19 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         return true;
     }
     // Named by the drive and the controller's answer, whatever the reason
-    // text: "unknown error" alone tells the user neither.
+    // text: "unknown error" alone tells the user neither. The creation calls
+    // every refused record an unknown error; where the controller's answer
+    // says what it was, those words only stand in its way.
     const std::string answer = controllerAnswer(result);
     const std::string sense = answer.empty() ? std::string() : ", " + answer;
-    const std::string reason =
-        result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON)
-            ? formatRefusal("," + volume, result)
-            : volume;
+    const bool reasonGiven =
+        result.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON);
+    const bool unknownError =
+        result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
+        Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR;
+    std::string reason = volume;
+    if (reasonGiven)
+        reason = unknownError && !answer.empty() ? "," + volume : formatRefusal("," + volume, result);
     m_error->addError(code, reason + sense);
     deleteArrayIfEmpty(array);
     return false;

@@ -301,7 +301,10 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 } else if (mode->value == "IDLE" &&
                            !findCommand(commands, SCOPE_CONTROLLER, CommandType::SURFACE_SCAN_DELAY)) {
                     result = false;
-                    m_error->addError(ERROR_SURFACE_SCAN_DELAY, "Command missing");
+                    // Set apart from the standard text, which it would
+                    // otherwise run into, and naming the line it wants.
+                    m_error->addError(ERROR_SURFACE_SCAN_DELAY,
+                                      ", Command missing: SurfaceScanMode= Idle needs a SurfaceScanDelay= line");
                 }
                 if (!extended.empty())
                     result = performOperationByName(

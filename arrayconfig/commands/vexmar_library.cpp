@@ -104,12 +104,6 @@ const char* VexmarLibrary::loadFailure() { return g_loadFailure.c_str(); }
 // library that lacks one of them is of another make or version, and no
 // command is sent through the entries it does have.
 
-std::uint32_t VexmarLibrary::openObject(void* parent, std::uint32_t type, void** handle, std::uint32_t reserved1,
-                                        std::uint32_t reserved2) {
-    if (!isBound()) return STATUS_NOT_BOUND;
-    return g_entries.openObject(parent, type, handle, reserved1, reserved2);
-}
-
 std::uint32_t VexmarLibrary::closeObject(void* handle) {
     if (!isBound()) return STATUS_NOT_BOUND;
     return g_entries.closeObject(handle);
@@ -118,13 +112,14 @@ std::uint32_t VexmarLibrary::closeObject(void* handle) {
 namespace {
 
 // The first request the library refused since the last forgetRefusedRequests:
-// its kind in the top byte (REFUSED_INFORMATION or REFUSED_ENUMERATION), the
-// information class or object type in the next three, the status in the low
-// half; 0 while none was refused. Event threads ask too, so the first one is
+// its kind in the top byte (REFUSED_INFORMATION, REFUSED_ENUMERATION or
+// REFUSED_OPEN), the information class or object type in the next three, the
+// status in the low half; 0 while none was refused. Event threads ask too, so the first one is
 // taken by exchange.
 std::atomic<std::uint64_t> g_firstRefusal{0};
 constexpr std::uint64_t REFUSED_INFORMATION = 1;
 constexpr std::uint64_t REFUSED_ENUMERATION = 2;
+constexpr std::uint64_t REFUSED_OPEN = 3;
 constexpr unsigned KIND_SHIFT = 56;
 constexpr unsigned WHAT_SHIFT = 32;
 constexpr std::uint64_t WHAT_MASK = 0xFFFFFF;
@@ -136,6 +131,16 @@ void noteRefusal(std::uint64_t kind, std::uint32_t what, std::uint32_t status) {
 }
 
 }  // namespace
+
+std::uint32_t VexmarLibrary::openObject(void* parent, std::uint32_t type, void** handle, std::uint32_t reserved1,
+                                        std::uint32_t reserved2) {
+    if (!isBound()) return STATUS_NOT_BOUND;
+    const std::uint32_t status = g_entries.openObject(parent, type, handle, reserved1, reserved2);
+    // A library that opens nothing refuses every listing after it; the open
+    // is the refusal that says why.
+    if (status != STATUS_SUCCESS) noteRefusal(REFUSED_OPEN, type, status);
+    return status;
+}
 
 std::uint32_t VexmarLibrary::enumObject(void* parent, std::uint32_t childType, std::uint32_t index, void** child,
                                         std::uint32_t reserved1, std::uint32_t reserved2) {
@@ -156,6 +161,8 @@ std::string VexmarLibrary::firstRefusedRequest() {
     char text[96];
     if ((refusal >> KIND_SHIFT) == REFUSED_ENUMERATION)
         std::snprintf(text, sizeof text, "an enumeration of objects of type 0x%02X, status 0x%08X", what, status);
+    else if ((refusal >> KIND_SHIFT) == REFUSED_OPEN)
+        std::snprintf(text, sizeof text, "to open an object of type 0x%02X, status 0x%08X", what, status);
     else
         std::snprintf(text, sizeof text, "a request for information: information class 0x%02X, status 0x%08X", what,
                       status);

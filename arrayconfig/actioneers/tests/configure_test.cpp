@@ -136,11 +136,14 @@ TEST(ConfigureTest, ArrayIdentifiers)
         {"ExistingArrayWithSpares", true, {"Array= A", "OnlineSpare= 1I:1:1"}, {}, {},
          {"ERROR: (2828) New Array ID already exists, requested Array ID: A" + CONTEXT}},
         {"NotTheNextLetter", false, {"Array= B", "Drive= 1I:1:1"}, {}, {},
-         {"ERROR: (2827) New Array ID does not match the next available Array ID" + CONTEXT}},
+         {"ERROR: (2827) New Array ID does not match the next available Array ID,"
+          " requested Array ID: B, next available: A" + CONTEXT}},
         {"Number", false, {"Array= 1", "Drive= 1I:1:1"}, {}, {},
-         {"ERROR: (2827) New Array ID does not match the next available Array ID" + CONTEXT}},
+         {"ERROR: (2827) New Array ID does not match the next available Array ID,"
+          " requested Array ID: 1, next available: A" + CONTEXT}},
         {"ThreeLetters", false, {"Array= AAA", "Drive= 1I:1:1"}, {}, {},
-         {"ERROR: (2827) New Array ID does not match the next available Array ID" + CONTEXT}},
+         {"ERROR: (2827) New Array ID does not match the next available Array ID,"
+          " requested Array ID: AAA, next available: A" + CONTEXT}},
         {"NextAfterA", true, {"Array= Next", "Drive= 1I:1:1"}, {}, {createB}, {}},
         {"NextLetterAfterA", true, {"Array= B", "Drive= 1I:1:1"}, {}, {createB}, {}},
         // An array the controller holds takes a new logical drive also when
@@ -372,7 +375,8 @@ TEST(ConfigureTest, AFailureEndsTheRunAndLeavesLaterControllersAlone)
     Harness::apply<CConfigActioneer>(world, script);
     EXPECT_TRUE(world.log.empty());
     EXPECT_EQ(script.entries(),
-              (std::vector<std::string>{"ERROR: (2827) New Array ID does not match the next available Array ID" + CONTEXT}));
+              (std::vector<std::string>{"ERROR: (2827) New Array ID does not match the next available Array ID,"
+                                        " requested Array ID: B, next available: A" + CONTEXT}));
 }
 
 TEST(ConfigureTest, SparesOfANewArray)

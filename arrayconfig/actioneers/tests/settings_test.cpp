@@ -451,7 +451,8 @@ TEST(ControllerSettings, SurfaceScanModeFollowsTheLoop)
          {"SurfaceScanMode= Idle"},
          false,
          {},
-         {"ERROR: (2857) Invalid Surface Scan DelayCommand missing", "ERROR: (3002) Command Failed"}},
+         {"ERROR: (2857) Invalid Surface Scan Delay, Command missing: SurfaceScanMode= Idle needs a "
+          "SurfaceScanDelay= line", "ERROR: (3002) Command Failed"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

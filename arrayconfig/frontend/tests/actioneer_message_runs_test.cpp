@@ -185,6 +185,33 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
              "\nWarning: (4011) The first logical drive of the controller set these controller settings to their "
              "defaults: SurfaceScanMode, SurfaceScanDelay" +
              ORVANTE + "\n"},
+        // The letters given and expected, which the standard text names
+        // neither of.
+        {"an array letter out of its turn", "creation_controller.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= B\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\n"
+         "RAID= 1\n",
+         2827,
+         "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: B, next "
+         "available: A" +
+             ORVANTE + "\n"},
+        // Eight drives split into two groups of four; one group is no RAID 60.
+        {"RAID 60 in one parity group", "creation_controller.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, "
+         "2I:1:5, 2I:1:6, 2I:1:7, 2I:1:8\nLogicalDrive= 1\nRAID= 60\nNPG= 1\n",
+         3006,
+         "ERROR: (3006) Invalid Number of Parity Groups, Volume: 1, Requested: 1; the array has 8 drives, and RAID60 "
+         "needs at least 2 parity groups, Allowed: 2" +
+             ORVANTE + "\n"},
+        {"a surface scan mode without its delay", "settings_controller.json", "", "", "script.ini",
+         settings + "SurfaceScanMode= Idle\n", 3002,
+         "ERROR: (2857) Invalid Surface Scan Delay, Command missing: SurfaceScanMode= Idle needs a SurfaceScanDelay= "
+         "line" +
+             SELKIRN + "\nERROR: (3002) Command Failed" + SELKIRN + "\n"},
+        // The reader holds 9999 characters a line; the file itself opened.
+        {"a line too long for the reader", "settings_controller.json", "", "", "script.ini",
+         settings + "; " + std::string(9998, 'x') + "\nRebuildPriority= High\n", 2867,
+         "ERROR: (2867) Failure reading input file. Error at line: 3, and line 4 is longer than the 9999 characters a "
+         "line may hold\n"},
         {"a host mode for a host without a name", "host_access_storage_system.json", "", "", "script.ini",
          "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nHBA_WW_ID= 5001438001A2B3E8\n"
          "HostMode= LINUX\n",

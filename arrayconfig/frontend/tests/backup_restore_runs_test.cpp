@@ -196,9 +196,10 @@ TEST_F(BackupRunsTest, FourDrivesOfAFullSizeFillTheirArray)
 // 41,943,040 blocks, which is not whole cylinders of 8160 blocks (5140
 // cylinders are 41,942,400, 5141 are 41,950,560), and the creation makes
 // whole cylinders only. Its backup is refused before the clear, every time,
-// naming the count the drive can have; the drive keeps its blocks. The
-// backup edited to ask for that count restores, and then comes back to the
-// block again and again.
+// naming the counts the drive can have: the one below and, as the array has
+// the room, the one above that keeps every block; the drive keeps its blocks.
+// The backup edited to ask for the count below restores, and then comes back
+// to the block again and again.
 TEST_F(BackupRunsTest, ADriveTheGeometryCannotMakeIsRefusedBeforeTheClear)
 {
     useFixtureOutOfUse("creation_ssd_caching.json");
@@ -209,7 +210,8 @@ TEST_F(BackupRunsTest, ADriveTheGeometryCannotMakeIsRefusedBeforeTheClear)
         const ScriptRun run = runInFolder(m_directory, {"-i", "backup.ini", "-reset"});
         EXPECT_EQ(run.status, 2843 & 0xFF) << run.errors;
         EXPECT_EQ(run.errors, "ERROR: (2843) Invalid Size Volume: 1, Requested: 41943040 blocks, not whole cylinders "
-                              "of 8160 blocks; nearest that can be made: 41942400 blocks" +
+                              "of 8160 blocks; nearest that can be made: 41942400 blocks; 41950560 blocks, the next "
+                              "count above, keep every block of the volume" +
                                   ORVANTE);
         EXPECT_FALSE(run.stateWritten);
         EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
@@ -465,7 +467,12 @@ const std::vector<SizeRefusalRow> SIZE_REFUSAL_ROWS = {
      SIZE_ENTRY + " Volume: 4, Requested: 488384161 blocks, Maximum: 488384160 blocks"},
     {"ACountTheGeometryCannotMake", MIRROR + "Size= 20480\n; SizeBlocks= 41943040\n",
      SIZE_ENTRY + " Volume: 1, Requested: 41943040 blocks, not whole cylinders of 8160 blocks; nearest that can be "
-                  "made: 41942400 blocks"},
+                  "made: 41942400 blocks; 41950560 blocks, the next count above, keep every block of the volume"},
+    // The 40,800 blocks the first drive leaves are five whole cylinders: the
+    // count above, six, does not fit and is not named.
+    {"ACountTheGeometryCannotMakeWithNoRoomAbove", LEAVES_32_SECTORS + "Size= 19\n; SizeBlocks= 40801\n",
+     SIZE_ENTRY + " Volume: 2, Requested: 40801 blocks, not whole cylinders of 8160 blocks; nearest that can be "
+                  "made: 40800 blocks"},
     // Without Sectors= the drive's geometry is the one the space it meets
     // leaves.
     {"TheOnly63SectorDriveWhatIsLeftHolds", LEAVES_ONLY_63_SECTORS + "SizeBlocks= 32130\n", ""},

@@ -56,7 +56,7 @@ TEST_F(FailureMessageRuns, ALogicalDriveTheControllerRefusesSaysWhyInWords)
                                 "Drive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n");
     ::unsetenv("KRNVXM_FAULTS");
     EXPECT_EQ(run.status, 2838 & 0xFF);
-    EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive, Volume: 1, unknown error, the controller answered "
+    EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive, Volume: 1, the controller answered "
                           "sense key 5 (illegal request), ASC 0x24, ASCQ 0x00" +
                               ORVANTE + "\n");
 
@@ -88,7 +88,7 @@ TEST_F(FailureMessageRuns, ALogicalDriveRefusedWithoutSenseGivesTheStatus)
         ::unsetenv("KRNVXM_FAULTS");
         EXPECT_EQ(run.status, 2838 & 0xFF);
         EXPECT_EQ(run.errors,
-                  "ERROR: (2838) Cannot create Logical Drive, Volume: 1, unknown error, " + row.answer + ORVANTE + "\n");
+                  "ERROR: (2838) Cannot create Logical Drive, Volume: 1, " + row.answer + ORVANTE + "\n");
     }
 }
 
@@ -149,6 +149,11 @@ TEST_F(FailureMessageRuns, ADriverLibraryThatWillNotDescribeOrListIsNamedBesideN
         {"listing", R"([{"entry": "enum", "status": 7, "count": 0}])",
          "ERROR: (2821) No controllers detected, the driver library refused an enumeration of objects of type "
          "0x8000, status 0x00000007\n"},
+        // A library that opens nothing lists nothing either; the open is the
+        // refusal that says why.
+        {"open", R"([{"entry": "open", "status": 7, "count": 0}])",
+         "ERROR: (2821) No controllers detected, the driver library refused to open an object of type 0x4001, "
+         "status 0x00000007\n"},
     };
     program_test::useFixture("capture_arrays_and_spares.json");
     for (const auto& row : rows) {

@@ -113,11 +113,12 @@ const std::vector<AgreementRow> ROWS = {
     {"Raid1OnThreeDrives", withArrayD("2I:1:1, 2I:1:2, 2I:1:3", "RAID= 1\n"),
      "ERROR: (2842) Invalid Raid, Volume: 5, Requested: RAID1, which takes exactly 2 drives; the array has 3 drives"},
     {"ArrayBFirst", replaced(RESTORE, "Array= A\n", "Array= B\n"),
-     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+     "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: B, next available: A"},
     {"ArrayLetterGap", replaced(RESTORE, "Array= C\n", "Array= D\n"),
-     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+     "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: D, next available: C"},
     {"ArrayOfThreeLetters", replaced(RESTORE, "Array= C\n", "Array= CCC\n"),
-     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+     "ERROR: (2827) New Array ID does not match the next available Array ID,"
+          " requested Array ID: CCC, next available: C"},
     // An array named again takes more logical drives, not more drives.
     {"ArrayNamedAgainWithDrives", RESTORE + "Array= A\nDrive= 2I:1:1\nLogicalDrive= 5\nRAID= 0\nSize= 100\n",
      "ERROR: (2828) New Array ID already exists, requested Array ID: A"},

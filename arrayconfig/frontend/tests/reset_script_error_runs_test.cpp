@@ -122,9 +122,9 @@ const std::vector<ErrorRow> ERROR_ROWS = {
                                                               "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:1\n"),
      "ERROR: (2833) Invalid Spare \"1I:1:1\", Drive \"1I:1:1\" is a data drive of another array"},
     {"ArrayBFirst", replaced(RESTORE, "Array= A\n", "Array= B\n"),
-     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+     "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: B, next available: A"},
     {"ArrayLetterGap", replaced(RESTORE, "Array= C\n", "Array= D\n"),
-     "ERROR: (2827) New Array ID does not match the next available Array ID"},
+     "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: D, next available: C"},
     {"LogicalDriveZero", replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 0\n"),
      NOT_NEXT + "Requested Logical Drive: 0, next available: 1"},
     {"LogicalDriveTwice", replaced(RESTORE, "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
@@ -331,10 +331,10 @@ TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
         int refusedWrite;
         std::string detail;
     } rows[] = {
-        {5, ", Volume: 1, unknown error, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
+        {5, ", Volume: 1, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
             "was cleared first; made: none; not made: Logical Drive 1, Logical Drive 2, Logical Drive 3, Logical "
             "Drive 4"},
-        {6, ", Volume: 2, unknown error, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
+        {6, ", Volume: 2, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
             "was cleared first; made: Logical Drive 1; not made: Logical Drive 2, Logical Drive 3, Logical Drive 4"},
     };
     for (const auto& row : rows) {

@@ -133,7 +133,7 @@ const std::vector<ReaderCase> CASES = {
      {{{K::ARRAY, "A", "A", 1}, {K::ARRAY, "B", "B", 3}, {K::ARRAY, "C", "C", 5}}}, {}},
     {"ini_overlong_line_between_carriage_returns_stops_reading", "script.ini",
      "Array= A\r" + OVERLONG_LINE + "\rArray= B\r", false, "", "", {{{K::ARRAY, "A", "A", 1}}},
-     {{2867, ". Error at line: 1"}}},
+     {{2867, ". Error at line: 1, and line 2 is longer than the 9999 characters a line may hold"}}},
     {"ini_empty_file", "script.ini", "", true, "", "", {}, {}},
     {"ini_last_line_without_line_feed", "script.ini", "Array= A", true, "", "", {{{K::ARRAY, "A", "A", 1}}}, {}},
     {"ini_longest_line_is_read", "script.ini", LONGEST_LINE + "\nArray= A\n", true, "", "",
@@ -148,7 +148,8 @@ const std::vector<ReaderCase> CASES = {
      {{3001, ", line 2: \"DRIVE= 1I:1:1, 1I:1:2\\0, 1I:1:3, 1I:1:4\" holds a NUL byte"},
       {3001, ", line 4 holds a NUL byte"}}},
     {"ini_overlong_line_stops_reading", "script.ini", "Array= A\n" + OVERLONG_LINE + "\nArray= B\n", false, "", "",
-     {{{K::ARRAY, "A", "A", 1}}}, {{2867, ". Error at line: 1"}}},
+     {{{K::ARRAY, "A", "A", 1}}},
+     {{2867, ". Error at line: 1, and line 2 is longer than the 9999 characters a line may hold"}}},
 
     {"xml_capture_with_declaration_and_initiators", "capture.xml", CAPTURE_XML, true, "CONFIGURE", "CUSTOM",
      CAPTURE_XML_SECTIONS, {}},
