@@ -376,6 +376,10 @@ void kmf_R03_file::note_kept_words(std::uint64_t block_index, const void* memory
     }
 }
 
+void kmf_R03_file::batch_written() {
+    pending_suspects.clear();
+}
+
 void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove) {
     open = false;
     path = full_name;

@@ -79,11 +79,9 @@ public:
     // have replaced every suspect byte the piece is whole again. Words that
     // a write replaces are never read again.
     void note_kept_words(std::uint64_t block_index, const void* memory, const std::vector<kmf_R03_span>& replaced);
-    // Per residue index, the block's bytes the pre-reads of a write batch
-    // found suspect, until its write is done; and those of the pieces
-    // written so.
-    std::map<std::uint64_t, std::vector<kmf_R03_span>> pending_suspects;
-    std::map<std::uint64_t, std::vector<kmf_R03_span>> suspects;
+    // Every write of a batch is done: what its pre-reads noted is in the
+    // residues now.
+    void batch_written();
     // A member of a path flagged failed: named, never opened.
     void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove);
     // Closes the member as the destructor does, without deleting it.
@@ -98,6 +96,17 @@ public:
     int fd = -1;
     std::uint64_t block = 0;
     bool delete_on_close = true;
+    // A read fault of this member has been said to be mended from parity:
+    // a file cut short or a failing drive faults in every batch that reads
+    // it, and once names it.
+    bool read_fault_told = false;
+
+private:
+    // Per residue index, the block's bytes the pre-reads of a write batch
+    // found suspect, until its write is done; and those of the pieces
+    // written so.
+    std::map<std::uint64_t, std::vector<kmf_R03_span>> pending_suspects;
+    std::map<std::uint64_t, std::vector<kmf_R03_span>> suspects;
     // The residue (kmb_HSH_hash_c64, folded to 32 bits) of each piece of
     // each block as this object last wrote it (its suspect bytes as zeros),
     // unknown_residue where it wrote none: pieces_per_block pieces of piece_length bytes, the last of a block
@@ -116,12 +125,7 @@ public:
     // that residue guards it (the checkpoint refuses a number that no longer
     // matches, and a resume could not use it either).
     bool residues_once = false;
-    // A read fault of this member has been said to be mended from parity:
-    // a file cut short or a failing drive faults in every batch that reads
-    // it, and once names it.
-    bool read_fault_told = false;
 
-private:
     void open_member(km_R03_path& where, bool writable, bool create);
     std::uint64_t piece_bytes(std::uint64_t k) const;
     // The residue of the piece at bytes, its suspect bytes as zeros.

@@ -507,8 +507,7 @@ void run_path(PathTransfer& task) {
             ++index;
         }
         if (task.pass == Pass::write) {
-            // Written: what the pre-read noted is in the residues now.
-            task.member->pending_suspects.clear();
+            task.member->batch_written();
         }
     } catch (const kmf_R03_transfer_fault& failure) {
         task.warning = failure.warning;
