@@ -384,16 +384,16 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number, Rea
     // number can: the member whose rebuild from the others gives it back.
     const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
     const std::uint64_t as_read = residue_through(number, reading);
-    const std::size_t suspects = hold == nullptr ? 0 : hold->suspects();
-    if (suspects == 0) {
+    const std::size_t candidates = hold == nullptr ? 0 : hold->candidates();
+    if (candidates == 0) {
         // Parity agrees: the words are as they lie on disk.
         return as_read == number.residue ? Check::right : Check::changed;
     }
     std::vector<std::size_t> matching;
-    for (std::size_t k = 0; k < suspects; ++k) {
-        // The last suspect, the parity member, leaves the words as read.
+    for (std::size_t k = 0; k < candidates; ++k) {
+        // The last candidate, the parity member, leaves the words as read.
         std::uint64_t residue = as_read;
-        if (k + 1 < suspects) {
+        if (k + 1 < candidates) {
             hold->read_rebuilt(k);
             residue = residue_through(number, reading);
         }
@@ -407,7 +407,7 @@ kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number, Rea
     // or that two or more changed there.
     bool several = false;
     if (matching.size() > 1) {
-        if (matching.back() + 1 != suspects) return Check::changed;
+        if (matching.back() + 1 != candidates) return Check::changed;
         km_SFP_parity_hold::Told told = hold->tell_apart(matching, number.T + number.L * word_bytes);
         matching = std::move(told.members);
         several = told.several;

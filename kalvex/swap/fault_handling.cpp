@@ -335,7 +335,7 @@ void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part
     announce_recovery(group, part, p, changed_found);
 }
 
-void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& suspects,
+void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& candidates,
                                kmd_rf2_unblamed which) {
     std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
     const char* told = nullptr;
@@ -359,7 +359,7 @@ void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<
     kmb_CON_white();
     kmb_CON_print("Files:\n");
     kmb_CON_yellow(true);
-    for (const std::size_t p : suspects) {
+    for (const std::size_t p : candidates) {
         kmb_CON_wprint(member_name(part, p).c_str());
         kmb_CON_print("\n");
     }

@@ -49,10 +49,10 @@ bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& par
 // written where parity stands in for it.
 void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part, std::size_t p);
 // The warning for a mismatch between a group's parity and words that are
-// known to be right: one of the paths of suspects changed, each of them did,
+// known to be right: one of the paths of candidates changed, each of them did,
 // or two or more of them did.
 enum class kmd_rf2_unblamed { one_of, each_of, two_or_more_of };
-void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& suspects,
+void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& candidates,
                                kmd_rf2_unblamed which);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);

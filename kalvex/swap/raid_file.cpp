@@ -203,7 +203,7 @@ std::size_t km_R03_parity_hold::noted_part() const {
     return found != no_part && file.parts[found]->group != nullptr ? found : no_part;
 }
 
-std::size_t km_R03_parity_hold::suspects() const {
+std::size_t km_R03_parity_hold::candidates() const {
     const std::size_t g = noted_part();
     if (g == no_part) {
         return 0;
@@ -245,11 +245,11 @@ ZeroVerdict combined(ZeroVerdict so_far, ZeroVerdict row) {
 
 }  // namespace
 
-km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::size_t>& suspects,
+km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::size_t>& candidates,
                                                         std::uint64_t zero_from) {
     const std::size_t g = noted_part();
-    if (g == no_part || suspects.size() < 2) {
-        return {suspects};
+    if (g == no_part || candidates.size() < 2) {
+        return {candidates};
     }
     km_R03_group_part* part = file.parts[g].get();
     const km_R03_group& group = *part->group;
@@ -258,7 +258,7 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
     const std::uint64_t block = group.block;
     const std::uint64_t stripe = group.data_paths() * block;
     const std::uint64_t row_width = stripe * file.parts.size();
-    // Every data member's zeros, suspect or not: one whose rebuild would
+    // Every data member's zeros, candidate or not: one whose rebuild would
     // change words may still read other bytes than zeros past them.
     std::vector<ZeroVerdict> verdicts(paths, ZeroVerdict::none);
     std::vector<unsigned char> odd(block);
@@ -268,7 +268,7 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
                 part->members[p]->read_at(row, 1, group.paths[p]->buffer);
             }
         } catch (const km_exception&) {
-            return {suspects};
+            return {candidates};
         }
         // Where parity is at odds with the words: the bits the member that
         // changed differs by.
@@ -300,8 +300,8 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
             verdicts[k] = combined(verdicts[k], verdict);
         }
     }
-    const auto is_suspect = [&](std::size_t k) {
-        return std::find(suspects.begin(), suspects.end(), k) != suspects.end();
+    const auto is_candidate = [&](std::size_t k) {
+        return std::find(candidates.begin(), candidates.end(), k) != candidates.end();
     };
     // One changed member reads just what parity finds at odds, and every
     // other data member zeros: any other reading is two or more.
@@ -310,7 +310,7 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
     for (std::size_t k = 0; k < parity; ++k) {
         if (verdicts[k] == ZeroVerdict::changed || verdicts[k] == ZeroVerdict::contradicted) {
             other_bytes.push_back(k);
-            several = several || verdicts[k] == ZeroVerdict::contradicted || !is_suspect(k);
+            several = several || verdicts[k] == ZeroVerdict::contradicted || !is_candidate(k);
         }
     }
     if (several || other_bytes.size() > 1) {
@@ -327,7 +327,7 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
         return {other_bytes};
     }
     std::vector<std::size_t> left;
-    for (const std::size_t k : suspects) {
+    for (const std::size_t k : candidates) {
         if (verdicts[k] != ZeroVerdict::cleared) {
             left.push_back(k);
         }
@@ -335,17 +335,17 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
     return {left};
 }
 
-void km_R03_parity_hold::blame_one_of(const std::vector<std::size_t>& suspects, bool several) {
+void km_R03_parity_hold::blame_one_of(const std::vector<std::size_t>& candidates, bool several) {
     const std::size_t g = noted_part();
-    if (g == no_part || suspects.empty()) {
+    if (g == no_part || candidates.empty()) {
         return;
     }
     km_R03_group_part& part = *file.parts[g];
-    const kmd_rf2_unblamed which = !several                                 ? kmd_rf2_unblamed::one_of
-                                   : suspects.size() == part.members.size() ? kmd_rf2_unblamed::two_or_more_of
-                                                                            : kmd_rf2_unblamed::each_of;
-    kmd_rf2_announce_unblamed(part, suspects, which);
-    // Each suspect's rebuild gives the same words; the parity member's
+    const kmd_rf2_unblamed which = !several                                   ? kmd_rf2_unblamed::one_of
+                                   : candidates.size() == part.members.size() ? kmd_rf2_unblamed::two_or_more_of
+                                                                              : kmd_rf2_unblamed::each_of;
+    kmd_rf2_announce_unblamed(part, candidates, which);
+    // Each candidate's rebuild gives the same words; the parity member's
     // leaves them as read.
     part.mended = part.members.size() - 1;
     part.mended_rows.insert(noted[g].rows.begin(), noted[g].rows.end());
@@ -732,7 +732,7 @@ std::vector<ReplacedSpans> replaced_spans(const GroupTransfer& transfer, const k
 // the km_R03_parity_hold that lives, or null; g: the group's index) whose
 // parity is at odds with its rows: true when every row at odds is settled:
 // rebuilt in the blamed member where it was mended, else noted in the hold
-// (the suspect chosen rebuilt). False leaves the rows to the parity-mismatch
+// (the candidate chosen rebuilt). False leaves the rows to the parity-mismatch
 // menu.
 bool mismatch_settled(km_R03_parity_hold* hold, std::size_t g, km_R03_group_part& part,
                       const std::vector<kmd_rf2_chunk>& batch) {

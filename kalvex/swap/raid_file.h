@@ -66,11 +66,11 @@ public:
     explicit km_R03_parity_hold(km_R03_rf& file);
     ~km_R03_parity_hold() override;
 
-    std::size_t suspects() const override;
+    std::size_t candidates() const override;
     void read_rebuilt(std::size_t k) override;
     void blame(std::size_t k) override;
-    Told tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) override;
-    void blame_one_of(const std::vector<std::size_t>& suspects, bool several) override;
+    Told tell_apart(const std::vector<std::size_t>& candidates, std::uint64_t zero_from) override;
+    void blame_one_of(const std::vector<std::size_t>& candidates, bool several) override;
 
     // Per group part, in part order: the member rows read at odds with
     // parity, and the path taken for changed there (no_path: none). A

@@ -80,34 +80,34 @@ public:
     // group, the parity member last: its rebuild leaves the words as read);
     // 0 when none was noted, or when mismatches lie in more than one group,
     // which no one residue can tell apart.
-    virtual std::size_t suspects() const = 0;
-    // Reads from now on rebuild suspect k (below suspects()) in the rows
+    virtual std::size_t candidates() const = 0;
+    // Reads from now on rebuild candidate k (below candidates()) in the rows
     // noted.
     virtual void read_rebuilt(std::size_t k) = 0;
-    // Suspect k is the member that holds other words than were written: a
+    // Candidate k is the member that holds other words than were written: a
     // warning names its file, and every later read rebuilds it in the rows
     // noted.
     virtual void blame(std::size_t k) = 0;
-    // Of suspects that each leave the words as the residue wants them, those
+    // Of candidates that each leave the words as the residue wants them, those
     // the file's zeros do not clear. No word lies from logical byte zero_from
     // on, so there a data member reads zeros where parity is at odds with it,
     // unless it is the member that changed: then it reads just what parity
-    // finds at odds. The suspects as given when the rows noted cannot be read
+    // finds at odds. The candidates as given when the rows noted cannot be read
     // again. Zeros that one changed member cannot leave (two members read
     // other bytes there, or one reads other bytes than parity finds at odds)
-    // say that two or more changed: several, with the members, suspects or
+    // say that two or more changed: several, with the members, candidates or
     // not, that read other bytes than zeros there, or every member of the
     // group when fewer than two do.
     struct Told {
         std::vector<std::size_t> members;
         bool several = false;
     };
-    virtual Told tell_apart(const std::vector<std::size_t>& suspects, std::uint64_t zero_from) = 0;
-    // Suspects of which no one can be blamed, each leaving the words as read:
+    virtual Told tell_apart(const std::vector<std::size_t>& candidates, std::uint64_t zero_from) = 0;
+    // Candidates of which no one can be blamed, each leaving the words as read:
     // a warning lists their files (several: two or more of them changed, as
     // tell_apart found), and every later read passes the rows noted on as
     // read.
-    virtual void blame_one_of(const std::vector<std::size_t>& suspects, bool several = false) = 0;
+    virtual void blame_one_of(const std::vector<std::size_t>& candidates, bool several = false) = 0;
 };
 
 class km_SFP_sf {

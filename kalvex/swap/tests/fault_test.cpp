@@ -225,7 +225,7 @@ TEST_P(Faults, FlippedByteInAReopenedFileGivesTheParityMismatchMenu) {
 
 // The same file held (a checkpoint's saved number, checked against its own
 // residue): the mismatch is noted, not asked about, and each member of the
-// group is a suspect whose rebuild from the others the reads can give. Once
+// group is a candidate whose rebuild from the others the reads can give. Once
 // the changed member is blamed, a warning names it and every later read
 // mends it from parity without a menu; only its rebuild gives the words
 // written.
@@ -233,7 +233,7 @@ TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
     Folders folders(GetParam(), 3);
     const auto [run, shown] = run_held(folders, 1, "", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
         std::string result = read_back(file, 600'000);
-        result += " " + std::to_string(hold->suspects());
+        result += " " + std::to_string(hold->candidates());
         for (std::size_t k = 0; k < 3; ++k) {
             hold->read_rebuilt(k);
             result += " " + read_back(file, 600'000);
@@ -260,7 +260,7 @@ TEST_P(Faults, AHoldLetGoUnblamedLeavesTheMismatchToTheMenu) {
     Folders folders(GetParam(), 3);
     const auto [run, shown] =
         run_held(folders, 1, "1\n\n", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
-            std::string result = read_back(file, 600'000) + " " + std::to_string(hold->suspects());
+            std::string result = read_back(file, 600'000) + " " + std::to_string(hold->candidates());
             hold->read_rebuilt(1);
             hold.reset();
             return result + " " + read_back(file, 600'000);
@@ -323,7 +323,7 @@ TEST_P(Faults, MismatchOfAFileWithACheckGoesToTheCheckBeforeTheMenu) {
 // zeros unless it is the one changed. Without zeros to go by, nothing is
 // cleared. Zeros that one changed member cannot leave say that two or more
 // changed (several): the data members that read other bytes there are
-// named, suspects or not (the first member of four, whose rebuild would
+// named, candidates or not (the first member of four, whose rebuild would
 // change words, once went unnamed while the warning named two unchanged
 // members), or, fewer than two of them, every member; the warning says
 // which.
@@ -338,9 +338,9 @@ TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
         const char* label;
         int folders;
         std::vector<Change> changes;
-        std::vector<std::size_t> suspects;
+        std::vector<std::size_t> candidates;
         bool zeros_known;     // zero_from at the words' end, else at the file's
-        std::string told;     // the suspects left, " several" when two or more changed
+        std::string told;     // the candidates left, " several" when two or more changed
         const char* warned;   // what the warning of several says (null: not several)
     };
     const Row rows[] = {
@@ -377,7 +377,7 @@ TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
             const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
             std::vector<unsigned char> back(bytes);
             file->read(0, bytes, bytes, 1, back.data());
-            const km_SFP_parity_hold::Told told = hold->tell_apart(row.suspects, row.zeros_known ? words : bytes);
+            const km_SFP_parity_hold::Told told = hold->tell_apart(row.candidates, row.zeros_known ? words : bytes);
             std::string result;
             for (const std::size_t k : told.members) {
                 result += (result.empty() ? "" : " ") + std::to_string(k);
