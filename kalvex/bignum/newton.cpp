@@ -8,6 +8,7 @@
 #include "kalvex/bignum/products.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/shared_parts.h"
 #include "kalvex/runtime/base/status_line.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 // Precisions below this many words run at the E level.
 constexpr km_pL big_level_precision = 10;
-// 64 log10 2: decimal digits per word, for the digit counts on the status line.
-constexpr double decimal_digits_per_word = 19.265919722494797;
 constexpr km_u64 all_ones = ~km_u64{0};
 constexpr int label_mode = kmb_StatusLine::draw_throttled;
 
@@ -97,7 +96,7 @@ void check_space(const kob_cdi_GFP& y, km_pL p, km_pL PL, km_pL needed, const Te
 }
 
 km_u64 digit_count(std::int64_t words) {
-    return static_cast<km_u64>(static_cast<double>(words) * decimal_digits_per_word + 1);
+    return static_cast<km_u64>(static_cast<double>(words) * kmb_digits_per_word + 1);
 }
 
 int report_top(const char* text, km_u64 top) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/status_line.h"
 
 namespace {
@@ -11,8 +12,6 @@ namespace {
 using Transform = kof_cdi_GFP::Transform;
 using Params = kof_cdi_GFP::Transform::Params;
 
-// 64 log10(2): decimal digits per word, for the digit-count labels.
-constexpr double digits_per_word = 19.265919722494797;
 
 // Words of x a product uses at precision p (0: all).
 km_pL kept(const kof_cdi_GFP& x, km_pL p) { return p == 0 ? x.L : std::min(x.L, p + 2); }
@@ -61,7 +60,7 @@ Transform transform_step(const kxr_SwapContext& context, const char* label, cons
 
 // The digit count of one input's length, shown under every step.
 void push_digits(StatusLabels& labels, const kof_cdi_GFP& x) {
-    labels.push_count(static_cast<std::uint64_t>(static_cast<double>(x.L) * digits_per_word + 1), 'Y',
+    labels.push_count(static_cast<std::uint64_t>(static_cast<double>(x.L) * kmb_digits_per_word + 1), 'Y',
                       kmb_StatusLine::draw_throttled);
 }
 
@@ -229,7 +228,7 @@ void kxm_series_merge_S_e(const kx_BSS*, const kxr_SwapContext& context, kof_cdi
     Step step(context, "2A - ");
     StatusLabels digits(context.status);
     digits.push_count(static_cast<std::uint64_t>(static_cast<double>(std::max<std::int64_t>(P0Q1.mag(), 0)) *
-                                                     digits_per_word +
+                                                     kmb_digits_per_word +
                                                  1),
                       'Y', kmb_StatusLine::draw_never);
     digits.push("  ", 'T', kmb_StatusLine::draw_throttled);

@@ -8,6 +8,7 @@
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/status_line.h"
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 constexpr km_pL smallest_swap_precision = 10;
 // Product scratch is sized for this many words beyond the precision.
 constexpr km_pL product_margin = 50;
-// 64 log10(2): decimal digits per word, for the digit-count labels.
-constexpr double digits_per_word = 19.265919722494797;
 constexpr int convergence_failure = 2;
 constexpr km_u64 all_ones = ~km_u64{0};
 
@@ -193,7 +192,7 @@ kof_cdi_GFP kxm_rcp_S(const kxr_SwapContext& context, const wchar_t* name, const
     kof_cdi_GFP M;
     {
         StatusLabels labels(context.status);
-        push_step(labels, " - 0M - ", static_cast<double>(len) * digits_per_word + 1);
+        push_step(labels, " - 0M - ", static_cast<double>(len) * kmb_digits_per_word + 1);
         Tt = kof_cdi_GFP::Transform::make(r, params, L"kxr_Tt.sf", len);
         kof_cdi_GFP::Transform Ta = kof_cdi_GFP::Transform::make(x, params, L"kxr_Ta.sf", a);
         M = kof_cdi_GFP::inverse_fmul(Ta, Tt, L"kxr_rcp_M.sf", l, a);
@@ -220,7 +219,7 @@ kof_cdi_GFP kxm_rcp_S(const kxr_SwapContext& context, const wchar_t* name, const
     kof_cdi_GFP W;
     {
         StatusLabels labels(context.status);
-        push_step(labels, under ? " - U2M - " : " - O1M - ", static_cast<double>(len) * digits_per_word + 1);
+        push_step(labels, under ? " - U2M - " : " - O1M - ", static_cast<double>(len) * kmb_digits_per_word + 1);
         kof_cdi_GFP::Transform Tb = kof_cdi_GFP::Transform::make(M, params, L"kxr_Ta.sf", len);
         M.clear();
         W = kof_cdi_GFP::inverse_fmul(Tb, Tt, L"kxr_rcp_W.sf", Tb.mag + Tt.mag, len);
@@ -260,7 +259,7 @@ kof_cdi_GFP kxm_invsqrt_udw_S(const kxr_SwapContext& context, const wchar_t* nam
     kof_cdi_GFP S;
     {
         StatusLabels labels(context.status);
-        push_step(labels, " - 0S - ", static_cast<double>(-r.exp) * digits_per_word + 1);
+        push_step(labels, " - 0S - ", static_cast<double>(-r.exp) * kmb_digits_per_word + 1);
         Ta = kof_cdi_GFP::Transform::make(r, params, L"kxr_Ta.sf", len);
         S = kof_cdi_GFP::inverse_fsqr(Ta, L"kxr_invsqrt_S.sf", true, l, a);
     }
@@ -302,7 +301,7 @@ kof_cdi_GFP kxm_invsqrt_udw_S(const kxr_SwapContext& context, const wchar_t* nam
     kof_cdi_GFP W;
     {
         StatusLabels labels(context.status);
-        push_step(labels, under ? " - U4M - " : " - O3M - ", static_cast<double>(len) * digits_per_word + 1);
+        push_step(labels, under ? " - U4M - " : " - O3M - ", static_cast<double>(len) * kmb_digits_per_word + 1);
         kof_cdi_GFP::Transform Tb = kof_cdi_GFP::Transform::make(S, params, L"kxr_Tb.sf", len);
         S.clear();
         W = kof_cdi_GFP::inverse_fmul(Tb, Ta, L"kxr_invsqrt_W.sf", Tb.mag + Ta.mag, len);
@@ -342,7 +341,7 @@ kof_cdi_GFP kxm_div_t9_S(const kxr_SwapContext& context, const wchar_t* name, co
     }
     const km_pL len = half_precision(a);
     kof_cdi_GFP r = half_estimate(context, len, [&](km_pL half) { return kxm_rcp_S(context, name, y, half); });
-    const double digits = static_cast<double>(len) * digits_per_word + 1;
+    const double digits = static_cast<double>(len) * kmb_digits_per_word + 1;
     kof_cdi_GFP q0;
     {
         StatusLabels labels(context.status);

@@ -37,7 +37,7 @@ RadixSizes radix_sizes(km_u64 R) {
 }
 
 km_u64 count_digits(double words) {
-    return static_cast<km_u64>(words * kmp_CBR_digits_per_word) + 1;
+    return static_cast<km_u64>(words * kmb_digits_per_word) + 1;
 }
 
 // Digit string hash (Horner, most significant first) of raw decimal digits.

@@ -26,7 +26,7 @@ constexpr double inverse_word_bits = 0.015625;
 constexpr km_u64 window_guard_words = 4;
 
 km_u64 count_digits(double words) {
-    return static_cast<km_u64>(words * kmp_CBR_digits_per_word) + 1;
+    return static_cast<km_u64>(words * kmb_digits_per_word) + 1;
 }
 
 // Digit by digit: each multiplication by R carries the next digit out of the

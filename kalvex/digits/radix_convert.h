@@ -30,8 +30,6 @@ inline constexpr km_u64 kmp_CBR_plan_bytes = 3104;
 // One parameter slot: the multiplication layer's holder, a pointer to the
 // object and the 144 bytes it is built in.
 inline constexpr km_u64 kmp_CBR_slot_bytes = sizeof(km_MULv3::ParameterHolder);
-// 64 log10(2): decimal digits per 64-bit word, for the progress counts.
-inline constexpr double kmp_CBR_digits_per_word = 19.265919722494797;
 // An overlap digit that matches neither its neighbour nor a repairable wrap.
 inline constexpr int kmp_CBR_overlap_mismatch = 0x10000002;
 

@@ -15,6 +15,7 @@
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
+#include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/swap/swap_file.h"
 
@@ -34,7 +35,7 @@ constexpr const wchar_t* scratch_name = L"kxr_CBR_scratch.sf";
 constexpr const wchar_t* first_transform_name = L"kxr_Ta.sf";
 constexpr const wchar_t* second_transform_name = L"kxr_Tb.sf";
 
-km_u64 count_digits(double words) { return static_cast<km_u64>(words * kmp_CBR_digits_per_word) + 1; }
+km_u64 count_digits(double words) { return static_cast<km_u64>(words * kmb_digits_per_word) + 1; }
 
 // The RAM the RAM levels take for a top node of N digits: the tables, the
 // fraction's work area, the transform buffer, the multiplication scratch and

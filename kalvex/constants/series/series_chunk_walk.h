@@ -26,6 +26,7 @@
 #include "kalvex/constants/series/series_row_labels.h"
 #include "kalvex/runtime/base/event_log.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/status_line.h"
 
 namespace kx_BSW_parts {
@@ -62,7 +63,7 @@ inline km_u64 even_up(km_u64 n) { return (n + 1) & ~km_u64{1}; }
 
 // The decimal digits of a number of `words` words, for the status line.
 inline km_u64 digits_of_words(km_u64 words) {
-    return static_cast<km_u64>(kx_digits_per_word * static_cast<double>(words)) + 1;
+    return static_cast<km_u64>(kmb_digits_per_word * static_cast<double>(words)) + 1;
 }
 
 // The two halves of a recursion top, one after the other, each under its own

@@ -6,10 +6,6 @@
 
 class StatusLabels;
 
-// Multiplier by which the decimal digits of a number of L words are shown:
-// 64 log10 2.
-inline constexpr double kx_digits_per_word = 19.265919722494797;
-
 // The labels of the walk's step at a row: "<done * 100 / terms>%  ( row ) ",
 // drawn in draw_mode once all are pushed. The swap-mode sum shows its blocks
 // the same way.

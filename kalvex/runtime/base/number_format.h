@@ -8,6 +8,10 @@ struct kmb_Heap;
 // The fixed forms in which kalvex shows counts, sizes and times, as console
 // printers and as text builders (narrow, and a wide twin with the same characters).
 
+// 64 log10 2: the decimal digits of one 64-bit word, for the digit counts
+// shown of a number of words.
+inline constexpr double kmb_digits_per_word = 19.265919722494797;
+
 // Byte-size rounding modes.
 inline constexpr int kmb_STR_bytes_round_down = 0;
 inline constexpr int kmb_STR_bytes_round_up = 1;

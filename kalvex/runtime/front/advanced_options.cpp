@@ -36,9 +36,8 @@ constexpr kxr_AdvancedOption advanced_options[] = {
     {"Compilation Options", kxr_print_compilation_options, false},
 };
 
-// Decimal digits per word in the convolution tables: 32 log10 2 and 64 log10 2.
+// Decimal digits per 32-bit word in the convolution tables: 32 log10 2.
 constexpr double decimal_digits_per_c32_word = 9.632959861247398;
-constexpr double decimal_digits_per_c64_word = 19.265919722494797;
 
 // Compile-time parameters of the series engine: words of memory overhead per
 // term range, and the range length below which a merge is done directly.
@@ -207,5 +206,5 @@ void kxr_print_mulv2() {
     kmb_CON_print_setting_commas("    c64i_mul: Basecase - Karatsuba:\t", points.c64_mul, "words", 'G');
     kmb_CON_print("\n\n");
     km_MULv3::AlgorithmTable::print_c32("32-bit Word", decimal_digits_per_c32_word);
-    km_MULv3::AlgorithmTable::print_c64("64-bit Word", decimal_digits_per_c64_word);
+    km_MULv3::AlgorithmTable::print_c64("64-bit Word", kmb_digits_per_word);
 }
