@@ -29,6 +29,10 @@ constexpr const char* no_group = "Please add a group first.";
 constexpr std::size_t marker_owner_bytes = 4096;
 // A path line holds at most this many characters.
 constexpr std::size_t path_capacity = 1024;
+constexpr const char* path_too_long =
+    "This path is not writable.\n"
+    "The path is too long: this question takes at most 1,023 characters. Give a\n"
+    "shorter path to the folder (a link to it, for instance).";
 
 std::string narrow_of(const std::wstring& path) {
     char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
@@ -131,10 +135,15 @@ int make_marker(const std::wstring& dir, std::size_t group, std::size_t index, b
     return fd;
 }
 
-void read_path(std::wstring& path) {
+// Null, or why the path read cannot be added.
+const char* read_path(std::wstring& path) {
     wchar_t line[path_capacity];
-    kmb_CON_read_line(line, path_capacity);
+    // A cut path would name another folder, or none: it is refused whole.
+    if (kmb_CON_read_line(line, path_capacity) >= path_capacity) {
+        return path_too_long;
+    }
     path = (line[0] == L' ' && line[1] == L'\0') ? std::wstring() : std::wstring(line);
+    return nullptr;
 }
 
 void pause_after(const char* message) {
@@ -299,8 +308,10 @@ void km_R03_rfd::quick_raid0() {
             kmb_CON_print("Path ");
             kmb_CON_print_u64_right(i, 2);
             kmb_CON_print(":  ");
-            read_path(path);
-            const char* message = add_path(i, path);
+            const char* message = read_path(path);
+            if (message == nullptr) {
+                message = add_path(i, path);
+            }
             if (message == nullptr) {
                 break;
             }
@@ -327,8 +338,10 @@ void km_R03_rfd::quick_raid3() {
             kmb_CON_print("Path ");
             kmb_CON_print_u64(i);
             kmb_CON_print(":  ");
-            read_path(path);
-            const char* message = add_path(0, path);
+            const char* message = read_path(path);
+            if (message == nullptr) {
+                message = add_path(0, path);
+            }
             if (message == nullptr) {
                 break;
             }
@@ -380,7 +393,9 @@ const char* km_R03_rfd::path_menu() {
     kmb_CON_print("Path ");
     kmb_CON_print(":  ");
     std::wstring path;
-    read_path(path);
+    if (const char* message = read_path(path)) {
+        return message;
+    }
     return add_path(group, path);
 }
 

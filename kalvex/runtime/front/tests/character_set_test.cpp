@@ -5,7 +5,8 @@
 // them, under the name the user typed, and a run started under UTF-8 resumes
 // in its own folders; in the C locale names are UTF-8, and one that is no
 // UTF-8 is refused with the reason and the setting that chooses the character
-// set. A path refused for a missing folder or a TAB says which.
+// set. A path refused for a missing folder or a TAB says which, and one
+// longer than its question takes, output and swap paths alike, says so.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -403,6 +404,51 @@ TEST_F(Utf8User, PathRefusedForAMissingFolderATabOrItsLengthSaysWhich) {
     EXPECT_TRUE(fs::is_empty(too_long));
     EXPECT_FALSE(fs::exists(missing));
     expect_pi_in(plain, run);
+}
+
+// A swap folder that exists but whose path is longer than the swap path
+// question takes is refused as too long at each of the three questions that
+// read one (the quick RAID 0 and RAID 3 set-ups and the path menu), and the
+// folder asked for next takes the run. (The path was cut without a word and
+// the cut path then called not writable.)
+TEST_F(Utf8User, SwapPathLongerThanTheQuestionTakesIsRefusedAsTooLong) {
+    fs::path too_long = directory_.path();
+    while (too_long.string().size() < 1200) too_long /= std::string(200, 'l');
+    fs::create_directories(too_long);
+    const fs::path first = directory_.path() / "swap-0";
+    const fs::path second = directory_.path() / "swap-1";
+    const fs::path output = directory_.path() / "out";
+    for (const fs::path& folder : {first, second, output}) fs::create_directory(folder);
+    const std::string refused =
+        "This path is not writable.\n"
+        "The path is too long: this question takes at most 1,023 characters. Give a\n"
+        "shorter path to the folder (a link to it, for instance).";
+    struct Row {
+        const char* name;
+        std::string swap_answers;  // from the swap menu's choice to its settings shown again
+        std::string asked_next;    // what follows the refusal
+    };
+    const std::string paths = too_long.string() + "\n" + first.string() + "\n" + second.string() + "\n";
+    const std::string expected = oracle_digits(Oracle::pi, 0, 10, 1'000'000);
+    const Row rows[] = {
+        {"quick RAID 0", "2\n2\n" + paths, "\n\nPath  0:  "},
+        {"quick RAID 3", "3\n2\n" + paths, "\n\nPath 0:  "},
+        {"path menu", "4\n0\n5\n0\n" + too_long.string() + "\n\n5\n0\n" + first.string() + "\n0\n",
+         "\n\nPress ENTER to continue . . ."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(output / "Pi - Dec - Chudnovsky.txt");
+        const std::string answers = "3\n1\n3\n3\n1000000\n5\n4\n8\n2\n10\n" + row.swap_answers + "13\n1\n6\n" +
+                                    output.string() + "\n0\n";
+        const ProgramRun run = this->run(answers);
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_EQ(count_of(run.shown, refused), 1u) << run.shown;
+        EXPECT_NE(run.shown.find(refused + row.asked_next), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("This path is not writable.\n\n"), std::string::npos) << run.shown;
+        EXPECT_TRUE(fs::is_empty(too_long));
+        EXPECT_TRUE(read_file(output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
+    }
 }
 
 }  // namespace
