@@ -77,9 +77,15 @@ class BackupRunsTest : public program_test::ScriptFolderTest {
 protected:
     BackupRunsTest() : ScriptFolderTest(nullptr) {}
 
-    void useFixtureOutOfUse(const char* name)
+    void useFixtureOutOfUse(const char* name) { useFixtureText(fixtureWithDrivesOutOfUse(name)); }
+
+    // A fixture as it is: one that holds no logical drive, whose drives a
+    // history makes through the program.
+    void useFixture(const char* name) { useFixtureText(readFile(fixturePath(name))); }
+
+    void useFixtureText(const std::string& text)
     {
-        writeFile(m_directory.file("fixture.json"), fixtureWithDrivesOutOfUse(name));
+        writeFile(m_directory.file("fixture.json"), text);
         ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
     }
 
@@ -734,7 +740,7 @@ protected:
 TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
 {
     const LayoutHistoryRow& row = GetParam();
-    useFixtureOutOfUse(row.fixture);
+    useFixture(row.fixture);
     for (const std::string& script : row.scripts)
         applyCleanly(script);
     ASSERT_EQ(layout(), row.layout);
