@@ -42,6 +42,12 @@ public:
                             std::string sizeBlocks, std::string accelerator, std::string rpi, bool caching,
                             std::string cachedDriveId, const std::string& capturedBlocks = std::string());
 
+    // After a creation: the switch to selective storage presentation that
+    // the section asks for (sspEnabled), with its path mode; false with the
+    // entry made.
+    bool presentNewLogicalDrives(ActioneerDevice sectionController, ActioneerDevice arrayController, bool sspEnabled,
+                                 bool automaticPath);
+
     // Whether the run clears the section's controller first: the reset flag,
     // or ClearConfigurationWithDataLoss= YES.
     bool clearsConfiguration(ScriptControllerSection* record) const;

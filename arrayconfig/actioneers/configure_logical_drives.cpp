@@ -444,6 +444,24 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
                             request.caching, cachedDriveId, request.capturedBlocks))
         return false;
 
+    if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath))
+        return false;
+
+    // Every drive this request made gets the section's presentation and path
+    // settings: those of a REPEAT, and one numbered NEXT, as well as the
+    // numbered one.
+    bool result = true;
+    for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
+        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
+            result = applyLogicalDriveSettings(driveSection, *child, number);
+    return result;
+}
+
+bool CConfigActioneer::presentNewLogicalDrives(ActioneerDevice sectionController, ActioneerDevice arrayController,
+                                               bool sspEnabled, bool automaticPath)
+{
     if (sspEnabled) {
         Core::Device::ReenumeratePredicate everything;
         arrayController->reenumerate(everything);
@@ -482,17 +500,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
                 return false;
         }
     }
-
-    // Every drive this request made gets the section's presentation and path
-    // settings: those of a REPEAT, and one numbered NEXT, as well as the
-    // numbered one.
-    bool result = true;
-    for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-                StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
-            result = applyLogicalDriveSettings(driveSection, *child, number);
-    return result;
+    return true;
 }
 
 bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short repeat, std::string number,
