@@ -416,7 +416,8 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
     if (ssp != nullptr && !setSSPState(section->device(), ssp->value))
         return false;
     const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    if (mode != nullptr && !applyPathMode(section->device(), *mode, true))
+    if (mode != nullptr && !(m_dry != nullptr ? pathModeAcceptedBeforeClear(section)
+                                              : applyPathMode(section->device(), *mode, true)))
         return false;
     return result;
 }
@@ -453,6 +454,23 @@ bool CActioneer::pathModeAcceptedBeforeClear(ScriptControllerSection* section)
             controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)))
         return true;
     return applyPathMode(controller, *mode, false);
+}
+
+bool CActioneer::runOperationByName(ActioneerDevice device, const std::string& operationName,
+                                    const std::string& attributeName, const std::string& value,
+                                    const ScriptCommand* command, std::string& errorText)
+{
+    if (m_dry == nullptr)
+        return performOperationByName(device, operationName, attributeName, value, command, errorText);
+    // The operation judges its argument only as it sends it: offered, it is
+    // left to the run.
+    if (!device || device->hasOperation(operationName.c_str()))
+        return static_cast<bool>(device);
+    // A reason of the configuration may be gone once the clear and the steps
+    // before this one have run.
+    if (!refusalOutlivesClear(getUnavailableReason(device, operationName)))
+        return true;
+    return checkOperationByName(device, operationName, attributeName, value, command, errorText);
 }
 
 bool CActioneer::refusalOutlivesClear(const std::string& reason)

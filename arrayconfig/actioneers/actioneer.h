@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,15 @@ struct ScriptControllerSection {
 };
 
 typedef std::vector<std::unique_ptr<ScriptControllerSection>> ScriptSectionList;
+
+// While a section's steps run dry ahead of a clear: what the steps passed so
+// far would have changed on the controller as the clear leaves it, which the
+// later steps judge their lines against. A step sends nothing while it is set.
+struct DryRunModel {
+    long long logicalDrives = 0;       // the logical drives the run has made by now
+    bool sspEnabled = false;           // the presentation state the run has left
+    std::set<std::string> namedHosts;  // the adapters a ConnectionName= has named
+};
 typedef std::vector<std::unique_ptr<Controller>> ControllerList;
 
 class CActioneer {
@@ -177,7 +187,6 @@ public:
     // see. False with the entry made; value: the line's (a connection name).
     bool hostLineAccepted(ActioneerDevice controller, const std::string& adapterId, CommandType kind,
                           const std::string& value);
-    bool checkHostLines(ScriptControllerSection* section);
     bool setHostMode(ActioneerDevice controller, const std::string& adapterId, const std::string& hostMode);
     bool setConnectionName(ActioneerDevice controller, const std::string& adapterId,
                            const std::string& connectionName);
@@ -187,6 +196,15 @@ public:
                                     const std::string& typeAttributeName, const std::string& typeValue);
 
     CError* error() const { return m_error; }
+
+    // The step's operation by name, or in a dry run its dry form: whether the
+    // device offers it, with the same answer and text (the operation judges
+    // its argument only as it sends it); an operation the device does not
+    // offer for a reason of its configuration is left to the run, which meets
+    // the configuration the earlier steps made.
+    bool runOperationByName(ActioneerDevice device, const std::string& operationName,
+                            const std::string& attributeName, const std::string& value, const ScriptCommand* command,
+                            std::string& errorText);
 
 protected:
     void matchControllers();
@@ -204,4 +222,6 @@ protected:
     // While a check ahead of a clear runs: the role of each drive the script
     // has placed on the cleared controller, by unique id; null otherwise.
     const std::map<std::string, std::string>* m_plannedRoles = nullptr;
+    // Set while the steps run dry ahead of a clear; null in the run.
+    DryRunModel* m_dry = nullptr;
 };

@@ -51,19 +51,10 @@ public:
     // Whether the run clears the section's controller first: the reset flag,
     // or ClearConfigurationWithDataLoss= YES.
     bool clearsConfiguration(ScriptControllerSection* record) const;
-    // The whole section played against the controller as the clear would
-    // leave it, with the creation's and the settings' rules; false, with the
-    // entry made, at the first refusal, so that the clear is not made.
+    // The section's steps run dry against the controller as the clear would
+    // leave it; false, with the run's own entry made, at the first refusal,
+    // so that the clear is not made.
     bool checkBeforeClear(ScriptControllerSection* record);
-    // The section's controller settings, with the settings steps' rules,
-    // where the clear changes nothing of what they judge.
-    // logicalDrives: how many the section makes.
-    bool checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives);
-    // The steps that send what cannot be judged by reading, in their dry
-    // form: the firmware flash, and the path mode when the section makes
-    // logical drives (without them the settings are skipped).
-    bool checkFlashBeforeClear(ScriptControllerSection* record);
-    bool checkPathModeBeforeClear(ScriptControllerSection* record, long long logicalDrives);
 
 private:
     // After a clear a refused creation leaves less than the script asked

@@ -1,15 +1,21 @@
-// The checks a Configure section passes before the clear that the reset flag
+// The check a Configure section passes before the clear that the reset flag
 // or ClearConfigurationWithDataLoss asks for. Once the clear has run, a
-// script the creation refuses leaves the controller with no configuration at
-// all; so the whole section is first played against the controller as the
-// clear would leave it (every drive free, no array, no logical drive), with
-// the readers and rules the creation steps use: the array letters, the drive
-// and spare selections, each logical drive's values and numbering, and what
-// the controller's description of its levels and strip sizes offers. Only
-// what depends on the new array's exact layout (the sector variants, the
-// exact size range) and what the controller alone can refuse stays with the
-// creation.
+// script the run refuses leaves the controller with no configuration at all;
+// so the section's steps first run dry against the controller as the clear
+// would leave it, in the run's order, each sending nothing, and what a step
+// would change is carried to the later ones in a DryRunModel (the logical
+// drives made by then, the presentation state, the hosts named). The firmware
+// flash, the presentation and path settings of each new logical drive, the
+// controller settings and the host lines are the run's own steps in their dry
+// form. The arrays and logical drives are still played against a plan of the
+// cleared controller (every drive free, no array, no logical drive) with the
+// readers and rules the creation uses, since a creation's own refusals come
+// from the array it makes, which only the controller can hold: the array
+// letters, the drive and spare selections, each logical drive's values and
+// numbering, and what the controller's description of its levels and strip
+// sizes offers.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -22,27 +28,24 @@
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/creation_level_rules.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/settings.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "common/string_utils.h"
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
-#include "core/device_finder.h"
-#include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
-#include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "schema/array.h"
+#include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
-#include "schema/storage_system.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
@@ -254,8 +257,23 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
             return false;
         }
     }
-    if (!laidOut || !sized)
+    if (!laidOut)
         return true;
+    // An array whose earlier drives left less than the creation takes does
+    // not offer it at all.
+    if (maximum < FilterCreateLogicalDrive::MIN_CREATABLE_BLOCKS) {
+        errors.addError(ERROR_CANNOT_CREATE_LOGICAL_DRIVE,
+                        CError::getUnavailableReasonText(
+                            Interface::ConfigMod::UnavailableOperationReason::
+                                ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE));
+        return false;
+    }
+    // A whole size takes all the room there is.
+    if (!sized) {
+        array.usedPerDrive = std::max(array.usedPerDrive, array.smallestBlocks - std::min(array.smallestBlocks,
+                                                                                           array.reservedBlocks));
+        return true;
+    }
     const unsigned long long each = computeRequestedBlocks(size, blocksAsked, std::string());
     const unsigned long long count = wholeSize || repeat == 0 ? 1 : repeat;
     const std::string outOfRange = sizeOutOfRangeDetail(number, each, Schema::LogicalDrive::minimumBlocks(sectors),
@@ -276,100 +294,6 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
 
 }  // namespace
 
-bool CConfigActioneer::checkSettingsBeforeClear(ScriptControllerSection* record, long long logicalDrives)
-{
-    const DevicePtr controller = record->device();
-    // A controller that has no presentation state cannot switch it; whether
-    // it offers the switch just now is the configuration's, which the run
-    // changes.
-    const ScriptCommand* ssp = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::SSP_STATE);
-    if (ssp != nullptr &&
-        lacksPresentationState(controller,
-                               ssp->value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED)) {
-        m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
-        return false;
-    }
-    if (!checkPathModeBeforeClear(record, logicalDrives))
-        return false;
-    // What the settings steps refuse whatever the configuration: a cache
-    // share out of range or beyond the published limits, a chassis name or
-    // SSP access on a controller that has neither, a preferred path where
-    // the controllers offer none, a boot volume on one that has none.
-    const bool local = Core::attributeText(findStorageSystem(controller), Interface::QORLMod::Device::ATTR_NAME_TYPE) !=
-                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
-    for (ScriptCommand* command : *record->commands) {
-        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::SSP_ADAPT_ACCESS && local) {
-            m_error->addError(ERROR_SSP_NOT_ENABLED, "");
-            return false;
-        }
-        // The controllers alone decide whether a drive takes a preferred
-        // path, so the drive the run makes would give the same reason.
-        if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::PREF_PATH) {
-            if (const char* reason =
-                    Schema::StorageSystem::preferredPathUnavailableReason(
-                        Operations::findOwningController(controller))) {
-                m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, ActioneerSupport::noRedundancySettingsDetail(reason));
-                return false;
-            }
-        }
-        if (command->scope != SCOPE_CONTROLLER)
-            continue;
-        switch (command->kind) {
-        case CommandType::READ_CACHE:
-        case CommandType::WRITE_CACHE: {
-            std::string split;
-            ScriptModel::getPrivateAttributeText(
-                controller, Interface::StorageMod::ArrayController::ATTR_NAME_HAS_SPLITCACHE, split);
-            if (split == Interface::StorageMod::ArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE ||
-                !controller->hasOperation(
-                    Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS))
-                break;
-            const size_t before = ActioneerSupport::errorCount(*m_error);
-            cacheRatioReadPercent(m_error, controller, command->value, command->kind == CommandType::READ_CACHE);
-            if (ActioneerSupport::errorCount(*m_error) != before)
-                return false;
-            break;
-        }
-        case CommandType::CHASSIS_NAME:
-            // The settings step's own refusal, and the failure entry its walk
-            // adds after it; a controller without a chassis name is refused
-            // before anything is sent.
-            if (!ActioneerSupport::carriesChassisName(controller)) {
-                if (!setChassisName(controller, command->value) && !chassisNameRefusalSaysWhy(*m_error))
-                    m_error->addError(ERROR_COMMAND_FAILED, "");
-                return false;
-            }
-            break;
-        case CommandType::BOOT_VOLUME_PRIMARY:
-        case CommandType::BOOT_VOLUME_SECONDARY: {
-            // The target is one of the logical drives the run makes.
-            int64_t target = 0;
-            if (!ActioneerSupport::scriptNumberInRange(command->value, 1, logicalDrives, target)) {
-                m_error->addError(ERROR_COMMAND_FAILED,
-                                  ActioneerSupport::invalidBootVolumeTarget(
-                                      command->kind == CommandType::BOOT_VOLUME_PRIMARY, command->value));
-                return false;
-            }
-            // A controller without boot volumes says so whatever it holds;
-            // its other reasons are the configuration's, which the run changes.
-            if (!controller->hasOperation(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME) &&
-                getUnavailableReason(controller,
-                                     Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME) ==
-                    Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) {
-                std::string failureText;
-                setBootVolume(controller, command, failureText);
-                m_error->addError(ERROR_COMMAND_FAILED, failureText);
-                return false;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return true;
-}
-
 bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
 {
     if (m_reset)
@@ -380,11 +304,33 @@ bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) cons
 
 bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
 {
-    CError& errors = *m_error;
-    const size_t before = ActioneerSupport::errorCount(errors);
     const DevicePtr controller = record->device();
+    // The steps run on a collector of their own: a refusal's entry moves to
+    // the run's, while the warnings are the run's to give when it meets them.
+    CError dryErrors("");
+    dryErrors.setControllerContext(record->controller->m_id, record->controller->m_name);
+    CError& errors = dryErrors;
+    // The clear resets the controller's settings, which turns presentation
+    // off.
+    DryRunModel model;
+    struct DryView {
+        CConfigActioneer& actioneer;
+        CError* runErrors;
+        ~DryView()
+        {
+            runErrors->takeErrorsFrom(*actioneer.m_error);
+            actioneer.m_error = runErrors;
+            actioneer.m_dry = nullptr;
+        }
+    } dryView{*this, m_error};
+    m_error = &dryErrors;
+    m_dry = &model;
+    bool sspEnabled = false;
+    bool automaticPath = true;
+    getSspAndPathModeFlags(record, sspEnabled, automaticPath);
     // The flash comes right after the clear.
-    if (!checkFlashBeforeClear(record))
+    const ScriptCommand* flash = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
+    if (flash != nullptr && !flashControllerFirmware(controller, flash->value, false))
         return false;
     ControllerOffer offer;
     offer.controller = controller;
@@ -439,7 +385,21 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
         if (isNew)
             array.caching = cachingArray;
 
-        // A caching array's drives and spares are its creation's own.
+        // A caching array is made as the run makes it, from the drives its
+        // creation chooses, after the spare rule of its logical drives' levels.
+        if (isNew && cachingArray) {
+            if (!checkNewArraySpares(*arrays[a], owner, identifier, spareList, errors))
+                return false;
+            Common::list<DevicePtr> chosen;
+            if (!chooseArrayDrives(controller, driveList, interfaceType, spareList, chosen))
+                return false;
+            for (const DevicePtr& drive : chosen) {
+                const std::string id = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+                takenDrives.insert(id);
+                roles[id] = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA;
+            }
+            array.driveCount = chosen.size();
+        }
         if (isNew && !cachingArray) {
             // No array stays to take the logical drives of a section without drives.
             const std::string trimmedList = StringUtils::trim(driveList);
@@ -451,10 +411,10 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 std::vector<std::string> failures;
                 const Common::list<DevicePtr> listed = selectDrives(controller, trimmedList, interfaceType, false, failures);
                 for (const DevicePtr& drive : listed) {
-                    // A drive an earlier array of the script takes is not free for this one.
+                    // A drive an earlier array of the script takes is the
+                    // creation's to refuse, below: it is not unassigned then.
                     if (takenDrives.count(Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
-                        failures.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
-                                           "\" is taken by an earlier array of the script");
+                        continue;
                     // A failed drive (or one being erased) stays so after the
                     // clear, and the array creation does not take it.
                     if (owner && !Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
@@ -541,24 +501,25 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                     ok = false;
                 }
             }
+            // A caching drive caches one the run has made by then: the
+            // creation finds no other drive to ask for its operation.
+            int64_t cached = 0;
+            if (ok && request.caching &&
+                !ActioneerSupport::scriptNumberInRange(request.cachedDrive, 1, plannedLogicalDrives, cached)) {
+                errors.addError(ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE, " Volume: " + request.number);
+                ok = false;
+            }
             for (unsigned short made = 0; made < request.repeat; ++made)
                 array.numbers.insert(std::to_string(plannedLogicalDrives++));
+            // Once made, the drives are presented as the section asks; they
+            // are not there yet, so their controller stands for them.
+            model.logicalDrives = plannedLogicalDrives;
+            ok = ok && presentNewLogicalDrives(controller, controller, sspEnabled, automaticPath) &&
+                 applyLogicalDriveSettings(drives[d].get(), controller, request.number);
         }
     }
-    // The settings come after the arrays, as in the run, and the host lines
-    // last: the order of those lines, which the run meets only as it reaches
-    // them, and the hosts they name.
-    ok = ok && checkSettingsBeforeClear(record, plannedLogicalDrives) && checkHostLines(record);
-    return ok && ActioneerSupport::errorCount(errors) == before;
-}
-
-bool CConfigActioneer::checkFlashBeforeClear(ScriptControllerSection* record)
-{
-    const ScriptCommand* flash = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
-    return flash == nullptr || flashControllerFirmware(record->device(), flash->value, false);
-}
-
-bool CConfigActioneer::checkPathModeBeforeClear(ScriptControllerSection* record, long long logicalDrives)
-{
-    return logicalDrives == 0 || pathModeAcceptedBeforeClear(record);
+    // The controller's settings and then its host lines come after the
+    // arrays, as in the run, on the logical drives the run has made by then.
+    ok = ok && applyControllerSettings(record);
+    return ok && !errors.hasErrors();
 }

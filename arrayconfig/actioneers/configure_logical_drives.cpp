@@ -463,12 +463,20 @@ bool CConfigActioneer::presentNewLogicalDrives(ActioneerDevice sectionController
                                                bool sspEnabled, bool automaticPath)
 {
     if (sspEnabled) {
-        Core::Device::ReenumeratePredicate everything;
-        arrayController->reenumerate(everything);
+        // Ahead of a clear the drives are yet to be made: the state is the one
+        // the earlier steps leave.
+        if (m_dry == nullptr) {
+            Core::Device::ReenumeratePredicate everything;
+            arrayController->reenumerate(everything);
+        }
         const bool alreadyOn =
-            sectionController->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE) &&
-            Core::attributeText(sectionController, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ==
-                Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
+            m_dry != nullptr
+                ? m_dry->sspEnabled
+                : sectionController->hasOperation(
+                      Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE) &&
+                      Core::attributeText(sectionController,
+                                          Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ==
+                          Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
         if (!alreadyOn) {
             bool result =
                 setSSPState(sectionController, Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED);
@@ -484,7 +492,7 @@ bool CConfigActioneer::presentNewLogicalDrives(ActioneerDevice sectionController
                 ScriptCommand pathMode;
                 pathMode.rawKey = "PreferredPathMode";
                 pathMode.rawValue = automaticPath ? "Auto" : "Manual";
-                result = performOperationByName(
+                result = runOperationByName(
                     sectionController,
                     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
                     Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,

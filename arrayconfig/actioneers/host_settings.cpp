@@ -148,7 +148,7 @@ bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
                 result = setConnectionName(section->device(), adapterId, command->value);
                 // The controller offers a host mode only for a named host: the
                 // tree must learn the new name before this host's HostMode line.
-                if (result) {
+                if (result && m_dry == nullptr) {
                     Core::Device::ReenumeratePredicate everything;
                     section->device()->reenumerate(everything);
                 }
@@ -185,16 +185,6 @@ bool CActioneer::hostLineAccepted(ActioneerDevice controller, const std::string&
     return true;
 }
 
-bool CActioneer::checkHostLines(ScriptControllerSection* section)
-{
-    bool ok = true;
-    for (const ScriptCommandList& group : groupInitiatorCommands(section, ok))
-        for (const ScriptCommand* command : group)
-            if (ok && !hostLineAccepted(section->device(), group.front()->value, command->kind, command->value))
-                ok = false;
-    return ok;
-}
-
 bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adapterId, const std::string& mode)
 {
     if (!hostLineAccepted(controller, adapterId, CommandType::HOST_MODE, mode))
@@ -210,6 +200,11 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
         // host only; the entry says which host and why.
         const std::string reason =
             getUnavailableReason(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE);
+        // Ahead of a clear, a host an earlier line of the script names takes
+        // a mode then; which modes it offers the run learns once it is named.
+        if (m_dry != nullptr && reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME &&
+            m_dry->namedHosts.count(adapterId) != 0)
+            return true;
         m_error->addError(
             ERROR_NO_HOST_MODE,
             reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME
@@ -236,6 +231,8 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
                 listArgumentOptions(initiator, operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE));
         return false;
     }
+    if (m_dry != nullptr)
+        return true;
     setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, mode);
     const Core::OperationReturn result = initiator->performOperation(operation);
     if (!result.isSuccess()) {
@@ -291,6 +288,11 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
                                                                  " characters a connection name can hold.");
             return false;
         }
+    }
+    if (m_dry != nullptr) {
+        if (!name.empty())
+            m_dry->namedHosts.insert(adapterId);
+        return true;
     }
     setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, name);
     const Core::OperationReturn result = initiator->performOperation(operation);
@@ -367,7 +369,7 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
         m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted + tooLong);
         return false;
     }
-    if (!send)
+    if (!send || m_dry != nullptr)
         return true;
     const OperationPtr operation =
         device->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME);

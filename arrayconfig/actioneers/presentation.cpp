@@ -2,6 +2,7 @@
 // storage system, the adapters that may see a logical drive, and its
 // preferred path.
 #include <algorithm>
+#include <string>
 
 #include "actioneers/actioneer.h"
 #include "actioneers/controller_settings_support.h"
@@ -22,6 +23,7 @@
 #include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 #include "schema/initiator.h"
+#include "schema/owning_controller.h"
 #include "schema/storage_system.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -109,16 +111,22 @@ bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& valu
     const DevicePtr system = findStorageSystem(controller);
     std::string count;
     ScriptModel::getAttributeText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
+    if (m_dry != nullptr)
+        count = std::to_string(m_dry->logicalDrives);
     if (count == "0") {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, ", Controller is not configured - no logical drives found.");
         return false;
     }
-    if (isSSPEnabled(controller) == wanted)
+    if ((m_dry != nullptr ? m_dry->sspEnabled : isSSPEnabled(controller)) == wanted)
         return true;
     if (lacksPresentationState(controller, wanted) ||
         !controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
+    }
+    if (m_dry != nullptr) {
+        m_dry->sspEnabled = wanted;
+        return true;
     }
     Common::shared_ptr<Core::DeviceOperation> operation =
         controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE);
@@ -164,18 +172,23 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         m_error->addError(ERROR_SSP_CHANGE_FAILED, ", the controller of the logical drive was not found.");
         return false;
     }
-    if (!isSSPEnabled(logicalDrive)) {
+    // Ahead of a clear the drive is yet to be made (logicalDrive is then its
+    // controller): it is presented as the earlier steps leave the storage
+    // system, to no adapter yet, and whether it offers the list is its own.
+    if (!(m_dry != nullptr ? m_dry->sspEnabled : isSSPEnabled(logicalDrive))) {
         m_error->addError(ERROR_SSP_NOT_ENABLED, "");
         return false;
     }
-    if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL)) {
+    if (m_dry == nullptr &&
+        !logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
 
     std::vector<std::string> current;
     Common::shared_ptr<Core::DeviceAssociation> association =
-        logicalDrive->hasAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
+        m_dry == nullptr &&
+                logicalDrive->hasAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
             ? logicalDrive->getAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
             : Common::shared_ptr<Core::DeviceAssociation>();
     if (association)
@@ -205,6 +218,8 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     }
     if (!known)
         return false;
+    if (m_dry != nullptr)
+        return true;
     std::vector<std::string> withdrawals;
     std::vector<std::string> withdrawn;
     for (const std::string& id : current) {
@@ -248,6 +263,16 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
 bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::string& slotText)
 {
     const DevicePtr system = findStorageSystem(logicalDrive);
+    // Ahead of a clear the drive is yet to be made (logicalDrive is then its
+    // controller): the controllers alone decide whether a drive takes a
+    // preferred path, as the operation asks them.
+    if (m_dry != nullptr) {
+        const char* reason =
+            Schema::StorageSystem::preferredPathUnavailableReason(Operations::findOwningController(logicalDrive));
+        if (reason != nullptr)
+            m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, ActioneerSupport::noRedundancySettingsDetail(reason));
+        return reason == nullptr;
+    }
     if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH)) {
         const std::string reason =
             getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);

@@ -3,6 +3,7 @@
 // mode, the loop kinds in script order, surface scan mode, cache flush, split read
 // cache, initiators).
 #include <cstdint>
+#include <string>
 
 #include "actioneers/actioneer.h"
 #include "actioneers/controller_settings_support.h"
@@ -178,6 +179,9 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     std::string driveCount;
     ScriptModel::getAttributeText(controller, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
                                   driveCount);
+    // Ahead of a clear the controller holds what the run will have made by now.
+    if (m_dry != nullptr)
+        driveCount = std::to_string(m_dry->logicalDrives);
     if (driveCount == "0") {
         // Only the cache flush may run on a controller without a logical drive.
         const bool flushOnly = commands.size() == 2 &&
@@ -197,8 +201,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 continue;
             const std::string& value = command->value;
             if (const PlainSetting* setting = findPlainSetting(command->kind)) {
-                result = performOperationByName(controller, setting->operation, setting->attribute, value, command,
-                                                failureText);
+                result = runOperationByName(controller, setting->operation, setting->attribute, value, command,
+                                            failureText);
                 continue;
             }
             switch (command->kind) {
@@ -220,7 +224,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                         // run must not set a ratio the script never asked for alone.
                         const std::string percent = cacheRatioReadPercent(m_error, controller, value, readForm);
                         if (!m_error->hasErrors())
-                            result = performOperationByName(
+                            result = runOperationByName(
                                 controller,
                                 ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                                 StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent,
@@ -228,7 +232,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                     } else if (OFFLINE) {
                         const std::string size = splitReadCacheValue(m_error, value);
                         if (!m_error->hasErrors())
-                            result = performOperationByName(
+                            result = runOperationByName(
                                 controller, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,
                                 Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC, size, command, failureText);
                     } else {
@@ -250,7 +254,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                     // A delay too long to read would wrap past the published bounds.
                     result = delayFits(value) && isArgumentInRange(controller, operation, attribute, value);
                     if (result) {
-                        result = performOperationByName(controller, operation, attribute, value, command, failureText);
+                        result = runOperationByName(controller, operation, attribute, value, command, failureText);
                     } else {
                         reported = true;
                         m_error->addError(surface ? ERROR_SURFACE_SCAN_DELAY : ERROR_MNP_DELAY, ", value= " + value);
@@ -266,10 +270,14 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                         m_error->addError(ERROR_INVALID_COMMAND, ". NoBatteryWriteCache is not supported.");
                     } else if (controller->hasOperation(
                                    ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
-                        result = performOperationByName(
+                        result = runOperationByName(
                             controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
                             Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE, value, command,
                             failureText);
+                    } else if (m_dry != nullptr &&
+                               !refusalOutlivesClear(getUnavailableReason(
+                                   controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR))) {
+                        // Whether caching is on for a volume is the run's, which makes them.
                     } else if (getUnavailableReason(
                                    controller,
                                    ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ==
@@ -307,7 +315,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                                       ", Command missing: SurfaceScanMode= Idle needs a SurfaceScanDelay= line");
                 }
                 if (!extended.empty())
-                    result = performOperationByName(
+                    result = runOperationByName(
                         controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                         StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended,
                         mode, failureText);
@@ -322,7 +330,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     // and its initiators are left alone.
     if (const ScriptCommand* flush = findCommand(commands, SCOPE_CONTROLLER, CommandType::FLUSH_MODIFY_CACHE)) {
         std::string flushText;
-        if (!performOperationByName(settingsFlushTarget(controller),
+        if (!runOperationByName(settingsFlushTarget(controller),
                                     Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE,
                                     Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG, flush->value, flush,
                                     flushText)) {
@@ -337,7 +345,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                        controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                        StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
             std::string splitText;
-            if (!performOperationByName(
+            if (!runOperationByName(
                     controller, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,
                     Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC, split->value, split, splitText)) {
                 result = false;

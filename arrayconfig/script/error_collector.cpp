@@ -174,6 +174,20 @@ std::string CError::formatEntry(const Entry& entry)
            withControlCharactersEscaped(entry.text + entry.detail + entry.context) + "\n";
 }
 
+void CError::takeErrorsFrom(CError& other)
+{
+    for (const Entry& entry : other.m_entries)
+        if (entry.isError) {
+            m_entries.push_back(entry);
+            m_hasErrors = true;
+            m_lastErrorCode = entry.code;
+        }
+    other.m_entries.clear();
+    other.m_hasErrors = false;
+    other.m_hasWarnings = false;
+    other.m_lastErrorCode = 0;
+}
+
 void CError::writeErrorFile() const
 {
     if (!m_hasErrors && !m_hasWarnings)

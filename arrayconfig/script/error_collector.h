@@ -58,6 +58,10 @@ public:
     // later step learns about the failures of an earlier one.
     void appendToErrorsSince(std::size_t first, const std::string& text);
 
+    // Moves the errors of another collector here, as they were added there,
+    // and empties it: the entries of a step run ahead on a collector of its
+    // own, whose warnings the step gives again when it runs.
+    void takeErrorsFrom(CError& other);
     bool hasErrors() const { return m_hasErrors; }
     bool hasWarnings() const { return m_hasWarnings; }
     // The code of the most recent error, 0 when none; warnings leave it alone.

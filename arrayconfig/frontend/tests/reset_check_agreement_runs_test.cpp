@@ -81,7 +81,8 @@ struct AgreementRow {
     const char* name;
     std::string script;
     std::string entry;  // the error file but the last controller's name
-    bool storageSystem = false;  // host_access_storage_system.json instead
+    bool storageSystem = false;  // a storage system's fixture instead
+    const char* storageFixture = "host_access_storage_system.json";
 };
 
 void PrintTo(const AgreementRow& row, std::ostream* out)
@@ -139,6 +140,12 @@ const std::vector<AgreementRow> ROWS = {
      STORAGE_HEAD + "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\nPreferredPath= 2\n",
      "ERROR: (2861) Controller does not support redundancy settings. Redundancy mode not asymmetrical active active.",
      true},
+    // host_access_ssp_off.json: the same storage system with its presentation
+    // off, which the clear leaves off.
+    {"SspAccessWhereThePresentationIsOff",
+     STORAGE_HEAD + "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"
+                    "SSPAdaptersWithAccess= 5001438001A2B3C4\n",
+     "ERROR: (3020) SSP must be enabled in order to perform this operation.", true, "host_access_ssp_off.json"},
 };
 
 // The requests of a command log that carry data to a controller.
@@ -172,7 +179,7 @@ protected:
     {
         program_test::keepStandInFilesIn(folder);
         writeFile(folder.file("fixture.json"),
-                  program_test::fixtureWithDrivesOutOfUse(GetParam().storageSystem ? "host_access_storage_system.json"
+                  program_test::fixtureWithDrivesOutOfUse(GetParam().storageSystem ? GetParam().storageFixture
                                                                                    : "transformations_moves.json"));
         ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
     }

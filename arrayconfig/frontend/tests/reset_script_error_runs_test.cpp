@@ -180,11 +180,11 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
               "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 0\n"),
      "ERROR: (2833) Invalid Spare  Drive ID: \"\" is invalid"},
-    // A's one spare is the first free drive, 1I:1:3, which B then names.
+    // A's one spare is the first free drive, 1I:1:3, which B then names: the
+    // creation of B refuses it as it refuses any drive that is not free.
     {"SpareThatALaterArrayNames",
      replaced(RESTORE, "OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= YES\nLogicalDrive= 1\nRAID= 1\n"),
-     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:3\" is taken by an earlier array of the "
-     "script"},
+     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:3\" is not valid"},
     // A and B take five drives: nine are left, fewer than the spares.
     {"AllDrivesWithMoreSpares",
      replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\n", "Drive= *\nOnlineSpare= 14\n"),

@@ -1,0 +1,353 @@
+// One mistake at each setting line of a capture, applied to every kind of
+// controller that -reset clears: a script the run refuses after a clear must
+// be refused before it, with the same entry and nothing written; a script the
+// run takes after a clear must run with -reset too, to the same configuration.
+//
+// Each kind's capture is the program's own, of the fixture with every logical
+// drive out of use. Each setting line gets three mistakes: a typing error in
+// its value (the last letter or digit one further), a value no controller
+// takes (a huge number, or the value with forty letters more) and the line
+// left out. A line whose keyword an earlier section of the same kind (array,
+// caching array, logical drive, caching logical drive, host) already had is
+// passed over: its mistakes meet the same steps, and every run costs a second
+// of the sanitized program. Each script runs twice: with -reset on the fixture, and without it
+// on the fixture cleared beforehand by ClearConfigurationWithDataLoss. The
+// second run is the oracle: it is the run itself, on the controller as the
+// clear leaves it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace reset_mistake_runs_test {
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::fileExists;
+using program_test::maskDate;
+using program_test::readFile;
+using program_test::runInFolder;
+using program_test::ScriptRun;
+using program_test::TemporaryDirectory;
+using program_test::writeFile;
+
+// The fixture as the kind's runs start from it, and the script that brings it
+// to the configuration the capture is taken of (empty: the fixture's own).
+struct Kind {
+    const char* name;
+    const char* fixture;
+    std::string fixtureEdit;  // a member added after "bMoreControllerFlags" of the first controller
+    std::string setup;        // applied with -reset before the capture
+    std::vector<std::string> arguments;
+    // Lines of the capture that are comments there and settings here.
+    std::vector<std::string> uncommented;
+};
+
+// creation_ssd_caching.json's data drives (1I:1:1, 1I:1:2) hold two RAID 1
+// drives, its SSDs (1I:1:3, 1I:1:4) a caching array whose caching drive caches
+// the first.
+const std::string CACHING_SETUP = "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+                                  "Array= A\nDrive= 1I:1:1, 1I:1:2\n"
+                                  "LogicalDrive= 1\nRAID= 1\nSize= 20480\n"
+                                  "LogicalDrive= 2\nRAID= 1\nSize= 10240\n"
+                                  "CachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
+                                  "CachingLogicalDrive= 3\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 1\n";
+
+// Bit 13 of dwEvenMoreControllerFlags: the controller's cache is split, and
+// its capture gives the cache shares as comments only.
+const std::string SPLIT_CACHE = ", \"dwEvenMoreControllerFlags\": \"0x2000\"";
+
+const std::vector<Kind> KINDS = {
+    {"StorageSystem", "host_access_storage_system.json", "", "", {}, {}},
+    {"CachingArray", "creation_ssd_caching.json", "", CACHING_SETUP, {}, {}},
+    {"SplitCache", "transformations_moves.json", SPLIT_CACHE, "", {}, {"WriteCache= "}},
+    {"SplitCacheOffline", "transformations_moves.json", SPLIT_CACHE, "", {"-offline"}, {"WriteCache= "}},
+    {"LocalController", "transformations_moves.json", "", "", {}, {}},
+};
+
+// The mistakes the check before the clear cannot judge yet, by kind, the
+// section's first line and the mistaken line ("" for the line left out of
+// it): what the creation of a caching logical drive refuses comes from the
+// drive it caches, and the spares of a new array from the spare operation of
+// the array made, neither of which is there before the clear.
+struct Unjudged {
+    const char* kind;
+    const char* section;
+    std::string line;
+};
+const std::vector<Unjudged> NOT_YET_JUDGED_BEFORE_THE_CLEAR = {
+    // RAID 1 on the caching array of two SSDs; a cache larger than the drive.
+    {"CachingArray", "CachingLogicalDrive= 3", "RAID= 1"},
+    {"CachingArray", "CachingLogicalDrive= 3", "Size= 99999999999"},
+    // A spare list that names no drive, where no free drive can be a spare.
+    {"CachingArray", "Array= A", "OnlineSpare= Np"},
+    {"CachingArray", "Array= A", "OnlineSpare= No" + std::string(40, 'X')},
+};
+
+bool notYetJudged(const std::string& kind, const std::string& section, const std::string& line)
+{
+    for (const Unjudged& unjudged : NOT_YET_JUDGED_BEFORE_THE_CLEAR)
+        if (kind == unjudged.kind && section == unjudged.section && line == unjudged.line)
+            return true;
+    return false;
+}
+
+// The keyword of a line that starts a section of the capture, "" for another.
+std::string sectionKeyword(const std::string& line)
+{
+    for (const char* keyword : {"Controller= ", "Array= ", "CachingArray= ", "LogicalDrive= ", "CachingLogicalDrive= ",
+                                "HBA_WW_ID= "})
+        if (line.rfind(keyword, 0) == 0)
+            return keyword;
+    return "";
+}
+
+// The lines of each kind are shared out among this many tests, so that the
+// shards of the test program take them side by side.
+constexpr int SLICES = 6;
+
+struct Slice {
+    Kind kind;
+    int index;
+};
+
+void PrintTo(const Slice& slice, std::ostream* out)
+{
+    *out << slice.kind.name << "/" << slice.index;
+}
+
+std::vector<Slice> allSlices()
+{
+    std::vector<Slice> slices;
+    for (const Kind& kind : KINDS)
+        for (int index = 0; index < SLICES; ++index)
+            slices.push_back({kind, index});
+    return slices;
+}
+
+// What every script of a kind starts from, made once per kind and process.
+struct Prepared {
+    std::string fixture;       // the stand-in's document before any run
+    std::string clearedState;  // the same after ClearConfigurationWithDataLoss
+    std::vector<std::string> lines;  // the capture's, with the kind's lines uncommented
+    std::string controllerLine;
+};
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Every error entry of an error file, without the controller it names.
+std::vector<std::string> errorLines(const std::string& errors)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(errors);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("ERROR: ", 0) == 0)
+            lines.push_back(line.substr(0, line.find('\t')));
+    return lines;
+}
+
+std::vector<std::string> dataOutRequests(const std::string& log)
+{
+    std::vector<std::string> requests;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);)
+        if (line.find(" dir=out") != std::string::npos)
+            requests.push_back(line);
+    return requests;
+}
+
+// A logical drive the clear may delete is one no host uses.
+std::string outOfUse(const std::string& document)
+{
+    static const std::regex IN_USE("\"in_use\": *true");
+    return std::regex_replace(document, IN_USE, "\"in_use\": false");
+}
+
+class ResetMistakeRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<Slice> {
+protected:
+    // The folder's stand-in starts from the document, as its state file.
+    static void startFrom(const TemporaryDirectory& folder, const std::string& document)
+    {
+        program_test::keepStandInFilesIn(folder);
+        writeFile(folder.file("fixture.json"), document);
+        ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+    }
+
+    static ScriptRun apply(const TemporaryDirectory& folder, const std::string& script,
+                           std::vector<std::string> arguments)
+    {
+        writeFile(folder.file("script.ini"), script);
+        arguments.insert(arguments.begin(), {"-i", "script.ini"});
+        return runInFolder(folder, arguments);
+    }
+
+    static std::string capture(const TemporaryDirectory& folder)
+    {
+        const ScriptRun run = runInFolder(folder, {"-c", "capture.ini"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return maskDate(readFile(folder.file("capture.ini")));
+    }
+
+    static const Prepared& prepared(const Kind& kind)
+    {
+        static std::map<std::string, Prepared> made;
+        const auto found = made.find(kind.name);
+        if (found != made.end())
+            return found->second;
+        Prepared& ready = made[kind.name];
+        std::string document = program_test::fixtureWithDrivesOutOfUse(kind.fixture);
+        if (!kind.fixtureEdit.empty()) {
+            const std::string anchor = "\"bMoreControllerFlags\": \"0x30\"";
+            document.replace(document.find(anchor), anchor.size(), anchor + kind.fixtureEdit);
+        }
+        TemporaryDirectory folder;
+        startFrom(folder, document);
+        if (!kind.setup.empty()) {
+            const ScriptRun setup = apply(folder, kind.setup, {"-reset"});
+            EXPECT_EQ(errorLines(setup.errors), std::vector<std::string>{}) << setup.errors;
+            document = outOfUse(readFile(folder.file("state.json")));
+            startFrom(folder, document);
+            ::unlink(folder.file("state.json").c_str());
+        }
+        ready.fixture = document;
+        for (std::string line : splitLines(capture(folder))) {
+            for (const std::string& setting : kind.uncommented)
+                if (line.rfind("; " + setting, 0) == 0)
+                    line = line.substr(2);
+            if (line.rfind("Controller= ", 0) == 0)
+                ready.controllerLine = line;
+            ready.lines.push_back(line);
+        }
+        const ScriptRun clear =
+            apply(folder, "Action= Configure\nMethod= Custom\n" + ready.controllerLine +
+                              "\nClearConfigurationWithDataLoss= Yes\n", {});
+        EXPECT_EQ(errorLines(clear.errors), std::vector<std::string>{}) << clear.errors;
+        ready.clearedState = readFile(folder.file("state.json"));
+        return ready;
+    }
+
+    // The script run with -reset and on the cleared fixture: the same entry
+    // and nothing written, or both runs to the same configuration.
+    void expectTheSameRun(const Prepared& ready, const std::vector<std::string>& arguments, const std::string& script)
+    {
+        SCOPED_TRACE(script);
+        TemporaryDirectory reset;
+        startFrom(reset, ready.fixture);
+        std::vector<std::string> withReset = arguments;
+        withReset.push_back("-reset");
+        const ScriptRun first = apply(reset, script, withReset);
+
+        TemporaryDirectory cleared;
+        startFrom(cleared, ready.fixture);
+        writeFile(cleared.file("state.json"), ready.clearedState);
+        const ScriptRun second = apply(cleared, script, arguments);
+
+        if (second.status != 0) {
+            EXPECT_EQ(first.status, second.status) << first.errors;
+            EXPECT_EQ(errorLines(first.errors), errorLines(second.errors)) << second.errors;
+            EXPECT_EQ(dataOutRequests(first.log), std::vector<std::string>{});
+            EXPECT_FALSE(fileExists(reset.file("state.json")));
+            return;
+        }
+        ASSERT_EQ(first.status, 0) << first.errors;
+        EXPECT_EQ(capture(reset), capture(cleared));
+    }
+};
+
+// The last letter or digit of the value one further (z to a, 9 to 0); a value
+// without one gets a letter more.
+std::string typo(std::string value)
+{
+    for (std::size_t at = value.size(); at-- > 0;) {
+        const char c = value[at];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            value[at] = c == '9' ? '0' : static_cast<char>(c + 1);
+            return value;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            value[at] = c == 'z' ? 'a' : c == 'Z' ? 'A' : static_cast<char>(c + 1);
+            return value;
+        }
+    }
+    return value + "x";
+}
+
+std::string impossible(const std::string& value)
+{
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+        return "99999999999";
+    return value + std::string(40, 'X');
+}
+
+TEST_P(ResetMistakeRunsTest, AScriptTheClearedRunRefusesIsRefusedBeforeTheClear)
+{
+    const Kind& kind = GetParam().kind;
+    const Prepared& ready = prepared(kind);
+    ASSERT_FALSE(ready.controllerLine.empty());
+    std::string section;
+    std::string sectionKind;
+    std::set<std::string> tried;
+    int settingLine = 0;
+    for (std::size_t at = 0; at < ready.lines.size(); ++at) {
+        const std::string& line = ready.lines[at];
+        if (!sectionKeyword(line).empty()) {
+            section = line;
+            sectionKind = sectionKeyword(line);
+        }
+        const std::size_t equals = line.find("= ");
+        // The lines that choose the program's way through the script are not
+        // the controller's settings.
+        if (line.empty() || line[0] == ';' || equals == std::string::npos || line.rfind("Action=", 0) == 0 ||
+            line.rfind("Method=", 0) == 0 || line.rfind("Controller=", 0) == 0)
+            continue;
+        const std::string key = line.substr(0, equals + 2);
+        if (!tried.insert(sectionKind + key).second || settingLine++ % SLICES != GetParam().index)
+            continue;
+        const std::string value = line.substr(equals + 2);
+        for (const std::string& mistake : {key + typo(value), key + impossible(value), std::string()}) {
+            if (notYetJudged(kind.name, section, mistake))
+                continue;
+            std::vector<std::string> lines = ready.lines;
+            if (mistake.empty())
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+            else
+                lines[at] = mistake;
+            expectTheSameRun(ready, kind.arguments, joinLines(lines));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ResetMistakeRunsTest, ::testing::ValuesIn(allSlices()),
+                         [](const ::testing::TestParamInfo<Slice>& info) {
+                             return std::string(info.param.kind.name) + "_" + std::to_string(info.param.index);
+                         });
+
+#endif
+
+}  // namespace
+
+}  // namespace reset_mistake_runs_test
