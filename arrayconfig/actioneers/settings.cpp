@@ -28,7 +28,7 @@
 
 namespace ConfigStorageSystem = Interface::ConfigMod::StorageSystem;
 namespace QorlReason = Interface::QORLMod::UnavailableOperationReason;
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 using namespace ActioneerSupport;
 
@@ -47,7 +47,7 @@ ActioneerDevice settingsFlushTarget(const ActioneerDevice& controller)
     Core::DeviceFinder below(controller);
     below.addCriterion(Core::AttributePair(
         Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Core::AttributeValue(StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     below.addRequiredOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
     const ActioneerDevice found = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     return found ? found : controller;
@@ -87,21 +87,21 @@ struct PlainSetting {
 };
 const PlainSetting PLAIN_SETTINGS[] = {
     {CommandType::EXPAND_PRIORITY, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-     StorageController::ATTR_NAME_EXPAND_PRIORITY},
+     StorageArrayController::ATTR_NAME_EXPAND_PRIORITY},
     {CommandType::REBUILD_PRIORITY, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-     StorageController::ATTR_NAME_REBUILD_PRIORITY},
+     StorageArrayController::ATTR_NAME_REBUILD_PRIORITY},
     {CommandType::IRP_ENABLE,
      ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY},
+     StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY},
     {CommandType::DPO_ENABLE,
      ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION},
+     StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION},
     {CommandType::ELEV_SORT_ENABLE,
      ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     StorageController::ATTR_NAME_ELEVATOR_SORT},
+     StorageArrayController::ATTR_NAME_ELEVATOR_SORT},
     {CommandType::QUEUE_DEPTH,
      ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS,
-     StorageController::ATTR_NAME_QUEUE_DEPTH},
+     StorageArrayController::ATTR_NAME_QUEUE_DEPTH},
     {CommandType::DRIVE_CACHE, ConfigStorageSystem::OPERATION_WRITE_SET_DRIVE_WRITE_CACHE,
      Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE},
     {CommandType::PREDICTIVE_SPARE_ACTIVATION, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPARE_MODE,
@@ -214,8 +214,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 case CommandType::WRITE_CACHE: {
                     const bool readForm = command->kind == CommandType::READ_CACHE;
                     const bool splitCache =
-                        privateValueIs(controller, StorageController::ATTR_NAME_HAS_SPLITCACHE,
-                                       StorageController::ATTR_VALUE_HAS_SPLITCACHE_TRUE);
+                        privateValueIs(controller, StorageArrayController::ATTR_NAME_HAS_SPLITCACHE,
+                                       StorageArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE);
                     if (readForm && splitCache) {
                         m_error->addWarning(ERROR_INVALID_SIZE, ", Read Cache cannot be set on this controller");
                     } else if (!splitCache) {
@@ -227,7 +227,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                             result = runOperationByName(
                                 controller,
                                 ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                                StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent,
+                                StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, percent,
                                 command, failureText);
                     } else if (OFFLINE) {
                         const std::string size = splitReadCacheValue(m_error, value);
@@ -249,8 +249,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                         surface ? ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS
                                 : ConfigStorageSystem::OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
                     const char* attribute =
-                        surface ? StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY
-                                : StorageController::ATTR_NAME_MNP_DELAY;
+                        surface ? StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY
+                                : StorageArrayController::ATTR_NAME_MNP_DELAY;
                     // A delay too long to read would wrap past the published bounds.
                     result = delayFits(value) && isArgumentInRange(controller, operation, attribute, value);
                     if (result) {
@@ -264,8 +264,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 case CommandType::NO_BATTERY_WRITE_CACHE:
                     if (!privateValueIs(
                             controller,
-                            StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-                            StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)) {
+                            StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                            StorageArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)) {
                         result = false;
                         m_error->addError(ERROR_INVALID_COMMAND, ". NoBatteryWriteCache is not supported.");
                     } else if (controller->hasOperation(
@@ -317,7 +317,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 if (!extended.empty())
                     result = runOperationByName(
                         controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                        StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended,
+                        StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended,
                         mode, failureText);
             }
         }
@@ -342,8 +342,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
         if (!OFFLINE) {
             m_error->addWarning(ERROR_OFFLINE_ONLY, " Unable to execute the SplitReadCache command online.");
         } else if (privateValueIs(
-                       controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                       StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
+                       controller, StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {
             std::string splitText;
             if (!runOperationByName(
                     controller, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,

@@ -14,7 +14,7 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -31,24 +31,24 @@ constexpr std::uint32_t FIXED_PARITY_LIMIT = 128;
 
 // The maker's product data: which models and families take which stripe
 // defaults. Row order decides: the first matching row wins.
-constexpr auto& ROW1_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_ABERLY;
-constexpr auto& ROW2_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK;
-constexpr auto& ROW3_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS;
-constexpr auto& ROW4_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_DRAVELON;
-constexpr auto& ROW5_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
-constexpr auto& ROW6_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWICK;
-constexpr auto& ROW6_WIDE_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GARROW;
+constexpr auto& ROW1_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_ABERLY;
+constexpr auto& ROW2_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK;
+constexpr auto& ROW3_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS;
+constexpr auto& ROW4_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_DRAVELON;
+constexpr auto& ROW5_FAMILY = StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
+constexpr auto& ROW6_FAMILY = StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWICK;
+constexpr auto& ROW6_WIDE_FAMILY = StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GARROW;
 constexpr const char* ROW7_FAMILIES[] = {
-    StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALVERN,
-    StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN,
-    StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_CORVEN};
-constexpr const char* ROW7_MODELS[] = {StorageController::ATTR_VALUE_CONTROLLER_NAME_CROSSLY,
-                                       StorageController::ATTR_VALUE_CONTROLLER_NAME_DUNMERE};
-constexpr const char* ROW8_MODELS[] = {StorageController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE,
-                                       StorageController::ATTR_VALUE_CONTROLLER_NAME_ELDERWYN,
-                                       StorageController::ATTR_VALUE_CONTROLLER_NAME_FARRISH,
-                                       StorageController::ATTR_VALUE_CONTROLLER_NAME_GLENHOLT};
-constexpr auto& ROW9_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
+    StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALVERN,
+    StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN,
+    StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_CORVEN};
+constexpr const char* ROW7_MODELS[] = {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_CROSSLY,
+                                       StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_DUNMERE};
+constexpr const char* ROW8_MODELS[] = {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE,
+                                       StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_ELDERWYN,
+                                       StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_FARRISH,
+                                       StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_GLENHOLT};
+constexpr auto& ROW9_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
 
 template <std::size_t N>
 bool oneOf(const Common::string& text, const char* const (&names)[N])
@@ -197,14 +197,14 @@ Common::shared_ptr<Core::Capability> buildControllerCapabilities(Common::shared_
     if (!owner)
         return root;
     const Common::shared_ptr<Core::Device> found =
-        firstOfType(owner, StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+        firstOfType(owner, StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                     Core::DeviceFinder::SEARCH_DOWN);
     auto* controller = found ? dynamic_cast<Schema::ArrayController*>(found.get()) : nullptr;
     if (controller == nullptr)
         return root;
     const StripeProfile profile = chooseStripeProfile(
-        controller->getValueString(StorageController::ATTR_NAME_CONTROLLER_NAME),
-        controller->getPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
+        controller->getValueString(StorageArrayController::ATTR_NAME_CONTROLLER_NAME),
+        controller->getPrivateAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
             .toString());
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!identify.execute(*controller))
@@ -212,17 +212,17 @@ Common::shared_ptr<Core::Capability> buildControllerCapabilities(Common::shared_
     RaidFeatures features;
     features.raid5Allowed = controller->isRAID5Allowed();
     features.raid1ADMAllowed = controller->isRAID1ADMSupported();
-    features.adg = hasText(*controller, StorageController::ATTR_NAME_IS_ADG_SUPPORTED,
-                           StorageController::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE);
+    features.adg = hasText(*controller, StorageArrayController::ATTR_NAME_IS_ADG_SUPPORTED,
+                           StorageArrayController::ATTR_VALUE_IS_ADG_SUPPORTED_TRUE);
     features.raid50Enabled =
-        hasPrivateText(*controller, StorageController::ATTR_NAME_RAID_50_ENABLED,
-                       StorageController::ATTR_VALUE_RAID_50_ENABLED_TRUE);
+        hasPrivateText(*controller, StorageArrayController::ATTR_NAME_RAID_50_ENABLED,
+                       StorageArrayController::ATTR_VALUE_RAID_50_ENABLED_TRUE);
     features.raid60Enabled =
-        hasPrivateText(*controller, StorageController::ATTR_NAME_RAID_60_ENABLED,
-                       StorageController::ATTR_VALUE_RAID_60_ENABLED_TRUE);
+        hasPrivateText(*controller, StorageArrayController::ATTR_NAME_RAID_60_ENABLED,
+                       StorageArrayController::ATTR_VALUE_RAID_60_ENABLED_TRUE);
     features.multipleParityGroups =
-        hasPrivateText(*controller, StorageController::ATTR_NAME_MPG_SUPPORTED,
-                       StorageController::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+        hasPrivateText(*controller, StorageArrayController::ATTR_NAME_MPG_SUPPORTED,
+                       StorageArrayController::ATTR_VALUE_MPG_SUPPORTED_TRUE);
     publishRaidCapabilities(*root, *identify.payload(), profile, features);
     return root;
 }

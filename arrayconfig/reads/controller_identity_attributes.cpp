@@ -23,7 +23,7 @@
 #include "schema/array_controller.h"
 #include "schema/owning_controller.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -31,12 +31,12 @@ namespace {
 
 using namespace AttributePublishing;
 
-constexpr auto& DRAVELON_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DRAVELON;
-constexpr auto& PALVIK_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
+constexpr auto& DRAVELON_FAMILY = StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DRAVELON;
+constexpr auto& PALVIK_FAMILY = StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK;
 // The maker's product data: the model that always offers video on demand
 // and the model with an ADG enabler module.
-constexpr auto& VOD_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
-constexpr auto& ADG_ENABLER_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_DUNMERE;
+constexpr auto& VOD_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY;
+constexpr auto& ADG_ENABLER_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_DUNMERE;
 constexpr std::uint8_t ADG_ENABLER_OK = 7;
 constexpr std::uint8_t ADG_SUPPORT_FIRST = 0xC0;
 constexpr std::uint8_t ADG_SUPPORT_LAST = 0xC9;
@@ -59,9 +59,9 @@ const char* flagValue(const char* name, const char* suffix)
 {
     static std::set<std::string> texts;
     std::string text(name);
-    const std::string prefix(StorageController::ATTR_NAME_);
+    const std::string prefix(StorageArrayController::ATTR_NAME_);
     if (text.compare(0, prefix.size(), prefix) == 0)
-        text.replace(0, prefix.size(), StorageController::ATTR_VALUE_);
+        text.replace(0, prefix.size(), StorageArrayController::ATTR_VALUE_);
     text += suffix;
     return texts.insert(text).first->c_str();
 }
@@ -90,24 +90,25 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     controller.updateIdentifyFlags(identify);
     const bool sas = controller.isSASFeaturesSupported();
 
-    publicFlag(controller, StorageController::ATTR_NAME_CONTROLLER_ZMR_MODE,
+    publicFlag(controller, StorageArrayController::ATTR_NAME_CONTROLLER_ZMR_MODE,
                bit(yetMore, 5) && bit(identify.bActiveROMStatus, 5) && identify.bDaughterboardType == 0);
     if (identify.dwMaximumSafeFullStripeSizeMB != 0) {
         const Common::shared_ptr<Core::Device> self = controller.getSharedThis();
         const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
         if (owner)
-            publishPrivate(*owner, StorageController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
+            publishPrivate(*owner, StorageArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
                            // Reported in MiB, published in blocks.
                            Common::Any(static_cast<unsigned long long>(identify.dwMaximumSafeFullStripeSizeMB) *
                                        static_cast<unsigned long long>(SizeUtils::BLOCKS_PER_MB)));
     }
-    privateFlag(controller, StorageController::ATTR_NAME_HAS_SWAPPED_CABLE_FLAGS,
+    privateFlag(controller, StorageArrayController::ATTR_NAME_HAS_SWAPPED_CABLE_FLAGS,
                 identify.bSwappedCableFlags != 0 || identify.bMoreSwappedCableFlags != 0);
-    publishValue(controller, StorageController::ATTR_NAME_CONTROLLER_MEMORY_SIZE,
+    publishValue(controller, StorageArrayController::ATTR_NAME_CONTROLLER_MEMORY_SIZE,
                  Common::Any(static_cast<unsigned int>(identify.wTotalAvailableMemorySize * MEMORY_UNIT)));
 
-    if (hasText(controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_LOCAL)) {
-        publishNumber(controller, StorageController::ATTR_NAME_LOGICAL_DRIVE_COUNT,
+    if (hasText(controller, StorageArrayController::ATTR_NAME_LOCATION,
+                StorageArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
+        publishNumber(controller, StorageArrayController::ATTR_NAME_LOGICAL_DRIVE_COUNT,
                       identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
                                                                 : identify.bConfiguredLogicalDrives);
         // The maps are read through the payload's bounds: an offset member
@@ -119,35 +120,36 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
         present.readFrom(payload);
         external.readFrom(payload);
         present |= external;
-        publishNumber(controller, StorageController::ATTR_NAME_PHYSICAL_DRIVE_COUNT, present.count());
+        publishNumber(controller, StorageArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT, present.count());
     }
-    privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE, bit(yetMore, 27));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                bit(yetMore, 27));
 
     const bool familyBranch =
-        hasPrivateText(controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+        hasPrivateText(controller, StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                        DRAVELON_FAMILY) ||
-        hasPrivateText(controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+        hasPrivateText(controller, StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                        PALVIK_FAMILY);
     bool hotplug = true;
     if (familyBranch) {
-        privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_DRAVELON_HOTPLUG,
+        privateFlag(controller, StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_DRAVELON_HOTPLUG,
                     feature(identify, 2, 0));
-        privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_ENABLES_DRAVELON_HOTPLUG,
+        privateFlag(controller, StorageArrayController::ATTR_NAME_FIRMWARE_ENABLES_DRAVELON_HOTPLUG,
                     feature(identify, 2, 1));
-        privateFlag(controller, StorageController::ATTR_NAME_PALVIK_BASE_SUPPORT, feature(identify, 2, 3));
+        privateFlag(controller, StorageArrayController::ATTR_NAME_PALVIK_BASE_SUPPORT, feature(identify, 2, 3));
         if (feature(identify, 2, 3)) {
-            publishText(controller, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION,
+            publishText(controller, StorageArrayController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION,
                         fieldText(identify.sOptionRomFWRev));
-            publishNumber(controller, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD,
+            publishNumber(controller, StorageArrayController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD,
                           identify.wOptionRomFWBuild);
         }
-        const char* const byte2[] = {StorageController::ATTR_NAME_PALVIK_ACCEL_PCI_INSTALLED,
-                                     StorageController::ATTR_NAME_PALVIK_ACCEL_PCI_FUNCTIONAL,
-                                     StorageController::ATTR_NAME_PALVIK_I2C_FUNCTIONAL,
-                                     StorageController::ATTR_NAME_PALVIK_SAS_SUPPORTED};
+        const char* const byte2[] = {StorageArrayController::ATTR_NAME_PALVIK_ACCEL_PCI_INSTALLED,
+                                     StorageArrayController::ATTR_NAME_PALVIK_ACCEL_PCI_FUNCTIONAL,
+                                     StorageArrayController::ATTR_NAME_PALVIK_I2C_FUNCTIONAL,
+                                     StorageArrayController::ATTR_NAME_PALVIK_SAS_SUPPORTED};
         for (unsigned i = 0; i < 4; ++i)
             privateFlag(controller, byte2[i], feature(identify, 2, 4 + i));
-        const char* const byte3[] = {StorageController::ATTR_NAME_PALVIK_SAS_ENABLED,
+        const char* const byte3[] = {StorageArrayController::ATTR_NAME_PALVIK_SAS_ENABLED,
                                      Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_SUPPORTED,
                                      Interface::FlashMod::ArrayController::ATTR_NAME_PALVIK_CACHE_INSTALLED};
         for (unsigned i = 0; i < 3; ++i)
@@ -156,38 +158,38 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
     }
 
     const bool encryption = feature(identify, 8, 0);
-    privateFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_SUPPORTED, encryption);
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ENCRYPTION_SUPPORTED, encryption);
     if (encryption) {
         const std::uint16_t status = identify.wEncryptionStatus;
-        publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_ENABLED, bit(status, 0));
-        publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_FIPS_ENABLED, bit(status, 1));
-        publicFlag(controller, StorageController::ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, bit(status, 2));
-        const char* const tests[] = {StorageController::ATTR_NAME_ENCRYPTION_SELFTEST_STATUS,
-                                     StorageController::ATTR_NAME_ENCRYPTION_CSP_NVRAM_STATUS,
-                                     StorageController::ATTR_NAME_ENCRYPTION_RTC_SRAM_STATUS};
+        publicFlag(controller, StorageArrayController::ATTR_NAME_ENCRYPTION_ENABLED, bit(status, 0));
+        publicFlag(controller, StorageArrayController::ATTR_NAME_ENCRYPTION_FIPS_ENABLED, bit(status, 1));
+        publicFlag(controller, StorageArrayController::ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, bit(status, 2));
+        const char* const tests[] = {StorageArrayController::ATTR_NAME_ENCRYPTION_SELFTEST_STATUS,
+                                     StorageArrayController::ATTR_NAME_ENCRYPTION_CSP_NVRAM_STATUS,
+                                     StorageArrayController::ATTR_NAME_ENCRYPTION_RTC_SRAM_STATUS};
         for (unsigned i = 0; i < 3; ++i)
             publishText(controller, tests[i], flagValue(tests[i], bit(status, 3 + i) ? "_FAILED" : "_PASSED"));
         const char* const states[] = {
-            StorageController::ATTR_NAME_ENCRYPTION_DATA_REKEY_IN_PROGRESS,
-            StorageController::ATTR_NAME_ENCRYPTION_KEY_REKEY_IN_PROGRESS,
-            StorageController::ATTR_NAME_ENCRYPTION_IKEY_REKEY_IN_PROGRESS,
-            StorageController::ATTR_NAME_ENCRYPTION_BUSY,
-            StorageController::ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_ENABLED,
-            StorageController::ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
-            StorageController::ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET};
+            StorageArrayController::ATTR_NAME_ENCRYPTION_DATA_REKEY_IN_PROGRESS,
+            StorageArrayController::ATTR_NAME_ENCRYPTION_KEY_REKEY_IN_PROGRESS,
+            StorageArrayController::ATTR_NAME_ENCRYPTION_IKEY_REKEY_IN_PROGRESS,
+            StorageArrayController::ATTR_NAME_ENCRYPTION_BUSY,
+            StorageArrayController::ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_ENABLED,
+            StorageArrayController::ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
+            StorageArrayController::ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET};
         for (unsigned i = 0; i < 7; ++i)
             publicFlag(controller, states[i], bit(status, 6 + i));
     }
 
     const bool ssdCaching = feature(identify, 6, 0);
-    privateFlag(controller, StorageController::ATTR_NAME_SSD_CACHING_SUPPORTED, ssdCaching);
+    privateFlag(controller, StorageArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED, ssdCaching);
     if (ssdCaching) {
         const bool debug = Interface::StorageMod::CapabilityMaskSwitches::m_EnableAcousticDebug;
-        privateFlag(controller, StorageController::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
+        privateFlag(controller, StorageArrayController::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
                     debug && feature(identify, 6, 1));
-        privateFlag(controller, StorageController::ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
+        privateFlag(controller, StorageArrayController::ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
                     debug && feature(identify, 6, 2));
-        privateFlag(controller, StorageController::ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED,
+        privateFlag(controller, StorageArrayController::ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED,
                     debug && feature(identify, 6, 3));
         // A failed read leaves the sizes out; it is no failure of the read.
         SenseControllerCacheRamInfo ramInfo;
@@ -196,121 +198,124 @@ void ReadArrayControllerInfo::publishIdentifyAttributes(Schema::ArrayController&
             LU_CACHE_RAM_INFO info;
             std::memcpy(&info, ramInfo.payload(), std::min(sizeof(info), ramInfo.m_payload.size()));
             publishPrivate(controller,
-                           StorageController::ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE_KB,
+                           StorageArrayController::ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE_KB,
                            Common::Any(static_cast<unsigned int>(info.dwMemoryAvailableForLUCacheBytes / KILOBYTE)));
-            publishPrivate(controller, StorageController::ATTR_NAME_SSD_CACHING_MEMORY_USED_KB,
+            publishPrivate(controller, StorageArrayController::ATTR_NAME_SSD_CACHING_MEMORY_USED_KB,
                            Common::Any(static_cast<unsigned int>(info.dwMemoryUsedForLUCacheBytes / KILOBYTE)));
         }
     }
     privateFlag(controller, Interface::ConfigMod::Array::ATTR_NAME_NWAY_MIRRORING_SUPPORTED, feature(identify, 5, 0));
-    publicFlag(controller, StorageController::ATTR_NAME_HOTPLUG_SUPPORTED, hotplug);
-    privateFlag(controller, StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND, !(sas && !bit(yetMore, 2)));
-    privateFlag(controller, StorageController::ATTR_NAME_MPG_SUPPORTED, bit(yetMore, 4));
-    privateFlag(controller, StorageController::ATTR_NAME_MINIMUM_MEMORY_RAID, bit(yetMore, 5));
-    publicFlag(controller, StorageController::ATTR_NAME_NCQ_SUPPORTED, bit(yetMore, 9));
-    publicFlag(controller, StorageController::ATTR_NAME_PARITY_RAID_SUPPORTED, !bit(yetMore, 0));
-    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM, bit(yetMore, 10));
-    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_SURFACE_DELAY_ALGORITHM, bit(yetMore, 11));
-    privateFlag(controller, StorageController::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM, bit(yetMore, 12));
-    privateFlag(controller, StorageController::ATTR_NAME_MULTI_PATH_SUPPORTED, bit(yetMore, 17));
-    privateFlag(controller, StorageController::ATTR_NAME_RECOVERY_ROM_SUPPORTED, !bit(identify.bActiveROMStatus, 4));
-    privateFlag(controller, StorageController::ATTR_NAME_BOOT_VOLUME_SUPPORTED, bit(yetMore, 28));
-    publicFlag(controller, StorageController::ATTR_NAME_ZONING_ENABLED, bit(yetMore, 19));
-    publicFlag(controller, StorageController::ATTR_NAME_HBA_MODE_SUPPORTED, bit(yetMore, 25));
+    publicFlag(controller, StorageArrayController::ATTR_NAME_HOTPLUG_SUPPORTED, hotplug);
+    privateFlag(controller, StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
+                !(sas && !bit(yetMore, 2)));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_MPG_SUPPORTED, bit(yetMore, 4));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_MINIMUM_MEMORY_RAID, bit(yetMore, 5));
+    publicFlag(controller, StorageArrayController::ATTR_NAME_NCQ_SUPPORTED, bit(yetMore, 9));
+    publicFlag(controller, StorageArrayController::ATTR_NAME_PARITY_RAID_SUPPORTED, !bit(yetMore, 0));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM, bit(yetMore, 10));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ALTERNATE_QMA_SURFACE_DELAY_ALGORITHM, bit(yetMore, 11));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ALTERNATE_QMA_PREFERRED_PATH_ALGORITHM, bit(yetMore, 12));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED, bit(yetMore, 17));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_RECOVERY_ROM_SUPPORTED,
+                !bit(identify.bActiveROMStatus, 4));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_BOOT_VOLUME_SUPPORTED, bit(yetMore, 28));
+    publicFlag(controller, StorageArrayController::ATTR_NAME_ZONING_ENABLED, bit(yetMore, 19));
+    publicFlag(controller, StorageArrayController::ATTR_NAME_HBA_MODE_SUPPORTED, bit(yetMore, 25));
     if (bit(yetMore, 25)) {
         SenseControllerCommand<SenseControllerParametersTrait> parameters;
         Core::OperationReturn local(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
         if (sendCommandPublishStatus(parameters, controller, local))
-            publicFlag(controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
+            publicFlag(controller, StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
                        (parameters.payload()->bNVRAMFlags & HBA_MODE_FLAGS) != 0);
     }
     privateFlag(controller, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
                 feature(identify, 0, 0));
-    privateFlag(controller, StorageController::ATTR_NAME_VOD_SUPPORTED, feature(identify, 0, 2));
-    privateFlag(controller, StorageController::ATTR_NAME_ACE_SUPPORTED, feature(identify, 0, 4));
-    privateFlag(controller, StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+    privateFlag(controller, StorageArrayController::ATTR_NAME_VOD_SUPPORTED, feature(identify, 0, 2));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ACE_SUPPORTED, feature(identify, 0, 4));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
                 !familyBranch && feature(identify, 0, 6));
-    privateFlag(controller, StorageController::ATTR_NAME_ONLINE_SPLIT_MIRROR_SUPPORTED,
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_SUPPORTED,
                 !familyBranch && feature(identify, 4, 6));
     // Surface analysis is configurable exactly where it is supported.
-    privateFlag(controller, StorageController::ATTR_NAME_SAE_ENABLED, feature(identify, 1, 0));
-    privateFlag(controller, StorageController::ATTR_NAME_SAE_SUPPORTED, feature(identify, 1, 0));
-    privateFlag(controller, StorageController::ATTR_NAME_RAID_50_SUPPORTED, feature(identify, 1, 2));
-    privateFlag(controller, StorageController::ATTR_NAME_RAID_60_SUPPORTED, feature(identify, 1, 4));
-    privateFlag(controller, StorageController::ATTR_NAME_DUAL_DOMAIN_SUPPORTED, feature(identify, 1, 6));
-    privateFlag(controller, StorageController::ATTR_NAME_MOVE_LUN_SUPPORTED, feature(identify, 4, 2));
-    privateFlag(controller, StorageController::ATTR_NAME_LUN_PROFILING_SUPPORTED, feature(identify, 4, 4));
-    if (hasText(controller, StorageController::ATTR_NAME_CONTROLLER_NAME, VOD_MODEL))
-        privateFlag(controller, StorageController::ATTR_NAME_VOD_SUPPORTED, true);
+    privateFlag(controller, StorageArrayController::ATTR_NAME_SAE_ENABLED, feature(identify, 1, 0));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_SAE_SUPPORTED, feature(identify, 1, 0));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_RAID_50_SUPPORTED, feature(identify, 1, 2));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_RAID_60_SUPPORTED, feature(identify, 1, 4));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_DUAL_DOMAIN_SUPPORTED, feature(identify, 1, 6));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED, feature(identify, 4, 2));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_LUN_PROFILING_SUPPORTED, feature(identify, 4, 4));
+    if (hasText(controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME, VOD_MODEL))
+        privateFlag(controller, StorageArrayController::ATTR_NAME_VOD_SUPPORTED, true);
 
     if (!sas)
-        publishNumber(controller, StorageController::ATTR_NAME_PORTS, identify.bProtocolChipCount);
-    publishPrivate(controller, StorageController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
+        publishNumber(controller, StorageArrayController::ATTR_NAME_PORTS, identify.bProtocolChipCount);
+    publishPrivate(controller, StorageArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
                    Common::Any(static_cast<unsigned short>(identify.wMaximumPhysicalDrivesPerLogicalUnit != 0
                                                                ? identify.wMaximumPhysicalDrivesPerLogicalUnit
                                                                : controller.maxPhysicalDrives())));
-    publishPrivate(controller, StorageController::ATTR_NAME_MAX_LOGICAL_VOLUMES,
+    publishPrivate(controller, StorageArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES,
                    Common::Any(static_cast<unsigned short>(identify.wMaximumLogicalDevicesSupported != 0
                                                                ? identify.wMaximumLogicalDevicesSupported
                                                                : controller.maxLogicalDrives())));
-    publishNumber(controller, StorageController::ATTR_NAME_DRIVES_PER_PORT,
+    publishNumber(controller, StorageArrayController::ATTR_NAME_DRIVES_PER_PORT,
                   identify.bDrivesPerBus == 0 && sas ? SAS_DRIVES_PER_PORT : identify.bDrivesPerBus);
     if (identify.wFirmwareBuildNumber != 0)
-        publishNumber(controller, StorageController::ATTR_NAME_FIRMWARE_BUILD, identify.wFirmwareBuildNumber);
+        publishNumber(controller, StorageArrayController::ATTR_NAME_FIRMWARE_BUILD, identify.wFirmwareBuildNumber);
     const char revision = identify.cMarketingRevision;
     const char revisionText[2] = {revision, '\0'};
-    publishText(controller, StorageController::ATTR_NAME_HARDWARE_REVISION,
+    publishText(controller, StorageArrayController::ATTR_NAME_HARDWARE_REVISION,
                 revision >= 'A' && revision <= 'Z'
                     ? revisionText
-                    : StorageController::ATTR_VALUE_HARDWARE_REVISION_UNKNOWN);
-    publishText(controller, StorageController::ATTR_NAME_INACTIVE_FIRMWARE_REVISION,
+                    : StorageArrayController::ATTR_VALUE_HARDWARE_REVISION_UNKNOWN);
+    publishText(controller, StorageArrayController::ATTR_NAME_INACTIVE_FIRMWARE_REVISION,
                 fieldText(identify.sROMInactiveRev));
     const auto stampStart = static_cast<unsigned char>(identify.sFirmwareCompileTimeStamp[0]);
     if (identify.wOffsetToExtendedDrivePresentMap > COMPILE_STAMP_END && stampStart >= 1 && stampStart <= 127)
-        publishText(controller, StorageController::ATTR_NAME_FIRMWARE_COMPILE_STAMP,
+        publishText(controller, StorageArrayController::ATTR_NAME_FIRMWARE_COMPILE_STAMP,
                     fieldText(identify.sFirmwareCompileTimeStamp));
 
     const std::uint32_t even = identify.dwEvenMoreControllerFlags;
     if (bit(even, 13) && bit(even, 26))
-        publishText(controller, StorageController::ATTR_NAME_SPLITCACHE_READ_ALLOCATION_ERROR,
-                    StorageController::ATTR_VALUE_SPLITCACHE_READ_ALLOCATION_ERROR_TRUE);
+        publishText(controller, StorageArrayController::ATTR_NAME_SPLITCACHE_READ_ALLOCATION_ERROR,
+                    StorageArrayController::ATTR_VALUE_SPLITCACHE_READ_ALLOCATION_ERROR_TRUE);
     const bool evenPresent = yetMore != 0 && identify.dwFixedStructureLength > EVEN_MORE_FLAGS_OFFSET;
     if (evenPresent) {
         static const char* const CHECKSUM[] = {
-            StorageController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_OK,
-            StorageController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_NO_BOARD_ID,
-            StorageController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_USING_BACKUP,
-            StorageController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED};
-        publishText(controller, StorageController::ATTR_NAME_NVRAM_CHECKSUM_STATUS, CHECKSUM[even & 3u]);
+            StorageArrayController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_OK,
+            StorageArrayController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_NO_BOARD_ID,
+            StorageArrayController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_USING_BACKUP,
+            StorageArrayController::ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED};
+        publishText(controller, StorageArrayController::ATTR_NAME_NVRAM_CHECKSUM_STATUS, CHECKSUM[even & 3u]);
     }
     privateFlag(controller,
-                StorageController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                StorageArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                 evenPresent && bit(even, 9));
-    privateFlag(controller, StorageController::ATTR_NAME_IS_TOFU_SUPPORTED, evenPresent && bit(even, 7));
-    privateFlag(controller, StorageController::ATTR_NAME_IS_ROLLBACK_SUPPORTED, evenPresent && bit(even, 22));
-    privateFlag(controller, StorageController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+    privateFlag(controller, StorageArrayController::ATTR_NAME_IS_TOFU_SUPPORTED, evenPresent && bit(even, 7));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED, evenPresent && bit(even, 22));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
                 evenPresent && bit(even, 16));
-    privateFlag(controller, StorageController::ATTR_NAME_IO_BYPASS_SUPPORTED, false);
-    privateFlag(controller, StorageController::ATTR_NAME_ROAMING_SPARES_SUPPORTED, evenPresent && bit(even, 18));
-    privateFlag(controller, StorageController::ATTR_NAME_ENHANCED_RPI_SUPPORTED, evenPresent && bit(even, 23));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_IO_BYPASS_SUPPORTED, false);
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED, evenPresent && bit(even, 18));
+    privateFlag(controller, StorageArrayController::ATTR_NAME_ENHANCED_RPI_SUPPORTED, evenPresent && bit(even, 23));
 
-    publicFlag(controller, StorageController::ATTR_NAME_IS_ADG_SUPPORTED,
+    publicFlag(controller, StorageArrayController::ATTR_NAME_IS_ADG_SUPPORTED,
                identify.bADGSupport >= ADG_SUPPORT_FIRST && identify.bADGSupport <= ADG_SUPPORT_LAST);
-    if (hasText(controller, StorageController::ATTR_NAME_CONTROLLER_NAME, ADG_ENABLER_MODEL) &&
+    if (hasText(controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME, ADG_ENABLER_MODEL) &&
         identify.bAccessModuleStatus != 0)
-        publishText(controller, StorageController::ATTR_NAME_ADG_ENABLER_STATUS,
+        publishText(controller, StorageArrayController::ATTR_NAME_ADG_ENABLER_STATUS,
                     identify.bAccessModuleStatus == ADG_ENABLER_OK
-                        ? StorageController::ATTR_VALUE_ADG_ENABLER_STATUS_OK
-                        : StorageController::ATTR_VALUE_ADG_ENABLER_STATUS_FAILED);
-    publishPrivate(controller, StorageController::ATTR_NAME_CPLD_REVISION, Common::Any(identify.bCPLDRevision));
-    publishPrivate(controller, StorageController::ATTR_NAME_CPU_REVISION, Common::Any(identify.bCPURev));
-    publicFlag(controller, StorageController::ATTR_NAME_DIAGNOSTIC_MODE_ENABLED, bit(identify.bControllerFlags, 1));
+                        ? StorageArrayController::ATTR_VALUE_ADG_ENABLER_STATUS_OK
+                        : StorageArrayController::ATTR_VALUE_ADG_ENABLER_STATUS_FAILED);
+    publishPrivate(controller, StorageArrayController::ATTR_NAME_CPLD_REVISION, Common::Any(identify.bCPLDRevision));
+    publishPrivate(controller, StorageArrayController::ATTR_NAME_CPU_REVISION, Common::Any(identify.bCPURev));
+    publicFlag(controller, StorageArrayController::ATTR_NAME_DIAGNOSTIC_MODE_ENABLED,
+               bit(identify.bControllerFlags, 1));
     const std::string ddff(identify.sDDFFVersion, sizeof(identify.sDDFFVersion));
     if (ddff == "0101" || ddff == "0201")
-        publishPrivateText(controller, StorageController::ATTR_NAME_DDFF_VERSION,
+        publishPrivateText(controller, StorageArrayController::ATTR_NAME_DDFF_VERSION,
                            Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_ONLY);
     else if (ddff == "0102" || ddff == "0202")
-        publishPrivateText(controller, StorageController::ATTR_NAME_DDFF_VERSION,
+        publishPrivateText(controller, StorageArrayController::ATTR_NAME_DDFF_VERSION,
                            Interface::FlashMod::ArrayController::ATTR_VALUE_DDFF_VERSION_SAS_AND_SATA);
 }
 

@@ -17,7 +17,7 @@
 #include "schema/owning_controller.h"
 #include "schema/storage_system.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -38,13 +38,13 @@ constexpr char UPGRADE_FIRMWARE_VERSION[] = "2.04";
 FirmwareFamilyLookup g_familyLookup = &WriteAllowedControllerDiscovery::firmwareFamilyForControllerName;
 
 // The maker's product data, consistent with the family table of discovery.
-constexpr const char* UPGRADE_MODELS[] = {StorageController::ATTR_VALUE_CONTROLLER_NAME_ABERLY,
-                                          StorageController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK,
-                                          StorageController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS};
-constexpr auto& ENCRYPTION_LOCKOUT_MODEL = StorageController::ATTR_VALUE_CONTROLLER_NAME_PELLINOR;
+constexpr const char* UPGRADE_MODELS[] = {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_ABERLY,
+                                          StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK,
+                                          StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS};
+constexpr auto& ENCRYPTION_LOCKOUT_MODEL = StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_PELLINOR;
 // The family of the controllers inside the QMA storage systems: they have no
 // MNP status.
-constexpr auto& NO_MNP_FAMILY = StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
+constexpr auto& NO_MNP_FAMILY = StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
 // wEncryptionStatus bit 0: the encryption configuration is open.
 constexpr std::uint16_t ENCRYPTION_CONFIGURATION_OPEN = 0x0001;
 
@@ -98,8 +98,8 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, StorageController::ATTR_NAME_CONTROLLER_STATE,
-                    StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+        if (hasText(*device, StorageArrayController::ATTR_NAME_CONTROLLER_STATE,
+                    StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
             answer.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -119,7 +119,7 @@ ReadArrayControllerInfo::~ReadArrayControllerInfo() = default;
 
 Common::string ReadArrayControllerInfo::getName() const
 {
-    return Common::string(StorageController::OPERATION_READ_ARRAY_CONTROLLER_INFO);
+    return Common::string(StorageArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO);
 }
 
 int ReadArrayControllerInfo::getKind() const
@@ -131,7 +131,7 @@ Common::shared_ptr<Core::Capability> ReadArrayControllerInfo::buildCapabilities(
 {
     const Common::shared_ptr<Core::Device> owner = device ? findOwningController(device) : device;
     if (owner && hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                         StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+                         StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return buildControllerCapabilities(device);
     return Common::shared_ptr<Core::Capability>(new Core::Capability());
 }
@@ -154,42 +154,43 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
 
     publishText(controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
-    remove(controller, StorageController::ATTR_NAME_CONTROLLER_STATE);
+    remove(controller, StorageArrayController::ATTR_NAME_CONTROLLER_STATE);
 
-    const Common::string name = controller.getValueString(StorageController::ATTR_NAME_CONTROLLER_NAME);
-    const Common::string version = controller.getValueString(StorageController::ATTR_NAME_FIRMWARE_VERSION);
+    const Common::string name = controller.getValueString(StorageArrayController::ATTR_NAME_CONTROLLER_NAME);
+    const Common::string version = controller.getValueString(StorageArrayController::ATTR_NAME_FIRMWARE_VERSION);
     const Common::string family = g_familyLookup != nullptr ? g_familyLookup(name) : Common::string();
-    publishPrivate(controller, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, Common::Any(family));
+    publishPrivate(controller, StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, Common::Any(family));
 
     if (isUpgradeModel(name) && version == UPGRADE_FIRMWARE_VERSION)
         controller.publishControllerState(
-            StorageController::ATTR_VALUE_CONTROLLER_STATE_HALVERN_204_FIRMWARE_NEEDS_UPGRADE);
-    else if (name == StorageController::ATTR_VALUE_CONTROLLER_NAME_GENERIC)
-        controller.publishControllerState(StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
+            StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_HALVERN_204_FIRMWARE_NEEDS_UPGRADE);
+    else if (name == StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_GENERIC)
+        controller.publishControllerState(
+            StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_RECOGNIZED);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
-    if (family != StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN &&
+    if (family != StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN &&
         sendCommandPublishStatus(identifyCommand, controller, result)) {
         const IDENTIFY_CONTROLLER& identify = *identifyCommand.payload();
         if (name == ENCRYPTION_LOCKOUT_MODEL) {
-            remove(controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT);
+            remove(controller, StorageArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT);
             if ((identify.wEncryptionStatus & ENCRYPTION_CONFIGURATION_OPEN) == 0)
-                publishText(controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                            StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+                publishText(controller, StorageArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                            StorageArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
         }
         if (identify.dwEvenMoreControllerFlags & EVEN_MORE_FLAGS_ZMR_MODE)
-            controller.publishControllerState(StorageController::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
+            controller.publishControllerState(StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE);
         publishDisabledConfigStatus(controller, identify);
 
         const std::uint16_t count = identify.bConfiguredLogicalDrives == 0xFF ? identify.wExtendedLogicalUnitCount
                                                                              : identify.bConfiguredLogicalDrives;
-        const bool local = hasText(controller, StorageController::ATTR_NAME_LOCATION,
-                                   StorageController::ATTR_VALUE_LOCATION_LOCAL);
-        const bool remote = hasText(controller, StorageController::ATTR_NAME_LOCATION,
-                                    StorageController::ATTR_VALUE_LOCATION_REMOTE);
+        const bool local = hasText(controller, StorageArrayController::ATTR_NAME_LOCATION,
+                                   StorageArrayController::ATTR_VALUE_LOCATION_LOCAL);
+        const bool remote = hasText(controller, StorageArrayController::ATTR_NAME_LOCATION,
+                                    StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
         if (!configurationLayoutsReadable(controller, count)) {
             controller.publishControllerState(
-                StorageController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
+                StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
         } else {
             publishIdentifyAttributes(controller, identify);
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
@@ -214,14 +215,14 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
             }
         }
         if (!controller.isSASFeaturesSupported() &&
-            hasText(controller, StorageController::ATTR_NAME_BUS_TYPE,
-                    StorageController::ATTR_VALUE_BUS_TYPE_SCSI) &&
+            hasText(controller, StorageArrayController::ATTR_NAME_BUS_TYPE,
+                    StorageArrayController::ATTR_VALUE_BUS_TYPE_SCSI) &&
             !accessIdsPresent(controller))
-            controller.publishControllerState(StorageController::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
+            controller.publishControllerState(StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID);
     }
     if (!result.isSuccess())
         controller.publishControllerState(
-            StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
+            StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
     return result;
 }
 

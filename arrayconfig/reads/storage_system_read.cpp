@@ -13,7 +13,7 @@
 #include "schema/array_controller.h"
 #include "schema/storage_system.h"
 
-namespace StorageSystemNames = Interface::StorageMod::StorageSystem;
+namespace StorageStorageSystem = Interface::StorageMod::StorageSystem;
 
 namespace Operations {
 
@@ -40,13 +40,13 @@ struct RedundancyRow {
 // In order of precedence for the current mode and of the supported list.
 constexpr RedundancyRow REDUNDANCY_ROWS[] = {
     {0x08, Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
-     StorageSystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
-    {0x10, StorageSystemNames::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
-     StorageSystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
+     StorageStorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE},
+    {0x10, StorageStorageSystem::ATTR_VALUE_REDUNDANCY_MODE_SYMMETRICAL_ACTIVE_ACTIVE,
+     StorageStorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE},
     {0x01, Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY,
-     StorageSystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
-    {0x02, StorageSystemNames::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
-     StorageSystemNames::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
+     StorageStorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY},
+    {0x02, StorageStorageSystem::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
+     StorageStorageSystem::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
 };
 
 }  // namespace
@@ -57,7 +57,7 @@ ReadStorageSystemInfo::~ReadStorageSystemInfo() = default;
 
 Common::string ReadStorageSystemInfo::getName() const
 {
-    return Common::string(StorageSystemNames::OPERATION_READ_STORAGE_SYSTEM_INFO);
+    return Common::string(StorageStorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO);
 }
 
 int ReadStorageSystemInfo::getKind() const
@@ -71,7 +71,7 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
     const std::uint16_t logical = identify->bConfiguredLogicalDrives == EXTENDED_COUNT
                                       ? identify->wExtendedLogicalUnitCount
                                       : identify->bConfiguredLogicalDrives;
-    publishNumber(system, StorageSystemNames::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
+    publishNumber(system, StorageStorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, logical);
     // A map whose extended offset points outside the reply stays empty: it is
     // never read beyond the bytes received.
     DriveMaps::DrivesPresent present(system);
@@ -86,19 +86,19 @@ void ReadStorageSystemInfo::publishDriveCounts(Schema::StorageSystem& system,
 void ReadStorageSystemInfo::publishBoxName(Core::Device& system, const CONTROLLER_PARAMETERS& parameters)
 {
     Common::string box = fieldText(parameters.sHardwareName);
-    if (box.empty() && system.hasAttribute(StorageSystemNames::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
-        box = system.getValueString(StorageSystemNames::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    if (box.empty() && system.hasAttribute(StorageStorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
+        box = system.getValueString(StorageStorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     Core::AttributePublisher::publishAttribute(
         system,
-        Core::AttributePair(StorageSystemNames::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
+        Core::AttributePair(StorageStorageSystem::ATTR_NAME_BOX_NAME, Core::AttributeValue(box)), true);
 }
 
 void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, const IDENTIFY_CONTROLLER& identify,
                                               const Common::copy_ptr<REDUNDANT_CONTROLLER_PARAMETERS>& redundant)
 {
-    for (const char* name : {StorageSystemNames::ATTR_NAME_REDUNDANCY_MODE,
-                             StorageSystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                             StorageSystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
+    for (const char* name : {StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODE,
+                             StorageStorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                             StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED})
         remove(system, name);
     DriveMaps::CurrentLunOwnership none(system);
     none.clear();
@@ -112,15 +112,15 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
                 mode = row.mode;
                 break;
             }
-        publishText(system, StorageSystemNames::ATTR_NAME_REDUNDANCY_MODE, mode);
+        publishText(system, StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODE, mode);
         if (Common::string(mode) ==
                 Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE &&
             (identify.dwYetMoreControllerFlags & ALTERNATE_PREFERRED_PATH) == 0) {
             publishText(
-                system, StorageSystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                system, StorageStorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
                 (redundant->wMoreSlotControlFlags & SUBMODE_EXPLICIT)
-                    ? StorageSystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
-                    : StorageSystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
+                    ? StorageStorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT
+                    : StorageStorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT);
             // An extended map whose offset runs past the reply stays empty.
             DriveMaps::CurrentLunOwnership ownership(system);
             ownership.readFrom(redundant);
@@ -135,7 +135,7 @@ void ReadStorageSystemInfo::publishRedundancy(Schema::StorageSystem& system, con
     if (!supported.empty())
         Core::AttributePublisher::publishAttribute(
             system,
-            Core::AttributePair(StorageSystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
+            Core::AttributePair(StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
                                 Core::AttributeValue(supported)),
             true);
 }
@@ -148,13 +148,13 @@ void ReadStorageSystemInfo::publishNodeName(Core::Device& system, const SUBSYSTE
     for (std::size_t i = 0; i < NODE_NAME_BYTES; ++i)
         anySet = anySet || bytes[i] != 0;
     if (anySet)
-        publishText(system, StorageSystemNames::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
+        publishText(system, StorageStorageSystem::ATTR_NAME_NODE_NAME, hexBytes(bytes, NODE_NAME_BYTES));
 }
 
 Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& system)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    publishText(system, StorageSystemNames::ATTR_NAME_STATUS, StorageSystemNames::ATTR_VALUE_STATUS_OK);
+    publishText(system, StorageStorageSystem::ATTR_NAME_STATUS, StorageStorageSystem::ATTR_VALUE_STATUS_OK);
 
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!sendCommandPublishStatus(identifyCommand, system, result))

@@ -5,7 +5,7 @@
 #include "interface/storage_mod/array_controller.h"
 #include "schema/array_controller.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Schema {
 
@@ -54,7 +54,7 @@ ArrayController::ArrayController(void* handle, bool bigEndianDriveIndex, std::ui
       m_controllerFlagsBit7Clear(0),
       m_mirrorGroupInfoSupported(0)
 {
-    publishType(*this, StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    publishType(*this, StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
 ArrayController::ArrayController(const ArrayController& other)
@@ -141,42 +141,43 @@ void ArrayController::publishControllerState(const Common::string& state)
 {
     publishAttribute(
         Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                            Core::AttributeValue(StorageController::ATTR_VALUE_STATUS_NOT_OK)));
-    publishAttribute(Core::AttributePair(StorageController::ATTR_NAME_CONTROLLER_STATE, Core::AttributeValue(state)));
+                            Core::AttributeValue(StorageArrayController::ATTR_VALUE_STATUS_NOT_OK)));
+    publishAttribute(
+        Core::AttributePair(StorageArrayController::ATTR_NAME_CONTROLLER_STATE, Core::AttributeValue(state)));
 }
 
 Common::string ArrayController::expandPriorityText(std::uint16_t logicalDriveCount, std::uint8_t priority)
 {
     return priorityText(logicalDriveCount, priority,
-                        StorageController::ATTR_VALUE_EXPAND_PRIORITY_LOW,
-                        StorageController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
-                        StorageController::ATTR_VALUE_EXPAND_PRIORITY_HIGH);
+                        StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_LOW,
+                        StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
+                        StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_HIGH);
 }
 
 Common::string ArrayController::rebuildPriorityText(std::uint16_t logicalDriveCount, std::uint8_t priority)
 {
     return priorityText(logicalDriveCount, priority,
-                        StorageController::ATTR_VALUE_REBUILD_PRIORITY_LOW,
-                        StorageController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
-                        StorageController::ATTR_VALUE_REBUILD_PRIORITY_HIGH);
+                        StorageArrayController::ATTR_VALUE_REBUILD_PRIORITY_LOW,
+                        StorageArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
+                        StorageArrayController::ATTR_VALUE_REBUILD_PRIORITY_HIGH);
 }
 
 Common::string ArrayController::surfaceAnalysisPriorityText(std::uint16_t logicalDriveCount, std::uint32_t value,
                                                             std::uint16_t mode)
 {
     if (logicalDriveCount == 0 || value == 0)
-        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+        return StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
     switch (mode) {
     case 0:
-        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
+        return StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
     case 1:
-        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW;
+        return StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW;
     case 0x40:
-        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM;
+        return StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM;
     case 0x76:
-        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH;
+        return StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH;
     default:
-        return StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+        return StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
     }
 }
 
@@ -184,35 +185,35 @@ Common::string ArrayController::redundancyStateText(std::uint8_t failureReason)
 {
     static const char* const TEXTS[] = {
         "",
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_MODEL_MISMATCH,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_ICL_NOT_ESTABLISHED,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_SIZE_MISMATCH,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_FAILURE,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_INVALID_DRIVE_FOR_REDUNDANCY,
-        StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_MODEL_MISMATCH,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_ICL_NOT_ESTABLISHED,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_SIZE_MISMATCH,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_FAILURE,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_INVALID_DRIVE_FOR_REDUNDANCY,
+        StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS,
     };
     if (failureReason < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[failureReason];
-    return StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON;
+    return StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON;
 }
 
 Common::string ArrayController::driveSupportStatusText(std::uint8_t code)
 {
     static const char* const TEXTS[] = {
-        StorageController::ATTR_VALUE_QMA_SUPPORT_DRIVE_SUPPORTED,
-        StorageController::ATTR_VALUE_QMA_SUPPORT_SINGLE_PORTED_DRIVE_NOT_SUPPORTED,
-        StorageController::ATTR_VALUE_QMA_SUPPORT_SATA_DRIVE_NOT_SUPPORTED,
-        StorageController::ATTR_VALUE_QMA_SUPPORT_SMALLER_CAPACITY_DRIVE_NOT_SUPPORTED,
-        StorageController::ATTR_VALUE_QMA_SUPPORT_UNRECOGNIZED_DRIVE,
-        StorageController::ATTR_VALUE_QMA_SUPPORT_UNSUPPORTED_CONFIGURATION_DATA_ON_DRIVE,
+        StorageArrayController::ATTR_VALUE_QMA_SUPPORT_DRIVE_SUPPORTED,
+        StorageArrayController::ATTR_VALUE_QMA_SUPPORT_SINGLE_PORTED_DRIVE_NOT_SUPPORTED,
+        StorageArrayController::ATTR_VALUE_QMA_SUPPORT_SATA_DRIVE_NOT_SUPPORTED,
+        StorageArrayController::ATTR_VALUE_QMA_SUPPORT_SMALLER_CAPACITY_DRIVE_NOT_SUPPORTED,
+        StorageArrayController::ATTR_VALUE_QMA_SUPPORT_UNRECOGNIZED_DRIVE,
+        StorageArrayController::ATTR_VALUE_QMA_SUPPORT_UNSUPPORTED_CONFIGURATION_DATA_ON_DRIVE,
     };
     if (code < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[code];
-    return StorageController::ATTR_VALUE_QMA_SUPPORT_UNKNOWN;
+    return StorageArrayController::ATTR_VALUE_QMA_SUPPORT_UNKNOWN;
 }
 
 Common::string ArrayController::cacheDisableCodeText(std::uint16_t code)
@@ -220,100 +221,100 @@ Common::string ArrayController::cacheDisableCodeText(std::uint16_t code)
     // Index = code; null marks the codes 14 and 15, which name no reason.
     static const char* const TEXTS[] = {
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_CONFIG_SIGNATURE_MISMATCH,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_BATTERY_LOW_VOLTAGE,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_FLUSH_DISABLE_COMMAND,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_LOW_RESOURCES,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_CONFIG_SIGNATURE_MISMATCH,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_BATTERY_LOW_VOLTAGE,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_FLUSH_DISABLE_COMMAND,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_LOW_RESOURCES,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_ACCELERATOR_NOT_ATTACHED,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_EXPAND_OPERATION,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_SNAPSHOT_OPERATION,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_ACCELERATOR_NOT_ATTACHED,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_EXPAND_OPERATION,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_SNAPSHOT_OPERATION,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_BATTERY_LOW_VOLTAGE,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_BATTERY_LOW_VOLTAGE,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CACHE_SIZE_MISMATCH,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CACHE_SIZE_MISMATCH,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CONTROLLER_CACHE_FAILURE,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CONTROLLER_CACHE_FAILURE,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_RAID_6_WITHOUT_ENABLER,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_RAID_6_WITHOUT_ENABLER,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_CONFIGURED_AS_BOOT_CONTROLLER,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_CONFIGURED_AS_BOOT_CONTROLLER,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_CAPACITOR_LOW_CHARGE,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_CAPACITOR_LOW_CHARGE,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_FLASH_MEMORY_ERASING,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_TORVELL_FLASH_MEMORY_ERASING,
         nullptr,
         nullptr,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_MIRROR_COMPARE_TEST_FAILURE,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_READ_ERROR,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_WRITE_ERROR,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_MIRROR_COMPARE_TEST_FAILURE,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_READ_ERROR,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_WRITE_ERROR,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_DISABLED_UNTIL_NEXT_SET_CONFIG,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERROR_MAX_REACHED,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_DISABLED_UNTIL_NEXT_SET_CONFIG,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERROR_MAX_REACHED,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERRORS_DETECTED_AT_POST,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_HOT_REMOVED,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_NOT_ENOUGH_BATTERIES,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERRORS_DETECTED_AT_POST,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_HOT_REMOVED,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_NOT_ENOUGH_BATTERIES,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_MODULE_NOT_SUPPORTED,
-        StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_NOT_SUPPORTED,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_MODULE_NOT_SUPPORTED,
+        StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_BATTERY_NOT_SUPPORTED,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_NOT_ATTACHED,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_NOT_ATTACHED,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_BACKUP_OPERATION_FAILED,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_BACKUP_OPERATION_FAILED,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_RESTORE_OPERATION_FAILED,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_RESTORE_OPERATION_FAILED,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_HARDWARE_FAILURE,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_HARDWARE_FAILURE,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_CHARGE_FAILED,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_TORVELL_CAPACITOR_CHARGE_FAILED,
 
-            StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_INCOMPATIBLE_CACHE_MODULE,
+            StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_INCOMPATIBLE_CACHE_MODULE,
     };
     if (code < sizeof TEXTS / sizeof TEXTS[0] && TEXTS[code] != nullptr)
         return TEXTS[code];
-    return StorageController::ATTR_VALUE_CACHE_DISABLE_CODE_UNKNOWN;
+    return StorageArrayController::ATTR_VALUE_CACHE_DISABLE_CODE_UNKNOWN;
 }
 
 Common::string ArrayController::pathSelectionMethodText(std::uint8_t method)
 {
     static const char* const TEXTS[] = {
-        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC,
-        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_SHORTEST_PATH,
-        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LOAD_BALANCED,
-        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LONGEST_PATH,
-        StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED,
+        StorageArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC,
+        StorageArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_SHORTEST_PATH,
+        StorageArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LOAD_BALANCED,
+        StorageArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LONGEST_PATH,
+        StorageArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED,
     };
     if (method < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[method];
-    return StorageController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN;
+    return StorageArrayController::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN;
 }
 
 Common::string ArrayController::forcedTransferModeText(std::uint8_t mode)
 {
     static const char* const TEXTS[] = {
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_DISABLE,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_ENABLE,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_DISABLE,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_ENABLE,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_DISABLE,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_ENABLE,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_DISABLE,
-        StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_DISABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_ENABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_DISABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_ENABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_DISABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_ENABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_DISABLE,
+        StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE,
     };
     if (mode < sizeof TEXTS / sizeof TEXTS[0])
         return TEXTS[mode];
-    return StorageController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION;
+    return StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION;
 }
 
 Common::string ArrayController::forcedTransferWidthText(std::uint8_t width)
 {
-    return width == 1 ? StorageController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW
-                      : StorageController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION;
+    return width == 1 ? StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW
+                      : StorageArrayController::ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION;
 }
 
 }  // namespace Schema

@@ -21,7 +21,7 @@
 #include "script/capture_text.h"
 #include "script/script_model_readers.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace {
 
@@ -100,22 +100,22 @@ Controller::Controller(Common::shared_ptr<Core::Device> device) : m_device(devic
 {
     if (!m_device)
         return;
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, m_firmwareFamily);
+    getPrivateAttributeText(m_device, StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, m_firmwareFamily);
     const std::string type = typeOf(m_device);
     getAttributeText(m_device, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, m_status);
-    getAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
 
-    if (type == StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+    if (type == StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         readLocalIdentity();
-        getAttributeText(m_device, StorageController::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
-        getAttributeText(m_device, StorageController::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
-        getAttributeText(m_device, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION, m_optionRomVersion);
-        getAttributeText(m_device, StorageController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD, m_optionRomBuild);
+        getAttributeText(m_device, StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
+        getAttributeText(m_device, StorageArrayController::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
+        getAttributeText(m_device, StorageArrayController::ATTR_NAME_PALVIK_OPTION_ROM_FW_REVISION, m_optionRomVersion);
+        getAttributeText(m_device, StorageArrayController::ATTR_NAME_PALVIK_OPTION_ROM_FW_BUILD, m_optionRomBuild);
         m_unassignedDrives = ScriptModel::getAssociatedDriveIds(
-            m_device, StorageController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+            m_device, StorageArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
         m_unidentifiedUnassignedDrives = ScriptModel::countUnidentifiedDrives(
-            m_device, StorageController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
-        getAttributeDisplayText(m_device, StorageController::ATTR_NAME_LOCATION, m_location);
+            m_device, StorageArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
+        getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_LOCATION, m_location);
     } else if (type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) {
         readStorageSystem();
     }
@@ -129,13 +129,13 @@ Controller::Controller(Common::shared_ptr<Core::Device> device) : m_device(devic
 
 void Controller::readLocalIdentity()
 {
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_CONTROLLER_NAME, m_name);
-    getAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, m_serialNumber);
+    getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_CONTROLLER_NAME, m_name);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, m_serialNumber);
     if (!m_serialNumber.empty())
         m_serialNumber = "SerialNumber " + m_serialNumber;
 
-    getAttributeText(m_device, StorageController::ATTR_NAME_SLOT, m_slotText);
-    if (m_slotText != StorageController::ATTR_VALUE_SLOT_UNKNOWN) {
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_SLOT, m_slotText);
+    if (m_slotText != StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
         m_id = "SLOT " + m_slotText;
         const long long slot = ScriptModel::leadingNumber(m_slotText);
         m_slotNumber = slot > INT_MAX ? INT_MAX : static_cast<int>(slot);
@@ -143,9 +143,9 @@ void Controller::readLocalIdentity()
         m_id = UNKNOWN_SLOT_ID;
     }
 
-    getAttributeText(m_device, StorageController::ATTR_NAME_IO_CABINET, m_ioCabinet);
-    getAttributeText(m_device, StorageController::ATTR_NAME_IO_BAY, m_ioBay);
-    getAttributeText(m_device, StorageController::ATTR_NAME_IO_CHASSIS, m_ioChassis);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_IO_CABINET, m_ioCabinet);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_IO_BAY, m_ioBay);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_IO_CHASSIS, m_ioChassis);
     m_hasIoLocation = !m_ioCabinet.empty();
     if (m_hasIoLocation)
         m_id = "IOCABINET " + m_ioCabinet + ",IOBAY " + m_ioBay + ",IOCHASSIS " + m_ioChassis + ",SLOT " + m_slotText;
@@ -184,22 +184,22 @@ void Controller::readStorageSystem()
 
     for (const ScriptModel::DevicePtr& related : ScriptModel::collectAssociations(m_device)) {
         const std::string type = typeOf(related);
-        if (type == StorageController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+        if (type == StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
             readStorageSystemIdentity(related->getParent());
             // The last array controller met gives the firmware and location, the first
             // the active controller's WWN.
-            getAttributeText(related, StorageController::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
-            getAttributeText(related, StorageController::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
-            getAttributeDisplayText(related, StorageController::ATTR_NAME_LOCATION, m_location);
+            getAttributeText(related, StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, m_firmwareVersion);
+            getAttributeText(related, StorageArrayController::ATTR_NAME_FIRMWARE_BUILD, m_firmwareBuild);
+            getAttributeDisplayText(related, StorageArrayController::ATTR_NAME_LOCATION, m_location);
             if (m_activeControllerWwn.empty()) {
                 std::string port;
                 getAttributeText(related, Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, port);
                 m_activeControllerWwn = "WWN " + port;
             }
             m_unassignedDrives = ScriptModel::getAssociatedDriveIds(
-                related, StorageController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
+                related, StorageArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, true);
             m_unidentifiedUnassignedDrives = ScriptModel::countUnidentifiedDrives(
-                related, StorageController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
+                related, StorageArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
         } else if (type == Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR) {
             m_initiators.emplace_back(related);
         }
@@ -208,40 +208,42 @@ void Controller::readStorageSystem()
 
 void Controller::readCommonSettings()
 {
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_REBUILD_PRIORITY, m_rebuildPriority);
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_EXPAND_PRIORITY, m_expandPriority);
-    getAttributeText(m_device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, m_surfaceScanDelay);
-    getAttributeText(m_device, StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, m_surfaceScanMode);
+    getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_REBUILD_PRIORITY, m_rebuildPriority);
+    getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_EXPAND_PRIORITY, m_expandPriority);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, m_surfaceScanDelay);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, m_surfaceScanMode);
     getAttributeDisplayText(m_device, Interface::StorageMod::StorageSystem::ATTR_NAME_DRIVE_WRITE_CACHE,
                             m_driveWriteCache);
     getPrivateAttributeText(m_device,
-                            StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+                            StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
                             m_noBatteryWriteCacheSupported);
     getAttributeDisplayText(m_device, Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
                             m_noBatteryWriteCache);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_ACE_SUPPORTED, m_aceSupported);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_ACE_ENABLED, m_aceEnabled);
+    getPrivateAttributeText(m_device, StorageArrayController::ATTR_NAME_ACE_SUPPORTED, m_aceSupported);
+    getPrivateAttributeText(m_device, StorageArrayController::ATTR_NAME_ACE_ENABLED, m_aceEnabled);
     std::string ratio;
-    getAttributeText(m_device, StorageController::ATTR_NAME_CACHE_RATIO, ratio);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_CACHE_RATIO, ratio);
     ScriptModel::splitCacheRatioValue(ratio, m_readCache, m_writeCache);
-    getAttributeText(m_device, StorageController::ATTR_NAME_MNP_DELAY, m_mnpDelay);
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, m_irpEnable);
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, m_dpoEnable);
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_ELEVATOR_SORT, m_elevatorSort);
-    getAttributeDisplayText(m_device, StorageController::ATTR_NAME_QUEUE_DEPTH, m_queueDepth);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD, m_predictiveSpareRebuild);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_ROAMING_SPARES_SUPPORTED, m_roamingSpareSupport);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_MNP_DELAY, m_mnpDelay);
+    getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, m_irpEnable);
+    getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, m_dpoEnable);
+    getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_ELEVATOR_SORT, m_elevatorSort);
+    getAttributeDisplayText(m_device, StorageArrayController::ATTR_NAME_QUEUE_DEPTH, m_queueDepth);
+    getPrivateAttributeText(m_device, StorageArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                            m_predictiveSpareRebuild);
+    getPrivateAttributeText(m_device, StorageArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+                            m_roamingSpareSupport);
     std::string volume;
-    getAttributeText(m_device, StorageController::ATTR_NAME_BOOT_VOLUME_PRIMARY, volume);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY, volume);
     m_bootVolumePrimary = ScriptModel::getLogicalDriveNumberById(m_device, volume);
-    getAttributeText(m_device, StorageController::ATTR_NAME_BOOT_VOLUME_SECONDARY, volume);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_BOOT_VOLUME_SECONDARY, volume);
     m_bootVolumeSecondary = ScriptModel::getLogicalDriveNumberById(m_device, volume);
-    getPrivateAttributeText(m_device, StorageController::ATTR_NAME_HAS_SPLITCACHE, m_hasSplitCache);
-    if (m_hasSplitCache == StorageController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
-        getAttributeText(m_device, StorageController::ATTR_NAME_CACHE_SIZE_READ, m_readCache);
-        getAttributeText(m_device, StorageController::ATTR_NAME_CACHE_SIZE_WRITE, m_writeCache);
+    getPrivateAttributeText(m_device, StorageArrayController::ATTR_NAME_HAS_SPLITCACHE, m_hasSplitCache);
+    if (m_hasSplitCache == StorageArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
+        getAttributeText(m_device, StorageArrayController::ATTR_NAME_CACHE_SIZE_READ, m_readCache);
+        getAttributeText(m_device, StorageArrayController::ATTR_NAME_CACHE_SIZE_WRITE, m_writeCache);
     }
-    getAttributeText(m_device, StorageController::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
+    getAttributeText(m_device, StorageArrayController::ATTR_NAME_CONTROLLER_STATE, m_controllerState);
 }
 
 bool Controller::matchesIdentifier(std::string identifier) const
@@ -251,7 +253,7 @@ bool Controller::matchesIdentifier(std::string identifier) const
 
 bool Controller::needsUpdatedStorageModVersion() const
 {
-    return m_controllerState == StorageController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION;
+    return m_controllerState == StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION;
 }
 
 bool Controller::isLocal() const
@@ -277,7 +279,7 @@ bool Controller::SortPredicate(Controller const* a, Controller const* b)
 void Controller::writeHeading(std::FILE* file, bool xml) const
 {
     const char* label =
-        m_firmwareFamily == StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK
+        m_firmwareFamily == StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK
             ? "RAID Stack Version"
             : "FirmwareVersion";
     if (xml) {
@@ -311,18 +313,18 @@ void Controller::writeHeading(std::FILE* file, bool xml) const
 void Controller::writeIni(std::FILE* file) const
 {
     writeHeading(file, false);
-    if (m_status == StorageController::ATTR_VALUE_STATUS_NOT_OK &&
+    if (m_status == StorageArrayController::ATTR_VALUE_STATUS_NOT_OK &&
         m_controllerState ==
-            StorageController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
+            StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
         std::fprintf(file, "; APPLICATION UPGRADE REQUIRED: This controller has been configured with a more recent "
                            "version of software.\n");
         std::fprintf(file, "; \tTo prevent data loss, configuration changes to this controller are not allowed.\n");
         std::fprintf(file, "; \tPlease upgrade to the latest version to be able to configure this controller.\n");
         return;
     }
-    if (m_status == StorageController::ATTR_VALUE_STATUS_NOT_OK &&
+    if (m_status == StorageArrayController::ATTR_VALUE_STATUS_NOT_OK &&
         m_controllerState ==
-            StorageController::ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
+            StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
         std::fprintf(file, "; INCOMPATIBLE CACHE MODULE ATTACHED to this controller. \n");
         std::fprintf(file, "; Access to all storage connected to this controller has been disabled.\n");
         std::fprintf(file, "; Replace the Cache Module to re-enable all storage.\n");
@@ -334,7 +336,7 @@ void Controller::writeIni(std::FILE* file) const
 void Controller::writeSettingsIni(std::FILE* file) const
 {
     std::fprintf(file, "Controller= %s\n", iniValue(m_id).c_str());
-    if (m_hasSplitCache == StorageController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
+    if (m_hasSplitCache == StorageArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
         std::fprintf(file, "; ReadCache= %s\n", iniValue(m_readCache).c_str());
         std::fprintf(file, "; WriteCache= %s\n", iniValue(m_writeCache).c_str());
     } else if (!m_readCache.empty() && !m_writeCache.empty()) {
@@ -352,11 +354,12 @@ void Controller::writeSettingsIni(std::FILE* file) const
         CaptureSetting::writeIni(file, "SurfaceScanDelay", m_surfaceScanDelay);
     }
     printIfSetting(file, "DriveWriteCache", m_driveWriteCache);
-    if (m_noBatteryWriteCacheSupported == StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
+    if (m_noBatteryWriteCacheSupported ==
+        StorageArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
         printIfSetting(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
     printIfSetting(file, "BootVolumePrimary", m_bootVolumePrimary);
     printIfSetting(file, "BootVolumeSecondary", m_bootVolumeSecondary);
-    if (m_aceEnabled == StorageController::ATTR_VALUE_ACE_ENABLED_TRUE) {
+    if (m_aceEnabled == StorageArrayController::ATTR_VALUE_ACE_ENABLED_TRUE) {
         printIfSetting(file, "MNPDelay", m_mnpDelay);
         printIfSetting(file, "IRPEnable", m_irpEnable);
         printIfSetting(file, "DPOEnable", m_dpoEnable);
@@ -371,7 +374,7 @@ void Controller::writeSettingsIni(std::FILE* file) const
     if (!m_predictiveSpareRebuild.empty())
         std::fprintf(file, "PredictiveSpareActivation= %s\n",
                      m_predictiveSpareRebuild ==
-                             StorageController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED
+                             StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED
                          ? "Enable"
                          : "Disable");
     if (!m_unassignedDrives.empty()) {
@@ -391,15 +394,16 @@ void Controller::writeSettingsIni(std::FILE* file) const
 void Controller::writeXml(std::FILE* file) const
 {
     writeHeading(file, true);
-    if (m_status == StorageController::ATTR_VALUE_STATUS_NOT_OK &&
+    if (m_status == StorageArrayController::ATTR_VALUE_STATUS_NOT_OK &&
         m_controllerState ==
-            StorageController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
+            StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION) {
         std::fprintf(file, "\t<!-- APPLICATION UPGRADE REQUIRED: This controller has been configured with a more "
                            "recent version of software. To prevent data loss, configuration changes to this "
                            "controller are not allowed. Please upgrade to the latest version to be able to "
                            "configure this controller.-->\n");
-    } else if (m_status == StorageController::ATTR_VALUE_STATUS_NOT_OK &&
-               m_controllerState == StorageController::ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
+    } else if (m_status == StorageArrayController::ATTR_VALUE_STATUS_NOT_OK &&
+               m_controllerState ==
+                   StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED) {
         std::fprintf(file, "\t<!-- INCOMPATIBLE CACHE MODULE ATTACHED to this controller. Access to all storage "
                            "connected to this controller has been disabled. Replace the Cache Module to re-enable "
                            "all storage.-->\n");
@@ -411,7 +415,7 @@ void Controller::writeXml(std::FILE* file) const
 
 void Controller::writeSettingsXml(std::FILE* file) const
 {
-    if (m_hasSplitCache == StorageController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
+    if (m_hasSplitCache == StorageArrayController::ATTR_VALUE_HAS_SPLITCACHE_TRUE) {
         std::fprintf(file, "\t<!-- ReadCache %s -->\n", xmlComment(m_readCache).c_str());
         std::fprintf(file, "\t<!-- WriteCache %s -->\n", xmlComment(m_writeCache).c_str());
     } else if (!m_readCache.empty() && !m_writeCache.empty()) {
@@ -429,11 +433,12 @@ void Controller::writeSettingsXml(std::FILE* file) const
         CaptureSetting::writeXml(file, "\t", "SurfaceScanDelay", m_surfaceScanDelay);
     }
     printIfSettingXml(file, "DriveWriteCache", m_driveWriteCache);
-    if (m_noBatteryWriteCacheSupported == StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
+    if (m_noBatteryWriteCacheSupported ==
+        StorageArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE)
         printIfSettingXml(file, "NoBatteryWriteCache", m_noBatteryWriteCache);
     printIfSettingXml(file, "BootVolumePrimary", m_bootVolumePrimary);
     printIfSettingXml(file, "BootVolumeSecondary", m_bootVolumeSecondary);
-    if (m_aceEnabled == StorageController::ATTR_VALUE_ACE_ENABLED_TRUE) {
+    if (m_aceEnabled == StorageArrayController::ATTR_VALUE_ACE_ENABLED_TRUE) {
         printIfSettingXml(file, "MNPDelay", m_mnpDelay);
         printIfSettingXml(file, "IRPEnable", m_irpEnable);
         printIfSettingXml(file, "DPOEnable", m_dpoEnable);
@@ -443,7 +448,7 @@ void Controller::writeSettingsXml(std::FILE* file) const
     if (!m_predictiveSpareRebuild.empty())
         std::fprintf(file, "\t<PredictiveSpareActivation>%s</PredictiveSpareActivation>\n",
                      m_predictiveSpareRebuild ==
-                             StorageController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED
+                             StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED
                          ? "Enable"
                          : "Disable");
     printIfSettingXml(file, "ChassisName", m_chassisName);

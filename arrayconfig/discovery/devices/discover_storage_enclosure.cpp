@@ -32,7 +32,7 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 
-namespace StorageEnclosureNames = Interface::StorageMod::StorageEnclosure;
+namespace StorageStorageEnclosure = Interface::StorageMod::StorageEnclosure;
 
 namespace Operations {
 
@@ -79,32 +79,32 @@ BoxStates statesOf(const ALARM_STRUCTURE& alarm)
     const std::uint8_t v = alarm.bValidAlarmBits;
     BoxStates states;
     if (bit(v, 0))
-        states.fan = bit(a, 4)   ? StorageEnclosureNames::ATTR_VALUE_FAN_STATUS_DEGRADED
-                     : bit(a, 0) ? StorageEnclosureNames::ATTR_VALUE_FAN_STATUS_FAILURE
-                                 : StorageEnclosureNames::ATTR_VALUE_FAN_STATUS_OK;
-    states.power = !bit(v, 3) ? StorageEnclosureNames::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT
+        states.fan = bit(a, 4)   ? StorageStorageEnclosure::ATTR_VALUE_FAN_STATUS_DEGRADED
+                     : bit(a, 0) ? StorageStorageEnclosure::ATTR_VALUE_FAN_STATUS_FAILURE
+                                 : StorageStorageEnclosure::ATTR_VALUE_FAN_STATUS_OK;
+    states.power = !bit(v, 3) ? StorageStorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT
                    : bit(a, 3)
-                       ? StorageEnclosureNames::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED
-                       : StorageEnclosureNames::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT;
+                       ? StorageStorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED
+                       : StorageStorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT;
     if (bit(v, 1))
         states.temperature =
-            bit(t, 0)   ? StorageEnclosureNames::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION
-            : bit(t, 1) ? StorageEnclosureNames::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION
-                        : StorageEnclosureNames::ATTR_VALUE_TEMPERATURE_STATUS_OK;
+            bit(t, 0)   ? StorageStorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION
+            : bit(t, 1) ? StorageStorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION
+                        : StorageStorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_OK;
     return states;
 }
 
 bool critical(const BoxStates& s)
 {
-    return s.fan == StorageEnclosureNames::ATTR_VALUE_FAN_STATUS_FAILURE ||
-           s.temperature == StorageEnclosureNames::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION;
+    return s.fan == StorageStorageEnclosure::ATTR_VALUE_FAN_STATUS_FAILURE ||
+           s.temperature == StorageStorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION;
 }
 
 bool degraded(const BoxStates& s)
 {
-    return s.fan == StorageEnclosureNames::ATTR_VALUE_FAN_STATUS_DEGRADED ||
-           s.power == StorageEnclosureNames::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
-           s.temperature == StorageEnclosureNames::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION;
+    return s.fan == StorageStorageEnclosure::ATTR_VALUE_FAN_STATUS_DEGRADED ||
+           s.power == StorageStorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
+           s.temperature == StorageStorageEnclosure::ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION;
 }
 
 Common::list<Common::shared_ptr<Core::Device> > enclosuresBelow(Core::Device& device)
@@ -116,7 +116,7 @@ Common::list<Common::shared_ptr<Core::Device> > enclosuresBelow(Core::Device& de
     Core::DeviceFinder finder(self);
     finder.addCriterion(Core::AttributePair(
         Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(StorageEnclosureNames::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
+        Core::AttributeValue(StorageStorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
 }
@@ -244,35 +244,35 @@ private:
                 external ? Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_EXTERNAL
                          : Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_INTERNAL);
         if (!m_sas)
-            publish(*enclosure, StorageEnclosureNames::ATTR_NAME_BUS_MODE,
+            publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_BUS_MODE,
                     box.boxInquiryData.sProductID[DUPLEX_MARK_POSITION] == 'D'
-                        ? StorageEnclosureNames::ATTR_VALUE_BUS_MODE_DUPLEX
-                        : StorageEnclosureNames::ATTR_VALUE_BUS_MODE_SIMPLEX);
-        publish(*enclosure, StorageEnclosureNames::ATTR_NAME_FAN_STATUS, states.fan);
-        publish(*enclosure, StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
-        publish(*enclosure, StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
+                        ? StorageStorageEnclosure::ATTR_VALUE_BUS_MODE_DUPLEX
+                        : StorageStorageEnclosure::ATTR_VALUE_BUS_MODE_SIMPLEX);
+        publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_FAN_STATUS, states.fan);
+        publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
+        publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
         publish(*enclosure, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                critical(states)   ? StorageEnclosureNames::ATTR_VALUE_STATUS_CRITICAL
-                : degraded(states) ? StorageEnclosureNames::ATTR_VALUE_STATUS_DEGRADED
+                critical(states)   ? StorageStorageEnclosure::ATTR_VALUE_STATUS_CRITICAL
+                : degraded(states) ? StorageStorageEnclosure::ATTR_VALUE_STATUS_DEGRADED
                                    : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         if (box.bRedundantPathPresentMap != 0 || box.bRedundantPathFailureMap != 0)
             publishDirect(
-                *enclosure, StorageEnclosureNames::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                *enclosure, StorageStorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS,
                 box.bRedundantPathFailureMap != 0
-                    ? StorageEnclosureNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                    ? StorageStorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
                 : (bit(box.wConnectionFlags, 13) || bit(box.wConnectionFlags, 14))
-                    ? StorageEnclosureNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED
-                    : StorageEnclosureNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+                    ? StorageStorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED
+                    : StorageStorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
         if (m_sas) {
-            publishDirect(*enclosure, StorageEnclosureNames::ATTR_NAME_PORT,
+            publishDirect(*enclosure, StorageStorageEnclosure::ATTR_NAME_PORT,
                           printableText(box.sPhysicalPort, sizeof(box.sPhysicalPort)));
             enclosure->publishPrivateAttribute(Core::PrivateAttributePair(
-                StorageEnclosureNames::ATTR_NAME_BOX_INDEX, Common::Any(first)));
+                StorageStorageEnclosure::ATTR_NAME_BOX_INDEX, Common::Any(first)));
             if (box.bInquiryValid != 0) {
                 const BOX_INQUIRY_DATA& inquiry = box.boxInquiryData;
-                publishDirect(*enclosure, StorageEnclosureNames::ATTR_NAME_PRODUCT_ID,
+                publishDirect(*enclosure, StorageStorageEnclosure::ATTR_NAME_PRODUCT_ID,
                               printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
-                publishDirect(*enclosure, StorageEnclosureNames::ATTR_NAME_VENDOR_ID,
+                publishDirect(*enclosure, StorageStorageEnclosure::ATTR_NAME_VENDOR_ID,
                               printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
                 publishDirect(*enclosure, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
                               printableText(inquiry.sProductRevision, sizeof(inquiry.sProductRevision)));
@@ -302,23 +302,23 @@ private:
             if (!bit(listed, i))
                 continue;
             Common::map<Common::string, Core::AttributeValue> entry;
-            entry[Common::string(StorageEnclosureNames::ATTR_NAME_PORT)] =
+            entry[Common::string(StorageStorageEnclosure::ATTR_NAME_PORT)] =
                 Core::AttributeValue(printableText(ports[i], 2));
-            entry[Common::string(StorageEnclosureNames::ATTR_NAME_BOX)] = Core::AttributeValue(decimal(boxes[i]));
-            entry[Common::string(StorageEnclosureNames::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
+            entry[Common::string(StorageStorageEnclosure::ATTR_NAME_BOX)] = Core::AttributeValue(decimal(boxes[i]));
+            entry[Common::string(StorageStorageEnclosure::ATTR_NAME_MULTI_DOMAIN_STATUS)] =
                 Core::AttributeValue(Common::Any(static_cast<const char*>(
                     bit(box.bRedundantPathFailureMap, i)
-                        ? StorageEnclosureNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                        : StorageEnclosureNames::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
-            entry[Common::string(StorageEnclosureNames::ATTR_NAME_IS_PATH_ACTIVE)] =
+                        ? StorageStorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                        : StorageStorageEnclosure::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
+            entry[Common::string(StorageStorageEnclosure::ATTR_NAME_IS_PATH_ACTIVE)] =
                 Core::AttributeValue(Common::Any(static_cast<const char*>(
                     box.bActivePathNumber == i
-                        ? StorageEnclosureNames::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
-                        : StorageEnclosureNames::ATTR_VALUE_IS_PATH_ACTIVE_FALSE)));
+                        ? StorageStorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
+                        : StorageStorageEnclosure::ATTR_VALUE_IS_PATH_ACTIVE_FALSE)));
             paths.push_back(Core::AttributeValue(Common::Any(entry)));
         }
         Core::AttributePublisher::publishAttribute(
-            enclosure, Core::AttributePair(StorageEnclosureNames::ATTR_NAME_MULTI_DOMAIN_PATHS,
+            enclosure, Core::AttributePair(StorageStorageEnclosure::ATTR_NAME_MULTI_DOMAIN_PATHS,
                                            Core::AttributeValue(Common::Any(paths))));
     }
 
@@ -334,28 +334,28 @@ private:
         if (enclosure == nullptr)
             return;
         enclosure->addBoxPort(Schema::StorageEnclosure::BoxPort(first, second));
-        if (enclosure->hasAttribute(StorageEnclosureNames::ATTR_NAME_FAN_STATUS))
-            states.fan = enclosure->getValueString(StorageEnclosureNames::ATTR_NAME_FAN_STATUS);
+        if (enclosure->hasAttribute(StorageStorageEnclosure::ATTR_NAME_FAN_STATUS))
+            states.fan = enclosure->getValueString(StorageStorageEnclosure::ATTR_NAME_FAN_STATUS);
         else
-            publish(*enclosure, StorageEnclosureNames::ATTR_NAME_FAN_STATUS, states.fan);
-        if (hasText(*enclosure, StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS,
-                    StorageEnclosureNames::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT) ||
-            !enclosure->hasAttribute(StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS))
-            publish(*enclosure, StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
+            publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_FAN_STATUS, states.fan);
+        if (hasText(*enclosure, StorageStorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS,
+                    StorageStorageEnclosure::ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT) ||
+            !enclosure->hasAttribute(StorageStorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS))
+            publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
         else
-            states.power = enclosure->getValueString(StorageEnclosureNames::ATTR_NAME_POWER_SUPPLY_STATUS);
-        if (enclosure->hasAttribute(StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS))
-            states.temperature = enclosure->getValueString(StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS);
+            states.power = enclosure->getValueString(StorageStorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS);
+        if (enclosure->hasAttribute(StorageStorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS))
+            states.temperature = enclosure->getValueString(StorageStorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS);
         else
-            publish(*enclosure, StorageEnclosureNames::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
+            publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
         // Degraded is tested first for a box seen again.
         publish(*enclosure, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                degraded(states)   ? StorageEnclosureNames::ATTR_VALUE_STATUS_DEGRADED
-                : critical(states) ? StorageEnclosureNames::ATTR_VALUE_STATUS_CRITICAL
+                degraded(states)   ? StorageStorageEnclosure::ATTR_VALUE_STATUS_DEGRADED
+                : critical(states) ? StorageStorageEnclosure::ATTR_VALUE_STATUS_CRITICAL
                                    : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         if (m_sas)
             enclosure->publishPrivateAttribute(Core::PrivateAttributePair(
-                StorageEnclosureNames::ATTR_NAME_BOX_INDEX, Common::Any(first)));
+                StorageStorageEnclosure::ATTR_NAME_BOX_INDEX, Common::Any(first)));
     }
 
     Core::Device& m_device;
@@ -375,7 +375,7 @@ Core::OperationReturn discoverEnclosures(Core::Device& device, ConcreteBMICDevic
     if (!sendCommandPublishStatus(identify, access, result)) {
         // A controller that does not answer identify has not lost its
         // enclosures: they stay, and the failure is reported.
-        keepKnownChildren(device, StorageEnclosureNames::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+        keepKnownChildren(device, StorageStorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
         return result;
     }
     EnclosureWalk(device, access, *identify.payload(), existing).run();
@@ -463,26 +463,26 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
         Common::shared_ptr<Core::Device> cage(new Schema::DriveCage(
             pair->first, pair->second, printableText(box.sPhysicalPort, sizeof(box.sPhysicalPort)), drives));
         const BOX_INQUIRY_DATA& inquiry = box.boxInquiryData;
-        publish(*cage, StorageEnclosureNames::ATTR_NAME_PRODUCT_ID,
+        publish(*cage, StorageStorageEnclosure::ATTR_NAME_PRODUCT_ID,
                 printableText(inquiry.sProductID, sizeof(inquiry.sProductID)));
-        publish(*cage, StorageEnclosureNames::ATTR_NAME_VENDOR_ID,
+        publish(*cage, StorageStorageEnclosure::ATTR_NAME_VENDOR_ID,
                 printableText(inquiry.sVendorID, sizeof(inquiry.sVendorID)));
         publish(*cage, Interface::StorageMod::SEP::ATTR_NAME_FIRMWARE_REVISION,
                 printableText(inquiry.sProductRevision, sizeof(inquiry.sProductRevision)));
         if (sas) {
-            publish(*cage, StorageEnclosureNames::ATTR_NAME_DRIVE_BAYS, decimal(box.bBayCount));
+            publish(*cage, StorageStorageEnclosure::ATTR_NAME_DRIVE_BAYS, decimal(box.bBayCount));
         } else {
             const char count = inquiry.sProductID[BAY_COUNT_POSITION];
             const auto bays = static_cast<std::uint8_t>(count >= '0' && count <= '9' ? count - '0' : count - 55);
-            publish(*cage, StorageEnclosureNames::ATTR_NAME_DRIVE_BAYS, decimal(bays));
+            publish(*cage, StorageStorageEnclosure::ATTR_NAME_DRIVE_BAYS, decimal(bays));
             const char mark = inquiry.sProductID[DUPLEX_MARK_POSITION];
             const char half = inquiry.sProductID[DUPLEX_HALF_POSITION];
             if (mark == 'D' && half == 'B')
-                publish(*cage, StorageEnclosureNames::ATTR_NAME_DUPLEX_LOCATION,
-                        StorageEnclosureNames::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM);
+                publish(*cage, StorageStorageEnclosure::ATTR_NAME_DUPLEX_LOCATION,
+                        StorageStorageEnclosure::ATTR_VALUE_DUPLEX_LOCATION_BOTTOM);
             else if (mark == 'D' && half == 'T')
-                publish(*cage, StorageEnclosureNames::ATTR_NAME_DUPLEX_LOCATION,
-                        StorageEnclosureNames::ATTR_VALUE_DUPLEX_LOCATION_TOP);
+                publish(*cage, StorageStorageEnclosure::ATTR_NAME_DUPLEX_LOCATION,
+                        StorageStorageEnclosure::ATTR_VALUE_DUPLEX_LOCATION_TOP);
         }
         publish(*cage, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                 Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
@@ -493,7 +493,7 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
 
 Common::string DiscoverDriveCage::getName() const
 {
-    return Common::string(StorageEnclosureNames::OPERATION_DISCOVER_DRIVE_CAGES);
+    return Common::string(StorageStorageEnclosure::OPERATION_DISCOVER_DRIVE_CAGES);
 }
 
 int DiscoverDriveCage::getKind() const

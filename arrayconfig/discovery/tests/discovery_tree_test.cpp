@@ -20,7 +20,7 @@
 #include "schema/storage_system.h"
 #include "testing/stand_in_run.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace discovery_tree_test {
 
@@ -66,25 +66,28 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     if (controllers.size() == 2) {
         const Ptr& named = controllers[0];
         expectText(checks, named, "ATTR_NAME_UNIQUE_ID", "AC:PCKRA0BRH5Z001");
-        expectText(checks, named, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_LOCAL);
-        expectText(checks, named, StorageController::ATTR_NAME_BUS_TYPE, StorageController::ATTR_VALUE_BUS_TYPE_PCI);
-        expectText(checks, named, StorageController::ATTR_NAME_SLOT, "3");
-        expectText(checks, named, StorageController::ATTR_NAME_PCI_BUS, "3");
-        expectText(checks, named, StorageController::ATTR_NAME_SUBSYSTEM_ID, ORVANTE_BOARD);
-        expectText(checks, named, StorageController::ATTR_NAME_CONTROLLER_NAME,
+        expectText(checks, named, StorageArrayController::ATTR_NAME_LOCATION,
+                   StorageArrayController::ATTR_VALUE_LOCATION_LOCAL);
+        expectText(checks, named, StorageArrayController::ATTR_NAME_BUS_TYPE,
+                   StorageArrayController::ATTR_VALUE_BUS_TYPE_PCI);
+        expectText(checks, named, StorageArrayController::ATTR_NAME_SLOT, "3");
+        expectText(checks, named, StorageArrayController::ATTR_NAME_PCI_BUS, "3");
+        expectText(checks, named, StorageArrayController::ATTR_NAME_SUBSYSTEM_ID, ORVANTE_BOARD);
+        expectText(checks, named, StorageArrayController::ATTR_NAME_CONTROLLER_NAME,
                    "ATTR_VALUE_CONTROLLER_NAME_ORVANTE");
-        expectText(checks, named, StorageController::ATTR_NAME_FIRMWARE_VERSION, "7.00");
+        expectText(checks, named, StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, "7.00");
         expectText(checks, named, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT, "");
 
         const Ptr& located = controllers[1];
         expectText(checks, located, "ATTR_NAME_UNIQUE_ID", "AC:0_5_0_0");
-        expectText(checks, located, StorageController::ATTR_NAME_SLOT, StorageController::ATTR_VALUE_SLOT_UNKNOWN);
-        expectText(checks, located, StorageController::ATTR_NAME_SUBSYSTEM_ID, SLOT_SUFFIX_BOARD);
+        expectText(checks, located, StorageArrayController::ATTR_NAME_SLOT,
+                   StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN);
+        expectText(checks, located, StorageArrayController::ATTR_NAME_SUBSYSTEM_ID, SLOT_SUFFIX_BOARD);
         expectText(checks, located, Interface::PresentationMod::StorageSystem::ATTR_NAME_BLADE_SLOT, "2");
-        expectText(checks, located, StorageController::ATTR_NAME_CONTROLLER_NAME,
+        expectText(checks, located, StorageArrayController::ATTR_NAME_CONTROLLER_NAME,
                    "ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM");
         // Not of the dotted family: the revision stays as the controller gave it.
-        expectText(checks, located, StorageController::ATTR_NAME_FIRMWARE_VERSION, "1234");
+        expectText(checks, located, StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, "1234");
     }
 
     // A second run finds the same controllers again and keeps the objects.
@@ -122,15 +125,15 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
         const std::vector<Ptr> remotes = childrenOfType(system, CONTROLLER_TYPE);
         checks.expect(remotes.size() == 2, "two remote controllers");
         for (const Ptr& remote : remotes) {
-            expectText(checks, remote, StorageController::ATTR_NAME_LOCATION,
-                       StorageController::ATTR_VALUE_LOCATION_REMOTE);
-            expectText(checks, remote, StorageController::ATTR_NAME_BUS_TYPE,
-                       StorageController::ATTR_VALUE_BUS_TYPE_FIBRE);
-            expectText(checks, remote, StorageController::ATTR_NAME_CONTROLLER_NAME,
+            expectText(checks, remote, StorageArrayController::ATTR_NAME_LOCATION,
+                       StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
+            expectText(checks, remote, StorageArrayController::ATTR_NAME_BUS_TYPE,
+                       StorageArrayController::ATTR_VALUE_BUS_TYPE_FIBRE);
+            expectText(checks, remote, StorageArrayController::ATTR_NAME_CONTROLLER_NAME,
                        "ATTR_VALUE_CONTROLLER_NAME_KESTRAL");
             // The storage systems' controller family shows its revision dotted.
-            expectText(checks, remote, StorageController::ATTR_NAME_FIRMWARE_VERSION, "1.50");
-            expectText(checks, remote, StorageController::ATTR_NAME_HBA_PORT, "");
+            expectText(checks, remote, StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, "1.50");
+            expectText(checks, remote, StorageArrayController::ATTR_NAME_HBA_PORT, "");
         }
         if (remotes.size() == 2) {
             expectText(checks, remotes[0], "ATTR_NAME_UNIQUE_ID", "AC:PVA2040B0002");
@@ -164,7 +167,7 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     const std::vector<Ptr> controllers = childrenOfType(root, CONTROLLER_TYPE);
     checks.expect(controllers.size() == 2, "the controller is kept without its version");
     if (controllers.size() == 2)
-        expectText(checks, controllers[1], StorageController::ATTR_NAME_FIRMWARE_VERSION, "");
+        expectText(checks, controllers[1], StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, "");
     checks.finish();
 }
 
@@ -178,7 +181,7 @@ const char SLOT_SUFFIX_BOARD[] = "361758986"; // 0x1590010A
     for (const Core::OperationReturn& result : results)
         reported = reported ||
                    result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
-                       StorageController::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER;
+                       StorageArrayController::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER;
     checks.expect(reported, "the reason is in the result");
     const std::vector<Ptr> systems = childrenOfType(root, STORAGE_SYSTEM_TYPE);
     checks.expect(systems.size() == 1, "no system keyed by an empty serial number");

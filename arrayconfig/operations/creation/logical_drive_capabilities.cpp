@@ -21,7 +21,7 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
-namespace ConfigController = Interface::ConfigMod::ArrayController;
+namespace ConfigArrayController = Interface::ConfigMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -179,9 +179,9 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
     root->publishCapability(
         closedClass(StorageLogicalDrive::ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, "NO"));
     root->publishCapability(closedClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE,
-                                        {ConfigController::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
-                                         ConfigController::ATTR_VALUE_VOLUME_VISIBLE_FALSE},
-                                        ConfigController::ATTR_VALUE_VOLUME_VISIBLE_TRUE));
+                                        {ConfigArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE,
+                                         ConfigArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE},
+                                        ConfigArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE));
     // Without an array controller there is no description to offer from.
     if (!array || !owner || !arrayController)
         return root;
@@ -272,9 +272,9 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                         if (parity && rapidParity)
                             levelInstance->publishCapability(closedClass(
                                 Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
-                                {ConfigController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
+                                {ConfigArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
                                  Interface::StorageMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
-                                ConfigController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT));
+                                ConfigArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT));
                         Core::CapabilityFinder defaults(stripeClass);
                         defaults.addCriterion(Core::AttributePair(
                             Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
@@ -321,8 +321,8 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
             Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
             Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
         !arrayController->hasAttributeWithValue(
-            ConfigController::ATTR_NAME_CACHE_STATE,
-            ConfigController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED);
+            ConfigArrayController::ATTR_NAME_CACHE_STATE,
+            ConfigArrayController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED);
     const bool flashCache = arrayController->hasPrivateAttributeWithValue(
                                 Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                 Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) &&

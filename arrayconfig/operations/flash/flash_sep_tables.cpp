@@ -14,7 +14,7 @@
 #include "schema/controller_status_filters.h"
 #include "schema/sep.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace Operations {
@@ -106,21 +106,21 @@ struct ControllerRow {
 };
 
 const ControllerRow CONTROLLER_ROWS[] = {
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_ASHCOMBE, nullptr, 1.94f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_BELLHAVEN, nullptr, 1.72f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK, nullptr, 1.94f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS, nullptr, 1.94f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_CROSSLY, nullptr, 1.94f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_DRAYMOND, nullptr, 1.94f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE, nullptr, 1.54f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_ELDERWYN, nullptr, 1.54f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_FARRISH, nullptr, 1.54f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_FOXLEY, nullptr, 1.54f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_GLENHOLT, nullptr, 2.49f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM, nullptr, 1.54f},
-    {StorageController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY, nullptr, 1.54f},
-    {nullptr, StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN, 1.54f},
-    {nullptr, StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_ASHCOMBE, nullptr, 1.94f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_BELLHAVEN, nullptr, 1.72f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_BRAMWICK, nullptr, 1.94f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_CALDRESS, nullptr, 1.94f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_CROSSLY, nullptr, 1.94f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_DRAYMOND, nullptr, 1.94f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_EASTMERE, nullptr, 1.54f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_ELDERWYN, nullptr, 1.54f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_FARRISH, nullptr, 1.54f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_FOXLEY, nullptr, 1.54f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_GLENHOLT, nullptr, 2.49f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_GRANTHOLM, nullptr, 1.54f},
+    {StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_HARROWAY, nullptr, 1.54f},
+    {nullptr, StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_HALDEN, 1.54f},
+    {nullptr, StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK, 0.02f},
 };
 
 bool isFlashError(const Core::OperationReturn& result)
@@ -196,14 +196,14 @@ bool controllerFirmwareAllowsSEPs(const Core::Device& controller)
 {
     float version = 0.0f;
     Common::string model;
-    if (controller.hasAttribute(StorageController::ATTR_NAME_FIRMWARE_VERSION)) {
+    if (controller.hasAttribute(StorageArrayController::ATTR_NAME_FIRMWARE_VERSION)) {
         version = Schema::SEP::revisionToNumber(
-            controller.getValueString(StorageController::ATTR_NAME_FIRMWARE_VERSION));
-        model = controller.getValueString(StorageController::ATTR_NAME_CONTROLLER_NAME);
+            controller.getValueString(StorageArrayController::ATTR_NAME_FIRMWARE_VERSION));
+        model = controller.getValueString(StorageArrayController::ATTR_NAME_CONTROLLER_NAME);
     }
     Common::string family;
-    if (controller.hasPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
-        family = controller.getPrivateAttribute(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
+    if (controller.hasPrivateAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY))
+        family = controller.getPrivateAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)
                 .toString();
     for (const ControllerRow& row : CONTROLLER_ROWS) {
         const bool matches = row.model != nullptr ? model == row.model : family == row.family;

@@ -16,7 +16,7 @@
 #include "operations/settings_support.h"
 #include "schema/owning_controller.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -39,25 +39,25 @@ struct FlagSetting {
 };
 
 const FlagSetting FLAG_SETTINGS[] = {
-    {StorageController::ATTR_NAME_RAID1_WRITE_BUFFERING,
-     StorageController::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
-     StorageController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE, 5, 0x40, true},
-    {StorageController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
-     StorageController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
-     StorageController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE, 5,
+    {StorageArrayController::ATTR_NAME_RAID1_WRITE_BUFFERING,
+     StorageArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+     StorageArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE, 5, 0x40, true},
+    {StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+     StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+     StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE, 5,
      0x10, true},
-    {StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-     StorageController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
-     StorageController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 0x08, true},
-    {StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
-     StorageController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
-     StorageController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED, 5, 0x04, true},
-    {StorageController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-     StorageController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-     StorageController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE, 5, 0x80, false},
-    {StorageController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
-     StorageController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
-     StorageController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED, 125, 0x40, true},
+    {StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+     StorageArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+     StorageArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 0x08, true},
+    {StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+     StorageArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+     StorageArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED, 5, 0x04, true},
+    {StorageArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+     StorageArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+     StorageArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE, 5, 0x80, false},
+    {StorageArrayController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
+     StorageArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+     StorageArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED, 125, 0x40, true},
 };
 
 struct QueueDepth {
@@ -67,12 +67,12 @@ struct QueueDepth {
 
 // In the order the argument tree offers them.
 const QueueDepth QUEUE_DEPTHS[] = {
-    {StorageController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, QUEUE_DEPTH_AUTOMATIC},
-    {StorageController::ATTR_VALUE_QUEUE_DEPTH_32, 32},
-    {StorageController::ATTR_VALUE_QUEUE_DEPTH_16, 16},
-    {StorageController::ATTR_VALUE_QUEUE_DEPTH_8, 8},
-    {StorageController::ATTR_VALUE_QUEUE_DEPTH_4, 4},
-    {StorageController::ATTR_VALUE_QUEUE_DEPTH_2, 2},
+    {StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, QUEUE_DEPTH_AUTOMATIC},
+    {StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_32, 32},
+    {StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_16, 16},
+    {StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_8, 8},
+    {StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_4, 4},
+    {StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_2, 2},
 };
 
 bool queueDepthOf(const Common::string& text, std::uint16_t& depth)
@@ -104,8 +104,8 @@ public:
             return result;
         const Settings::DevicePtr controller = Settings::arrayControllerAtOrBelow(findOwningController(device));
         if (!controller || !controller->hasPrivateAttributeWithValue(
-                               StorageController::ATTR_NAME_VOD_SUPPORTED,
-                               StorageController::ATTR_VALUE_VOD_SUPPORTED_TRUE))
+                               StorageArrayController::ATTR_NAME_VOD_SUPPORTED,
+                               StorageArrayController::ATTR_VALUE_VOD_SUPPORTED_TRUE))
             result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED);
         return result;
@@ -141,78 +141,78 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::bu
     if (!device)
         return root;
     const auto text = [&device](const char* name) { return device->getValueString(name); };
-    if (device->hasAttribute(StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION))
+    if (device->hasAttribute(StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION))
         root->publishCapability(
-            twoValueClass(StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-                          StorageController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
-                          StorageController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
-                          StorageController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
-                          text(StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)));
-    root->publishCapability(twoValueClass(StorageController::ATTR_NAME_ELEVATOR_SORT,
-                                          StorageController::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
-                                          StorageController::ATTR_VALUE_ELEVATOR_SORT_DISABLED,
-                                          StorageController::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
-                                          text(StorageController::ATTR_NAME_ELEVATOR_SORT)));
-    if (device->hasAttribute(StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY))
+            twoValueClass(StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+                          StorageArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED,
+                          StorageArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                          StorageArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED,
+                          text(StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)));
+    root->publishCapability(twoValueClass(StorageArrayController::ATTR_NAME_ELEVATOR_SORT,
+                                          StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_DISABLED,
+                                          StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED,
+                                          text(StorageArrayController::ATTR_NAME_ELEVATOR_SORT)));
+    if (device->hasAttribute(StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY))
         root->publishCapability(
-            twoValueClass(StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
-                          StorageController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
-                          StorageController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
-                          StorageController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
-                          text(StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)));
-    if (device->hasAttribute(StorageController::ATTR_NAME_QUEUE_DEPTH)) {
+            twoValueClass(StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+                          StorageArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED,
+                          StorageArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                          StorageArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED,
+                          text(StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)));
+    if (device->hasAttribute(StorageArrayController::ATTR_NAME_QUEUE_DEPTH)) {
         const char* values[std::size(QUEUE_DEPTHS)];
         for (std::size_t i = 0; i < std::size(QUEUE_DEPTHS); ++i)
             values[i] = QUEUE_DEPTHS[i].value;
         root->publishCapability(Settings::enumerationClass(
-            StorageController::ATTR_NAME_QUEUE_DEPTH, values, std::size(values),
-            StorageController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
-            text(StorageController::ATTR_NAME_QUEUE_DEPTH)));
+            StorageArrayController::ATTR_NAME_QUEUE_DEPTH, values, std::size(values),
+            StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
+            text(StorageArrayController::ATTR_NAME_QUEUE_DEPTH)));
     }
-    if (device->hasAttribute(StorageController::ATTR_NAME_MNP_DELAY)) {
+    if (device->hasAttribute(StorageArrayController::ATTR_NAME_MNP_DELAY)) {
         CapabilityPtr delay =
-            Settings::argumentClass(StorageController::ATTR_NAME_MNP_DELAY,
+            Settings::argumentClass(StorageArrayController::ATTR_NAME_MNP_DELAY,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
         Settings::publishLimits(*delay, 0, MNP_DELAY_MAXIMUM);
-        Settings::addCurrentAndDefault(*delay, text(StorageController::ATTR_NAME_MNP_DELAY),
+        Settings::addCurrentAndDefault(*delay, text(StorageArrayController::ATTR_NAME_MNP_DELAY),
                                        Creation::unsignedText(MNP_DEFAULT));
         root->publishCapability(delay);
     }
     if (Interface::StorageMod::CapabilityMaskSwitches::m_EnableZRQMasking)
         return root;
     if (device->hasPrivateAttributeWithValue(
-            StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
+            StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
 
-                StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
+                StorageArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
         root->publishCapability(
-            twoValueClass(StorageController::ATTR_NAME_RAID1_WRITE_BUFFERING,
-                          StorageController::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
-                          StorageController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
-                          StorageController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
-                          text(StorageController::ATTR_NAME_RAID1_WRITE_BUFFERING)));
+            twoValueClass(StorageArrayController::ATTR_NAME_RAID1_WRITE_BUFFERING,
+                          StorageArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
+                          StorageArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                          StorageArrayController::ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE,
+                          text(StorageArrayController::ATTR_NAME_RAID1_WRITE_BUFFERING)));
     if (device->hasPrivateAttributeWithValue(
 
-                StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
+                StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
 
-                StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
+                StorageArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
         root->publishCapability(twoValueClass(
-            StorageController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
-            StorageController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
-            StorageController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
-            StorageController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
-            text(StorageController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION)));
+            StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION,
+            StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_TRUE,
+            StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+            StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE,
+            text(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION)));
     root->publishCapability(
-        twoValueClass(StorageController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
-                      StorageController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
-                      StorageController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
-                      StorageController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
-                      text(StorageController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS)));
+        twoValueClass(StorageArrayController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
+                      StorageArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED,
+                      StorageArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                      StorageArrayController::ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED,
+                      text(StorageArrayController::ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS)));
     root->publishCapability(
-        twoValueClass(StorageController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-                      StorageController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-                      StorageController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE,
-                      StorageController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
-                      text(StorageController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING)));
+        twoValueClass(StorageArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+                      StorageArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                      StorageArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE,
+                      StorageArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+                      text(StorageArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING)));
     return root;
 }
 
@@ -233,27 +233,27 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevic
     // is sent: a misspelt value must not turn into automatic, disabled or a
     // delay of 0 (analysis off).
     std::uint16_t depth = QUEUE_DEPTH_AUTOMATIC;
-    if (hasArgument(StorageController::ATTR_NAME_QUEUE_DEPTH) &&
-        !queueDepthOf(getArgumentString(StorageController::ATTR_NAME_QUEUE_DEPTH), depth)) {
+    if (hasArgument(StorageArrayController::ATTR_NAME_QUEUE_DEPTH) &&
+        !queueDepthOf(getArgumentString(StorageArrayController::ATTR_NAME_QUEUE_DEPTH), depth)) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          StorageController::ATTR_NAME_QUEUE_DEPTH, result);
+                          StorageArrayController::ATTR_NAME_QUEUE_DEPTH, result);
         return result;
     }
-    const Common::string elevator = getArgumentString(StorageController::ATTR_NAME_ELEVATOR_SORT);
-    if (hasArgument(StorageController::ATTR_NAME_ELEVATOR_SORT) &&
-        elevator != StorageController::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
-        elevator != StorageController::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
+    const Common::string elevator = getArgumentString(StorageArrayController::ATTR_NAME_ELEVATOR_SORT);
+    if (hasArgument(StorageArrayController::ATTR_NAME_ELEVATOR_SORT) &&
+        elevator != StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
+        elevator != StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          StorageController::ATTR_NAME_ELEVATOR_SORT, result);
+                          StorageArrayController::ATTR_NAME_ELEVATOR_SORT, result);
         return result;
     }
     std::uint64_t delay = 0;
-    const bool delayGiven = hasArgument(StorageController::ATTR_NAME_MNP_DELAY);
+    const bool delayGiven = hasArgument(StorageArrayController::ATTR_NAME_MNP_DELAY);
     if (delayGiven &&
-        !Creation::parseBoundedDecimal(getArgumentString(StorageController::ATTR_NAME_MNP_DELAY),
+        !Creation::parseBoundedDecimal(getArgumentString(StorageArrayController::ATTR_NAME_MNP_DELAY),
                                        MNP_DELAY_MAXIMUM, delay)) {
         setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          StorageController::ATTR_NAME_MNP_DELAY, result);
+                          StorageArrayController::ATTR_NAME_MNP_DELAY, result);
         return result;
     }
 
@@ -268,11 +268,11 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevic
                                                                : bytes[flag.offset] & ~flag.bit);
             changed = true;
         }
-        if (hasArgument(StorageController::ATTR_NAME_ELEVATOR_SORT)) {
-            block.bElevatorState = elevator == StorageController::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
+        if (hasArgument(StorageArrayController::ATTR_NAME_ELEVATOR_SORT)) {
+            block.bElevatorState = elevator == StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
             changed = true;
         }
-        if (hasArgument(StorageController::ATTR_NAME_QUEUE_DEPTH)) {
+        if (hasArgument(StorageArrayController::ATTR_NAME_QUEUE_DEPTH)) {
             block.wQueueDepth = depth;
             changed = true;
         }

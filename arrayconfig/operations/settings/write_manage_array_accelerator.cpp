@@ -27,7 +27,7 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -66,7 +66,7 @@ bool isIoBypass(const DevicePtr& drive)
 {
     return drive->hasAttributeWithValue(
         StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-        StorageController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
+        StorageArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
 }
 
 bool acceleratorOn(const DevicePtr& drive)
@@ -117,17 +117,17 @@ public:
         if (!controller)
             return result;
         if (controller->hasAttributeWithValue(
-                StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
-                StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)) {
+                StorageArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                StorageArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)) {
             if (controller->hasAttributeWithValue(
                     Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_STATE,
                     Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))
                 return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_WAS_HOT_REMOVED);
         } else if (!controller->hasPrivateAttributeWithValue(
-                       StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                       StorageController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) ||
+                       StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                       StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) ||
                    controller->getValueString(
-                       StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) == "0") {
+                       StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) == "0") {
             return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
         }
         result = Settings::controllerSettingsFilter(device, true);
@@ -190,25 +190,25 @@ Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::buildCapabilit
                                   acceleratorOn(drive), acceleratorOn(drive));
     root->publishCapability(drives);
     if (device->hasPrivateAttributeWithValue(
-            StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-            StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE) &&
-        device->hasAttributeWithValue(StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
-                                      StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
+            StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+            StorageArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE) &&
+        device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                                      StorageArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
         root->publishCapability(
             optionClass(StorageLogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
                         StorageLogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED, true,
                         StorageLogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED,
                         device->getValueString(StorageLogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE)));
     if (!Interface::StorageMod::CapabilityMaskSwitches::m_EnableZRQMasking &&
-        device->hasAttribute(StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM))
+        device->hasAttribute(StorageArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM))
         root->publishCapability(optionClass(
-            StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-            StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE, false,
-            StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE,
-            device->hasAttributeWithValue(StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-                                          StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
-                ? StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE
-                : StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE));
+            StorageArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
+            StorageArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE, false,
+            StorageArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE,
+            device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM,
+                                          StorageArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
+                ? StorageArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE
+                : StorageArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE));
     return root;
 }
 
@@ -261,19 +261,19 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     const std::size_t mapBytes = acceleratorMapBytes(maximum);
     std::vector<std::uint8_t> map(mapBytes, 0);
     const bool noBatterySupported = device.hasPrivateAttributeWithValue(
-        StorageController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
-        StorageController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
+        StorageArrayController::ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE,
+        StorageArrayController::ATTR_VALUE_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE_TRUE);
     bool driveSeen = false;
     bool filled = false;
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         const int tag = argument->first;
         const Common::string& name = argument->second.first;
         const Common::string value = argument->second.second.getValue().toString();
-        if (tag == ABSOLUTE && name == StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM &&
-            device.hasAttribute(StorageController::ATTR_NAME_WAIT_FOR_CACHE_ROOM)) {
-            if (value == StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
+        if (tag == ABSOLUTE && name == StorageArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM &&
+            device.hasAttribute(StorageArrayController::ATTR_NAME_WAIT_FOR_CACHE_ROOM)) {
+            if (value == StorageArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE)
                 block.bCacheConfigurationFlags |= WAIT_FOR_CACHE_ROOM_BIT;
-            else if (value == StorageController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE)
+            else if (value == StorageArrayController::ATTR_VALUE_WAIT_FOR_CACHE_ROOM_FALSE)
                 block.bCacheConfigurationFlags &= static_cast<std::uint8_t>(~WAIT_FOR_CACHE_ROOM_BIT);
         } else if (tag == ABSOLUTE && name == StorageLogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE &&
                    noBatterySupported) {
@@ -320,10 +320,10 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
     }
     const bool noBatteryOn = noBatterySupported && (block.bCacheConfigurationFlags & NO_BATTERY_WRITE_CACHE_BIT) != 0;
     const bool batteryUsable =
-        device.hasAttribute(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) &&
-        device.getValueString(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) != "0" &&
-        device.hasAttributeWithValue(StorageController::ATTR_NAME_BATTERY_STATUS,
-                                     StorageController::ATTR_VALUE_BATTERY_STATUS_OK);
+        device.hasAttribute(StorageArrayController::ATTR_NAME_BATTERY_PACK_COUNT) &&
+        device.getValueString(StorageArrayController::ATTR_NAME_BATTERY_PACK_COUNT) != "0" &&
+        device.hasAttributeWithValue(StorageArrayController::ATTR_NAME_BATTERY_STATUS,
+                                     StorageArrayController::ATTR_VALUE_BATTERY_STATUS_OK);
     if (!noBatteryOn && !batteryUsable && block.wWriteCacheSize != 0) {
         block.wWriteCacheSize = 0;
         block.wReadCacheSize = block.wTotalMemorySize;

@@ -23,7 +23,7 @@
 #include "schema/controller_schedule.h"
 #include "schema/logical_drive.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -51,14 +51,14 @@ struct Priority {
 };
 
 const Priority REBUILD_PRIORITIES[] = {
-    {StorageController::ATTR_VALUE_REBUILD_PRIORITY_HIGH, 118},
-    {StorageController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, 64},
-    {StorageController::ATTR_VALUE_REBUILD_PRIORITY_LOW, 0},
+    {StorageArrayController::ATTR_VALUE_REBUILD_PRIORITY_HIGH, 118},
+    {StorageArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, 64},
+    {StorageArrayController::ATTR_VALUE_REBUILD_PRIORITY_LOW, 0},
 };
 const Priority EXPAND_PRIORITIES[] = {
-    {StorageController::ATTR_VALUE_EXPAND_PRIORITY_HIGH, 118},
-    {StorageController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM, 64},
-    {StorageController::ATTR_VALUE_EXPAND_PRIORITY_LOW, 0},
+    {StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_HIGH, 118},
+    {StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM, 64},
+    {StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_LOW, 0},
 };
 
 struct SurfacePriority {
@@ -68,11 +68,11 @@ struct SurfacePriority {
 };
 
 const SurfacePriority SURFACE_PRIORITIES[] = {
-    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, 118, 3},
-    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM, 64, 3},
-    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, 1, 3},
-    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE, 0, 0},
-    {StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED, 0, 3},
+    {StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, 118, 3},
+    {StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM, 64, 3},
+    {StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, 1, 3},
+    {StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE, 0, 0},
+    {StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED, 0, 3},
 };
 
 // The argument tree lists the days Monday first and Sunday last.
@@ -132,7 +132,7 @@ bool readPercentRange(Core::Capability& root, double& minimum, double& maximum)
 {
     for (auto child = root.childrenBegin(); child != root.childrenEnd(); ++child) {
         if ((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
-            StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT)
+            StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT)
             continue;
         minimum = std::strtod((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE).c_str(),
                               nullptr);
@@ -146,8 +146,8 @@ bool readPercentRange(Core::Capability& root, double& minimum, double& maximum)
 CapabilityPtr delayClass(const char* name, const Core::Device& device, std::uint16_t maximum, bool extended)
 {
     const bool update = device.hasPrivateAttributeWithValue(
-        StorageController::ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE,
-        StorageController::ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
+        StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE,
+        StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
     const std::uint16_t seconds = update ? SURFACE_DELAY_DEFAULT_FOR_UPDATE : SURFACE_DELAY_DEFAULT;
     CapabilityPtr result =
         Settings::argumentClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
@@ -219,9 +219,9 @@ double WriteManageControllerParameters::getBatteryBackedCachePercent(const Core:
             Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED))
         return 100.0;
     const auto total = Common::toNumber<unsigned int>(
-        controller.getValueString(StorageController::ATTR_NAME_CACHE_SIZE_TOTAL));
+        controller.getValueString(StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL));
     const auto unbacked = Common::toNumber<unsigned int>(
-        controller.getValueString(StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
+        controller.getValueString(StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
     // A controller that reports no cache size has no share to offer: without
     // this the share would be a division by zero.
     if (total == 0 || unbacked > total)
@@ -286,44 +286,44 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
     // storage system without an array controller below it offers neither.
     if (controller) {
         const bool batteries =
-            (controller->hasAttribute(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) &&
-             controller->getValueString(StorageController::ATTR_NAME_BATTERY_PACK_COUNT) != "0") ||
+            (controller->hasAttribute(StorageArrayController::ATTR_NAME_BATTERY_PACK_COUNT) &&
+             controller->getValueString(StorageArrayController::ATTR_NAME_BATTERY_PACK_COUNT) != "0") ||
             controller->hasAttributeWithValue(
                 Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE,
                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED);
         const double backed = getBatteryBackedCachePercent(*controller);
         if (controller->hasPrivateAttributeWithValue(
-                StorageController::ATTR_NAME_HAS_SPLITCACHE,
-                StorageController::ATTR_VALUE_HAS_SPLITCACHE_FALSE) &&
+                StorageArrayController::ATTR_NAME_HAS_SPLITCACHE,
+                StorageArrayController::ATTR_VALUE_HAS_SPLITCACHE_FALSE) &&
             !hasCachingLogicalDrive(controller) &&
             controller->hasAttributeWithValue(
-                StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
-                StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
+                StorageArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+                StorageArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
             batteries && backed > 0.0) {
             CapabilityPtr percent =
-                Settings::argumentClass(StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT,
+                Settings::argumentClass(StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT,
                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
             Settings::publishLimits(*percent, static_cast<std::uint16_t>(static_cast<int>(100.0 - backed)),
                                     static_cast<std::uint16_t>(static_cast<int>(backed)));
             std::uint16_t increment = 5;
             if (controller->hasPrivateAttributeWithValue(
-                    StorageController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM,
-                    StorageController::ATTR_VALUE_ALTERNATE_QMA_CACHE_ALGORITHM_TRUE))
+                    StorageArrayController::ATTR_NAME_ALTERNATE_QMA_CACHE_ALGORITHM,
+                    StorageArrayController::ATTR_VALUE_ALTERNATE_QMA_CACHE_ALGORITHM_TRUE))
                 increment = 50;
             else if (controller->hasAttributeWithValue(
-                         StorageController::ATTR_NAME_LOCATION,
-                         StorageController::ATTR_VALUE_LOCATION_REMOTE))
+                         StorageArrayController::ATTR_NAME_LOCATION,
+                         StorageArrayController::ATTR_VALUE_LOCATION_REMOTE))
                 increment = 10;
             percent->publishAttribute(
-                Core::AttributePair(StorageController::ATTR_NAME_CACHE_RATIO_INCREMENT,
+                Core::AttributePair(StorageArrayController::ATTR_NAME_CACHE_RATIO_INCREMENT,
                                     Core::AttributeValue(Creation::unsignedText(increment))));
             double read = 0;
             double write = 0;
-            parseCacheRatio(device->getValueString(StorageController::ATTR_NAME_CACHE_RATIO), read, write);
+            parseCacheRatio(device->getValueString(StorageArrayController::ATTR_NAME_CACHE_RATIO), read, write);
             Settings::addInstance(*percent, Creation::unsignedText(static_cast<std::uint16_t>(static_cast<int>(read))),
                                   false, true);
             parseCacheRatio(
-                Creation::privateText(*device, StorageController::ATTR_NAME_DEFAULT_CACHE_RATIO),
+                Creation::privateText(*device, StorageArrayController::ATTR_NAME_DEFAULT_CACHE_RATIO),
                 read, write);
             Settings::addInstance(*percent, Creation::unsignedText(static_cast<std::uint16_t>(static_cast<int>(read))),
                                   true, false);
@@ -332,39 +332,41 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
         const auto nonZero = [&controller](const char* name) {
             return controller->hasAttribute(name) && controller->getValueString(name) != "0";
         };
-        if (nonZero(StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
-            nonZero(StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC))
+        if (nonZero(StorageArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
+            nonZero(StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC))
             root->publishCapability(priorityClass(
-                StorageController::ATTR_NAME_EXPAND_PRIORITY, EXPAND_PRIORITIES,
-                StorageController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
-                device->getValueString(StorageController::ATTR_NAME_EXPAND_PRIORITY)));
+                StorageArrayController::ATTR_NAME_EXPAND_PRIORITY, EXPAND_PRIORITIES,
+                StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM,
+                device->getValueString(StorageArrayController::ATTR_NAME_EXPAND_PRIORITY)));
     }
     root->publishCapability(
-        priorityClass(StorageController::ATTR_NAME_REBUILD_PRIORITY, REBUILD_PRIORITIES,
-                      StorageController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
-                      device->getValueString(StorageController::ATTR_NAME_REBUILD_PRIORITY)));
+        priorityClass(StorageArrayController::ATTR_NAME_REBUILD_PRIORITY, REBUILD_PRIORITIES,
+                      StorageArrayController::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
+                      device->getValueString(StorageArrayController::ATTR_NAME_REBUILD_PRIORITY)));
 
     CapabilityPtr timeout =
-        Settings::argumentClass(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT,
+        Settings::argumentClass(StorageArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT,
                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::addInstance(*timeout,
-                          device->getValueString(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT),
+                          device->getValueString(StorageArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT),
                           false, true);
     Settings::addInstance(*timeout, Creation::unsignedText(POST_PROMPT_TIMEOUT_DEFAULT), true, false);
     Settings::publishLimits(*timeout, 0, POST_PROMPT_TIMEOUT_MAX);
     root->publishCapability(timeout);
 
-    if (device->hasAttribute(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
-        const Common::string current = device->getValueString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+    if (device->hasAttribute(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
+        const Common::string current =
+            device->getValueString(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         CapabilityPtr priority =
-            Settings::argumentClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
+            Settings::argumentClass(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
-        const CapabilityPtr delay = delayClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+        const CapabilityPtr delay = delayClass(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
                                                *device, SURFACE_DELAY_LIMIT_SECONDS, false);
         for (const SurfacePriority& row : SURFACE_PRIORITIES) {
-            const bool idle = Common::string(row.value) == StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+            const bool idle =
+                Common::string(row.value) == StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
             const bool disabled = Common::string(row.value) ==
-                                  StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
+                                  StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
             CapabilityPtr instance = Settings::addInstance(*priority, row.value, idle, current == row.value);
             if (!idle && !disabled)
                 for (const std::size_t day : CAPABILITY_DAY_ORDER)
@@ -373,11 +375,11 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
                 instance->publishCapability(delay);
         }
         root->publishCapability(priority);
-    } else if (device->hasAttribute(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
-        root->publishCapability(delayClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
+    } else if (device->hasAttribute(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
+        root->publishCapability(delayClass(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
                                            *device, SURFACE_DELAY_LIMIT_SECONDS, false));
         root->publishCapability(
-            delayClass(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, *device,
+            delayClass(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, *device,
                        SURFACE_DELAY_LIMIT_TENTHS, true));
     }
     return root;
@@ -398,8 +400,8 @@ void WriteManageControllerParameters::splitCache(std::uint16_t total, std::uint8
 Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& device, BMICDevice& access)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    const bool percentGiven = hasArgument(StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
-    const bool ratioGiven = hasArgument(StorageController::ATTR_NAME_CACHE_RATIO);
+    const bool percentGiven = hasArgument(StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT);
+    const bool ratioGiven = hasArgument(StorageArrayController::ATTR_NAME_CACHE_RATIO);
     double readPercent = 0;
     double writePercent = 0;
     if (percentGiven || ratioGiven) {
@@ -408,11 +410,12 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         bool valid = true;
         if (percentGiven) {
             valid = readPercentText(
-                getArgumentString(StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT),
+                getArgumentString(StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT),
                 readPercent);
             writePercent = 100.0 - readPercent;
         } else {
-            parseCacheRatio(getArgumentString(StorageController::ATTR_NAME_CACHE_RATIO), readPercent, writePercent);
+            parseCacheRatio(getArgumentString(StorageArrayController::ATTR_NAME_CACHE_RATIO), readPercent,
+                            writePercent);
         }
         if (writePercent < 0.0 || writePercent > 100.0)
             valid = false;
@@ -423,8 +426,8 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
             valid = false;
         if (!valid || readPercent < 0.0 || readPercent > 100.0) {
             setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              percentGiven ? StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT
-                                           : StorageController::ATTR_NAME_CACHE_RATIO, result);
+                              percentGiven ? StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT
+                                           : StorageArrayController::ATTR_NAME_CACHE_RATIO, result);
             return result;
         }
         SenseControllerCommand<IdentifyControllerTrait> identify;
@@ -453,19 +456,19 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
     CONTROLLER_PARAMETERS parameters;
     std::memcpy(&parameters, parameterSense.payload(), sizeof parameters);
     bool changed = false;
-    if (hasArgument(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT)) {
+    if (hasArgument(StorageArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT)) {
         parameters.bPOSTPromptTimeout = Common::parseNumber<unsigned char>(
-            getArgumentString(StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT));
+            getArgumentString(StorageArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT));
         changed = true;
     }
-    if (hasArgument(StorageController::ATTR_NAME_EXPAND_PRIORITY)) {
+    if (hasArgument(StorageArrayController::ATTR_NAME_EXPAND_PRIORITY)) {
         parameters.bExpandPriority = priorityByte(
-            EXPAND_PRIORITIES, getArgumentString(StorageController::ATTR_NAME_EXPAND_PRIORITY));
+            EXPAND_PRIORITIES, getArgumentString(StorageArrayController::ATTR_NAME_EXPAND_PRIORITY));
         changed = true;
     }
-    if (hasArgument(StorageController::ATTR_NAME_REBUILD_PRIORITY)) {
+    if (hasArgument(StorageArrayController::ATTR_NAME_REBUILD_PRIORITY)) {
         parameters.bRebuildPriority = priorityByte(
-            REBUILD_PRIORITIES, getArgumentString(StorageController::ATTR_NAME_REBUILD_PRIORITY));
+            REBUILD_PRIORITIES, getArgumentString(StorageArrayController::ATTR_NAME_REBUILD_PRIORITY));
         changed = true;
     }
     if (changed) {
@@ -474,7 +477,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
             return result;
     }
 
-    if (hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
+    if (hasArgument(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY)) {
         SenseControllerCommand<SenseSurfaceStatusTrait> surfaceSense;
         // A failed read is reported: a settings block read as zeros would
         // otherwise pass for a controller without surface analysis.
@@ -492,7 +495,7 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
             return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
         SURFACE_ANALYSIS_SETTINGS settings;
         std::memcpy(&settings, bytes + offset, sizeof settings);
-        const Common::string value = getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+        const Common::string value = getArgumentString(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         block.get()->wSurfaceDelay = 0;
         settings.bNextScanFrequency = 1;
         settings.dwOptions = SURFACE_OPTIONS;
@@ -503,9 +506,9 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
                 settings.wSurfaceAnalysisPriority = row.priority;
                 settings.dwOptions = row.options;
             }
-        if (value != StorageController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED) {
+        if (value != StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED) {
             const std::uint16_t delay = surfaceDelay(
-                getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
+                getArgumentString(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
                 SURFACE_DELAY_LIMIT_SECONDS, 10);
             block.get()->wSurfaceDelay = delay;
             settings.wConcurrentIdleDelay = delay;
@@ -532,17 +535,17 @@ Core::OperationReturn WriteManageControllerParameters::execute(Core::Device& dev
         sendCommandPublishStatus(surfaceSet, access, result);
         return result;
     }
-    const bool extended = hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
-    if (extended || hasArgument(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
+    const bool extended = hasArgument(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
+    if (extended || hasArgument(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
         SURFACE_DELAY delay;
         std::memset(&delay, 0, sizeof delay);
         delay.wDelay =
             extended
                 ? surfaceDelay(getArgumentString(
-                                   StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED),
+                                   StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED),
                                SURFACE_DELAY_LIMIT_TENTHS, 1)
                 : surfaceDelay(
-                      getArgumentString(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
+                      getArgumentString(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY),
                       SURFACE_DELAY_LIMIT_SECONDS, 10);
         SetControllerCommand<SetSurfaceAnalysisDelayTrait> delaySet(delay);
         sendCommandPublishStatus(delaySet, access, result);

@@ -23,7 +23,7 @@
 #include "schema/logical_drive.h"
 #include "schema/mod_root.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace controller_parameter_attributes_test {
 
@@ -74,9 +74,9 @@ TEST(ControllerPublishers, LogicalDriveCountsByTypeBelowTheController)
     Controller controller;
     root->publishDevice(controller.device);
     ReadArrayControllerInfo::publishLogicalDriveCounts(controller.get());
-    controller.expect({{StorageController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "0"},
-                       {StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
-                       {StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}},
+    controller.expect({{StorageArrayController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "0"},
+                       {StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
+                       {StorageArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}},
                       "no arrays");
 
     static ConcreteBMICDevice limits(nullptr, false, 32, 128);
@@ -110,9 +110,9 @@ TEST(ControllerPublishers, LogicalDriveCountsByTypeBelowTheController)
         }
     }
     ReadArrayControllerInfo::publishLogicalDriveCounts(controller.get());
-    controller.expect({{StorageController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "2"},
-                       {StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "2"},
-                       {StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "1"}},
+    controller.expect({{StorageArrayController::ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "2"},
+                       {StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "2"},
+                       {StorageArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "1"}},
                       "data, split-mirror backup and cache drives");
 }
 
@@ -129,24 +129,24 @@ TEST(ControllerPublishers, DisabledConfigStatusTakesTheLastMatchingGroup)
 {
     const DisabledRow rows[] = {
         {"nothing set", 0, 0, 0,
-         StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
-         StorageController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+         StorageArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
+         StorageArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
         {"bits 2 and 7", 0x84, 0, 0,
-         StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE,
-         StorageController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+         StorageArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE,
+         StorageArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
         {"bits 5 and 6", 0x60, 0, 0,
-         StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED,
-         StorageController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+         StorageArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED,
+         StorageArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
         {"parity RAID", 0x04, 0x10, 0,
 
-             StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID,
-         StorageController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+             StorageArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID,
+         StorageArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
         {"ZMR decides over all before", 0xE4, 0x58, 0x0030,
-         StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR,
-         StorageController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
+         StorageArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR,
+         StorageArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_FALSE},
         {"bit 9 alone", 0, 0, 0x0200,
-         StorageController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
-         StorageController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE},
+         StorageArrayController::ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
+         StorageArrayController::ATTR_VALUE_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES_TRUE},
     };
     for (const DisabledRow& row : rows) {
         Controller controller;
@@ -156,10 +156,10 @@ TEST(ControllerPublishers, DisabledConfigStatusTakesTheLastMatchingGroup)
         identify.wYetMoreSwappedCableFlags = row.zmr;
         ReadArrayControllerInfo::publishDisabledConfigStatus(controller.get(), identify);
         controller.expect(
-            {{StorageController::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, row.status},
-             {StorageController::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
+            {{StorageArrayController::ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, row.status},
+             {StorageArrayController::ATTR_NAME_CONTROLLER_HAS_UNSUPPORTED_SAS_DRIVES,
               row.unsupportedSas},
-             {StorageController::ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE, ""}},
+             {StorageArrayController::ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE, ""}},
             row.name);
     }
 }
@@ -180,47 +180,47 @@ TEST(ControllerPublishers, RedundancyOfARemoteController)
          0,
          0x04,
          8,
-         {{StorageController::ATTR_NAME_IO_SLOT, "1"},
-          {StorageController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-           StorageController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE},
-          {StorageController::ATTR_NAME_REDUNDANT_STATE, ""},
-          {StorageController::ATTR_NAME_REDUNDANCY_STATUS, ""}},
+         {{StorageArrayController::ATTR_NAME_IO_SLOT, "1"},
+          {StorageArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           StorageArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE},
+          {StorageArrayController::ATTR_NAME_REDUNDANT_STATE, ""},
+          {StorageArrayController::ATTR_NAME_REDUNDANCY_STATUS, ""}},
          ""},
         {"mode bit 0, status bit 2 clear",
          0x01,
          0,
          0,
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE,
-           StorageController::ATTR_VALUE_REDUNDANT_STATE_STANDBY},
-          {StorageController::ATTR_NAME_REDUNDANCY_STATUS,
-           StorageController::ATTR_VALUE_REDUNDANCY_STATUS_OK},
-          {StorageController::ATTR_NAME_REDUNDANCY_STATE, ""}},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE,
+           StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_STANDBY},
+          {StorageArrayController::ATTR_NAME_REDUNDANCY_STATUS,
+           StorageArrayController::ATTR_VALUE_REDUNDANCY_STATUS_OK},
+          {StorageArrayController::ATTR_NAME_REDUNDANCY_STATE, ""}},
          ""},
         {"mode bit 1, status bit 2 set",
          0x02,
          0x04,
          0,
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE,
-           StorageController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY}},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE,
+           StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY}},
          ""},
         {"failure reason 8",
          0x08,
          0,
          8,
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE,
-           StorageController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE},
-          {StorageController::ATTR_NAME_REDUNDANCY_STATE,
-           StorageController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY},
-          {StorageController::ATTR_NAME_REDUNDANCY_STATUS,
-           StorageController::ATTR_VALUE_REDUNDANCY_STATUS_FAILED},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE,
+           StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE},
+          {StorageArrayController::ATTR_NAME_REDUNDANCY_STATE,
+           StorageArrayController::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY},
+          {StorageArrayController::ATTR_NAME_REDUNDANCY_STATUS,
+           StorageArrayController::ATTR_VALUE_REDUNDANCY_STATUS_FAILED},
           {Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-           StorageController::ATTR_VALUE_STATUS_NOT_OK}},
-         StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM},
+           StorageArrayController::ATTR_VALUE_STATUS_NOT_OK}},
+         StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM},
     };
     for (const RedundancyRow& row : rows) {
         Controller controller;
-        controller.set(StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
-        controller.set(StorageController::ATTR_NAME_REDUNDANT_STATE, "left from before");
+        controller.set(StorageArrayController::ATTR_NAME_LOCATION, StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
+        controller.set(StorageArrayController::ATTR_NAME_REDUNDANT_STATE, "left from before");
         REDUNDANT_CONTROLLER_PARAMETERS redundant;
         std::memset(&redundant, 0, sizeof(redundant));
         redundant.bSupportedControllerModes = 0x04;
@@ -230,7 +230,7 @@ TEST(ControllerPublishers, RedundancyOfARemoteController)
         redundant.bRedundantFailureReason = row.reason;
         ReadArrayControllerInfo::publishRedundancyAttributes(controller.get(), redundant);
         controller.expect(row.expected, row.name);
-        controller.expect({{StorageController::ATTR_NAME_CONTROLLER_STATE, row.state}}, row.name);
+        controller.expect({{StorageArrayController::ATTR_NAME_CONTROLLER_STATE, row.state}}, row.name);
     }
 }
 
@@ -240,7 +240,7 @@ TEST(ControllerPublishers, RedundancyIsLeftAloneOnALocalController)
     REDUNDANT_CONTROLLER_PARAMETERS redundant;
     std::memset(&redundant, 0, sizeof(redundant));
     ReadArrayControllerInfo::publishRedundancyAttributes(controller.get(), redundant);
-    controller.expect({{StorageController::ATTR_NAME_IO_SLOT, ""}}, "local");
+    controller.expect({{StorageArrayController::ATTR_NAME_IO_SLOT, ""}}, "local");
 }
 
 struct ParameterRow {
@@ -260,55 +260,55 @@ TEST(ControllerPublishers, ControllerParameters)
          false,
          8,
          0x0C,
-         {{StorageController::ATTR_NAME_ELEVATOR_SORT, ""},
-          {StorageController::ATTR_NAME_QUEUE_DEPTH, ""},
-          {StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, ""},
-          {StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, ""},
-          {StorageController::ATTR_NAME_POST_PROMPT_TIMEOUT, "15"},
-          {StorageController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-           StorageController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE}}},
+         {{StorageArrayController::ATTR_NAME_ELEVATOR_SORT, ""},
+          {StorageArrayController::ATTR_NAME_QUEUE_DEPTH, ""},
+          {StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, ""},
+          {StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, ""},
+          {StorageArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT, "15"},
+          {StorageArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+           StorageArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE}}},
         {"queue depth 0xFFFF",
          2,
          true,
          0xFFFF,
          0x0C,
-         {{StorageController::ATTR_NAME_QUEUE_DEPTH,
-           StorageController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
-          {StorageController::ATTR_NAME_ELEVATOR_SORT,
-           StorageController::ATTR_VALUE_ELEVATOR_SORT_DISABLED},
-          {StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-           StorageController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED},
-          {StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
-           StorageController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED}}},
+         {{StorageArrayController::ATTR_NAME_QUEUE_DEPTH,
+           StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
+          {StorageArrayController::ATTR_NAME_ELEVATOR_SORT,
+           StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_DISABLED},
+          {StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+           StorageArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED},
+          {StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+           StorageArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED}}},
         {"queue depth 3 publishes nothing",
          2,
          true,
          3,
          0x80,
-         {{StorageController::ATTR_NAME_QUEUE_DEPTH, ""},
-          {StorageController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-           StorageController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE}}},
+         {{StorageArrayController::ATTR_NAME_QUEUE_DEPTH, ""},
+          {StorageArrayController::ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
+           StorageArrayController::ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE}}},
         {"no logical drives",
          0,
          true,
          8,
          0x0C,
-         {{StorageController::ATTR_NAME_QUEUE_DEPTH,
-           StorageController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
-          {StorageController::ATTR_NAME_ELEVATOR_SORT,
-           StorageController::ATTR_VALUE_ELEVATOR_SORT_ENABLED},
-          {StorageController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
-           StorageController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED},
-          {StorageController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
-           StorageController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED},
-          {StorageController::ATTR_NAME_EXPAND_PRIORITY,
-           StorageController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM}}},
+         {{StorageArrayController::ATTR_NAME_QUEUE_DEPTH,
+           StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC},
+          {StorageArrayController::ATTR_NAME_ELEVATOR_SORT,
+           StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED},
+          {StorageArrayController::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+           StorageArrayController::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED},
+          {StorageArrayController::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+           StorageArrayController::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED},
+          {StorageArrayController::ATTR_NAME_EXPAND_PRIORITY,
+           StorageArrayController::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM}}},
     };
     for (const ParameterRow& row : rows) {
         Controller controller;
         if (row.vod)
-            controller.setPrivate(StorageController::ATTR_NAME_VOD_SUPPORTED,
-                                  StorageController::ATTR_VALUE_VOD_SUPPORTED_TRUE);
+            controller.setPrivate(StorageArrayController::ATTR_NAME_VOD_SUPPORTED,
+                                  StorageArrayController::ATTR_VALUE_VOD_SUPPORTED_TRUE);
         CONTROLLER_PARAMETERS parameters;
         std::memset(&parameters, 0, sizeof(parameters));
         parameters.bPOSTPromptTimeout = 15;
@@ -332,8 +332,8 @@ TEST(ControllerPublishers, BootVolumesAsHexadecimalWhenTheControllerHasThem)
     parameters.sPrimaryBootLUN[15] = static_cast<char>(0xAB);
     ReadArrayControllerInfo::publishControllerParameters(controller.get(), identify, parameters, Common::string());
     controller.expect(
-        {{StorageController::ATTR_NAME_BOOT_VOLUME_PRIMARY, "010000000000000000000000000000AB"},
-         {StorageController::ATTR_NAME_BOOT_VOLUME_SECONDARY, "00000000000000000000000000000000"}},
+        {{StorageArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY, "010000000000000000000000000000AB"},
+         {StorageArrayController::ATTR_NAME_BOOT_VOLUME_SECONDARY, "00000000000000000000000000000000"}},
         "boot volumes");
 }
 
@@ -350,26 +350,26 @@ TEST(ControllerPublishers, SurfaceAnalysisDelay)
         {"delay 25",
          0,
          25,
-         {{StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "2"},
-          {StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "25"},
-          {StorageController::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
-           StorageController::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE},
-          {StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""}}},
+         {{StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "2"},
+          {StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "25"},
+          {StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
+           StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_FALSE},
+          {StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""}}},
         {"delay 1 is aggressive",
          0,
          1,
-         {{StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "0"},
-          {StorageController::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
-           StorageController::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE}}},
+         {{StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "0"},
+          {StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
+           StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE}}},
         {"bit 11 only removes",
          1u << 11,
          25,
-         {{StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, ""},
-          {StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, ""}}},
+         {{StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, ""},
+          {StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, ""}}},
     };
     for (const SurfaceRow& row : rows) {
         Controller controller;
-        controller.set(StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "old");
+        controller.set(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "old");
         IDENTIFY_CONTROLLER identify = identifyWith(1);
         identify.dwYetMoreControllerFlags = row.yetMoreFlags;
         Common::copy_ptr<SURFACE_STATUS> surface(1, false, sizeof(SURFACE_STATUS));
@@ -383,14 +383,15 @@ TEST(ControllerPublishers, SurfaceAnalysisDelay)
 TEST(ControllerPublishers, SurfaceScheduleOutsideTheReplyIsNotRead)
 {
     Controller controller;
-    controller.setPrivate(StorageController::ATTR_NAME_SAE_ENABLED, StorageController::ATTR_VALUE_SAE_ENABLED_TRUE);
+    controller.setPrivate(StorageArrayController::ATTR_NAME_SAE_ENABLED,
+                          StorageArrayController::ATTR_VALUE_SAE_ENABLED_TRUE);
     Common::copy_ptr<SURFACE_STATUS> surface(1, false, sizeof(SURFACE_STATUS));
     std::memset(surface.get(), 0, sizeof(SURFACE_STATUS));
     surface->wSurfaceDelay = 30;
     surface->dwOffsetToControllerSurfaceAnalysis = sizeof(SURFACE_STATUS) - 4;
     ReadArrayControllerInfo::publishSurfaceAnalysisAttributes(controller.get(), identifyWith(1), surface);
-    controller.expect({{StorageController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""},
-                       {StorageController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "3"}},
+    controller.expect({{StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ""},
+                       {StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY, "3"}},
                       "offset past the reply");
 }
 
@@ -407,12 +408,12 @@ TEST(ControllerPublishers, MnpDelay)
     } rows[] = {{"no VOD flag", false, 1, ""}, {"no logical drives", true, 0, "60"}, {"configured", true, 3, "45"}};
     for (const auto& row : rows) {
         Controller controller;
-        controller.set(StorageController::ATTR_NAME_MNP_DELAY, "old");
+        controller.set(StorageArrayController::ATTR_NAME_MNP_DELAY, "old");
         if (row.vod)
-            controller.setPrivate(StorageController::ATTR_NAME_VOD_SUPPORTED,
-                                  StorageController::ATTR_VALUE_VOD_SUPPORTED_TRUE);
+            controller.setPrivate(StorageArrayController::ATTR_NAME_VOD_SUPPORTED,
+                                  StorageArrayController::ATTR_VALUE_VOD_SUPPORTED_TRUE);
         ReadArrayControllerInfo::publishMNPDelay(controller.get(), identifyWith(row.logicalDrives), mnp);
-        controller.expect({{StorageController::ATTR_NAME_MNP_DELAY, row.delay}}, row.name);
+        controller.expect({{StorageArrayController::ATTR_NAME_MNP_DELAY, row.delay}}, row.name);
     }
 }
 
@@ -428,8 +429,8 @@ struct RatioRow {
 
 TEST(ControllerPublishers, CacheRatio)
 {
-    const char* local = StorageController::ATTR_VALUE_LOCATION_LOCAL;
-    const char* remote = StorageController::ATTR_VALUE_LOCATION_REMOTE;
+    const char* local = StorageArrayController::ATTR_VALUE_LOCATION_LOCAL;
+    const char* remote = StorageArrayController::ATTR_VALUE_LOCATION_REMOTE;
     const RatioRow rows[] = {
         {"total equals unprotected", local, 0, 128, 384, 512, 512, 0, 0, "ATTR_VALUE_CACHE_RATIO_100_0",
          "ATTR_VALUE_CACHE_RATIO_100_0"},
@@ -450,7 +451,7 @@ TEST(ControllerPublishers, CacheRatio)
     };
     for (const RatioRow& row : rows) {
         Controller controller;
-        controller.set(StorageController::ATTR_NAME_LOCATION, row.location);
+        controller.set(StorageArrayController::ATTR_NAME_LOCATION, row.location);
         CACHE_CONFIG_STATUS cache;
         std::memset(&cache, 0, sizeof(cache));
         cache.wReadCacheSize = row.read;
@@ -460,8 +461,8 @@ TEST(ControllerPublishers, CacheRatio)
         cache.bPercentReadCache = row.percentRead;
         cache.bPercentWriteCache = row.percentWrite;
         ReadArrayControllerInfo::publishCacheRatio(controller.get(), identifyWith(row.logicalDrives), cache);
-        controller.expect({{StorageController::ATTR_NAME_CACHE_RATIO, row.ratio}}, row.name);
-        EXPECT_EQ(controller.privateText(StorageController::ATTR_NAME_DEFAULT_CACHE_RATIO), row.defaultRatio)
+        controller.expect({{StorageArrayController::ATTR_NAME_CACHE_RATIO, row.ratio}}, row.name);
+        EXPECT_EQ(controller.privateText(StorageArrayController::ATTR_NAME_DEFAULT_CACHE_RATIO), row.defaultRatio)
             << row.name;
     }
 }
@@ -480,30 +481,30 @@ TEST(ControllerPublishers, SubsystemInformation)
          0x50,
          1600,
          {{Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, ""},
-          {StorageController::ATTR_NAME_PORTS, ""},
-          {StorageController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "PCKRB0CRH8Y042"}}},
+          {StorageArrayController::ATTR_NAME_PORTS, ""},
+          {StorageArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "PCKRB0CRH8Y042"}}},
         {"SAS with an all-zero port name",
          true,
          0,
          1600,
          {{Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, ""},
-          {StorageController::ATTR_NAME_PORTS_INTERNAL, "2"},
-          {StorageController::ATTR_NAME_PORTS_EXTERNAL, "1"},
-          {StorageController::ATTR_NAME_PORTS, "3"}}},
+          {StorageArrayController::ATTR_NAME_PORTS_INTERNAL, "2"},
+          {StorageArrayController::ATTR_NAME_PORTS_EXTERNAL, "1"},
+          {StorageArrayController::ATTR_NAME_PORTS, "3"}}},
         {"SAS with a port name",
          true,
          0x50,
          1258,
          {{Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT, "5000000000000050"},
-          {StorageController::ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH, "72"},
-          {StorageController::ATTR_NAME_CACHE_MODULE_MEMORY_TRANSFER_RATE, ""}}},
+          {StorageArrayController::ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH, "72"},
+          {StorageArrayController::ATTR_NAME_CACHE_MODULE_MEMORY_TRANSFER_RATE, ""}}},
     };
     for (const auto& row : rows) {
         Controller controller;
         IDENTIFY_CONTROLLER identify = identifyWith(0);
         identify.bMoreControllerFlags = row.sas ? 0x20 : 0;
         controller.get().updateIdentifyFlags(identify);
-        controller.setPrivate(StorageController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+        controller.setPrivate(StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                               "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK");
         SUBSYSTEM_PARAMETERS subsystem;
         std::memset(&subsystem, 0, sizeof(subsystem));

@@ -17,7 +17,7 @@
 #include "testing/stand_in_handles.h"
 #include "testing/stand_in_run.h"
 
-namespace StorageSystemNames = Interface::StorageMod::StorageSystem;
+namespace StorageStorageSystem = Interface::StorageMod::StorageSystem;
 
 namespace storage_system_read_test {
 
@@ -37,9 +37,9 @@ std::string text(const Core::Device& device, const char* name)
 // The supported modes as the element values joined by blanks.
 std::string supportedModes(const Core::Device& device)
 {
-    if (!device.hasAttribute(StorageSystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED))
+    if (!device.hasAttribute(StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED))
         return ABSENT;
-    const Core::AttributeValue value = device.getAttribute(StorageSystemNames::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED);
+    const Core::AttributeValue value = device.getAttribute(StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED);
     const auto* list = value.getValue().get<Common::list<Core::AttributeValue>>();
     if (list == nullptr)
         return "<not a list>";
@@ -77,12 +77,12 @@ TEST(StorageSystemCounts, LogicalCountAndPresentOrExternalDrives)
     setBit(identify->pbBigExternalDriveMap, 5);
     setBit(identify->pbBigExternalDriveMap, 9);
     ReadStorageSystemInfo::publishDriveCounts(dynamic_cast<Schema::StorageSystem&>(*box), identify);
-    EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_LOGICAL_DRIVE_COUNT), "300");
+    EXPECT_EQ(text(*box, StorageStorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT), "300");
     EXPECT_EQ(text(*box, Interface::StorageMod::ArrayController::ATTR_NAME_PHYSICAL_DRIVE_COUNT), "3");
 
     identify->bConfiguredLogicalDrives = 0;
     ReadStorageSystemInfo::publishDriveCounts(dynamic_cast<Schema::StorageSystem&>(*box), identify);
-    EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_LOGICAL_DRIVE_COUNT), "0");
+    EXPECT_EQ(text(*box, StorageStorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT), "0");
 }
 
 TEST(StorageSystemCounts, ExtendedMapsAreFoundThroughTheirOffsets)
@@ -109,18 +109,18 @@ TEST(StorageSystemBoxName, HardwareNameOrChassisSerial)
 {
     CONTROLLER_PARAMETERS parameters{};
     Ptr bare(system());
-    bare->unpublishAttribute(StorageSystemNames::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    bare->unpublishAttribute(StorageStorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     ReadStorageSystemInfo::publishBoxName(*bare, parameters);
     // Published although empty.
-    EXPECT_EQ(text(*bare, StorageSystemNames::ATTR_NAME_BOX_NAME), "");
+    EXPECT_EQ(text(*bare, StorageStorageSystem::ATTR_NAME_BOX_NAME), "");
     Ptr serial(system());
-    serial->publishAttribute(Core::AttributePair(StorageSystemNames::ATTR_NAME_CHASSIS_SERIAL_NUMBER,
+    serial->publishAttribute(Core::AttributePair(StorageStorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER,
                                                  Core::AttributeValue("SGV2040X17Q")));
     ReadStorageSystemInfo::publishBoxName(*serial, parameters);
-    EXPECT_EQ(text(*serial, StorageSystemNames::ATTR_NAME_BOX_NAME), "SGV2040X17Q");
+    EXPECT_EQ(text(*serial, StorageStorageSystem::ATTR_NAME_BOX_NAME), "SGV2040X17Q");
     std::memcpy(parameters.sHardwareName, "Vault East", 10);
     ReadStorageSystemInfo::publishBoxName(*serial, parameters);
-    EXPECT_EQ(text(*serial, StorageSystemNames::ATTR_NAME_BOX_NAME), "Vault East");
+    EXPECT_EQ(text(*serial, StorageStorageSystem::ATTR_NAME_BOX_NAME), "Vault East");
 }
 
 struct RedundancyRow {
@@ -138,7 +138,7 @@ struct RedundancyRow {
 const RedundancyRow REDUNDANCY_ROWS[] = {
     {"asymmetricalFirst", 0x18, 0x1B, 0, 1,
      Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
-     StorageSystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
+     StorageStorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT,
      "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE "
      "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE "
      "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY",
@@ -149,7 +149,7 @@ const RedundancyRow REDUNDANCY_ROWS[] = {
     {"noMode", 0, 0, 0, 0, ABSENT, ABSENT, ABSENT, 0},
     {"implicit", 0x08, 0x08, 0, 0,
      Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE,
-     StorageSystemNames::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT,
+     StorageStorageSystem::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT,
      "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE", 1},
 };
 
@@ -159,7 +159,7 @@ TEST(StorageSystemRedundancy, ModeSubmodeSupportedAndPreferredPath)
         SCOPED_TRACE(row.name);
         Ptr box(system());
         auto& storage = dynamic_cast<Schema::StorageSystem&>(*box);
-        box->publishAttribute(Core::AttributePair(StorageSystemNames::ATTR_NAME_REDUNDANCY_MODE,
+        box->publishAttribute(Core::AttributePair(StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODE,
                                                   Core::AttributeValue("earlier")));
         IDENTIFY_CONTROLLER identify{};
         identify.dwYetMoreControllerFlags = row.yetMoreFlags;
@@ -169,8 +169,8 @@ TEST(StorageSystemRedundancy, ModeSubmodeSupportedAndPreferredPath)
         redundant->wMoreSlotControlFlags = row.slotFlags;
         redundant->dwCurrentLunOwnership = 0x5;
         ReadStorageSystemInfo::publishRedundancy(storage, identify, redundant);
-        EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_REDUNDANCY_MODE), row.mode);
-        EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE), row.submode);
+        EXPECT_EQ(text(*box, StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODE), row.mode);
+        EXPECT_EQ(text(*box, StorageStorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE), row.submode);
         EXPECT_EQ(supportedModes(*box), row.supportedText);
         EXPECT_EQ(storage.getPreferredPathMode(), row.pathMode);
         EXPECT_EQ(storage.getPreferredPathMap().isSet(0), row.pathMode == 1);
@@ -184,11 +184,11 @@ TEST(StorageSystemNodeName, SixteenHexDigitsUnlessAllZero)
     Ptr box(system());
     SUBSYSTEM_PARAMETERS subsystem{};
     ReadStorageSystemInfo::publishNodeName(*box, subsystem);
-    EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_NODE_NAME), ABSENT);
+    EXPECT_EQ(text(*box, StorageStorageSystem::ATTR_NAME_NODE_NAME), ABSENT);
     const std::uint8_t name[8] = {0x0A, 0x00, 0xFF, 0x10, 0, 0, 0, 0x01};
     std::memcpy(subsystem.bNodeName, name, sizeof(name));
     ReadStorageSystemInfo::publishNodeName(*box, subsystem);
-    EXPECT_EQ(text(*box, StorageSystemNames::ATTR_NAME_NODE_NAME), "0A00FF1000000001");
+    EXPECT_EQ(text(*box, StorageStorageSystem::ATTR_NAME_NODE_NAME), "0A00FF1000000001");
 }
 
 [[noreturn]] void capabilitiesWithoutControllers()
@@ -219,14 +219,14 @@ TEST(StorageSystemNodeName, SixteenHexDigitsUnlessAllZero)
     Common::shared_ptr<Core::DeviceOperation> read(new ReadStorageSystemInfo());
     const Core::OperationReturn result = box->performOperation(read);
     checks.expect(result.isSuccess() == expectSuccess, "result");
-    checks.expect(text(*box, StorageSystemNames::ATTR_NAME_STATUS) ==
-                      StorageSystemNames::ATTR_VALUE_STATUS_OK,
+    checks.expect(text(*box, StorageStorageSystem::ATTR_NAME_STATUS) ==
+                      StorageStorageSystem::ATTR_VALUE_STATUS_OK,
                   "status");
-    checks.expect(text(*box, StorageSystemNames::ATTR_NAME_LOGICAL_DRIVE_COUNT) != ABSENT, "counts");
+    checks.expect(text(*box, StorageStorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT) != ABSENT, "counts");
     if (expectSuccess)
-        checks.expect(text(*box, StorageSystemNames::ATTR_NAME_REDUNDANCY_MODE) ==
+        checks.expect(text(*box, StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODE) ==
                           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY,
-                      "mode " + text(*box, StorageSystemNames::ATTR_NAME_REDUNDANCY_MODE));
+                      "mode " + text(*box, StorageStorageSystem::ATTR_NAME_REDUNDANCY_MODE));
     checks.finish();
 }
 

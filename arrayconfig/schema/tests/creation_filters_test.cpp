@@ -20,7 +20,7 @@
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace StorageArray = Interface::StorageMod::Array;
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace creation_filters_test {
@@ -127,15 +127,15 @@ TEST(FilterIsDataLogicalDeviceTest, CachingAsksForCacheArrays)
 
 TEST(FilterControllerStatusHBAModeTest, NoControllerInHBAMode)
 {
-    const Attributes hbaMode = {{StorageController::ATTR_NAME_HBA_MODE_ENABLED,
-                                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE}};
+    const Attributes hbaMode = {{StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                                 StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE}};
     checkCases<FilterControllerStatusHBAMode>({
         {"controller not in HBA mode", [](const Ptr& root) { return addController(root, "1"); }, ""},
         {"the status is not looked at",
          [](const Ptr& root) {
              return addController(root, "1",
                                   {{Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                                    StorageController::ATTR_VALUE_STATUS_NOT_OK}});
+                                    StorageArrayController::ATTR_VALUE_STATUS_NOT_OK}});
          },
          ""},
         {"controller in HBA mode",
@@ -179,24 +179,26 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
         {"controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
-                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
          StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
         {"remote controller",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_LOCATION,
+                 StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
              return tree.controller;
          },
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"remote controller in HBA mode",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
-             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
-                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_LOCATION,
+                 StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
          StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
@@ -204,7 +206,7 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
              set(tree.controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                 StorageController::ATTR_VALUE_STATUS_NOT_OK);
+                 StorageArrayController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.controller;
          },
          StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
@@ -265,8 +267,8 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
              set(tree.drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                  Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
              publishPrivate(*tree.controller,
-                            {{StorageController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                              StorageController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}});
+                            {{StorageArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                              StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}});
              return tree.controller;
          },
 
@@ -274,16 +276,16 @@ TEST(FilterCreateArrayTest, EveryReasonInStepOrder)
         {"encryption configuration locked out",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 StorageArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              return tree.controller;
          },
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
         {"locked out and no drive: the drive reason comes first",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 StorageArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              unset(tree.drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
              return tree.controller;
          },
@@ -341,8 +343,8 @@ std::function<Ptr(const Ptr&)> bigDriveArrayWith(const char* name, const char* v
         const DriveScenario tree = driveScenario(root);
         publishPrivate(
             *tree.controller,
-            {{StorageController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-              StorageController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
+            {{StorageArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+              StorageArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
         set(tree.array, name, value);
         return tree.array;
     };
@@ -371,15 +373,15 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
              set(tree.controller, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                 StorageController::ATTR_VALUE_STATUS_NOT_OK);
+                 StorageArrayController::ATTR_VALUE_STATUS_NOT_OK);
              return tree.array;
          },
          StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
         {"controller in HBA mode",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
-                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.array;
          },
          StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE},
@@ -392,8 +394,8 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
              publishPrivate(*tree.controller,
-                            {{StorageController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
-                              StorageController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE}});
+                            {{StorageArrayController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+                              StorageArrayController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE}});
              set(tree.array, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                  StorageArray::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE);
              return tree.array;
@@ -467,8 +469,8 @@ TEST(FilterCreateLogicalDriveTest, EveryReasonInStepOrder)
         {"encryption configuration locked out",
          [](const Ptr& root) {
              const DriveScenario tree = driveScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                 StorageController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                 StorageArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
              return tree.array;
          },
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT},
@@ -572,9 +574,10 @@ TEST(FilterConfigureUnassignedPhysicalDriveTest, NewArrayFromUnassignedDrives)
         {"remote controller, whatever else",
          [](const Ptr& root) {
              const ArrayScenario tree = arrayScenario(root);
-             set(tree.controller, StorageController::ATTR_NAME_LOCATION, StorageController::ATTR_VALUE_LOCATION_REMOTE);
-             set(tree.controller, StorageController::ATTR_NAME_HBA_MODE_ENABLED,
-                 StorageController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_LOCATION,
+                 StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
+             set(tree.controller, StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                 StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
              return tree.controller;
          },
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},

@@ -10,7 +10,7 @@
 #include "testing/filter_test_tree.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace split_mirror_filters_test {
@@ -37,22 +37,22 @@ private:
 };
 
 const Attributes SPLIT_MIRROR_READY = {
-    {StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-     StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {StorageController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-     StorageController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {StorageController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-     StorageController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes OFFLINE_ONLY = {{StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                                  StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-                                 {StorageController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-                                  StorageController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes NOT_ENABLED = {{StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                                 StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-                                {StorageController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-                                 StorageController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
-const Attributes ROLLBACK = {{StorageController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-                              StorageController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
+    {StorageArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+     StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {StorageArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+     StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {StorageArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+     StorageArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes OFFLINE_ONLY = {{StorageArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                                  StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+                                 {StorageArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+                                  StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes NOT_ENABLED = {{StorageArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                                 StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+                                {StorageArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+                                 StorageArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+const Attributes ROLLBACK = {{StorageArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+                              StorageArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE}};
 
 // A controller with the given private values, and mirror-group support when
 // asked; below the parent.
@@ -133,14 +133,14 @@ TEST(FilterSplitMirrorSupportedTest, WithOfflineSupport)
 
 // Private values of a controller that supports rollback and split mirrors.
 const Attributes ROLLBACK_READY = {
-    {StorageController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-     StorageController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
-    {StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-     StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-    {StorageController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
-     StorageController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
-    {StorageController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-     StorageController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
+    {StorageArrayController::ATTR_NAME_IS_ROLLBACK_SUPPORTED,
+     StorageArrayController::ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE},
+    {StorageArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+     StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
+    {StorageArrayController::ATTR_NAME_SPLIT_MIRROR_ENABLED,
+     StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE},
+    {StorageArrayController::ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
+     StorageArrayController::ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE}};
 
 TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
 {
@@ -154,8 +154,8 @@ TEST(FilterMirrorBackupAndRollbackSupportedTest, NeedsRollbackAndSplitMirrors)
          [](const Ptr& root) {
              const Ptr controller = controllerWith(root, "1", ROLLBACK);
              publishPrivate(*controller,
-                            {{StorageController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
-                              StorageController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
+                            {{StorageArrayController::ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
+                              StorageArrayController::ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
              return arrayOf(controller);
          },
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED},

@@ -13,7 +13,7 @@
 #include "testing/filter_test_tree.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace transformation_filters_test {
@@ -56,63 +56,63 @@ TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
         {"both counts 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
-                        {StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "0"},
+                        {StorageArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          ""},
         {"one cache array",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"},
-                        {StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
+                 root, {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"},
+                        {StorageArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "0"}});
          },
          hasCache},
         {"two cache logical drives",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{StorageController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
+                 root, {{StorageArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, "2"}});
          },
          hasCache},
         {"a negative count is not 0",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
+                                      {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "-1"}});
          },
          hasCache},
         // 65536 read in 16 bits wraps to 0.
         {"a count that wraps to 0",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
+                                      {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "65536"}});
          },
          ""},
         {"a count with blanks and a sign",
          [](const Ptr& root) {
              return driveOfController(root,
-                                      {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
+                                      {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "  +3x"}});
          },
          hasCache},
         {"the controller itself",
          [](const Ptr& root) {
              return addController(root, "1",
-                                  {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
+                                  {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}});
          },
          hasCache},
         {"only the first controller of a storage system answers",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
+             return systemOfTwo(root, {}, {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
                  .secondDrive;
          },
          ""},
         {"the first controller of a storage system refuses for all",
          [](const Ptr& root) {
-             return systemOfTwo(root, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {})
+             return systemOfTwo(root, {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}}, {})
                  .secondDrive;
          },
          hasCache},
         {"a controller below a storage system examines itself",
          [](const Ptr& root) {
-             return systemOfTwo(root, {}, {{StorageController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
+             return systemOfTwo(root, {}, {{StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT, "1"}})
                  .second;
          },
          hasCache},
@@ -127,7 +127,7 @@ TEST(FilterIsNotCachingTest, RefusesOnlyAControllerThatCountsCacheDevices)
 
 TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransformationCache)
 {
-    const Attributes withCache = {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
+    const Attributes withCache = {{StorageArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "256"}};
     const std::string sizeZero = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO;
     checkCases<FilterTransformationCapable>({
         {"all in order", [&](const Ptr& root) { return driveOfController(root, withCache); }, ""},
@@ -159,7 +159,7 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
         {"cache size 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
+                 root, {{StorageArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "0"}});
          },
          sizeZero},
         {"cache size absent", [](const Ptr& root) { return driveOfController(root, {}); }, sizeZero},
@@ -167,13 +167,13 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
         {"cache size 00",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
+                 root, {{StorageArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "00"}});
          },
          ""},
         {"cache size blank 0",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{StorageController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
+                 root, {{StorageArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE, " 0"}});
          },
          ""},
         {"every controller of a storage system counts",
@@ -189,21 +189,21 @@ TEST(FilterTransformationCapableTest, NeedsAQuietArrayAConfiguredDriveAndTransfo
 
 TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
 {
-    const Attributes cacheOk = {{StorageController::ATTR_NAME_CACHE_STATUS,
-                                 StorageController::ATTR_VALUE_CACHE_STATUS_OK}};
+    const Attributes cacheOk = {{StorageArrayController::ATTR_NAME_CACHE_STATUS,
+                                 StorageArrayController::ATTR_VALUE_CACHE_STATUS_OK}};
     const std::string notOk = ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK;
     checkCases<FilterCacheStatus>({
         {"cache OK", [&](const Ptr& root) { return driveOfController(root, cacheOk); }, ""},
         {"cache not configured",
          [](const Ptr& root) {
              return driveOfController(
-                 root, {{StorageController::ATTR_NAME_CACHE_STATUS,
-                         StorageController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
+                 root, {{StorageArrayController::ATTR_NAME_CACHE_STATUS,
+                         StorageArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED}});
          },
          ""},
         {"cache in another state",
          [](const Ptr& root) {
-             return driveOfController(root, {{StorageController::ATTR_NAME_CACHE_STATUS,
+             return driveOfController(root, {{StorageArrayController::ATTR_NAME_CACHE_STATUS,
                                               "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"}});
          },
          notOk},
@@ -212,8 +212,8 @@ TEST(FilterCacheStatusTest, NeedsDiscoveredControllersWithCachesInOrder)
          [&](const Ptr& root) {
              return systemOfTwo(
                         root,
-                        {{StorageController::ATTR_NAME_CONTROLLER_STATE,
-                          StorageController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
+                        {{StorageArrayController::ATTR_NAME_CONTROLLER_STATE,
+                          StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT}},
                         cacheOk)
                  .secondDrive;
          },

@@ -42,7 +42,7 @@
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace maintenance_operations_test {
@@ -731,11 +731,11 @@ TEST_F(MaintenanceOperations, DisablingThePartnerReportsWhatTheControllerAnswere
 
 TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
 {
-    const char* ACTIVE = StorageController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    const char* ACTIVE = StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
     const Attributes MAREVOLT = {
-        {StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-        {StorageController::ATTR_NAME_CONTROLLER_NAME,
-         StorageController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
+        {StorageArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+        {StorageArrayController::ATTR_NAME_CONTROLLER_NAME,
+         StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT},
         {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME, "ATTR_VALUE_STORAGE_SYSTEM_NAME_LUNDY"}};
     struct Row {
         const char* name;
@@ -745,11 +745,11 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
     };
     const Row rows[] = {
         {"a local controller",
-         {{StorageController::ATTR_NAME_LOCATION,
-           StorageController::ATTR_VALUE_LOCATION_LOCAL},
-          {StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {StorageController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-           StorageController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         {{StorageArrayController::ATTR_NAME_LOCATION,
+           StorageArrayController::ATTR_VALUE_LOCATION_LOCAL},
+          {StorageArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           StorageArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
          nullptr,
          Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"no redundancy",
@@ -757,14 +757,14 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
          nullptr,
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT},
         {"a standby controller",
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE, "ATTR_VALUE_REDUNDANT_STATE_STANDBY"}},
          nullptr,
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER},
         {"reports the command",
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE,
-           StorageController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
-          {StorageController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-           StorageController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE,
+           StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY},
+          {StorageArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+           StorageArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE}},
          nullptr,
          "available"},
         {"the model at its firmware", MAREVOLT, "4.42", "available"},
@@ -773,23 +773,23 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         {"a firmware text without a number", MAREVOLT, "v5",
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the storage system at its firmware",
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {StorageController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageArrayController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
           {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
-           StorageController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+           StorageArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
          "4.86",
          "available"},
         {"the storage system below its firmware",
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {StorageController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageArrayController::ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_SELKIRN"},
           {Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
-           StorageController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
+           StorageArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR}},
          "4.85",
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
         {"the model without a storage-system name",
-         {{StorageController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
-          {StorageController::ATTR_NAME_CONTROLLER_NAME,
-           StorageController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
+         {{StorageArrayController::ATTR_NAME_REDUNDANT_STATE, ACTIVE},
+          {StorageArrayController::ATTR_NAME_CONTROLLER_NAME,
+           StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT}},
          "9.99",
          ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED},
     };
@@ -799,7 +799,7 @@ TEST(DisablingThePartner, OnlyTheActiveRemoteControllerThatTakesTheCommand)
         Common::shared_ptr<Core::Device> controller(new Schema::ArrayController(nullptr, false, 32, 128, "slot3"));
         publish(*controller, row.attributes);
         if (row.firmware != nullptr)
-            publish(*controller, {{StorageController::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
+            publish(*controller, {{StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, row.firmware}});
         Common::shared_ptr<Core::Filter> filter = Operations::WriteDisableOtherController().pFilterImpl();
         EXPECT_EQ(reasonOf(*filter, controller), row.reason) << row.name;
     }
@@ -1238,13 +1238,13 @@ TEST_F(MaintenanceOperations, BlinkingTheControllerWritesTheMaintenanceBlockBack
     };
     const Row rows[] = {
         {"five seconds",
-         {{StorageController::ATTR_NAME_BLINK_INTERVAL, "5"}},
+         {{StorageArrayController::ATTR_NAME_BLINK_INTERVAL, "5"}},
          "",
          QorlReturn::ATTR_VALUE_STATUS_SUCCESS,
          {"0x17", "0x16"},
          "51"},
         {"the write refused",
-         {{StorageController::ATTR_NAME_BLINK_INTERVAL, "5"}},
+         {{StorageArrayController::ATTR_NAME_BLINK_INTERVAL, "5"}},
          R"([{"opcode": "0x16", "command_status": 4}])",
          QorlReturn::ATTR_VALUE_STATUS_FAILURE,
          {"0x17", "0x16"},

@@ -29,7 +29,7 @@
 #include "schema/array_controller.h"
 #include "testing/device_tree_builders.h"
 
-namespace StorageController = Interface::StorageMod::ArrayController;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace settings_arguments_test {
 
@@ -94,14 +94,14 @@ void expectRows(const Refusal (&rows)[Count], MakeMachine makeMachine)
 DevicePtr cachedController(Tree& tree)
 {
     const DevicePtr controller = attach(tree.root(), newController("1"));
-    publishPrivate(controller, StorageController::ATTR_NAME_HAS_SPLITCACHE,
-                   StorageController::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
-    publish(controller, StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
-            StorageController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
-    publish(controller, StorageController::ATTR_NAME_BATTERY_PACK_COUNT, "1");
-    publish(controller, StorageController::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
-    publish(controller, StorageController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
-    publish(controller, StorageController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
+    publishPrivate(controller, StorageArrayController::ATTR_NAME_HAS_SPLITCACHE,
+                   StorageArrayController::ATTR_VALUE_HAS_SPLITCACHE_FALSE);
+    publish(controller, StorageArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+            StorageArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
+    publish(controller, StorageArrayController::ATTR_NAME_BATTERY_PACK_COUNT, "1");
+    publish(controller, StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL, "1024");
+    publish(controller, StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "256");
+    publish(controller, StorageArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_25_75");
     return controller;
 }
 
@@ -110,39 +110,39 @@ TEST(SettingsArguments, ControllerParametersRefuseReadSharesTheyCannotSplit)
     const char* const INVALID = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
         {"negative",
-         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "-5"}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"beyond all",
-         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "101"}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"below the published minimum",
-         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "20"}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"above the published maximum",
-         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "80"}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"not a number",
-         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "4O"}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"empty",
-         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, ""}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT},
         {"ratio with a write share beyond 100",
-         {{StorageController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_150"}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO},
         {"ratio with a negative read share",
-         {{StorageController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_-10_110"}},
          INVALID,
-         StorageController::ATTR_NAME_CACHE_RATIO},
+         StorageArrayController::ATTR_NAME_CACHE_RATIO},
         {"a share in range is sent",
-         {{StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT, "50"}},
          SENT,
          ""},
     };
@@ -154,33 +154,33 @@ TEST(SettingsArguments, AdvancedParametersAndBoxNameRefuseTextsTheyWouldMisread)
     const char* const INVALID = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
     const Refusal rows[] = {
         {"queue depth not offered",
-         {{StorageController::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}},
+         {{StorageArrayController::ATTR_NAME_QUEUE_DEPTH, "ATTR_VALUE_QUEUE_DEPTH_7"}},
          INVALID,
-         StorageController::ATTR_NAME_QUEUE_DEPTH},
+         StorageArrayController::ATTR_NAME_QUEUE_DEPTH},
         {"elevator misspelt",
-         {{StorageController::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}},
+         {{StorageArrayController::ATTR_NAME_ELEVATOR_SORT, "ATTR_VALUE_ELEVATOR_SORT_ENABLE"}},
          INVALID,
-         StorageController::ATTR_NAME_ELEVATOR_SORT},
+         StorageArrayController::ATTR_NAME_ELEVATOR_SORT},
         {"delay not a number",
-         {{StorageController::ATTR_NAME_MNP_DELAY, "abc"}},
+         {{StorageArrayController::ATTR_NAME_MNP_DELAY, "abc"}},
          INVALID,
-         StorageController::ATTR_NAME_MNP_DELAY},
+         StorageArrayController::ATTR_NAME_MNP_DELAY},
         {"delay negative",
-         {{StorageController::ATTR_NAME_MNP_DELAY, "-1"}},
+         {{StorageArrayController::ATTR_NAME_MNP_DELAY, "-1"}},
          INVALID,
-         StorageController::ATTR_NAME_MNP_DELAY},
+         StorageArrayController::ATTR_NAME_MNP_DELAY},
         {"delay beyond a day",
-         {{StorageController::ATTR_NAME_MNP_DELAY, "5000"}},
+         {{StorageArrayController::ATTR_NAME_MNP_DELAY, "5000"}},
          INVALID,
-         StorageController::ATTR_NAME_MNP_DELAY},
+         StorageArrayController::ATTR_NAME_MNP_DELAY},
         {"delay with letters",
-         {{StorageController::ATTR_NAME_MNP_DELAY, "30m"}},
+         {{StorageArrayController::ATTR_NAME_MNP_DELAY, "30m"}},
          INVALID,
-         StorageController::ATTR_NAME_MNP_DELAY},
+         StorageArrayController::ATTR_NAME_MNP_DELAY},
         {"valid values are sent",
-         {{StorageController::ATTR_NAME_QUEUE_DEPTH,
-           StorageController::ATTR_VALUE_QUEUE_DEPTH_16},
-          {StorageController::ATTR_NAME_MNP_DELAY, "1440"}},
+         {{StorageArrayController::ATTR_NAME_QUEUE_DEPTH,
+           StorageArrayController::ATTR_VALUE_QUEUE_DEPTH_16},
+          {StorageArrayController::ATTR_NAME_MNP_DELAY, "1440"}},
          SENT,
          ""},
     };
@@ -230,7 +230,7 @@ TEST(SettingsArguments, SpareModeNeedsOneOfItsTwoModes)
         // The tree says legacy; the controller's block is read all the same.
         {"legacy is read from the controller",
          {{Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE,
-           StorageController::ATTR_VALUE_SPARE_MODE_LEGACY}},
+           StorageArrayController::ATTR_VALUE_SPARE_MODE_LEGACY}},
          SENT,
          ""},
     };
@@ -253,11 +253,11 @@ ReadShareClass readShareClass(const DevicePtr& controller)
     ReadShareClass found;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child)
         if (text(**child, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) ==
-            StorageController::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
+            StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT) {
             found.present = true;
             found.minimum = text(**child, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE);
             found.maximum = text(**child, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
-            found.increment = text(**child, StorageController::ATTR_NAME_CACHE_RATIO_INCREMENT);
+            found.increment = text(**child, StorageArrayController::ATTR_NAME_CACHE_RATIO_INCREMENT);
         }
     return found;
 }
@@ -282,20 +282,20 @@ TEST(SettingsCapabilities, TheReadShareIsOfferedOnlyWhereTheCacheCanBeSplit)
          "100",
          "5"},
         {"remote controller",
-         {{StorageController::ATTR_NAME_LOCATION,
-           StorageController::ATTR_VALUE_LOCATION_REMOTE}},
+         {{StorageArrayController::ATTR_NAME_LOCATION,
+           StorageArrayController::ATTR_VALUE_LOCATION_REMOTE}},
          true,
          "25",
          "75",
          "10"},
         {"no battery",
-         {{StorageController::ATTR_NAME_BATTERY_PACK_COUNT, "0"}},
+         {{StorageArrayController::ATTR_NAME_BATTERY_PACK_COUNT, "0"}},
          false,
          "",
          "",
          ""},
         {"no cache board",
-         {{StorageController::ATTR_NAME_CACHE_BOARD_PRESENT,
+         {{StorageArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
            "ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE"}},
          false,
          "",
@@ -303,7 +303,7 @@ TEST(SettingsCapabilities, TheReadShareIsOfferedOnlyWhereTheCacheCanBeSplit)
          ""},
         // Without a size there is no share to offer, rather than a division by zero.
         {"no cache size",
-         {{StorageController::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}},
+         {{StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL, "0"}},
          false,
          "",
          "",
