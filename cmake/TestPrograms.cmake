@@ -50,34 +50,3 @@ function(exclude_benchmarks_from_all folder)
     exclude_benchmarks_from_all(${subfolder})
   endforeach()
 endfunction()
-
-# lighten_test_code_checks(<source folder>): under the address and
-# undefined-behaviour sanitizers, the test programs defined in the folder or
-# below it compile their own files without the undefined-behaviour checks that
-# guard every member access (null and misaligned objects, dynamic types).
-# GoogleTest's assertions expand into a great many member calls, and those
-# checks took about a third of the sanitized build's compile time of a test
-# file. A test file holds only the tests' own driving and checking (with the
-# header-only test support it includes): the program, the driver-library
-# stand-in and every other source keep all checks, and the test files keep
-# the address checks and every other undefined-behaviour check. A test
-# program that compiles a file from outside a tests/ folder keeps every check.
-function(lighten_test_code_checks folder)
-  if(NOT SANITIZE OR SANITIZE STREQUAL "thread")
-    return()
-  endif()
-  set(programs "")
-  _collect_test_programs(${folder} programs)
-  foreach(program IN LISTS programs)
-    get_target_property(sources ${program} SOURCES)
-    set(only_tests ON)
-    foreach(source IN LISTS sources)
-      if(NOT source MATCHES "(^|/)tests/")
-        set(only_tests OFF)
-      endif()
-    endforeach()
-    if(only_tests)
-      target_compile_options(${program} PRIVATE -fno-sanitize=vptr,null,alignment)
-    endif()
-  endforeach()
-endfunction()
