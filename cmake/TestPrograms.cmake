@@ -50,3 +50,34 @@ function(exclude_benchmarks_from_all folder)
     exclude_benchmarks_from_all(${subfolder})
   endforeach()
 endfunction()
+
+# run_in_private_mounts(<source folder>): every test program defined in the
+# folder or below it starts under cmake/private_mounts.sh when ctest starts it
+# (project_add_test names it; a program registered otherwise must too), and
+# runs its tests only in the mounts that the wrapper made for it
+# (arrayconfig/testing/private_mounts_required.cpp): started any other way it
+# starts itself again through the wrapper, and where no namespace can be made
+# its tests skip. These programs and the program they start keep a
+# machine-wide lock and named semaphores in /run and /dev/shm.
+function(run_in_private_mounts folder)
+  set(programs "")
+  _collect_test_programs(${folder} programs)
+  if(NOT programs)
+    return()
+  endif()
+  set(wrapper ${PROJECT_SOURCE_DIR}/cmake/private_mounts.sh)
+  # One compile for all of them.
+  add_library(arrayconfig_private_mounts_required OBJECT
+    ${PROJECT_SOURCE_DIR}/arrayconfig/testing/private_mounts_required.cpp)
+  target_link_libraries(arrayconfig_private_mounts_required PRIVATE GTest::gtest)
+  target_compile_definitions(arrayconfig_private_mounts_required PRIVATE PRIVATE_MOUNTS_WRAPPER="${wrapper}")
+  foreach(program IN LISTS programs)
+    # GoogleTest's discovery takes the emulator when the tests are declared:
+    # set here, it would come too late for them.
+    get_target_property(emulator ${program} CROSSCOMPILING_EMULATOR)
+    if(NOT emulator STREQUAL wrapper)
+      message(FATAL_ERROR "${program} must name ${wrapper} as its CROSSCOMPILING_EMULATOR before its tests are declared")
+    endif()
+    target_link_libraries(${program} PRIVATE arrayconfig_private_mounts_required)
+  endforeach()
+endfunction()

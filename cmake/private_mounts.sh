@@ -12,6 +12,10 @@
 # files to or become; without them it maps the user alone, and those tests
 # skip. Where no namespace can be made the program starts as it is.
 #
+# PRIVATE_MOUNTS_RUN gives the device number of the fresh /run: a test program
+# of the array tool runs its tests only where /run is that one
+# (arrayconfig/testing/private_mounts_required.cpp).
+#
 # "private_mounts.sh --options" prints the unshare options that work here
 # (nothing where none do); a caller that exports them in
 # PRIVATE_MOUNTS_OPTIONS spares every start the trial.
@@ -39,6 +43,7 @@ if [ -z "${PRIVATE_MOUNTS_OPTIONS+set}" ]; then
 fi
 if [ -n "$PRIVATE_MOUNTS_OPTIONS" ]; then
   # shellcheck disable=SC2086
-  exec unshare $PRIVATE_MOUNTS_OPTIONS sh -c 'mount -t tmpfs tmpfs /dev/shm && mount -t tmpfs -o mode=755 tmpfs /run && exec "$@"' sh "$@"
+  exec unshare $PRIVATE_MOUNTS_OPTIONS sh -c 'mount -t tmpfs tmpfs /dev/shm && mount -t tmpfs -o mode=755 tmpfs /run &&
+    PRIVATE_MOUNTS_RUN=$(stat -c %d /run) && export PRIVATE_MOUNTS_RUN && exec "$@"' sh "$@"
 fi
 exec "$@"
