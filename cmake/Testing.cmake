@@ -16,6 +16,12 @@ endif()
 # less compile time than 8, while the largest programs still compile in a few
 # runs side by side.
 set(UNITY_BATCH_SIZE 16 CACHE STRING "Source files compiled together in one unit")
+# The same for test programs' own files, which hold far less code each than
+# the headers they all start with (GoogleTest's, the test support's, the
+# program's); with 16, a program of 17 to 29 test files paid a whole second
+# parse for its last few. At 32 every test program but the end-to-end one
+# compiles in one run, and that one in two.
+set(TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Test files compiled together in one unit")
 
 # project_add_test(<name> SOURCES <files...> LIBS <targets...> [DEFINITIONS <defs...>])
 function(project_add_test name)
@@ -29,7 +35,7 @@ function(project_add_test name)
   # per file, which halves the test programs' compile time. Helpers that a
   # test file keeps to itself (anonymous namespace, static) must therefore
   # carry names of their own within the program.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${UNITY_BATCH_SIZE})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TEST_UNITY_BATCH_SIZE})
   # In an optimised build the test code itself is compiled at -Og: it only
   # drives and checks the code under test, and on these assertion-heavy files
   # -O3 costs about a third more compile time and -O1 a fifth more, while the
