@@ -137,19 +137,6 @@ bool checkNewArraySpares(const ScriptControllerSection& arraySection, ActioneerD
 // array (data or caching); false with the entry made. kindOnly: only a
 // controller that has no such arrays at all is refused, whatever it holds.
 bool arrayCreationOffered(const ScriptControllerSection& arraySection, bool kindOnly, CError& errors);
-// The detail of a level the array cannot take: the drive, the level and,
-// when the drive count is known, the counts the level takes; for a level of
-// parity groups whose least count the drives meet, why they do not divide
-// (into the script's count of groups, parityGroups, when it gives one); for
-// drives that would lay it out, that the controller does not offer it.
-std::string invalidRaidDetail(const std::string& number, const std::string& raid, unsigned long long driveCount,
-                              const std::string& parityGroups = "");
-// The detail of a parity-group count the array cannot take: the drive, the
-// count and, for a level of parity groups on a known drive count, why the
-// drives do not split so and the counts they do split into; for another
-// level, that it takes none.
-std::string invalidParityGroupsDetail(const std::string& number, const std::string& raid,
-                                      unsigned long long driveCount, const std::string& parityGroups);
 // How an array sub-section's identifier names its array: one the controller
 // holds (exists: an array of that label), or a new one, which must be NEXT or
 // the letter of the controller's next array number. Refused with the entry
