@@ -75,7 +75,7 @@ void CConfigActioneer::run()
         ok = readController(record);
         // Read before any clear: the settings the user knows are the ones the
         // controller held before the run.
-        const FirstDriveSettings firstDrive(record->device(), m_reset || scriptClearsConfiguration(record));
+        const FirstDriveSettings firstDrive(record->device(), clearsConfiguration(record));
         // A clear the reset flag asks for that fails leaves the old
         // configuration, which the script's arrays would then meet.
         if (ok && m_reset)

@@ -58,7 +58,6 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 // The read-information operations whose capability tree describes a
 // controller's levels and their strip sizes, and the limit on a parity
 // level's full stripe (drives times strip) that the creation honours.
-const char CLEAR_CHECK_CLEAR_YES[] = "YES";
 const char NEXT_ARRAY_IDENTIFIER[] = "NEXT";
 
 bool isMultiGroupLevel(const std::string& raid)
@@ -296,10 +295,7 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
 
 bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
 {
-    if (m_reset)
-        return true;
-    const ScriptCommand* clear = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::CLEAR_CONFIG);
-    return clear != nullptr && clear->value == CLEAR_CHECK_CLEAR_YES;
+    return m_reset || scriptClearsConfiguration(record);
 }
 
 bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
