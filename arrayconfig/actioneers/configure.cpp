@@ -26,14 +26,13 @@
 #include "schema/owning_controller.h"
 #include "schema/storage_system.h"
 #include "script/error_collector.h"
+#include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
 namespace {
 
 using namespace ErrorCatalogue;
 using ActioneerSupport::errorCount;
-
-const char NEXT_ARRAY[] = "NEXT";
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
@@ -337,10 +336,10 @@ ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists
         return ArrayIdentifierUse::EXISTING;
     }
     // A letter that is not one or two capitals has no number and is never next.
-    if (identifier != NEXT_ARRAY && arrayLetterToIndex(identifier) != nextNumber) {
+    if (identifier != NEXT_WORD && arrayLetterToIndex(identifier) != nextNumber) {
         const std::string next = arrayIndexToLetter(nextNumber);
         errors.addError(ERROR_NOT_NEXT_ARRAY, ", requested Array ID: " + identifier + ", next available: " +
-                                                  (next.empty() ? std::string(NEXT_ARRAY) : next));
+                                                  (next.empty() ? std::string(NEXT_WORD) : next));
         return ArrayIdentifierUse::REFUSED;
     }
     return ArrayIdentifierUse::NEW;

@@ -47,6 +47,7 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "script/error_collector.h"
+#include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
 namespace {
@@ -58,7 +59,6 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 // The read-information operations whose capability tree describes a
 // controller's levels and their strip sizes, and the limit on a parity
 // level's full stripe (drives times strip) that the creation honours.
-const char NEXT_ARRAY_IDENTIFIER[] = "NEXT";
 
 bool isMultiGroupLevel(const std::string& raid)
 {
@@ -368,7 +368,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
         const bool cachingArray = request.caching;
         // The array rules of the creation, on a controller whose arrays the
         // clear removed: the arrays there are those the script made before.
-        const bool next = identifier == NEXT_ARRAY_IDENTIFIER;
+        const bool next = identifier == NEXT_WORD;
         const int index = next ? nextArray : arrayLetterToIndex(identifier);
         const auto made = next ? planned.end() : planned.find(index);
         const ArrayIdentifierUse use = judgeArrayIdentifier(request, made != planned.end(), nextArray, errors);

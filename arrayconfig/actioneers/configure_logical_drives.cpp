@@ -32,6 +32,7 @@
 #include "schema/logical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
+#include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
@@ -53,7 +54,7 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 
 bool isNext(const std::string& text)
 {
-    return StringUtils::toUpper(text) == "NEXT";
+    return StringUtils::toUpper(text) == NEXT_WORD;
 }
 
 // A decimal text of digits only, at most limit; false when it is anything

@@ -9,8 +9,6 @@ namespace {
 // Width to which printLine pads a kind's display name.
 constexpr int PRINT_NAME_WIDTH = 30;
 
-const char* const NEXT_LOGICAL_DRIVE = "NEXT";
-
 const char* const SECTION_SEPARATOR = "\n------ Controller -----------------------------------------------";
 
 // Digits only, checked by the caller. Leading zeros are dropped before the value is
@@ -92,7 +90,7 @@ bool ScriptCommandTable::valueAccepted(const ScriptCommand& definition, std::str
         break;
     case FORM_NUMBER:
         ok = StringUtils::isNumber(value) ||
-             (definition.kind == CommandType::LOGICAL_DRIVE && value == NEXT_LOGICAL_DRIVE);
+             (definition.kind == CommandType::LOGICAL_DRIVE && value == NEXT_WORD);
         break;
     case FORM_TEXT:
     case FORM_RAW_TEXT:

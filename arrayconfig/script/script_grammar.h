@@ -157,5 +157,9 @@ std::size_t scriptGrammarRowCount();
 // process locale.
 std::string upperCaseAscii(const std::string& text);
 
+// The word an Array= or LogicalDrive= line gives for a new array or logical
+// drive that it does not name by letter or number.
+inline constexpr char NEXT_WORD[] = "NEXT";
+
 // The largest surface-scan delay a script may set.
 constexpr unsigned MAX_SURFACE_SCAN_DELAY = 30;
