@@ -40,11 +40,6 @@ CapabilityNode buildTree(const QueriedDevice& device, const OperationPointer& op
     return op->buildCapabilities(device->getSharedThis());
 }
 
-bool isParityGroupLevel(const std::string& raid)
-{
-    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 || raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
-}
-
 // The strip-size node below the parity-group node when one matches, else
 // below the RAID node.
 CapabilityNode stripeNodeOf(const CapabilityNode& raidNode, const std::string& parityGroups,
@@ -133,7 +128,7 @@ std::vector<std::string> CreationLevelOffer::stripSizes(const std::string& raid,
 bool isParityGroupCountSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                                  const std::string& parityGroups)
 {
-    if (!isParityGroupLevel(raid))
+    if (!Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str())))
         return parityGroups == "1";
     const CapabilityNode raidNode = op ? getRaidCapability(device, op, raid) : CapabilityNode();
     return raidNode && findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
@@ -263,7 +258,7 @@ bool isMigrateRaidSupported(QueriedDevice device, OperationPointer op, const std
 bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, const std::string& raid,
                                     std::string& parityGroups)
 {
-    if (!isParityGroupLevel(raid))
+    if (!Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str())))
         return parityGroups.empty() || parityGroups == "1";
     if (parityGroups.empty())
         parityGroups.assign(1, '2');
@@ -274,7 +269,7 @@ bool isMigrateParityGroupCountValid(QueriedDevice device, OperationPointer op, c
 bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, const std::string& raid,
                                   std::string& parityGroups, const std::string& stripeSize)
 {
-    if (isParityGroupLevel(raid) && parityGroups.empty())
+    if (Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str())) && parityGroups.empty())
         parityGroups.assign(1, '2');
     if (!isMigrateRaidSupported(device, op, raid))
         return false;
@@ -285,9 +280,9 @@ bool isMigrateStripeSizeSupported(QueriedDevice device, OperationPointer op, con
 std::vector<std::string> getMigrateStripeSizes(QueriedDevice device, const std::string& raid,
                                                const std::string& parityGroups)
 {
-    return stripeSizesOf(getMigrateRaidCapability(device, raid), parityGroups.empty() && isParityGroupLevel(raid)
-                                                                    ? std::string("2")
-                                                                    : parityGroups);
+    const bool defaultGroups =
+        parityGroups.empty() && Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str()));
+    return stripeSizesOf(getMigrateRaidCapability(device, raid), defaultGroups ? std::string("2") : parityGroups);
 }
 
 std::string getMaxExtendBlocks(QueriedDevice logicalDrive)

@@ -60,11 +60,6 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 // controller's levels and their strip sizes, and the limit on a parity
 // level's full stripe (drives times strip) that the creation honours.
 
-bool isMultiGroupLevel(const std::string& raid)
-{
-    return Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str()));
-}
-
 CapabilityNode controllerDescription(const DevicePtr& controller)
 {
     const char* operation = Core::attributeText(controller, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
@@ -139,7 +134,7 @@ public:
 
     bool offersParityGroups(const std::string& raid, const std::string& parityGroups) const override
     {
-        if (!isMultiGroupLevel(raid))
+        if (!Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str())))
             return parityGroups == "1";
         return m_driveCount == 0 || Schema::LogicalDrive::laysOutInGroups(Common::string(raid.c_str()), m_driveCount,
                                                                           driveCountValue(parityGroups));
@@ -157,7 +152,8 @@ public:
         const CapabilityNode level =
             findCapabilityValue(m_offer.description, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
         std::vector<std::string> sizes;
-        const unsigned long long groups = isMultiGroupLevel(raid) ? driveCountValue(parityGroups) : 0;
+        const unsigned long long groups =
+            Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str())) ? driveCountValue(parityGroups) : 0;
         for (const std::string& size : getLevelStripeSizes(level, parityGroups))
             if (!m_offer.stripeLimited || m_driveCount == 0 ||
                 Schema::LogicalDrive::fullStripeWithinLimit(Common::string(raid.c_str()), m_driveCount,
@@ -198,7 +194,8 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     if (!checkOfferedLevel(levels, number, raid, parityGroups, errors) ||
         !checkOfferedParityGroups(levels, number, raid, parityGroups, errors))
         return false;
-    const unsigned long long groups = isMultiGroupLevel(raid) ? driveCountValue(parityGroups) : 0;
+    const bool multiGroup = Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str()));
+    const unsigned long long groups = multiGroup ? driveCountValue(parityGroups) : 0;
     if (!request.stripBlocks.empty() &&
         !checkOfferedStripSize(levels, number, raid, parityGroups, request.stripBlocks, errors))
         return false;
@@ -211,7 +208,7 @@ bool checkLogicalDrive(const LogicalDriveRequest& request, const ControllerOffer
     // tells enough of the array to know it.
     std::uint16_t dataDrives = 0;
     const bool laidOut = array.smallestBlocks != 0 &&
-                         layoutDataDrives(raid, array.driveCount, isMultiGroupLevel(raid) ? groups : 0, dataDrives);
+                         layoutDataDrives(raid, array.driveCount, multiGroup ? groups : 0, dataDrives);
     // The strip the drive is laid out in: the script's, else the level's
     // default, as the creation takes it.
     const std::string stripBlocks =

@@ -20,9 +20,9 @@ namespace {
 // the count alone explains.
 std::string parityGroupReason(const std::string& raid, unsigned long long driveCount, const std::string& parityGroups)
 {
-    const bool raid60 = raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
-    if (!raid60 && raid != Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50)
+    if (!Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str())))
         return std::string();
+    const bool raid60 = raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
     // The least group and the least count of two groups, as the layout takes them.
     const unsigned long long leastGroup = raid60 ? 4 : 3;
     if (driveCount < 2 * leastGroup)

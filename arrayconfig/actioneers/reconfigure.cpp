@@ -52,12 +52,6 @@ std::string arrayLabel(const ActioneerDevice& array)
     return label;
 }
 
-bool reconfigureIsParityGroupLevel(const std::string& raid)
-{
-    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
-}
-
 }  // namespace
 
 bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out)
@@ -261,7 +255,7 @@ void CReconfigActioneer::fillMigrationDefaults(ActioneerDevice logicalDrive, std
         raid = Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID);
     if (stripeSize.empty())
         stripeSize = Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE);
-    if (parityGroups.empty() && reconfigureIsParityGroupLevel(raid))
+    if (parityGroups.empty() && Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str())))
         parityGroups =
             Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
 }
@@ -307,7 +301,9 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
                                                             logicalDrive, raidCopy, parityGroups)));
         return false;
     }
-    const std::string count = parityGroups.empty() && reconfigureIsParityGroupLevel(raid) ? std::string("2") : parityGroups;
+    const bool defaultGroups =
+        parityGroups.empty() && Schema::LogicalDrive::isMultiGroupLevel(Common::string(raid.c_str()));
+    const std::string count = defaultGroups ? std::string("2") : parityGroups;
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeSize);
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, count);
