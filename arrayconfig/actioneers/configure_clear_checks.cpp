@@ -1,19 +1,29 @@
 // The check a Configure section passes before the clear that the reset flag
-// or ClearConfigurationWithDataLoss asks for. Once the clear has run, a
+// or ClearConfigurationWithDataLoss= YES asks for. Once the clear has run, a
 // script the run refuses leaves the controller with no configuration at all;
-// so the section's steps first run dry against the controller as the clear
-// would leave it, in the run's order, each sending nothing, and what a step
-// would change is carried to the later ones in a DryRunModel (the logical
-// drives made by then, the presentation state, the hosts named). The firmware
-// flash, the presentation and path settings of each new logical drive, the
-// controller settings and the host lines are the run's own steps in their dry
-// form. The arrays and logical drives are still played against a plan of the
-// cleared controller (every drive free, no array, no logical drive) with the
-// readers and rules the creation uses, since a creation's own refusals come
-// from the array it makes, which only the controller can hold: the array
-// letters, the drive and spare selections, each logical drive's values and
-// numbering, and what the controller's description of its levels and strip
-// sizes offers.
+// so every step of the section is judged first, in the run's order, against
+// the controller as the clear would leave it, and nothing is sent.
+//
+// The steps other than the creation of arrays and logical drives (the
+// firmware flash, each new logical drive's presentation and path settings,
+// the controller settings and the host lines) are the run's own functions
+// run dry: what each would change is carried to the later ones in a
+// DryRunModel (the logical drives made by then, the presentation state, the
+// hosts named). They write to a collector of the check's own, of which only
+// a refusal's entry moves to the run's: a warning is the run's to give when
+// it meets the line.
+//
+// The creation alone is still judged by a plan of the cleared controller
+// (every drive free, no array, no logical drive), since its refusals come
+// from the array it makes, which only the controller can hold. The plan
+// takes the creation's own readers, choices and rules: the array letters,
+// the data drives and spares each new array's creation would choose, each
+// logical drive's values and numbering, the levels, parity groups and strip
+// sizes the controller's description offers on the array's drives, and the
+// size range their layout leaves. The level a drive without one takes by
+// default, a caching logical drive's values (but for the geometry of a
+// restored count and the drive it caches) and what the controller alone
+// refuses stay with the creation.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -56,10 +66,10 @@ using namespace ErrorCatalogue;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-// The read-information operations whose capability tree describes a
-// controller's levels and their strip sizes, and the limit on a parity
-// level's full stripe (drives times strip) that the creation honours.
-
+// The capability tree of the controller's read-information operation (of an
+// array controller or of a storage system): the levels and strip sizes it
+// offers whatever arrays it holds, which is what the cleared controller
+// offers.
 CapabilityNode controllerDescription(const DevicePtr& controller)
 {
     const char* operation = Core::attributeText(controller, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
@@ -100,8 +110,8 @@ unsigned long long driveBlocks(const DevicePtr& drive)
 // One array of the script as the cleared controller would meet it.
 struct PlannedArray {
     bool caching = false;
-    unsigned long long driveCount = 0;      // 0: not known ("*")
-    unsigned long long smallestBlocks = 0;  // 0: not known (a count or "*")
+    unsigned long long driveCount = 0;      // the data drives its creation would choose
+    unsigned long long smallestBlocks = 0;  // 0 for a caching array, whose drives no size is judged on
     unsigned long long reservedBlocks = 0;  // those of the smallest drive the controller keeps for itself
     unsigned long long usedPerDrive = 0;    // the blocks its logical drives take on each drive so far
     std::set<std::string> numbers;          // its logical drives' zero-based numbers
