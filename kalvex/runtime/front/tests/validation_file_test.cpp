@@ -468,6 +468,18 @@ std::string narrow_units(const std::string& utf16) {
     return text;
 }
 
+// The validation file of the run stands under its name, holds MPFR's last
+// digits of Pi and is accepted by the validator.
+void expect_pi_validation_file_accepted(const ScratchDirectory& work, const std::string& name, const ProgramRun& run) {
+    ASSERT_TRUE(std::filesystem::exists(work.path() / name)) << run.shown;
+    EXPECT_NE(narrow_units(read_file(work.path() / name)).find("Last Digits:\r\n" + pi_last_digit_lines()),
+              std::string::npos);
+    const ProgramRun check = run_program(
+        kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "4\n" + name + "\n"), work.path());
+    EXPECT_EQ(check.exit_status, 0) << check.shown;
+    EXPECT_NE(check.shown.find("Validation Passed!"), std::string::npos) << check.shown;
+}
+
 class ChangedValidationWrite : public ::testing::TestWithParam<ChangedWrite> {};
 
 TEST_P(ChangedValidationWrite, IsReadBackAndWrittenAgainOrStops) {
@@ -492,13 +504,7 @@ TEST_P(ChangedValidationWrite, IsReadBackAndWrittenAgainOrStops) {
     if (!row.every) {
         EXPECT_EQ(run.exit_status, 0) << run.shown;
         EXPECT_GT(run.shown.find("Result File: " + name), said) << run.shown;
-        ASSERT_TRUE(std::filesystem::exists(work.path() / name)) << run.shown;
-        EXPECT_NE(narrow_units(read_file(work.path() / name)).find("Last Digits:\r\n" + pi_last_digit_lines()),
-                  std::string::npos);
-        const ProgramRun check = run_program(
-            kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "4\n" + name + "\n"), work.path());
-        EXPECT_EQ(check.exit_status, 0) << check.shown;
-        EXPECT_NE(check.shown.find("Validation Passed!"), std::string::npos) << check.shown;
+        expect_pi_validation_file_accepted(work, name, run);
         return;
     }
     EXPECT_EQ(run.exit_status, 1) << run.shown;
@@ -546,13 +552,7 @@ TEST(FailedValidationWrite, IsWrittenAgainAfterEnter) {
     ASSERT_NE(failed, std::string::npos) << run.shown;
     EXPECT_GT(run.shown.find("Result File: " + name), failed) << run.shown;
     EXPECT_FALSE(std::filesystem::exists(work.path() / (name + ".unfinished")));
-    ASSERT_TRUE(std::filesystem::exists(work.path() / name)) << run.shown;
-    EXPECT_NE(narrow_units(read_file(work.path() / name)).find("Last Digits:\r\n" + pi_last_digit_lines()),
-              std::string::npos);
-    const ProgramRun check = run_program(
-        kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "4\n" + name + "\n"), work.path());
-    EXPECT_EQ(check.exit_status, 0) << check.shown;
-    EXPECT_NE(check.shown.find("Validation Passed!"), std::string::npos) << check.shown;
+    expect_pi_validation_file_accepted(work, name, run);
 }
 
 }  // namespace
