@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,22 +67,16 @@ private:
     std::optional<std::string> old_;
 };
 
-// A user whose language settings say UTF-8, as most do.
-class Utf8User : public ::testing::Test {
-protected:
-    ProgramRun run(const std::string& answers) {
-        return kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, answers), directory_.path(),
-                                        {}, std::chrono::seconds(120));
-    }
-    EnvironmentVariable all_{"LC_ALL", nullptr};
-    EnvironmentVariable type_{"LC_CTYPE", nullptr};
-    EnvironmentVariable language_{"LANG", "C.UTF-8"};
-    ScratchDirectory directory_;
-};
+// Entry 3, Pi by its default algorithm, the digits, then the output folder:
+// the folders in turn, each but the last refused.
+std::string pi_into(std::initializer_list<fs::path> folders) {
+    std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n";
+    for (const fs::path& folder : folders) answers += folder.string() + "\n";
+    return answers + "0\n";
+}
 
-// Entry 3, Pi by its default algorithm, the digits, then the output folder.
 std::string pi_into(const fs::path& folder) {
-    return "3\n3\n" + std::to_string(digits) + "\n6\n" + folder.string() + "\n0\n";
+    return pi_into({folder});
 }
 
 void expect_pi_in(const fs::path& folder, const ProgramRun& run) {
@@ -90,15 +85,38 @@ void expect_pi_in(const fs::path& folder, const ProgramRun& run) {
     EXPECT_NE(run.shown.find(expected.substr(expected.size() - 10) + "  :  10,000\n"), std::string::npos) << run.shown;
 }
 
-// Entry 3, Pi by its default algorithm, the digits, then the output folder.
+// A user whose language settings say UTF-8, as most do.
+class Utf8User : public ::testing::Test {
+protected:
+    ProgramRun run(const std::string& answers) {
+        return kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, answers), directory_.path(),
+                                        {}, std::chrono::seconds(120));
+    }
+    // A new folder of that name in the scratch folder.
+    fs::path folder_named(const std::string& name) const {
+        const fs::path folder = directory_.path() / name;
+        fs::create_directory(folder);
+        return folder;
+    }
+    // Pi into the folder, which takes the digits with no word against its name.
+    void expect_pi_taken_by(const fs::path& folder) {
+        const ProgramRun run = this->run(pi_into(folder));
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_EQ(run.shown.find("Error: Unable to write to path."), std::string::npos) << run.shown;
+        expect_pi_in(folder, run);
+    }
+    EnvironmentVariable all_{"LC_ALL", nullptr};
+    EnvironmentVariable type_{"LC_CTYPE", nullptr};
+    EnvironmentVariable language_{"LANG", "C.UTF-8"};
+    ScratchDirectory directory_;
+};
+
 // A Latin-1 "é" is no text in UTF-8: at the main menu it gets the range, at
 // the path prompt the path's own error, and each question is asked again.
 TEST_F(Utf8User, FolderNamedInUtf8TakesTheDigitsAndBytesThatAreNoTextAreRefused) {
-    const fs::path folder = directory_.path() / "caf\xc3\xa9";
-    fs::create_directory(folder);
+    const fs::path folder = folder_named("caf\xc3\xa9");
     const std::string not_text = "caf\xe9";
-    const std::string answers = "\xff\n3\n1\n3\n3\n" + std::to_string(digits) + "\n6\n" + (directory_.path() / not_text).string() +
-                                "\n" + folder.string() + "\n0\n";
+    const std::string answers = "\xff\n3\n1\n" + pi_into({directory_.path() / not_text, folder});
     const ProgramRun run = this->run(answers);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_EQ(run.shown.find("Standard input cannot be read."), std::string::npos);
@@ -133,20 +151,55 @@ protected:
 // digits, and no folder of the UTF-8 name appears (the path once went to the
 // file system in UTF-8 whatever the user's character set).
 TEST_F(Latin1User, FolderTypedInLatin1TakesTheDigitsUnderThatName) {
-    const fs::path folder = directory_.path() / "caf\xe9";
-    fs::create_directory(folder);
-    const ProgramRun run = this->run(pi_into(folder));
-    ASSERT_EQ(run.exit_status, 0) << run.shown;
-    EXPECT_EQ(run.shown.find("Error: Unable to write to path."), std::string::npos) << run.shown;
-    expect_pi_in(folder, run);
+    ASSERT_NO_FATAL_FAILURE(expect_pi_taken_by(folder_named("caf\xe9")));
     EXPECT_FALSE(fs::exists(directory_.path() / "caf\xc3\xa9"));
 }
 
 // A swap-mode Pi run (the quick RAID-0 configuration over two folders, the
-// smallest memory cap) whose digits go to an output folder.
+// smallest memory cap) whose digits go to an output folder, and the folder
+// it is started in.
+struct SwapPiFolders {
+    fs::path first, second, output, work;
+};
+
 std::string swap_pi_into(const fs::path& first, const fs::path& second, const fs::path& output) {
     return "3\n1\n3\n3\n1000000\n5\n4\n8\n2\n10\n2\n2\n" + first.string() + "\n" + second.string() +
            "\n13\n1\n6\n" + output.string() + "\n0\n";
+}
+
+// The folders of such a run, made in the directory: the swap and output
+// folders of these names, and "work" to start it in.
+SwapPiFolders make_swap_pi_folders(const fs::path& directory, const char* first, const char* second,
+                                   const char* output) {
+    const SwapPiFolders folders{directory / first, directory / second, directory / output, directory / "work"};
+    for (const fs::path& folder : {folders.first, folders.second, folders.output, folders.work}) {
+        fs::create_directory(folder);
+    }
+    return folders;
+}
+
+// The run, killed right after its first checkpoint.
+void kill_swap_pi_after_its_first_checkpoint(const SwapPiFolders& folders) {
+    EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
+    EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
+    const ProgramRun killed = kalvex_test::run_program(
+        sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(folders.first, folders.second, folders.output)),
+        folders.work, {}, std::chrono::seconds(600));
+    ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+}
+
+// The next start in the working folder of an unfinished run (ENTER resumes it).
+ProgramRun start_again_in(const fs::path& work, const std::string& answers) {
+    return kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, answers), work, {},
+                                    std::chrono::seconds(600));
+}
+
+// The resumed run ended with MPFR's digits and left nothing behind.
+void expect_swap_pi_finished(const SwapPiFolders& folders) {
+    const std::string expected = oracle_digits(Oracle::pi, 0, 10, 1'000'000);
+    EXPECT_TRUE(read_file(folders.output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
+    EXPECT_FALSE(fs::exists(folders.work / "kalvex Checkpoint File.txt"));
+    for (const fs::path& folder : {folders.first, folders.second}) EXPECT_TRUE(fs::is_empty(folder)) << folder;
 }
 
 // A run started under UTF-8 and killed right after its first checkpoint
@@ -156,32 +209,21 @@ std::string swap_pi_into(const fs::path& first, const fs::path& second, const fs
 // resume once refused the swap folders as without their markers: it looked
 // for the Latin-1 bytes of the names' letters.)
 TEST_F(Latin1User, ResumesARunStartedUnderUtf8InTheFoldersItWasStartedIn) {
-    const fs::path first = directory_.path() / "swap\xc3\xa9";
-    const fs::path second = directory_.path() / "swap\xc3\xa9 2";
-    const fs::path output = directory_.path() / "out \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82";
-    const fs::path work = directory_.path() / "work";
-    for (const fs::path& folder : {first, second, output, work}) fs::create_directory(folder);
+    const SwapPiFolders folders = make_swap_pi_folders(
+        directory_.path(), "swap\xc3\xa9", "swap\xc3\xa9 2", "out \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82");
+    const fs::path& work = folders.work;
     {
         // The system's own UTF-8 locale, not looked for among the built ones.
         EnvironmentVariable system_locales("LOCPATH", nullptr);
         EnvironmentVariable utf8("LANG", "C.UTF-8");
-        EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
-        EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
-        const ProgramRun killed = kalvex_test::run_program(
-            sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first, second, output)), work, {},
-            std::chrono::seconds(600));
-        ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+        ASSERT_NO_FATAL_FAILURE(kill_swap_pi_after_its_first_checkpoint(folders));
         ASSERT_TRUE(fs::exists(work / "kalvex Checkpoint File.txt"));
     }
-    const ProgramRun resumed = kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, "\n"), work,
-                                                        {}, std::chrono::seconds(600));
+    const ProgramRun resumed = start_again_in(work, "\n");
     ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
     EXPECT_NE(resumed.shown.find("An unfinished computation has been found."), std::string::npos) << resumed.shown;
     EXPECT_EQ(resumed.shown.find("cannot be used"), std::string::npos) << resumed.shown;
-    const std::string expected = oracle_digits(Oracle::pi, 0, 10, 1'000'000);
-    EXPECT_TRUE(read_file(output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
-    EXPECT_FALSE(fs::exists(work / "kalvex Checkpoint File.txt"));
-    for (const fs::path& folder : {first, second}) EXPECT_TRUE(fs::is_empty(folder)) << folder;
+    expect_swap_pi_finished(folders);
 }
 
 // A checkpoint of the version that kept the names of its folders as their
@@ -191,28 +233,16 @@ TEST_F(Latin1User, ResumesARunStartedUnderUtf8InTheFoldersItWasStartedIn) {
 // "swap\xc3\xa9-0" and "-1", whose bytes are then those letters' Latin-1
 // ones: that run is killed right after its first checkpoint, and the folders
 // renamed. The output folder is named the same way. Answers the folders.
-struct LetterNamedRun {
-    fs::path first, second, output, work;
-};
-
-void kill_run_with_folders_named_by_letters(const fs::path& directory, LetterNamedRun& run) {
+void kill_run_with_folders_named_by_letters(const fs::path& directory, SwapPiFolders& run) {
     run = {directory / "swap\xe9-0", directory / "swap\xe9-1", directory / "out\xe9", directory / "work"};
-    const fs::path first_utf8 = directory / "swap\xc3\xa9-0";
-    const fs::path second_utf8 = directory / "swap\xc3\xa9-1";
-    const fs::path output_utf8 = directory / "out\xc3\xa9";
-    for (const fs::path& folder : {first_utf8, second_utf8, output_utf8, run.work}) fs::create_directory(folder);
+    const SwapPiFolders utf8_named = make_swap_pi_folders(directory, "swap\xc3\xa9-0", "swap\xc3\xa9-1", "out\xc3\xa9");
     EnvironmentVariable system_locales("LOCPATH", nullptr);
     EnvironmentVariable utf8("LANG", "C.UTF-8");
-    EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
-    EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
-    const ProgramRun killed = kalvex_test::run_program(
-        sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first_utf8, second_utf8, output_utf8)),
-        run.work, {}, std::chrono::seconds(600));
-    ASSERT_EQ(killed.exit_status, -1) << killed.shown;
+    ASSERT_NO_FATAL_FAILURE(kill_swap_pi_after_its_first_checkpoint(utf8_named));
     ASSERT_TRUE(fs::exists(run.work / "kalvex Checkpoint File.txt"));
-    fs::rename(first_utf8, run.first);
-    fs::rename(second_utf8, run.second);
-    fs::rename(output_utf8, run.output);
+    fs::rename(utf8_named.first, run.first);
+    fs::rename(utf8_named.second, run.second);
+    fs::rename(utf8_named.output, run.output);
 }
 
 // What the resume says of a folder it finds by the letters' bytes.
@@ -228,9 +258,8 @@ std::string letters_note(const std::string& what, const std::string& why) {
 // character set, and the run ends with MPFR's digits. (The resume once
 // refused the swap folders as folders whose marker was missing, to be
 // written again; the output folder it took for one that does not exist.)
-void expect_resumed_in_the_folders_of_the_letters(const LetterNamedRun& run) {
-    const ProgramRun resumed = kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, "\n"),
-                                                        run.work, {}, std::chrono::seconds(600));
+void expect_resumed_in_the_folders_of_the_letters(const SwapPiFolders& run) {
+    const ProgramRun resumed = start_again_in(run.work, "\n");
     ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
     EXPECT_EQ(resumed.shown.find("cannot be used"), std::string::npos) << resumed.shown;
     for (const fs::path& folder : {run.first, run.second}) {
@@ -241,20 +270,17 @@ void expect_resumed_in_the_folders_of_the_letters(const LetterNamedRun& run) {
     EXPECT_NE(resumed.shown.find(letters_note("output folder", "exists") + run.output.string() + "\n"),
               std::string::npos)
         << resumed.shown;
-    const std::string expected = oracle_digits(Oracle::pi, 0, 10, 1'000'000);
-    EXPECT_TRUE(read_file(run.output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
-    EXPECT_FALSE(fs::exists(run.work / "kalvex Checkpoint File.txt"));
-    for (const fs::path& folder : {run.first, run.second}) EXPECT_TRUE(fs::is_empty(folder)) << folder;
+    expect_swap_pi_finished(run);
 }
 
 TEST_F(Latin1User, ResumesACheckpointThatNamesItsFoldersByTheirLetters) {
-    LetterNamedRun run;
+    SwapPiFolders run;
     ASSERT_NO_FATAL_FAILURE(kill_run_with_folders_named_by_letters(directory_.path(), run));
     expect_resumed_in_the_folders_of_the_letters(run);
 }
 
 TEST_F(Utf8User, ResumesACheckpointThatNamesItsFoldersByTheirLetters) {
-    LetterNamedRun run;
+    SwapPiFolders run;
     ASSERT_NO_FATAL_FAILURE(kill_run_with_folders_named_by_letters(directory_.path(), run));
     expect_resumed_in_the_folders_of_the_letters(run);
 }
@@ -264,22 +290,12 @@ TEST_F(Utf8User, ResumesACheckpointThatNamesItsFoldersByTheirLetters) {
 // success. (Its letters were once shown as the low bytes of their numbers,
 // which a UTF-8 console cannot read.)
 TEST_F(Utf8User, RefusedSwapPathIsNamedInTheUsersCharacterSet) {
-    const fs::path first = directory_.path() / "swap\xc3\xa9-0";
-    const fs::path second = directory_.path() / "swap\xc3\xa9-1";
-    const fs::path output = directory_.path() / "out";
-    const fs::path work = directory_.path() / "work";
-    for (const fs::path& folder : {first, second, output, work}) fs::create_directory(folder);
-    {
-        EnvironmentVariable preload("LD_PRELOAD", KALVEX_KILL_POINTS);
-        EnvironmentVariable kill("KALVEX_KILL_AFTER_CHECKPOINT", "1");
-        const ProgramRun killed = kalvex_test::run_program(
-            sse3_build, kalvex_test::answers_for(sse3_build, swap_pi_into(first, second, output)), work, {},
-            std::chrono::seconds(600));
-        ASSERT_EQ(killed.exit_status, -1) << killed.shown;
-    }
+    const SwapPiFolders folders = make_swap_pi_folders(directory_.path(), "swap\xc3\xa9-0", "swap\xc3\xa9-1", "out");
+    const fs::path& first = folders.first;
+    const fs::path& work = folders.work;
+    ASSERT_NO_FATAL_FAILURE(kill_swap_pi_after_its_first_checkpoint(folders));
     fs::remove_all(first);
-    const ProgramRun refused = kalvex_test::run_program(sse3_build, kalvex_test::answers_for(sse3_build, "\n\n"),
-                                                        work, {}, std::chrono::seconds(600));
+    const ProgramRun refused = start_again_in(work, "\n\n");
     EXPECT_EQ(refused.exit_status, 1) << refused.shown;
     EXPECT_NE(refused.shown.find("The swap path of the unfinished computation cannot be used:\n" + first.string() +
                                  "\n\n\nThe folder of the swap path does not exist."),
@@ -300,20 +316,11 @@ protected:
 // character set, and a folder named in ASCII then takes them. (The C locale
 // once refused every name outside ASCII.)
 TEST_F(AsciiUser, FolderNamedInUtf8TakesTheDigitsAndOneThatIsNoUtf8IsRefused) {
-    const fs::path named = directory_.path() / "caf\xc3\xa9";
-    fs::create_directory(named);
-    const ProgramRun run = this->run(pi_into(named));
-    ASSERT_EQ(run.exit_status, 0) << run.shown;
-    EXPECT_EQ(run.shown.find("Error: Unable to write to path."), std::string::npos) << run.shown;
-    expect_pi_in(named, run);
+    ASSERT_NO_FATAL_FAILURE(expect_pi_taken_by(folder_named("caf\xc3\xa9")));
 
-    const fs::path latin1 = directory_.path() / "caf\xe9";
-    fs::create_directory(latin1);
-    const fs::path plain = directory_.path() / "cafe";
-    fs::create_directory(plain);
-    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + latin1.string() + "\n" + plain.string() +
-                                "\n0\n";
-    const ProgramRun refused = this->run(answers);
+    const fs::path latin1 = folder_named("caf\xe9");
+    const fs::path plain = folder_named("cafe");
+    const ProgramRun refused = this->run(pi_into({latin1, plain}));
     ASSERT_EQ(refused.exit_status, 0) << refused.shown;
     EXPECT_EQ(count_of(refused.shown, unreadable_name), 1u) << refused.shown;
     EXPECT_FALSE(fs::exists(latin1 / "Pi - Dec - Chudnovsky.txt"));
@@ -333,25 +340,16 @@ protected:
 TEST_F(CLocaleEverywhere, FoldersNamedInUtf8TakeTheDigits) {
     for (const char* name : {"caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x99\x82 out"}) {
         SCOPED_TRACE(name);
-        const fs::path folder = directory_.path() / name;
-        fs::create_directory(folder);
-        const ProgramRun run = this->run(pi_into(folder));
-        ASSERT_EQ(run.exit_status, 0) << run.shown;
-        EXPECT_EQ(run.shown.find("Error: Unable to write to path."), std::string::npos) << run.shown;
-        expect_pi_in(folder, run);
+        ASSERT_NO_FATAL_FAILURE(expect_pi_taken_by(folder_named(name)));
     }
 }
 
 // The advice for a name that is no text names LC_ALL, the setting that
 // chooses the character set here: LANG=C.UTF-8 would change nothing.
 TEST_F(CLocaleEverywhere, NameThatIsNoTextIsRefusedNamingTheSettingThatWins) {
-    const fs::path latin1 = directory_.path() / "caf\xe9";
-    fs::create_directory(latin1);
-    const fs::path plain = directory_.path() / "cafe";
-    fs::create_directory(plain);
-    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + latin1.string() + "\n" + plain.string() +
-                                "\n0\n";
-    const ProgramRun run = this->run(answers);
+    const fs::path latin1 = folder_named("caf\xe9");
+    const fs::path plain = folder_named("cafe");
+    const ProgramRun run = this->run(pi_into({latin1, plain}));
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_EQ(count_of(run.shown,
                        "Error: Unable to write to path.\n"
@@ -371,16 +369,12 @@ TEST_F(CLocaleEverywhere, NameThatIsNoTextIsRefusedNamingTheSettingThatWins) {
 // path was cut and then called a folder that does not exist.)
 TEST_F(Utf8User, PathRefusedForAMissingFolderATabOrItsLengthSaysWhich) {
     const fs::path missing = directory_.path() / "missing";
-    const fs::path tabbed = directory_.path() / "with\ttab";
-    fs::create_directory(tabbed);
-    const fs::path plain = directory_.path() / "plain";
-    fs::create_directory(plain);
+    const fs::path tabbed = folder_named("with\ttab");
+    const fs::path plain = folder_named("plain");
     fs::path too_long = directory_.path();
     while (too_long.string().size() < 1200) too_long /= std::string(200, 'l');
     fs::create_directories(too_long);
-    const std::string answers = "3\n3\n" + std::to_string(digits) + "\n6\n" + missing.string() + "\n" +
-                                tabbed.string() + "\n" + too_long.string() + "\n" + plain.string() + "\n0\n";
-    const ProgramRun run = this->run(answers);
+    const ProgramRun run = this->run(pi_into({missing, tabbed, too_long, plain}));
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_EQ(count_of(run.shown,
                        "Error: Unable to write to path.\n"
