@@ -936,14 +936,6 @@ TEST_P(SwapFileDeleted, IsNamedAndStopsOnRaid0OrIsRebuiltFromParityOnRaid3) {
 INSTANTIATE_TEST_SUITE_P(WorkingFiles, SwapFileDeleted, ::testing::ValuesIn(deleted_cases),
                          [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.label; });
 
-}  // namespace
-
-}  // namespace swap_compute_test
-
-namespace swap_compute_test {
-
-namespace {
-
 // A damaged checkpoint is refused at every start; the refusal names the file
 // and its folder and says which files to delete to start afresh, also when
 // the file is cut short. Nothing changes on disk.
@@ -985,14 +977,6 @@ TEST_F(SwapResume, DamagedCheckpointNamesItselfAndTheFilesToDelete) {
         EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before) << row.name;
     }
 }
-
-}  // namespace
-
-}  // namespace swap_compute_test
-
-namespace swap_compute_test {
-
-namespace {
 
 // A saved number's member file damaged on disk the way a failing drive or a
 // stray write does it, through the preloaded library: right after the
@@ -1378,14 +1362,6 @@ TEST_F(SwapResume, MemberDeletedByHandIsNamedAndTheRunGoesOn) {
     expect_nothing_left(folders);
 }
 
-}  // namespace
-
-}  // namespace swap_compute_test
-
-namespace swap_compute_test {
-
-namespace {
-
 // A second computation pointed at the swap folders of an interrupted one is
 // refused when the folders are configured, saying why and what to do, and
 // the folders stay as they were: the interrupted run then resumes to the
@@ -1425,14 +1401,6 @@ TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
     expect_digits_of(c);
     expect_nothing_left(folders);
 }
-
-}  // namespace
-
-}  // namespace swap_compute_test
-
-namespace swap_compute_test {
-
-namespace {
 
 const std::string give_up_advice = "To give up the computation and start afresh, delete this file";
 
@@ -1718,14 +1686,6 @@ TEST_F(SwapResume, ComputationGivenUpByDeletingItsCheckpointLeavesNothingBehind)
     expect_digits_of(c);
     expect_nothing_left(folders);
 }
-
-}  // namespace
-
-}  // namespace swap_compute_test
-
-namespace swap_compute_test {
-
-namespace {
 
 // A working swap file (no saved number, which its residue would guard) that
 // holds other words than were written, through the preloaded library: every
