@@ -1077,6 +1077,47 @@ void expect_mended_from_parity(const std::string& shown, const fs::path& changed
     EXPECT_TRUE(named.ends_with(number)) << named;
 }
 
+// One bit of a saved number flipped by the preloaded library in a member
+// file, at its byte at (-1: a third into the file), and, where second_folder
+// is given, one in that member's file too, at its byte second_at; kill: the
+// run is killed right after the change.
+class BitFlipPoint : public PreloadSettings {
+public:
+    BitFlipPoint(const fs::path& folder, const char* number, long at, bool kill,
+                 const fs::path* second_folder = nullptr, long second_at = 0)
+        : PreloadSettings(settings_for(folder, number, at, kill, second_folder, second_at)) {}
+
+private:
+    using Settings = std::vector<std::pair<const char*, std::string>>;
+
+    static Settings settings_for(const fs::path& folder, const char* number, long at, bool kill,
+                                 const fs::path* second_folder, long second_at) {
+        Settings settings = {{"KALVEX_DAMAGE_FOLDER", folder.string()},
+                             {"KALVEX_DAMAGE_SUFFIX", number},
+                             {"KALVEX_DAMAGE_MODE", "bit"},
+                             {"KALVEX_KILL_AFTER_DAMAGE", kill ? "1" : "0"}};
+        if (at >= 0) settings.emplace_back("KALVEX_DAMAGE_AT", std::to_string(at));
+        if (second_folder != nullptr) {
+            settings.emplace_back("KALVEX_DAMAGE_ALSO_FOLDER", second_folder->string());
+            settings.emplace_back("KALVEX_DAMAGE_ALSO_AT", std::to_string(second_at));
+        }
+        return settings;
+    }
+};
+
+// Two members changed where no one member's rebuild gives the saved residue:
+// the run stops saying so, before any digits, and the checkpoint stays.
+void expect_stopped_on_two_changed_members(const ProgramRun& run, const fs::path& working_folder) {
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("Checksum Mismatch. A saved number of the checkpoint is corrupted."), std::string::npos)
+        << run.shown;
+    EXPECT_NE(run.shown.find("More than one of its member files holds other words than were saved"),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
+    EXPECT_TRUE(fs::exists(working_folder / checkpoint_name));
+}
+
 // One bit of a saved number flipped in one member file of a RAID-3 group
 // between a run killed at the checkpoint that saves it and its resume.
 // Parity shows that the group's words disagree, not which member changed;
@@ -1150,17 +1191,8 @@ TEST_P(SmallNumberBitFlip, Raid3ResumeTakesWordsThatGiveTheResidueAndNamesTheMem
     const fs::path& changed_folder = folders.paths()[flip.folder];
     ProgramRun run;
     {
-        std::vector<std::pair<const char*, std::string>> settings = {
-            {"KALVEX_DAMAGE_FOLDER", changed_folder.string()},
-            {"KALVEX_DAMAGE_SUFFIX", small_number},
-            {"KALVEX_DAMAGE_MODE", "bit"},
-            {"KALVEX_DAMAGE_AT", std::to_string(flip.at)},
-            {"KALVEX_KILL_AFTER_DAMAGE", "1"}};
-        if (flip.also_at >= 0) {
-            settings.emplace_back("KALVEX_DAMAGE_ALSO_FOLDER", folders.paths()[2].string());
-            settings.emplace_back("KALVEX_DAMAGE_ALSO_AT", std::to_string(flip.also_at));
-        }
-        const PreloadSettings damage(std::move(settings));
+        const BitFlipPoint damage(changed_folder, small_number, flip.at, true,
+                                  flip.also_at >= 0 ? &folders.paths()[2] : nullptr, flip.also_at);
         run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
     }
     ASSERT_EQ(run.exit_status, -1) << run.shown;
@@ -1169,15 +1201,7 @@ TEST_P(SmallNumberBitFlip, Raid3ResumeTakesWordsThatGiveTheResidueAndNamesTheMem
         << run.shown;
     EXPECT_EQ(run.shown.find("cannot determine"), std::string::npos) << run.shown;
     if (flip.also_at >= 0) {
-        EXPECT_EQ(run.exit_status, 1) << run.shown;
-        EXPECT_NE(run.shown.find("Checksum Mismatch. A saved number of the checkpoint is corrupted."),
-                  std::string::npos)
-            << run.shown;
-        EXPECT_NE(run.shown.find("More than one of its member files holds other words than were saved"),
-                  std::string::npos)
-            << run.shown;
-        EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
-        EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+        expect_stopped_on_two_changed_members(run, directory_.path());
         return;
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
@@ -1245,16 +1269,8 @@ TEST_P(RunningBitFlip, Raid3RunSettlesAChangedSavedNumberAsAResumeDoes) {
     const fs::path& changed_folder = folders.paths()[flip.folder];
     ProgramRun run;
     {
-        std::vector<std::pair<const char*, std::string>> settings = {{"KALVEX_DAMAGE_FOLDER", changed_folder.string()},
-                                                                     {"KALVEX_DAMAGE_SUFFIX", flip.number},
-                                                                     {"KALVEX_DAMAGE_MODE", "bit"},
-                                                                     {"KALVEX_KILL_AFTER_DAMAGE", flip.between_runs ? "1" : "0"}};
-        if (flip.at >= 0) settings.emplace_back("KALVEX_DAMAGE_AT", std::to_string(flip.at));
-        if (flip.also_folder >= 0) {
-            settings.emplace_back("KALVEX_DAMAGE_ALSO_FOLDER", folders.paths()[flip.also_folder].string());
-            settings.emplace_back("KALVEX_DAMAGE_ALSO_AT", std::to_string(flip.also_at));
-        }
-        const PreloadSettings damage(std::move(settings));
+        const BitFlipPoint damage(changed_folder, flip.number, flip.at, flip.between_runs,
+                                  flip.also_folder >= 0 ? &folders.paths()[flip.also_folder] : nullptr, flip.also_at);
         // The menu would wait for ever: the run is stopped where it shows.
         run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), "cannot determine",
                           run_limit);
@@ -1269,16 +1285,8 @@ TEST_P(RunningBitFlip, Raid3RunSettlesAChangedSavedNumberAsAResumeDoes) {
     }
     EXPECT_EQ(run.shown.find("cannot determine"), std::string::npos) << run.shown;
     if (flip.outcome == FlipOutcome::stops) {
-        EXPECT_EQ(run.exit_status, 1) << run.shown;
-        EXPECT_NE(run.shown.find("Checksum Mismatch. A saved number of the checkpoint is corrupted."),
-                  std::string::npos)
-            << run.shown;
-        EXPECT_NE(run.shown.find("More than one of its member files holds other words than were saved"),
-                  std::string::npos)
-            << run.shown;
+        expect_stopped_on_two_changed_members(run, directory_.path());
         EXPECT_NE(run.shown.find("It is kept as it is"), std::string::npos) << run.shown;
-        EXPECT_EQ(run.shown.find("Writing Decimal Digits"), std::string::npos) << run.shown;
-        EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
         return;
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
