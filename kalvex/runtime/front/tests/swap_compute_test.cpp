@@ -307,6 +307,19 @@ protected:
         EXPECT_FALSE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
     }
 
+    // A case begun: MPFR's texts of it started, and fresh swap folders for it.
+    SwapFolders start_case(const SwapCase& c) {
+        start_oracle(c);
+        return SwapFolders(c.folders);
+    }
+
+    // The run ended with MPFR's digits, and nothing of it remains but its digit
+    // and validation files.
+    void expect_digits_and_nothing_left(const SwapCase& c, const SwapFolders& folders) {
+        expect_digits_of(c);
+        expect_nothing_left(folders);
+    }
+
     ScratchDirectory directory_;
     std::optional<kalvex_test::OracleTextsMeanwhile> oracle_;
 };
@@ -315,16 +328,14 @@ class SwapCompute : public SwapFixture, public ::testing::WithParamInterface<Swa
 
 TEST_P(SwapCompute, DigitFilesMatchMpfrAndNothingStays) {
     const SwapCase& c = GetParam();
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     RunSampler sampler(folders.paths());
     const ProgramRun run =
         run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit, sampler.started());
     sampler.stop();
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("Mode   :    Swap Mode"), std::string::npos) << run.shown;
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
     // The swap files' peak is reported, and nothing of it remains.
     const std::string validation = validation_text(directory_.path());
     EXPECT_NE(validation.find("Logical Disk Usage:    "), std::string::npos) << validation;
@@ -464,14 +475,12 @@ class SwapResumeChain : public SwapResume, public ::testing::WithParamInterface<
 TEST_P(SwapResumeChain, KilledCheckpointAfterCheckpointResumesWithTheSameFiles) {
     const SwapCase& c = GetParam().run;
     const int stride = GetParam().stride;
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     run_until_killed(c, folders, stride);
     const int write_kill_run = GetParam().write_kill_run;
     EXPECT_GT(restart_until_finished(stride, write_kill_run), write_kill_run)
         << "the chain ended before its checkpoints did: does the memory cap still force swap levels?";
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
     expect_resume_marks();
 }
 
@@ -494,8 +503,7 @@ constexpr int euler_sums_saved = 119;
 constexpr int euler_later_stride = 2;
 
 TEST_F(SwapResume, EulerRefinedResumedDuringTheDivisionKeepsTheSeriesCInputs) {
-    start_oracle(euler_refined);
-    SwapFolders folders(euler_refined.folders);
+    SwapFolders folders = start_case(euler_refined);
     run_until_killed(euler_refined, folders, euler_inside_series_ab);
     {
         KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", euler_sums_saved - euler_inside_series_ab);
@@ -513,8 +521,7 @@ TEST_F(SwapResume, EulerRefinedResumedDuringTheDivisionKeepsTheSeriesCInputs) {
     constexpr int single_steps = 2;
     constexpr int write_kill_run = 2;
     EXPECT_GT(restart_until_finished(euler_later_stride, write_kill_run, single_steps), write_kill_run);
-    expect_digits_of(euler_refined);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(euler_refined, folders);
     expect_resume_marks();
 }
 
@@ -528,8 +535,7 @@ TEST_F(SwapResume, KilledAfterTheCheckpointResumesWithTheSameFiles) {
     // The saved root is only written out: no Newton iteration runs again.
     EXPECT_EQ(run.shown.find("InvSqrt..."), std::string::npos);
     EXPECT_NE(run.shown.find("Total Time (with output + verify):  N/A"), std::string::npos);
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
     const std::string validation = validation_text(directory_.path());
     EXPECT_NE(validation.find("(since last checkpoint)"), std::string::npos) << validation;
     EXPECT_NE(validation.find("Disabled due to checkpoint restart"), std::string::npos) << validation;
@@ -601,8 +607,7 @@ TEST_F(SwapResume, KilledDuringTheConversionResumesWithTheSameFiles) {
                               "Multiplying...    ", "Hashing Binary... "}) {
         EXPECT_NE(run.shown.find(stage), std::string::npos) << stage;
     }
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 // A square root takes a single checkpoint, which holds the finished root. A
@@ -629,8 +634,7 @@ TEST_F(SwapResume, SqrtKilledWritingItsOnlyCheckpointStartsOverThenResumes) {
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos);
     EXPECT_EQ(run.shown.find("InvSqrt..."), std::string::npos);
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
     expect_resume_marks();
 }
 
@@ -902,8 +906,7 @@ protected:
 
 TEST_P(SwapFileDeleted, IsNamedAndStopsOnRaid0OrIsRebuiltFromParityOnRaid3) {
     const SwapCase& c = GetParam();
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     const ProgramRun run = run_deleting(c, folders);
     const fs::path& deleted_folder = folders.paths().front();
     const bool raid3 = c.raid == 3;
@@ -918,8 +921,7 @@ TEST_P(SwapFileDeleted, IsNamedAndStopsOnRaid0OrIsRebuiltFromParityOnRaid3) {
     EXPECT_EQ(run.shown.substr(run.shown.find('\n', at + heading.size()) - 3, 3), ".sf") << run.shown.substr(at, 300);
     if (raid3) {
         ASSERT_EQ(run.exit_status, 0) << run.shown;
-        expect_digits_of(c);
-        expect_nothing_left(folders);
+        expect_digits_and_nothing_left(c, folders);
         return;
     }
     EXPECT_EQ(run.exit_status, 1) << run.shown;
@@ -1017,8 +1019,7 @@ class SwapDamage : public SwapResume, public ::testing::WithParamInterface<Damag
 TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
     const DamageCase& d = GetParam();
     const SwapCase c{d.label, 3, 0, Oracle::pi, "Pi - % - Chudnovsky", d.raid, d.folders};
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     const fs::path& damaged_folder = folders.paths().back();
     ProgramRun run;
     {
@@ -1042,8 +1043,7 @@ TEST_P(SwapDamage, DamagedSavedNumberStopsOnRaid0AndIsRepairedOnRaid3) {
         EXPECT_EQ(file.parent_path(), damaged_folder) << run.shown;
         EXPECT_TRUE(file.string().ends_with(damaged_number)) << run.shown;
         EXPECT_EQ(run.shown.find("Exception Encountered"), std::string::npos) << run.shown;
-        expect_digits_of(c);
-        expect_nothing_left(folders);
+        expect_digits_and_nothing_left(c, folders);
         return;
     }
     EXPECT_EQ(run.exit_status, 1) << run.shown;
@@ -1129,8 +1129,7 @@ class SwapBitFlip : public SwapResume, public ::testing::WithParamInterface<std:
 
 TEST_P(SwapBitFlip, Raid3ResumeMendsTheMemberTheSavedResidueNames) {
     const SwapCase c{"Raid3BitFlip", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     const fs::path& changed_folder = folders.paths()[GetParam()];
     ProgramRun run;
     {
@@ -1144,8 +1143,7 @@ TEST_P(SwapBitFlip, Raid3ResumeMendsTheMemberTheSavedResidueNames) {
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_EQ(run.shown.find("A parity mismatch has been detected."), std::string::npos) << run.shown;
     ASSERT_NO_FATAL_FAILURE(expect_mended_from_parity(run.shown, changed_folder, damaged_number));
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SwapBitFlip, ::testing::Values(std::size_t{0}, std::size_t{2}),
@@ -1186,8 +1184,7 @@ class SmallNumberBitFlip : public SwapResume, public ::testing::WithParamInterfa
 TEST_P(SmallNumberBitFlip, Raid3ResumeTakesWordsThatGiveTheResidueAndNamesTheMember) {
     const SmallNumberFlip& flip = GetParam();
     const SwapCase c{"Raid3SmallNumberBitFlip", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     const fs::path& changed_folder = folders.paths()[flip.folder];
     ProgramRun run;
     {
@@ -1206,8 +1203,7 @@ TEST_P(SmallNumberBitFlip, Raid3ResumeTakesWordsThatGiveTheResidueAndNamesTheMem
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     ASSERT_NO_FATAL_FAILURE(expect_mended_from_parity(run.shown, changed_folder, small_number));
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SmallNumberBitFlip, ::testing::ValuesIn(small_number_flips),
@@ -1264,8 +1260,7 @@ class RunningBitFlip : public SwapResume, public ::testing::WithParamInterface<R
 TEST_P(RunningBitFlip, Raid3RunSettlesAChangedSavedNumberAsAResumeDoes) {
     const RunningFlip& flip = GetParam();
     const SwapCase& c = flip.run;
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     const fs::path& changed_folder = folders.paths()[flip.folder];
     ProgramRun run;
     {
@@ -1301,8 +1296,7 @@ TEST_P(RunningBitFlip, Raid3RunSettlesAChangedSavedNumberAsAResumeDoes) {
             EXPECT_EQ(listed.find(folders.paths()[p].string() + "/") != std::string::npos, changed) << p << listed;
         }
     }
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, RunningBitFlip, ::testing::ValuesIn(running_flips),
@@ -1347,8 +1341,7 @@ TEST_F(SwapResume, DamagedResultLeavesNoDigitFileUnderItsFinalName) {
 // bare line that looks like a crash.
 TEST_F(SwapResume, MemberDeletedByHandIsNamedAndTheRunGoesOn) {
     const SwapCase c{"Raid3MemberDeleted", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     const fs::path& damaged_folder = folders.paths().back();
     ProgramRun run;
     {
@@ -1366,8 +1359,7 @@ TEST_F(SwapResume, MemberDeletedByHandIsNamedAndTheRunGoesOn) {
                              at),
               std::string::npos)
         << run.shown.substr(at, 300);
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 // A second computation pointed at the swap folders of an interrupted one is
@@ -1379,8 +1371,7 @@ TEST_F(SwapResume, MemberDeletedByHandIsNamedAndTheRunGoesOn) {
 // back the way the resume's refusal says, and the run goes on.
 TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
     const SwapCase& c = swap_cases[0];
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     run_until_killed(c, folders);
     const auto before = snapshot({directory_.path(), folders.root()});
 
@@ -1406,8 +1397,7 @@ TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
     kalvex_test::write_file(marker, "01\t0");
     const ProgramRun run = restart();
     ASSERT_EQ(run.exit_status, 0) << run.shown;
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 const std::string give_up_advice = "To give up the computation and start afresh, delete this file";
@@ -1419,8 +1409,7 @@ const std::string give_up_advice = "To give up the computation and start afresh,
 // nothing: the running computation then ends with the right digits.
 TEST_F(SwapResume, SecondKalvexOnARunningComputationSaysSoAndAdvisesNoDeletion) {
     const SwapCase& c = swap_cases[0];
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     std::atomic<pid_t> first{0};
     ProgramRun finished;
     std::thread running;
@@ -1458,8 +1447,7 @@ TEST_F(SwapResume, SecondKalvexOnARunningComputationSaysSoAndAdvisesNoDeletion) 
     running.join();
     ASSERT_TRUE(held) << "the first run never stopped at its checkpoint";
     ASSERT_EQ(finished.exit_status, 0) << finished.shown;
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 // Whether the program's process is held by SIGSTOP.
@@ -1593,8 +1581,7 @@ TEST_F(SwapResume, CheckpointOfAnotherBuildNamesTheBuildThatResumesIt) {
     }
     const kalvex_test::Build& avx = kalvex_test::builds[2];
     const SwapCase& c = swap_cases[0];
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     {
         KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 1);
         const ProgramRun run = run_program(kalvex_test::avx2_build, answers(c, folders), directory_.path(), {}, run_limit);
@@ -1642,8 +1629,7 @@ TEST_F(SwapResume, CheckpointOfAnotherBuildNamesTheBuildThatResumesIt) {
     const ProgramRun resumed = run_program(kalvex_test::avx2_build, kalvex_test::answers_for(kalvex_test::avx2_build, "\n"),
                                            directory_.path(), {}, run_limit);
     ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 // The saved numbers of a RAID-3 path that the resume cannot open (a dying
@@ -1654,8 +1640,7 @@ TEST_F(SwapResume, CheckpointOfAnotherBuildNamesTheBuildThatResumesIt) {
 // computation that can still be resumed.)
 TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsNoSavedNumbers) {
     const SwapCase c{"PiRaid3", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     run_until_killed(c, folders, 2);
     const fs::path& failing = folders.paths().back();
     bool saved_there = false;
@@ -1673,8 +1658,7 @@ TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsNoSavedNumbers) {
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("Flag the drive as failed and continue."), std::string::npos) << run.shown;
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 // A computation given up by deleting only its checkpoint file: another one
@@ -1684,15 +1668,13 @@ TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsNoSavedNumbers) {
 // numbers of a computation that can still be resumed.)
 TEST_F(SwapResume, ComputationGivenUpByDeletingItsCheckpointLeavesNothingBehind) {
     const SwapCase& c = swap_cases[0];
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     // Pi saves numbers of other names than the square root's.
     run_until_killed(resumed_cases[1].run, folders, 2);
     fs::remove(directory_.path() / checkpoint_name);
     const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 // A working swap file (no saved number, which its residue would guard) that
@@ -1722,8 +1704,7 @@ class SwapFileChanged : public SwapResume, public ::testing::WithParamInterface<
 TEST_P(SwapFileChanged, StopSaysASwapFileMayHaveChangedAndWhetherTheNextStartResumes) {
     const ChangedFileCase& changed = GetParam();
     const SwapCase& c = changed.run;
-    start_oracle(c);
-    SwapFolders folders(c.folders);
+    SwapFolders folders = start_case(c);
     ProgramRun run;
     {
         const PreloadSettings writes({{"KALVEX_CHANGE_WRITES_SUFFIX", (folders.paths()[0] / changed_file).string()},
@@ -1763,8 +1744,7 @@ TEST_P(SwapFileChanged, StopSaysASwapFileMayHaveChangedAndWhetherTheNextStartRes
     EXPECT_NE(resumed.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
         << resumed.shown;
     ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
-    expect_digits_of(c);
-    expect_nothing_left(folders);
+    expect_digits_and_nothing_left(c, folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(NewtonCheck, SwapFileChanged, ::testing::ValuesIn(changed_file_cases),
