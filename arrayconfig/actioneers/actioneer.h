@@ -116,9 +116,7 @@ public:
 
     // --- Drive selection. ---
     // The drive's role as the selection and the spares see it: its drive
-    // type; while a check ahead of a clear plays the script against the
-    // cleared controller, the role the script has given it so far there
-    // (unassigned until an array takes it).
+    // type.
     std::string driveRole(const ActioneerDevice& drive) const;
     // The IDs of the controller's drives whose role is unassigned, in search
     // order.
@@ -219,9 +217,6 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
-    // While a check ahead of a clear runs: the role of each drive the script
-    // has placed on the cleared controller, by unique id; null otherwise.
-    const std::map<std::string, std::string>* m_plannedRoles = nullptr;
     // Set while the steps run dry ahead of a clear; null in the run.
     DryRunModel* m_dry = nullptr;
 };

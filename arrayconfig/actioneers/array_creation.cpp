@@ -15,9 +15,11 @@
 #include "interface/config_mod/array_controller.h"
 #include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
+#include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "schema/array.h"
+#include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
@@ -106,10 +108,23 @@ bool CActioneer::chooseArrayDrives(ActioneerDevice controller, const std::string
 {
     std::vector<std::string> errors;
     drives = selectDrives(controller, driveList, interfaceType, true, errors);
-    if (StringUtils::trim(driveList).empty()) {
+    const std::string trimmedList = StringUtils::trim(driveList);
+    if (trimmedList.empty()) {
         m_error->addError(ERROR_NO_DRIVES_SPECIFIED, "");
         return false;
     }
+    // A failed drive (or one being erased) named in the list is no material
+    // for a new array: the creation would refuse it as an invalid argument,
+    // which does not tell the user which drive, or why.
+    const DevicePtr owner = Operations::findOwningController(controller);
+    if (owner && !StringUtils::isNumber(trimmedList) && trimmedList != "*")
+        for (const DevicePtr& drive : drives)
+            if (!Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
+                errors.push_back(" Drive \"" + ScriptModel::getDriveId(drive) +
+                                 "\" cannot go into a new array, its status is " +
+                                 ScriptModel::formatAttributeValueText(
+                                     Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                                     Core::attributeText(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)));
     if (!errors.empty()) {
         for (const std::string& text : errors)
             m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
@@ -183,12 +198,9 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
                               const std::vector<std::string>& current, const std::string& spareList,
                               Common::list<ActioneerDevice>& spares, const std::vector<std::string>& arrayDrives)
 {
-    // Against the cleared controller the arrays still in the tree are gone,
-    // and their spares are unassigned drives.
     std::vector<std::string> candidates = unassignedDriveIds(controller);
-    if (m_plannedRoles == nullptr)
-        for (const std::string& other : ScriptModel::getSpareDriveIds(controller, label))
-            candidates.push_back(other);
+    for (const std::string& other : ScriptModel::getSpareDriveIds(controller, label))
+        candidates.push_back(other);
 
     enum class Mode { NONE, COUNT, LIST } mode = Mode::LIST;
     unsigned long long wanted = 0;

@@ -13,23 +13,28 @@
 // a refusal's entry moves to the run's: a warning is the run's to give when
 // it meets the line.
 //
-// The creation alone is still judged by a plan of the cleared controller
-// (every drive free, no array, no logical drive), since its refusals come
-// from the array it makes, which only the controller can hold. The plan
-// takes the creation's own readers, choices and rules: the array letters,
-// the data drives and spares each new array's creation would choose, each
-// logical drive's values and numbering, the levels, parity groups and strip
-// sizes the controller's description offers on the array's drives, and the
-// size range their layout leaves. The level a drive without one takes by
-// default, a caching logical drive's values (but for the geometry of a
-// restored count and the drive it caches) and what the controller alone
-// refuses stay with the creation.
+// The new arrays and their spares are the run's own steps too: the run makes
+// them in the device tree alone until their first logical drive is written,
+// so they run on the controller staged in the tree as the clear leaves it (a
+// ClearedStage), which is read again from the controller when they are done.
+// A caching array caches logical drives the stage does not hold: its drives
+// are chosen as its creation chooses them, and the stage marks them taken.
+//
+// The logical drives are still judged by a plan of the arrays made (their
+// drives, and the space and numbers the earlier logical drives take), which
+// asks the creation's own readers and rules: each logical drive's values and
+// numbering, the levels, parity groups and strip sizes the controller's
+// description offers on the array's drives, and the size range their layout
+// leaves. The level a drive without one takes by default, a caching logical
+// drive's values (but for the geometry of a restored count and the drive it
+// caches) and what the controller alone refuses stay with the creation.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "actioneers/array_letters.h"
@@ -44,9 +49,10 @@
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_events.h"
+#include "core/device_finder.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/device.h"
-#include "interface/qorl_mod/operation_return.h"
+#include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
@@ -55,7 +61,6 @@
 #include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
-#include "schema/physical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
@@ -115,6 +120,105 @@ struct PlannedArray {
     unsigned long long reservedBlocks = 0;  // those of the smallest drive the controller keeps for itself
     unsigned long long usedPerDrive = 0;    // the blocks its logical drives take on each drive so far
     std::set<std::string> numbers;          // its logical drives' zero-based numbers
+};
+
+// An array the run's own creation made on the staged controller, as the
+// planned logical drives meet it: its data drives, the smallest of them and
+// what the controller keeps of it.
+PlannedArray plannedArrayOf(const DevicePtr& array)
+{
+    PlannedArray planned;
+    planned.caching = Core::attributeText(array, Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE) ==
+                      Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE;
+    const Common::shared_ptr<Core::DeviceAssociation> drives =
+        array->getAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
+    if (!drives)
+        return planned;
+    for (auto drive = drives->devicesBegin(); drive != drives->devicesEnd(); ++drive) {
+        if (!*drive)
+            continue;
+        ++planned.driveCount;
+        if (planned.caching)
+            continue;
+        const unsigned long long blocks = driveBlocks(*drive);
+        if (planned.smallestBlocks == 0 || blocks < planned.smallestBlocks) {
+            planned.smallestBlocks = blocks;
+            planned.reservedBlocks = std::strtoull(
+                Core::attributeText(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS).c_str(),
+                nullptr, 10);
+        }
+    }
+    return planned;
+}
+
+// The controller as the clear leaves it, staged in the device tree: no array,
+// no logical drive, every drive of an array unassigned. The run makes a new
+// array and its spares in the tree alone until its first logical drive is
+// written, so on the stage they run as the run's own steps and send nothing;
+// staging sends nothing either. When the stage ends the tree is read again
+// from the controller, and every later step meets the controller as it is.
+class ClearedStage {
+public:
+    explicit ClearedStage(DevicePtr section) : m_section(std::move(section))
+    {
+        // A storage system's drives and logical drives hang below the
+        // system, beside its array controllers.
+        DevicePtr root = m_section;
+        const DevicePtr parent = m_section->getParent();
+        if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                          Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+            root = parent;
+        for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                 Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
+            for (const DevicePtr& device : devicesOfType(root, type))
+                if (const DevicePtr holder = device->getParent())
+                    holder->unpublishDevice(device);
+        for (const DevicePtr& drive :
+             devicesOfType(root, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+            const std::string role =
+                Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
+            if (role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA &&
+                role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)
+                continue;
+            drive->publishAttribute(Core::AttributePair(
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
+            drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
+            drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
+        }
+        // The operations the controller offers are those of the staged tree.
+        m_section->Refresh();
+        if (root.get() != m_section.get())
+            root->Refresh();
+    }
+    ~ClearedStage()
+    {
+        Core::Device::ReenumeratePredicate everything;
+        m_section->reenumerate(everything);
+    }
+    ClearedStage(const ClearedStage&) = delete;
+    ClearedStage& operator=(const ClearedStage&) = delete;
+
+    // The drives of an array of the script that the stage does not hold.
+    static void take(const Common::list<DevicePtr>& drives)
+    {
+        for (const DevicePtr& drive : drives)
+            drive->publishAttribute(Core::AttributePair(
+                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
+                Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA)));
+    }
+
+private:
+    static Common::list<DevicePtr> devicesOfType(const DevicePtr& root, const char* type)
+    {
+        Core::DeviceFinder finder(root);
+        finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+        Common::list<DevicePtr> found;
+        finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
+        return found;
+    }
+
+    DevicePtr m_section;
 };
 
 // What the controller offers whatever its arrays: the description's levels
@@ -344,134 +448,83 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     offer.stripeLimit =
         StringUtils::isNumber(stripeLimitText) ? std::strtoull(stripeLimitText.c_str(), nullptr, 10) : 0;
     const DevicePtr owner = Operations::findOwningController(controller);
-    std::set<std::string> takenDrives;
-    // The selection and the spares see the cleared controller: a drive is
-    // free until an array of the script takes it as a data drive or spare.
-    std::map<std::string, std::string> roles;
-    struct PlannedView {
-        const std::map<std::string, std::string>*& slot;
-        ~PlannedView() { slot = nullptr; }
-    } view{m_plannedRoles};
-    m_plannedRoles = &roles;
-    // The cleared controller holds no array and no logical drive.
-    std::map<int, PlannedArray> planned;
-    int nextArray = 0;
-    long long plannedLogicalDrives = 0;
-    const long long maximum = maxLogicalDrives(controller);
-
-    const NamedLogicalDrives namedNumbers = namedLogicalDriveNumbers(*record->commands);
-
     bool ok = true;
     const ScriptSectionList arrays = splitArraySections(record, ok);
-    for (size_t a = 0; a < arrays.size() && ok; ++a) {
-        // A controller without the kind of array asked for stays so.
-        if (!arrayCreationOffered(*arrays[a], true, errors))
-            return false;
-        const ArrayRequest request = readArrayRequest(*arrays[a]->commands);
-        const std::string& identifier = request.identifier;
-        const std::string& driveList = request.drives;
-        const std::string& spareList = request.spares;
-        const std::string& interfaceType = request.interfaceType;
-        const bool cachingArray = request.caching;
-        // The array rules of the creation, on a controller whose arrays the
-        // clear removed: the arrays there are those the script made before.
-        const bool next = identifier == NEXT_WORD;
-        const int index = next ? nextArray : arrayLetterToIndex(identifier);
-        const auto made = next ? planned.end() : planned.find(index);
-        const ArrayIdentifierUse use = judgeArrayIdentifier(request, made != planned.end(), nextArray, errors);
-        if (use == ArrayIdentifierUse::REFUSED)
-            return false;
-        const bool isNew = use == ArrayIdentifierUse::NEW;
-        if (isNew)
-            ++nextArray;
-        PlannedArray& array = isNew ? planned[index] : made->second;
-        if (isNew)
-            array.caching = cachingArray;
 
-        // A caching array is made as the run makes it, from the drives its
-        // creation chooses, after the spare rule of its logical drives' levels.
-        if (isNew && cachingArray) {
-            if (!checkNewArraySpares(*arrays[a], owner, identifier, spareList, errors))
-                return false;
-            Common::list<DevicePtr> chosen;
-            if (!chooseArrayDrives(controller, driveList, interfaceType, spareList, chosen))
-                return false;
-            for (const DevicePtr& drive : chosen) {
-                const std::string id = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
-                takenDrives.insert(id);
-                roles[id] = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA;
+    // The new arrays and their spares are made first, by the run's own steps
+    // on the controller staged as the clear leaves it. What each gives the
+    // planned logical drives, or the refusal of the first array that cannot
+    // be made, is taken up below in the run's order; the stage ends before
+    // any later step, which meets the controller as it is.
+    CError arrayErrors("");
+    arrayErrors.setControllerContext(record->controller->m_id, record->controller->m_name);
+    // The cleared controller holds no array and no logical drive.
+    std::map<int, PlannedArray> planned;
+    std::vector<int> arrayIndexes(arrays.size(), 0);
+    size_t refusedArray = arrays.size();
+    {
+        const ClearedStage stage(controller);
+        CError* const stepErrors = m_error;
+        m_error = &arrayErrors;
+        int nextArray = 0;
+        for (size_t a = 0; ok && a < arrays.size() && refusedArray == arrays.size(); ++a) {
+            const ArrayRequest request = readArrayRequest(*arrays[a]->commands);
+            const bool cachingArray = request.caching;
+            refusedArray = a;
+            // A controller without the kind of array asked for stays so. A
+            // caching array caches logical drives the stage does not hold,
+            // so only a controller without caching arrays refuses it here.
+            if (!arrayCreationOffered(*arrays[a], cachingArray, arrayErrors))
+                break;
+            // The array rules of the creation, on a controller whose arrays
+            // the clear removed: the arrays there are those the script made
+            // before.
+            const std::string& identifier = request.identifier;
+            const int index = identifier == NEXT_WORD ? nextArray : arrayLetterToIndex(identifier);
+            const bool exists = identifier != NEXT_WORD && planned.count(index) != 0;
+            const ArrayIdentifierUse use = judgeArrayIdentifier(request, exists, nextArray, arrayErrors);
+            if (use == ArrayIdentifierUse::REFUSED)
+                break;
+            arrayIndexes[a] = index;
+            if (use == ArrayIdentifierUse::NEW) {
+                ++nextArray;
+                if (!checkNewArraySpares(*arrays[a], owner, identifier, request.spares, arrayErrors))
+                    break;
+                if (cachingArray) {
+                    // Made from the drives its creation chooses, which no
+                    // later array then takes.
+                    Common::list<DevicePtr> chosen;
+                    if (!chooseArrayDrives(controller, request.drives, request.interfaceType, request.spares, chosen))
+                        break;
+                    ClearedStage::take(chosen);
+                    planned[index].caching = true;
+                    planned[index].driveCount = chosen.size();
+                } else {
+                    // The run's own creation, with the drives and spares it
+                    // chooses.
+                    const ActioneerDevice staged = createArray(controller, false, request.drives,
+                                                               request.interfaceType, request.spares,
+                                                               request.rebuildMode);
+                    if (!staged || arrayErrors.hasErrors())
+                        break;
+                    planned[index] = plannedArrayOf(staged);
+                }
             }
-            array.driveCount = chosen.size();
+            refusedArray = arrays.size();
         }
-        if (isNew && !cachingArray) {
-            // No array stays to take the logical drives of a section without drives.
-            const std::string trimmedList = StringUtils::trim(driveList);
-            if (trimmedList.empty()) {
-                errors.addError(ERROR_NO_DRIVES_SPECIFIED, "");
-                return false;
-            }
-            if (!StringUtils::isNumber(trimmedList) && trimmedList != "*") {
-                std::vector<std::string> failures;
-                const Common::list<DevicePtr> listed = selectDrives(controller, trimmedList, interfaceType, false, failures);
-                for (const DevicePtr& drive : listed) {
-                    // A drive an earlier array of the script takes is the
-                    // creation's to refuse, below: it is not unassigned then.
-                    if (takenDrives.count(Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
-                        continue;
-                    // A failed drive (or one being erased) stays so after the
-                    // clear, and the array creation does not take it.
-                    if (owner && !Schema::PhysicalDrive::isNewArrayMaterial(*owner, *drive))
-                        failures.push_back(
-                            " Drive \"" + ScriptModel::getDriveId(drive) +
-                            "\" cannot go into a new array, its status is " +
-                            ScriptModel::formatAttributeValueText(
-                                Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                                Core::attributeText(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)));
-                }
-                if (!failures.empty()) {
-                    for (const std::string& text : failures)
-                        errors.addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
-                    return false;
-                }
-            }
-            // The creation's own choice on the cleared controller; both
-            // wildcards leave every free drive to the array, the run warning
-            // of it then.
-            Common::list<DevicePtr> chosen;
-            if (!chooseArrayDrives(controller, driveList, interfaceType, driveList == "*" && spareList == "*" ? "" : spareList,
-                                   chosen))
-                return false;
-            for (const DevicePtr& drive : chosen) {
-                const std::string id = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
-                takenDrives.insert(id);
-                roles[id] = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA;
-                const unsigned long long blocks = driveBlocks(drive);
-                if (array.smallestBlocks == 0 || blocks < array.smallestBlocks) {
-                    array.smallestBlocks = blocks;
-                    array.reservedBlocks = std::strtoull(
-                        Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_RIS_BLOCKS).c_str(),
-                        nullptr, 10);
-                }
-            }
-            array.driveCount = chosen.size();
-            if (!checkNewArraySpares(*arrays[a], owner, identifier, spareList, errors))
-                return false;
-            // The spares the new array then takes, by count, YES, "*" or list:
-            // no later array has them.
-            Common::list<DevicePtr> spares;
-            const std::string driveInterface =
-                Core::attributeText(chosen.front(), Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
-            std::vector<std::string> chosenIds;
-            for (const DevicePtr& drive : chosen)
-                chosenIds.push_back(ScriptModel::getDriveId(drive));
-            if (!chooseSpares(controller, identifier, driveInterface, {}, spareList, spares, chosenIds))
-                return false;
-            for (const DevicePtr& drive : spares) {
-                const std::string id = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
-                takenDrives.insert(id);
-                roles[id] = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE;
-            }
+        m_error = stepErrors;
+        m_createdArrays.clear();
+    }
+
+    long long plannedLogicalDrives = 0;
+    const long long maximum = maxLogicalDrives(controller);
+    const NamedLogicalDrives namedNumbers = namedLogicalDriveNumbers(*record->commands);
+    for (size_t a = 0; a < arrays.size() && ok; ++a) {
+        if (a == refusedArray) {
+            errors.takeErrorsFrom(arrayErrors);
+            return false;
         }
+        PlannedArray& array = planned[arrayIndexes[a]];
 
         const ScriptSectionList drives = splitLogicalDriveSections(arrays[a].get(), ok);
         for (size_t d = 0; d < drives.size() && ok; ++d) {

@@ -164,13 +164,7 @@ std::string incrementNumericText(const std::string& text)
 
 std::string CActioneer::driveRole(const ActioneerDevice& drive) const
 {
-    if (m_plannedRoles == nullptr)
-        return Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE);
-    const auto planned =
-        m_plannedRoles->find(Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
-    return planned == m_plannedRoles->end()
-               ? std::string(StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
-               : planned->second;
+    return Core::attributeText(drive, StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE);
 }
 
 std::vector<std::string> CActioneer::unassignedDriveIds(ActioneerDevice controller) const
@@ -204,7 +198,7 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
     Core::DeviceFinder finder(start);
     finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
                                   StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    if (unassignedOnly && m_plannedRoles == nullptr)
+    if (unassignedOnly)
         finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
                                       StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
 
@@ -228,9 +222,6 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
         finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_SCSI_ID, parts[1]));
     }
     DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    if (drive && unassignedOnly && m_plannedRoles != nullptr &&
-        driveRole(drive) != StoragePhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
-        drive = DevicePtr();
     if (!drive)
         errorText = " Drive \"" + joinDriveIdParts(parts) + "\" is not valid";
     return drive;

@@ -77,8 +77,7 @@ const std::vector<Kind> KINDS = {
 // The mistakes the check before the clear cannot judge yet, by kind, the
 // section's first line and the mistaken line ("" for the line left out of
 // it): what the creation of a caching logical drive refuses comes from the
-// drive it caches, and the spares of a new array from the spare operation of
-// the array made, neither of which is there before the clear.
+// drive it caches, which is not there before the clear.
 struct Unjudged {
     const char* kind;
     const char* section;
@@ -88,9 +87,6 @@ const std::vector<Unjudged> NOT_YET_JUDGED_BEFORE_THE_CLEAR = {
     // RAID 1 on the caching array of two SSDs; a cache larger than the drive.
     {"CachingArray", "CachingLogicalDrive= 3", "RAID= 1"},
     {"CachingArray", "CachingLogicalDrive= 3", "Size= 99999999999"},
-    // A spare list that names no drive, where no free drive can be a spare.
-    {"CachingArray", "Array= A", "OnlineSpare= Np"},
-    {"CachingArray", "Array= A", "OnlineSpare= No" + std::string(40, 'X')},
 };
 
 bool notYetJudged(const std::string& kind, const std::string& section, const std::string& line)
