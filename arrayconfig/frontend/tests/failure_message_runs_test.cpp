@@ -64,6 +64,26 @@ TEST_F(FailureMessageRuns, ALogicalDriveTheControllerRefusesSaysWhyInWords)
     EXPECT_EQ(capture().find("Array= "), std::string::npos);
 }
 
+// A failed drive that no array holds any more, named in a new array's drive
+// list, is named with its status: the creation would refuse it only as an
+// invalid argument, which tells the user neither the drive nor why.
+TEST_F(FailureMessageRuns, AFailedDriveNamedForANewArrayIsNamedWithItsStatus)
+{
+    // Array D of the fixture holds the failed drive 2I:1:7; the clear leaves
+    // it unassigned and failed.
+    useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("transformations.json"));
+    const ScriptRun clear =
+        apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n");
+    ASSERT_EQ(clear.status, 0) << clear.errors;
+    const ScriptRun run = apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
+                                "Drive= 2I:1:5, 2I:1:6, 2I:1:7\nLogicalDrive= 1\nRAID= 5\nSize= 1000\n");
+    EXPECT_EQ(run.status, 2829 & 0xFF);
+    EXPECT_EQ(run.errors, "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"2I:1:7\" cannot go into "
+                          "a new array, its status is Failed" +
+                              ORVANTE + "\n");
+    EXPECT_EQ(capture().find("Array= "), std::string::npos);
+}
+
 // A logical drive whose record never reached the controller, or that the
 // controller refused with a command status and no sense, is named with that
 // status, as every refused request's entry gives its answer.
