@@ -163,8 +163,8 @@ DiscoverParityGroup::~DiscoverParityGroup() = default;
 Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive& drive)
 {
     const Core::OperationReturn success(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    if (!isRaid(drive, {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50,
-                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60}))
+    if (!Schema::LogicalDrive::isMultiGroupLevel(
+            drive.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)))
         return success;
     GroupSource source;
     if (!readPairs(drive, source))

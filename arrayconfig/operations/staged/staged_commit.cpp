@@ -52,12 +52,6 @@ constexpr FaultToleranceCode FAULT_TOLERANCE_CODES[] = {
     {Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_10ADM, 6},
 };
 
-bool stagedCommitIsMultiGroup(const Common::string& raid)
-{
-    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
-}
-
 std::uint8_t parityDistributionByte(const Common::string& text)
 {
     if (text == Interface::StorageMod::LogicalDrive::ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC)
@@ -145,7 +139,7 @@ bool VirtualLogicalDrive::buildConfiguration(const BMICDevice& controller, LOGIC
     for (const FaultToleranceCode& entry : FAULT_TOLERANCE_CODES)
         if (m_raidLevel == entry.raid)
             config.wFaultToleranceMode = entry.code;
-    if (stagedCommitIsMultiGroup(m_raidLevel)) {
+    if (Schema::LogicalDrive::isMultiGroupLevel(m_raidLevel)) {
         config.bDataDistributionMode = DISTRIBUTION_PARITY_GROUPS;
         config.bNumberOfParityGroups = m_parityGroupCount;
         if (!(m_raidLevel == m_originalRaidLevel) || m_parityGroupCount != m_originalParityGroupCount)

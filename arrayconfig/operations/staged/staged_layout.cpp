@@ -33,12 +33,6 @@ bool alignmentOn()
     return GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
 }
 
-bool isMultiGroup(const Common::string& raid)
-{
-    return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
-}
-
 bool isMirror(const Common::string& raid)
 {
     return raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1 ||
@@ -149,7 +143,7 @@ bool VirtualLogicalDrive::isValid() const
     std::uint16_t dataDrives = 0;
     const bool combination = Schema::LogicalDrive::computeDataDrives(
         m_raidLevel, static_cast<std::uint16_t>(m_driveMap.count()), m_parityGroupCount, dataDrives);
-    if (isMultiGroup(m_raidLevel) && (m_parityGroupCount == 0 || !combination)) {
+    if (Schema::LogicalDrive::isMultiGroupLevel(m_raidLevel) && (m_parityGroupCount == 0 || !combination)) {
         Common::Log::writeFormatted("The parity group count is not valid for this volume");
         return false;
     }
@@ -240,7 +234,8 @@ void VirtualArray::addDrives(const DriveMap& drives, bool adjustParityGroups, st
     const std::uint64_t added = drives.count();
     std::uint64_t offset = 0;
     for (VirtualLogicalDrive& drive : m_logicalDrives) {
-        if (adjustParityGroups && isMultiGroup(drive.m_raidLevel) && drive.m_parityGroupCount != 0) {
+        if (adjustParityGroups && Schema::LogicalDrive::isMultiGroupLevel(drive.m_raidLevel) &&
+            drive.m_parityGroupCount != 0) {
             const std::uint64_t perGroup = drive.m_driveMap.count() / drive.m_parityGroupCount;
             // Fewer drives than groups has no group size to grow by.
             if (perGroup != 0)
@@ -284,7 +279,8 @@ void VirtualArray::removeDrives(const DriveMap& drives, bool adjustParityGroups,
     std::uint64_t offset = 0;
     for (VirtualLogicalDrive& drive : m_logicalDrives) {
         std::uint16_t dataDrives = 0;
-        if (adjustParityGroups && isMultiGroup(drive.m_raidLevel) && drive.m_parityGroupCount != 0) {
+        if (adjustParityGroups && Schema::LogicalDrive::isMultiGroupLevel(drive.m_raidLevel) &&
+            drive.m_parityGroupCount != 0) {
             const std::uint64_t perGroup = drive.m_driveMap.count() / drive.m_parityGroupCount;
             if (perGroup != 0)
                 drive.m_parityGroupCount = static_cast<std::uint8_t>(drive.m_parityGroupCount - removed / perGroup);

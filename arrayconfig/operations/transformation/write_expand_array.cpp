@@ -151,11 +151,8 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     bool hasGroups = false;
     for (const DevicePtr& drive : logicalDrives)
-        hasGroups = hasGroups ||
-                    drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50) ||
-                    drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60);
+        hasGroups = hasGroups || Schema::LogicalDrive::isMultiGroupLevel(
+                                     drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID));
     const bool mpg =
         controller->hasPrivateAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_MPG_SUPPORTED,
                                                  Interface::StorageMod::ArrayController::ATTR_VALUE_MPG_SUPPORTED_TRUE);

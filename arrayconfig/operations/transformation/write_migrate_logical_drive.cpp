@@ -42,11 +42,6 @@ bool isPlainLevel(const Common::string& raid)
            raid == StorageLogicalDrive::ATTR_VALUE_RAID_1E;
 }
 
-bool isGroupLevel(const Common::string& raid)
-{
-    return raid == StorageLogicalDrive::ATTR_VALUE_RAID_50 || raid == StorageLogicalDrive::ATTR_VALUE_RAID_60;
-}
-
 std::uint64_t safeStripeLimit(const Core::Device& owner)
 {
     const Common::Any value =
@@ -172,7 +167,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
         const Common::string level = (*entry)->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
-        const bool grouped = isGroupLevel(level);
+        const bool grouped = Schema::LogicalDrive::isMultiGroupLevel(level);
         const Capability stripes = childClass(*entry, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         Capability groupClass;
         std::vector<std::uint8_t> candidates;
@@ -283,7 +278,7 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
     Common::string groupsText = hasArgument(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             ? getArgumentString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT)
             : Common::string();
-    if (groupsText.empty() && isGroupLevel(raid))
+    if (groupsText.empty() && Schema::LogicalDrive::isMultiGroupLevel(raid))
         groupsText = logicalDrive.getValueString(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
     Common::string distribution, shift;
     if (!isPlainLevel(raid)) {
@@ -301,7 +296,7 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
     }
     std::uint64_t groups = 0;
     Capability stripeParent = level;
-    if (isGroupLevel(raid)) {
+    if (Schema::LogicalDrive::isMultiGroupLevel(raid)) {
         stripeParent =
             childInstance(childClass(level, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT),
                           StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, groupsText);

@@ -57,9 +57,7 @@ DriveRule ruleOf(const Core::Device& drive, std::uint16_t dataDrives, bool remov
         return {3, 3};
     if (raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_6)
         return {4, 1};
-    if ((raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-         raid == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60) &&
-        groups != 0) {
+    if (Schema::LogicalDrive::isMultiGroupLevel(raid) && groups != 0) {
         if (removeGroups) {
             const std::uint16_t perGroup = static_cast<std::uint16_t>(dataDrives / groups);
             return {static_cast<std::uint16_t>(perGroup * 2), perGroup != 0 ? perGroup : std::uint16_t(1)};
@@ -175,11 +173,8 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::buildCapabilities(Common:
     bool hasGroups = false;
     std::uint64_t slack = 0;
     for (const DevicePtr& drive : logicalDrives) {
-        hasGroups = hasGroups ||
-                    drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50) ||
-                    drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
-                                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60);
+        hasGroups = hasGroups || Schema::LogicalDrive::isMultiGroupLevel(
+                                     drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID));
         const std::uint32_t own = std::max(
             numberOf<std::uint32_t>(*drive, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE), arrayAlignment);
         if (aligned && own >= BLOCK_BYTES)
