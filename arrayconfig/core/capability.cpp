@@ -2,6 +2,8 @@
 #include "core/capability.h"
 #include "interface/qorl_mod/capability.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace Core {
 
 void CapabilityPublisher::publishCapability(CapabilitySubscriber& subscriber,
@@ -10,7 +12,7 @@ void CapabilityPublisher::publishCapability(CapabilitySubscriber& subscriber,
     subscriber.publishCapability(capability);
 }
 
-Capability::Capability() : m_kind(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY) {}
+Capability::Capability() : m_kind(QorlCapability::ATTR_NAME_CAPABILITY) {}
 
 Capability::Capability(const char* kind) : m_kind(kind) {}
 
@@ -18,15 +20,15 @@ void Capability::publishCapability(const Common::shared_ptr<Capability>& child)
 {
     if (!child)
         return;
-    if (m_kind == Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_CLASS &&
-        child->m_kind == Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE) {
-        Common::string argumentName = getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME);
-        Common::string value = child->getValueString(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE);
+    if (m_kind == QorlCapability::ATTR_NAME_CAPABILITY_CLASS &&
+        child->m_kind == QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE) {
+        Common::string argumentName = getValueString(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME);
+        Common::string value = child->getValueString(QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE);
         // From here on the instance carries its value under the argument's
         // own name, which is what finders and the argument check match.
         child->AttributeSource::publishAttribute(AttributePair(argumentName, AttributeValue(value)));
-        if (argumentName != Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE)
-            child->unpublishAttribute(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE);
+        if (argumentName != QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE)
+            child->unpublishAttribute(QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE);
 
         CapabilityList::iterator existing = m_children.begin();
         while (existing != m_children.end()) {
@@ -91,30 +93,25 @@ Common::shared_ptr<Capability> CapabilityFinder::findFirst() const
 CapabilityClass::CapabilityClass(const Core::AttributeValue& attributeName, const Core::AttributeValue& instanceType,
                                  const Core::AttributeValue& cardinality, const Core::AttributeValue& action,
                                  const Core::AttributeValue& instanceRange)
-    : Core::Capability(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_CLASS)
+    : Core::Capability(QorlCapability::ATTR_NAME_CAPABILITY_CLASS)
 {
-    AttributeSource::publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME, attributeName));
-    AttributeSource::publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_TYPE, instanceType));
-    AttributeSource::publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY, cardinality));
-    AttributeSource::publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ACTION, action));
-    AttributeSource::publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE, instanceRange));
+    AttributeSource::publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME, attributeName));
+    AttributeSource::publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_INSTANCE_TYPE, instanceType));
+    AttributeSource::publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY, cardinality));
+    AttributeSource::publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_ACTION, action));
+    AttributeSource::publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_INSTANCE_RANGE, instanceRange));
 }
 
 CapabilityInstance::CapabilityInstance(const Core::AttributeValue& value, const bool& isDefault, const bool& isCurrent)
-    : Core::Capability(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE)
+    : Core::Capability(QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE)
 {
-    AttributeSource::publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CAPABILITY_INSTANCE, value));
+    AttributeSource::publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_CAPABILITY_INSTANCE, value));
     if (isCurrent)
         AttributeSource::publishAttribute(
-            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE,
-                                Interface::QORLMod::Capability::ATTR_VALUE_CURRENT_VALUE_TRUE));
+            Core::AttributePair(QorlCapability::ATTR_NAME_CURRENT_VALUE,
+                                QorlCapability::ATTR_VALUE_CURRENT_VALUE_TRUE));
     if (isDefault)
         AttributeSource::publishAttribute(
-            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+            Core::AttributePair(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace Common {
 
 time::time() : m_time(std::time(nullptr)) {}
@@ -265,12 +267,12 @@ void EventDelta::publishEvent(const Common::shared_ptr<Core::EventSubscriber>& s
 
     publishAttribute(
         event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_EVENT_TIME_STAMP, Common::time().toString()));
-    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                                device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE)));
+    publishAttribute(event, Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
+                                                device->getValueString(QorlDevice::ATTR_NAME_TYPE)));
     publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_EVENT_QUALIFIER, qualifier));
     publishAttribute(event,
-                     Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                         device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)));
+                     Core::AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                         device->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)));
     publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME, attributeName));
     publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_OLD_VALUE, oldValue));
     publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_NEW_VALUE, newValue));

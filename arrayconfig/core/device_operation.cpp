@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace Core {
 
 const Common::string OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID(
@@ -178,22 +180,22 @@ bool parseDecimal(const Common::string& text, long long& value)
 // does not limit that side.
 bool admittedByOpenRange(const Capability& argumentClass, const Common::string& value)
 {
-    if (!argumentClass.hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE,
-                                             Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN))
+    if (!argumentClass.hasAttributeWithValue(QorlCapability::ATTR_NAME_INSTANCE_RANGE,
+                                             QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN))
         return false;
 
     long long minimum = std::numeric_limits<long long>::min();
     long long maximum = std::numeric_limits<long long>::max();
     long long bound = 0;
-    if (parseDecimal(argumentClass.getValueString(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE), bound))
+    if (parseDecimal(argumentClass.getValueString(QorlCapability::ATTR_NAME_MINIMUM_VALUE), bound))
         minimum = bound;
-    if (parseDecimal(argumentClass.getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE), bound))
+    if (parseDecimal(argumentClass.getValueString(QorlCapability::ATTR_NAME_MAXIMUM_VALUE), bound))
         maximum = bound;
 
-    Common::string instanceType = argumentClass.getValueString(Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_TYPE);
-    bool numeric = instanceType == Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC ||
-                   instanceType == Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK ||
-                   instanceType == Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME;
+    Common::string instanceType = argumentClass.getValueString(QorlCapability::ATTR_NAME_INSTANCE_TYPE);
+    bool numeric = instanceType == QorlCapability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC ||
+                   instanceType == QorlCapability::ATTR_VALUE_INSTANCE_TYPE_BLOCK ||
+                   instanceType == QorlCapability::ATTR_VALUE_INSTANCE_TYPE_TIME;
     long long measure = 0;
     if (numeric) {
         if (!parseDecimal(value, measure))
@@ -206,8 +208,8 @@ bool admittedByOpenRange(const Capability& argumentClass, const Common::string& 
 
 bool isDefaultInstance(const Capability& instance)
 {
-    return instance.hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                          Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    return instance.hasAttributeWithValue(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                          QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
 }
 
 }  // namespace
@@ -235,9 +237,8 @@ public:
 private:
     void checkClass(const Common::shared_ptr<Capability>& argumentClass)
     {
-        Common::string argumentName =
-            argumentClass->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME);
-        Common::string action = argumentClass->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ACTION);
+        Common::string argumentName = argumentClass->getValueString(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME);
+        Common::string action = argumentClass->getValueString(QorlCapability::ATTR_NAME_ACTION);
 
         if (m_operation.hasArgument(argumentName)) {
             // Filling in the defaults of nested classes appends arguments, so
@@ -260,8 +261,8 @@ private:
             return;
         }
 
-        if (action == Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE ||
-            action == Interface::QORLMod::Capability::ATTR_VALUE_ACTION_BOTH) {
+        if (action == QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE ||
+            action == QorlCapability::ATTR_VALUE_ACTION_BOTH) {
             CapabilityList defaults;
             defaultInstances(argumentClass, defaults);
             if (defaults.empty()) {
@@ -272,7 +273,7 @@ private:
                 addArgument(DeviceOperation::eActionApply, argumentName, *instance);
                 checkNode(*instance);
             }
-        } else if (action == Interface::QORLMod::Capability::ATTR_VALUE_ACTION_RELATIVE) {
+        } else if (action == QorlCapability::ATTR_VALUE_ACTION_RELATIVE) {
             for (CapabilityList::const_iterator instance = argumentClass->childrenBegin();
                  instance != argumentClass->childrenEnd(); ++instance) {
                 if (!*instance)
@@ -293,8 +294,8 @@ private:
     static void defaultInstances(const Common::shared_ptr<Capability>& argumentClass, CapabilityList& defaults)
     {
         CapabilityFinder finder(argumentClass);
-        finder.addCriterion(AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                          Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+        finder.addCriterion(AttributePair(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                          QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
         finder.findChildren(defaults);
     }
 

@@ -12,6 +12,8 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Core {
 
 namespace {
@@ -111,7 +113,7 @@ Common::shared_ptr<AttributeSource> Device::getUnavailableOperation(const Common
     ScopedDeviceLock lock(*this);
     buildPendingOperationLists();
     for (const Common::shared_ptr<AttributeSource>& record : m_unavailableOperations)
-        if (record->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) == name)
+        if (record->getValueString(QorlReturn::ATTR_NAME_OPERATION_NAME) == name)
             return record;
     return Common::shared_ptr<AttributeSource>();
 }
@@ -152,8 +154,8 @@ OperationReturn Device::performOperation(Common::shared_ptr<DeviceOperation> ope
 
     // A caller that looked up a name nobody offers holds an empty pointer;
     // there is nothing that could reach this device.
-    OperationReturn result(operation ? Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_DELETED
-                                     : Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    OperationReturn result(operation ? QorlReturn::ATTR_VALUE_STATUS_DEVICE_DELETED
+                                     : QorlReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     Common::string operationName;
     if (operation) {
         ArgumentsClearedOnExit clearedOnExit(*operation);
@@ -172,12 +174,11 @@ OperationReturn Device::performOperation(Common::shared_ptr<DeviceOperation> ope
             : getUniqueId();
     AttributePublisher::publishAttribute(result,
                                          AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, uniqueId));
-    AttributePublisher::publishAttribute(
-        result, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME, operationName));
+    AttributePublisher::publishAttribute(result, AttributePair(QorlReturn::ATTR_NAME_OPERATION_NAME, operationName));
     const bool profiling = Interface::QORLMod::isProfilingEnabled();
     if (profiling)
         AttributePublisher::publishAttribute(result,
-                                             AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_PERFORM_TIME,
+                                             AttributePair(QorlReturn::ATTR_NAME_PERFORM_TIME,
                                                            formatSeconds(timer.elapsedSeconds())));
 
     if (!result.isSuccess() || profiling) {

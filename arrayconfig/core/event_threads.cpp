@@ -11,6 +11,8 @@
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/event_source_vexmar.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace {
 
 typedef Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex> ScopedLock;
@@ -74,7 +76,7 @@ void sendToDriver(std::uint32_t infoClass, void* record, std::uint32_t length)
 
 bool isModRoot(const Core::Device& device)
 {
-    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, MOD_ROOT_TYPE);
+    return device.hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE, MOD_ROOT_TYPE);
 }
 
 // The driver threads alive now, guarded by the callback lock: the callback
@@ -137,7 +139,7 @@ EventWatchThread::EventWatchThread(Common::Synchronization::RecursiveProcessMute
       m_device(device),
       m_subscribers(subscribers),
       m_sourceLock(sourceLock),
-      m_watchedUniqueId(device->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)),
+      m_watchedUniqueId(device->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)),
       m_watchedIsRoot(isModRoot(*device))
 {
 }
@@ -151,7 +153,7 @@ void EventWatchThread::operator()()
     Common::shared_ptr<Core::Device> root = m_device;
     if (!m_watchedIsRoot) {
         Core::DeviceFinder upwards(m_device);
-        upwards.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
+        upwards.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE, MOD_ROOT_TYPE));
         root = upwards.findFirst(Core::DeviceFinder::SEARCH_UP);
     }
     Common::shared_ptr<Core::Device> holder(new SnapshotHolder());
@@ -160,7 +162,7 @@ void EventWatchThread::operator()()
     if (snapshotTop) {
         holder->publishDevice(snapshotTop);
         Core::DeviceFinder downwards(snapshotTop);
-        downwards.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, m_watchedUniqueId));
+        downwards.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID, m_watchedUniqueId));
         watchedCopy = downwards.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
 

@@ -2,30 +2,29 @@
 #include "core/operation_return.h"
 #include "interface/qorl_mod/operation_return.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Core {
 
 OperationReturn::OperationReturn()
 {
-    AttributeSource::publishAttribute(AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                                                    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS));
+    AttributeSource::publishAttribute(AttributePair(QorlReturn::ATTR_NAME_STATUS,
+                                                    QorlReturn::ATTR_VALUE_STATUS_SUCCESS));
 }
 
 OperationReturn::OperationReturn(const Common::string& status)
 {
-    AttributeSource::publishAttribute(
-        AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, AttributeValue(status)));
+    AttributeSource::publishAttribute(AttributePair(QorlReturn::ATTR_NAME_STATUS, AttributeValue(status)));
 }
 
 OperationReturn::OperationReturn(const char* status)
 {
-    AttributeSource::publishAttribute(
-        AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, AttributeValue(status)));
+    AttributeSource::publishAttribute(AttributePair(QorlReturn::ATTR_NAME_STATUS, AttributeValue(status)));
 }
 
 bool OperationReturn::isSuccess() const
 {
-    return getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
-           Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+    return getValueString(QorlReturn::ATTR_NAME_STATUS) == QorlReturn::ATTR_VALUE_STATUS_SUCCESS;
 }
 
 }  // namespace Core

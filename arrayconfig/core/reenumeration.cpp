@@ -18,6 +18,9 @@
 #include "interface/qorl_mod/event.h"
 #include "interface/qorl_mod/operation_return.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Core {
 
 namespace {
@@ -380,13 +383,12 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
         void reportRefusedDiscovery(const Common::shared_ptr<Device>& device, const Common::string& name,
                                     const FilterReturn& answer)
         {
-            OperationReturn refused(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            OperationReturn refused(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             for (AttributeSource::const_iterator it = answer.attributesBegin(); it != answer.attributesEnd(); ++it)
                 refused.publishAttribute(AttributePair(it->first, it->second));
             AttributePublisher::publishAttribute(
-                refused, AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, device->getUniqueId()));
-            AttributePublisher::publishAttribute(
-                refused, AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME, name));
+                refused, AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID, device->getUniqueId()));
+            AttributePublisher::publishAttribute(refused, AttributePair(QorlReturn::ATTR_NAME_OPERATION_NAME, name));
             m_results.push_back(refused);
             m_discoveryIncomplete = true;
         }
@@ -404,7 +406,7 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
 
     Common::shared_ptr<OperationContext> context(new OperationContext(CONTEXT_PHASE_FIRST));
     context->setValue(OperationContext::ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
-                      getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+                      getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID));
 
     Run run(predicate, results, context);
     // A device that neither hangs in a tree nor is the root has no shared
@@ -424,16 +426,15 @@ Common::list<OperationReturn> Device::doReenumerate(ReenumeratePredicate& predic
     // The run's own entry is a failure when a discovery came back incomplete:
     // the children it would have reported are kept as last seen, and the
     // caller must not take the tree for a faithful picture.
-    OperationReturn own(run.discoveryIncomplete() ? Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE
-                                                  : Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    OperationReturn own(run.discoveryIncomplete() ? QorlReturn::ATTR_VALUE_STATUS_FAILURE
+                                                  : QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    AttributePublisher::publishAttribute(own, AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID, getUniqueId()));
     AttributePublisher::publishAttribute(own,
-                                         AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, getUniqueId()));
-    AttributePublisher::publishAttribute(own,
-                                         AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME,
-                                                       Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE));
+                                         AttributePair(QorlReturn::ATTR_NAME_OPERATION_NAME,
+                                                       QorlDevice::OPERATION_DEVICE_INTERFACE));
     if (Interface::QORLMod::isProfilingEnabled())
         AttributePublisher::publishAttribute(own,
-                                             AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_PERFORM_TIME,
+                                             AttributePair(QorlReturn::ATTR_NAME_PERFORM_TIME,
                                                            formatSeconds(timer.elapsedSeconds())));
     results.push_back(own);
     return results;

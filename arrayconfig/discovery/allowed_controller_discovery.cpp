@@ -11,6 +11,8 @@
 #include "schema/array_controller.h"
 #include "schema/storage_system.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace Operations {
 
 namespace {
@@ -19,10 +21,10 @@ Common::shared_ptr<Core::Capability> stringClass(const char* attributeName, cons
 {
     return Common::shared_ptr<Core::Capability>(
         new CapabilityClass(Core::AttributeValue(attributeName),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
                             Core::AttributeValue(cardinality),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Common::shared_ptr<Core::Capability> instance(const Common::string& value, bool isDefault, bool isCurrent)
@@ -77,7 +79,7 @@ WriteAllowedControllerDiscovery::buildCapabilities(Common::shared_ptr<Core::Devi
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> maskClass =
         stringClass(Interface::StorageMod::ModRoot::ATTR_NAME_MASK_TYPE,
-                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+                    QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE);
     publishCapability(*maskClass,
                       instance(Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_DISABLED, true,
                                sm_maskType != Interface::StorageMod::ModRoot::ATTR_VALUE_MASK_TYPE_ENABLED));
@@ -88,11 +90,11 @@ WriteAllowedControllerDiscovery::buildCapabilities(Common::shared_ptr<Core::Devi
 
     Common::shared_ptr<Core::Capability> systemClass =
         stringClass(Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
-                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE);
+                    QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE);
     publishCapability(*root, systemClass);
     Common::shared_ptr<Core::Capability> controllerClass =
         stringClass(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
-                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE);
+                    QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE);
     publishCapability(*root, controllerClass);
 
     for (auto entry = sm_storageSystemNameByProductId.begin(); entry != sm_storageSystemNameByProductId.end(); ++entry)

@@ -20,6 +20,8 @@
 #include "interface/storage_mod/storage_system.h"
 #include "schema/array_controller.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -115,7 +117,7 @@ std::uint32_t DiscoverArrayController::boardId(const _VEXMAR_HOST_DEVICE_INFO& r
 Common::string DiscoverArrayController::localControllerName(BMICDevice& access, void* handle,
                                                             const _VEXMAR_HOST_DEVICE_INFO& record)
 {
-    Core::OperationReturn ignored(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn ignored(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     return localControllerName(access, handle, record, ignored);
 }
 
@@ -181,7 +183,7 @@ Common::string DiscoverArrayController::dottedRevision(const Common::string& ver
 
 Core::OperationReturn DiscoverArrayController::readFirmwareVersion(Schema::ArrayController& controller)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, controller, result))
         return result;
@@ -196,13 +198,13 @@ Core::OperationReturn DiscoverArrayController::readFirmwareVersion(Schema::Array
 
 Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     ArrayControllerIterator controllers;
     publishLibraryVersion(root);
     for (void* handle : controllers) {
         const _VEXMAR_HOST_DEVICE_INFO record = controllers.hostDeviceInfo(handle);
         ConcreteBMICDevice access(handle, false, DEFAULT_LOGICAL_DRIVES, DEFAULT_PHYSICAL_DRIVES);
-        Core::OperationReturn naming(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn naming(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         Common::string name = localControllerName(access, handle, record, naming);
         if (!naming.isSuccess()) {
             // A controller that answered before and fails now only for the
@@ -240,7 +242,7 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
 
 Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& system)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(system.getProductId());
     // The list is copied: publishing a controller may not change the paths,
     // but nothing here should depend on that.
@@ -250,8 +252,8 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& syst
     // That is no proof that they are gone: the run says it could not look,
     // and the controllers the tree holds stay.
     if (paths.empty()) {
-        Core::OperationReturn unreachable(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-        publish(unreachable, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+        Core::OperationReturn unreachable(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
+        publish(unreachable, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH);
         return unreachable;
     }

@@ -9,6 +9,9 @@
 #include "interface/storage_mod/mod_root.h"
 #include "schema/global_capability_mask.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -36,7 +39,7 @@ Core::OperationReturn argumentFault(const char* status)
 {
     Core::OperationReturn result(status);
     Core::AttributePublisher::publishAttribute(
-        result, Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+        result, Core::AttributePair(QorlReturn::ATTR_NAME_ARGUMENT_NAME,
                                     Core::AttributeValue(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE)));
     return result;
 }
@@ -73,19 +76,19 @@ Core::OperationReturn WriteBusRescanTypeOperation::visit(Schema::ModRoot& root)
 {
     (void)root;
     if (!hasArgument(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE))
-        return argumentFault(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        return argumentFault(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     const Common::string value = getArgumentString(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE);
     const RescanType* chosen = nullptr;
     for (const RescanType& type : RESCAN_TYPES)
         if (chosen == nullptr && value == type.value)
             chosen = &type;
     if (chosen == nullptr)
-        return argumentFault(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+        return argumentFault(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
     WriteBusRescanType::setBusRescanType(chosen->setting);
     const bool libraryOn = isDriverBusRescanEnabled();
     if (chosen->library != libraryOn)
         setDriverBusRescan(chosen->library);
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::shared_ptr<Core::Capability>
@@ -97,10 +100,10 @@ WriteBusRescanTypeOperation::buildCapabilities(Common::shared_ptr<Core::Device> 
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> typeClass(
         new CapabilityClass(Core::AttributeValue(Interface::StorageMod::ModRoot::ATTR_NAME_BUS_RESCAN_TYPE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const struct {
         const char* value;
         bool isDefault;

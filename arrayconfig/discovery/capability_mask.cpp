@@ -7,6 +7,7 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/mod_root.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace StorageRoot = Interface::StorageMod::ModRoot;
 
 namespace Operations {
@@ -109,10 +110,10 @@ Common::shared_ptr<Core::Capability> WriteSetCapabilityMask::buildCapabilities(C
     for (const Mask& mask : MASKS) {
         Common::shared_ptr<Core::Capability> maskClass(new CapabilityClass(
             Core::AttributeValue(mask.argumentName),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         const bool on = *mask.primarySwitch;
         publishCapability(*maskClass, Common::shared_ptr<Core::Capability>(
                                           new CapabilityInstance(Core::AttributeValue(mask.enableValue), false, on)));

@@ -16,6 +16,8 @@
 #include "schema/controller_status_filters.h"
 #include "schema/storage_system.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace {
 
 const auto& STORAGE_REENUMERATE_TYPE_ARRAY_CONTROLLER =
@@ -116,10 +118,10 @@ Common::shared_ptr<Core::Capability> WriteStorageReenumerate::buildCapabilities(
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> typeClass(
         new CapabilityClass(Core::AttributeValue(Interface::StorageMod::Device::ATTR_NAME_REENUMERATE_TYPE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     publishCapability(
         *typeClass,
         Common::shared_ptr<Core::Capability>(new CapabilityInstance(

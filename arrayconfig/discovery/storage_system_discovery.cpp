@@ -17,6 +17,8 @@
 #include "interface/storage_mod/storage_system.h"
 #include "schema/storage_system.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -102,7 +104,7 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
             // empty key and one box's commands could reach another's
             // controller. Such a device is left out and the run reports it.
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
-            Core::OperationReturn sent(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+            Core::OperationReturn sent(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
             const bool answered = sendCommandPublishStatus(subsystem, access, sent);
             const SUBSYSTEM_PARAMETERS& parameters = *subsystem.payload();
             const Common::string serial = DeviceText::field(parameters.sChassisSerialNumber);
@@ -110,8 +112,8 @@ void scan(Common::map<Common::string, Schema::StorageSystem*>& systems, Core::Op
                 if (report != nullptr && report->isSuccess()) {
                     if (answered)
                         publish(sent, Interface::StorageMod::StorageSystem::ATTR_NAME_STATUS,
-                                Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-                    publish(sent, Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+                                QorlReturn::ATTR_VALUE_STATUS_FAILURE);
+                    publish(sent, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
                             Interface::StorageMod::ArrayController::ATTR_VALUE_FAILURE_REASON_NO_CHASSIS_SERIAL_NUMBER);
                     *report = sent;
                 }
@@ -187,7 +189,7 @@ void DiscoverStorageSystem::discoverStorageSystems(Common::map<Common::string, S
 
 Core::OperationReturn DiscoverStorageSystem::visit(Schema::ModRoot& root)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     Common::map<Common::string, Schema::StorageSystem*> systems;
     discoverStorageSystems(systems, result);
 

@@ -10,21 +10,23 @@
 #include "interface/storage_mod/array_controller.h"
 #include "schema/owning_controller.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations::Creation {
 
 Core::OperationReturn failureResult(const char* reason)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     if (reason != nullptr)
         result.publishAttribute(Core::AttributePair(
-            Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
+            QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason)));
     return result;
 }
 
 Core::OperationReturn argumentInvalid(const char* argumentName)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_ARGUMENT_NAME,
                                                 Core::AttributeValue(argumentName)));
     return result;
 }

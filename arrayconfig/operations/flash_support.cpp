@@ -16,6 +16,9 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 namespace FlashSupport {
 
@@ -49,7 +52,7 @@ bool parseUnsigned(const Common::string& text, std::uint64_t& value)
 Core::OperationReturn argumentResult(const char* status, const char* argumentName)
 {
     Core::OperationReturn result(status);
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_ARGUMENT_NAME,
                                                 Core::AttributeValue(argumentName)));
     return result;
 }
@@ -59,7 +62,7 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
 {
     std::uint64_t length = 0;
     if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE)) {
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
@@ -67,12 +70,12 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
     if (!parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE),
                        length) ||
         length == 0 || length > Core::OperationBuffers::MAX_IMAGE_BYTES) {
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
     if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
@@ -82,7 +85,7 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
                       address))
         image = Core::OperationBuffers::find(address, length);
     if (image == nullptr) {
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
@@ -95,12 +98,12 @@ std::uint8_t* receiveBuffer(const Core::DeviceOperation& operation, Core::Operat
 {
     // Both missing names the size, as every operation of the family does.
     if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE)) {
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
     if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
@@ -108,7 +111,7 @@ std::uint8_t* receiveBuffer(const Core::DeviceOperation& operation, Core::Operat
     if (!parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE),
                        length) ||
         length != required) {
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
@@ -118,7 +121,7 @@ std::uint8_t* receiveBuffer(const Core::DeviceOperation& operation, Core::Operat
                       address))
         buffer = Core::OperationBuffers::findWritable(address, length);
     if (buffer == nullptr)
-        result = argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                 Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
     return buffer;
 }
@@ -169,14 +172,14 @@ Common::shared_ptr<Core::Capability> argumentClass(const char* name, const char*
 {
     return Common::shared_ptr<Core::Capability>(new CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(instanceType),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
 }
 
 Common::shared_ptr<Core::Capability> openArgumentClass(const char* name, const char* instanceType)
 {
     Common::shared_ptr<Core::Capability> open =
-        argumentClass(name, instanceType, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        argumentClass(name, instanceType, QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     open->publishCapability(Common::shared_ptr<Core::Capability>(new CapabilityInstance(Core::AttributeValue(""), true, false)));
     return open;
 }
@@ -185,7 +188,7 @@ Common::shared_ptr<Core::Capability> imageFileCapabilities()
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->publishCapability(openArgumentClass(Interface::FlashMod::SEP::ATTR_NAME_FIRMWARE_FILE_NAME,
-                                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE));
+                                              QorlCapability::ATTR_VALUE_INSTANCE_TYPE_FILE));
     return root;
 }
 
@@ -203,8 +206,8 @@ Common::shared_ptr<Core::Capability> nvramCapabilities(BMICDevice& controller,
     }
     Common::shared_ptr<Core::Capability> idClass =
         argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID,
-                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                      QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                      QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (const std::uint8_t id : ids)
         idClass->publishCapability(Common::shared_ptr<Core::Capability>(
             new CapabilityInstance(Core::AttributeValue(static_cast<int>(id)), false, false)));

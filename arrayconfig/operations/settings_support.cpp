@@ -19,6 +19,8 @@
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/logical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace Operations::Settings {
 
 namespace {
@@ -36,10 +38,10 @@ CapabilityPtr argumentClass(const char* attributeName, const char* instanceType,
 {
     return CapabilityPtr(new CapabilityClass(
         Core::AttributeValue(attributeName), Core::AttributeValue(instanceType),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(closed ? Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED
-                                    : Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(closed ? QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED
+                                    : QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
 }
 
 CapabilityPtr addInstance(Core::Capability& parent, const Common::string& value, bool isDefault, bool isCurrent)
@@ -51,17 +53,16 @@ CapabilityPtr addInstance(Core::Capability& parent, const Common::string& value,
 
 void publishLimits(Core::Capability& argumentClass, std::uint64_t minimum, std::uint64_t maximum)
 {
-    argumentClass.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+    argumentClass.publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MAXIMUM_VALUE,
                                                        Core::AttributeValue(decimal(maximum))));
-    argumentClass.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+    argumentClass.publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MINIMUM_VALUE,
                                                        Core::AttributeValue(decimal(minimum))));
 }
 
 CapabilityPtr enumerationClass(const char* attributeName, const char* const* values, std::size_t count,
                                const char* defaultValue, const Common::string& current)
 {
-    CapabilityPtr result =
-        argumentClass(attributeName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+    CapabilityPtr result = argumentClass(attributeName, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     for (std::size_t i = 0; i < count; ++i) {
         const Common::string value(values[i]);
         addInstance(*result, value, defaultValue != nullptr && value == defaultValue, value == current);

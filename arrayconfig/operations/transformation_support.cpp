@@ -28,6 +28,9 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations::Transformation {
 
@@ -47,7 +50,7 @@ DevicePtr arrayAbove(const DevicePtr& device)
     if (!device)
         return DevicePtr();
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                                             Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
@@ -59,7 +62,7 @@ DevicePtr arrayControllerOf(const DevicePtr& device)
         return DevicePtr();
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        QorlDevice::ATTR_NAME_TYPE,
         Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
@@ -112,16 +115,16 @@ void requireArrayStatusOk(Core::FilterReturn& result, const Core::Device& array,
 {
     if (!result.isAvailable())
         return;
-    if (!array.hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)) {
+    if (!array.hasAttribute(QorlReturn::ATTR_NAME_STATUS)) {
         if (!missingIsOk)
             result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         return;
     }
-    if (array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+    if (array.hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                     Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
         return;
     if (missingIsOk &&
-        array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        array.hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                     Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
         result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
     else
@@ -132,9 +135,9 @@ void requireNoFailedLogicalDrive(Core::FilterReturn& result, const DevicePtr& ar
 {
     if (!result.isAvailable())
         return;
-    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(array, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        if (drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        if (drive->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)) {
             result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
             return;
@@ -156,7 +159,7 @@ void requireNothingErasing(Core::FilterReturn& result, const DevicePtr& array, c
          {Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE})
         for (const DevicePtr& drive : associated(*array, association))
             if (drive->hasAttributeWithValue(
-                    Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                    QorlReturn::ATTR_NAME_STATUS,
                     Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
                 result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
                 return;
@@ -207,16 +210,15 @@ Common::list<Common::string> argumentValues(const Core::DeviceOperation& operati
 
 void setArgumentStatus(Core::OperationReturn& result, const char* status, const char* argumentName)
 {
-    result.publishAttribute(
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_ARGUMENT_NAME,
                                                 Core::AttributeValue(argumentName)));
 }
 
 Core::OperationReturn failure(const char* reason)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
                                                 Core::AttributeValue(reason)));
     return result;
 }
@@ -251,7 +253,7 @@ DevicePtr findById(const DevicePtr& owner, const Common::string& id)
     if (!owner)
         return DevicePtr();
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -259,17 +261,17 @@ bool isUnusableDrive(const Core::Device& drive, bool predictiveRebuild)
 {
     // Besides the erase statuses, which the drive class names.
     static const char* const UNUSABLE[] = {
-        Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
+        QorlReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
         Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED,
     };
     if (Schema::PhysicalDrive::isEraseStatus(
-            drive.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)))
+            drive.getValueString(QorlReturn::ATTR_NAME_STATUS)))
         return true;
     for (const char* status : UNUSABLE)
-        if (drive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status))
+        if (drive.hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS, status))
             return true;
     return predictiveRebuild &&
-           drive.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+           drive.hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                        Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
 }
 
@@ -289,7 +291,7 @@ Capability newClass(const char* name, const char* instanceType, const char* card
 {
     return Capability(new CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(instanceType), Core::AttributeValue(cardinality),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
 }
 
 Capability newInstance(const Common::string& value, bool isDefault, bool isCurrent)
@@ -302,7 +304,7 @@ Capability childClass(const Capability& node, const char* attributeName)
     if (!node)
         return Capability();
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+    finder.addCriterion(Core::AttributePair(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                                             Core::AttributeValue(attributeName)));
     return finder.findFirst();
 }
@@ -329,8 +331,7 @@ void setReason(Core::Capability& root, const char* reason)
 
 Capability driveClassOf(const Capability& root, const char* typeName, const Common::string& type)
 {
-    return childClass(childInstance(childClass(root, typeName), typeName, type),
-                      Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    return childClass(childInstance(childClass(root, typeName), typeName, type), QorlDevice::ATTR_NAME_UNIQUE_ID);
 }
 
 bool drivesOffered(const Capability& driveClass, const Common::list<Common::string>& ids)
@@ -338,15 +339,15 @@ bool drivesOffered(const Capability& driveClass, const Common::list<Common::stri
     if (!driveClass)
         return false;
     for (const Common::string& id : ids)
-        if (!childInstance(driveClass, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id))
+        if (!childInstance(driveClass, QorlDevice::ATTR_NAME_UNIQUE_ID, id))
             return false;
     const auto limit = [&](const char* name) {
         return Schema::parseLeadingNumber<std::uint64_t>(driveClass->getValueString(name));
     };
     const std::uint64_t count = ids.size();
-    const std::uint64_t increment = limit(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
-    return count >= limit(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM) &&
-           count <= limit(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM) &&
+    const std::uint64_t increment = limit(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+    return count >= limit(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM) &&
+           count <= limit(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM) &&
            (increment == 0 || count % increment == 0);
 }
 

@@ -14,6 +14,7 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
@@ -79,10 +80,10 @@ Common::shared_ptr<Core::Capability> closedClass(const char* attributeName)
 {
     return Common::shared_ptr<Core::Capability>(
         new CapabilityClass(Core::AttributeValue(attributeName),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 void publishLevel(Core::Capability& raidClass, const char* level, const std::vector<std::uint32_t>& sizes,

@@ -13,6 +13,7 @@
 #include "reads/read_passes.h"
 #include "schema/logical_drive.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -30,7 +31,7 @@ public:
     {
         Core::FilterReturn answer;
         const bool ready =
-            device->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) &&
+            device->hasAttribute(QorlReturn::ATTR_NAME_STATUS) &&
             device->hasAttribute(StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE) &&
             device->hasAttribute(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS) &&
             (device->hasAttribute(StorageLogicalDrive::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND) ||
@@ -105,7 +106,7 @@ std::uint64_t ReadExpandRebuildInfo::blocksLeft(const LOGICAL_DRIVE_STATUS& stat
 void ReadExpandRebuildInfo::publishProgress(Core::Device& logicalDrive, std::uint64_t left,
                                             Core::OperationReturn& result)
 {
-    const Common::string status = logicalDrive.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS);
+    const Common::string status = logicalDrive.getValueString(QorlReturn::ATTR_NAME_STATUS);
     if (status == StorageLogicalDrive::ATTR_VALUE_STATUS_RECOVERING)
         publishRunning(logicalDrive, result,
                        numberOf(logicalDrive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE), left,
@@ -132,11 +133,10 @@ Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive& logical
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> command(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     command.setBypassCacheLookup(true);
     command.setMergeIntoCache(true);
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!sendCommandPublishStatus(command, logicalDrive, result))
         return result;
-    publishText(logicalDrive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                Schema::LogicalDrive::statusText(*command.payload()));
+    publishText(logicalDrive, QorlReturn::ATTR_NAME_STATUS, Schema::LogicalDrive::statusText(*command.payload()));
     publishProgress(logicalDrive, blocksLeft(*command.payload()), result);
     return result;
 }

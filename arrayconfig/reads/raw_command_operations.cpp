@@ -6,6 +6,8 @@
 #include "interface/storage_mod/device.h"
 #include "reads/read_passes.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -19,10 +21,8 @@ constexpr int WRITE_KIND = Core::DeviceOperation::KIND_WRITE;
 
 void publishArgumentFault(Core::OperationReturn& result, const char* status, const char* argument)
 {
-    result.publishAttribute(
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
-                                                Core::AttributeValue(argument)));
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(argument)));
 }
 
 }  // namespace
@@ -30,9 +30,9 @@ void publishArgumentFault(Core::OperationReturn& result, const char* status, con
 template <class Family>
 Core::OperationReturn RawCommandOperation<Family>::visit(Core::Device& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(Family::ARGUMENT))
-        publishArgumentFault(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        publishArgumentFault(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                              Family::ARGUMENT);
     typename Family::Access* access = dynamic_cast<typename Family::Access*>(&device);
     if (!result.isSuccess() || access == nullptr)
@@ -44,7 +44,7 @@ Core::OperationReturn RawCommandOperation<Family>::visit(Core::Device& device)
     if (command != nullptr && *command != nullptr)
         sendCommandPublishStatus(**command, *access, result);
     else
-        publishArgumentFault(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        publishArgumentFault(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                              Family::ARGUMENT);
     return result;
 }

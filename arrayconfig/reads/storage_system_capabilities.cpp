@@ -13,6 +13,8 @@
 #include "reads/storage_system_read.h"
 #include "schema/filters/host_mode_filter.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace Operations {
 
 namespace {
@@ -23,10 +25,10 @@ Common::shared_ptr<Core::Capability> storageSystemCapabilitiesClosedClass(const 
 {
     return Common::shared_ptr<Core::Capability>(
         new CapabilityClass(Core::AttributeValue(attributeName),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
                             Core::AttributeValue(action),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 bool hasArrayController(const Common::shared_ptr<Core::Device>& system)
@@ -45,7 +47,7 @@ void ReadStorageSystemInfo::publishHostModes(Core::Capability& root,
 {
     Common::shared_ptr<Core::Capability> hostModeClass =
         storageSystemCapabilitiesClosedClass(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE,
-                                             Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE);
+                                             QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE);
     // The map is in ascending number order, so its first entry names the
     // default; a later mode of the same name replaces the earlier instance.
     const Common::string defaultName = modes.empty() ? Common::string() : modes.begin()->second;
@@ -55,7 +57,7 @@ void ReadStorageSystemInfo::publishHostModes(Core::Capability& root,
         hostModeClass->publishCapability(instance);
         Common::shared_ptr<Core::Capability> numberClass =
             storageSystemCapabilitiesClosedClass(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE_NUMBER,
-                                                 Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE);
+                                                 QorlCapability::ATTR_VALUE_ACTION_NONE);
         numberClass->publishCapability(Common::shared_ptr<Core::Capability>(
             new CapabilityInstance(Core::AttributeValue(decimal(number)), false, false)));
         instance->publishCapability(numberClass);

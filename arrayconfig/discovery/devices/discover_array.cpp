@@ -25,6 +25,8 @@
 #include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -105,19 +107,19 @@ bool readInto(PhysicalDriveMap& target, const BMICDevice& access, const Common::
 // leaving it out would show its drives as free.
 Core::OperationReturn mapOutsideRecord(std::uint16_t unit)
 {
-    Core::OperationReturn failure(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn failure(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     failure.publishAttribute(Core::AttributePair(
-        Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+        QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
         Core::AttributeValue(
-            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD)));
-    failure.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_EXTENDED_INFO,
+            QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD)));
+    failure.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_OPERATION_EXTENDED_INFO,
                                                  Core::AttributeValue(Common::string(std::to_string(unit).c_str()))));
     return failure;
 }
 
 Core::OperationReturn discoverArrays(Core::Device& device, ConcreteBMICDevice& access)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     DriveMaps::AssignedDrives allDataDrives(access);
 
     SenseControllerCommand<IdentifyControllerTrait> identify;

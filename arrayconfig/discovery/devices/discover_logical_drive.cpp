@@ -19,6 +19,8 @@
 #include "schema/disk_extent.h"
 #include "schema/owning_controller.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -86,14 +88,14 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
         const Schema::Array::LogicalDriveRecords& records = array.getLogicalDriveRecords();
         for (auto record = records.begin(); record != records.end(); ++record)
             array.publishDevice(newLogicalDrive(*record));
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
 
     const Common::shared_ptr<Core::Device> parent = array.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
     auto* access = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
     if (access == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     LocalLogicalDriveIterator volumes(access->handle());
     for (auto handle = volumes.begin(); handle != volumes.end(); ++handle) {
         const LogicalDriveIterator::_LOGICAL_DRIVE_INFO& volume = volumes.info(*handle);
@@ -110,7 +112,7 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array)
         record.accessName = volume.accessName;
         array.publishDevice(newLogicalDrive(record));
     }
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverLogicalDrive::getName() const
@@ -144,7 +146,7 @@ Core::OperationReturn DiscoverDiskExtent::visit(Schema::LogicalDrive& drive)
         drive.publishDevice(Common::shared_ptr<Core::Device>(new Schema::DiskExtent(
             record.number, record.startBytes >> BLOCK_SHIFT, record.lengthBytes >> BLOCK_SHIFT, mountPoint)));
     }
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverDiskExtent::getName() const

@@ -23,6 +23,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace Operations {
 
 namespace {
@@ -95,7 +97,7 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(
-            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                                 Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
         Common::list<Common::shared_ptr<Core::Device> > arrays;
         finder.findAll(arrays, Core::DeviceFinder::SEARCH_DOWN);
@@ -154,11 +156,11 @@ Core::OperationReturn discoverDrives(Core::Device& device, BMICDevice& access)
         }
     }
 
-    const bool onCage = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const bool onCage = hasText(device, QorlDevice::ATTR_NAME_TYPE,
                                 Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
-    const bool onController = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const bool onController = hasText(device, QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-                              hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                              hasText(device, QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     for (std::uint64_t index = 0; index < data.entryCount(); ++index) {
         const bool isData = data.isSet(index) || transient.isSet(index);
@@ -194,7 +196,7 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (hasText(*device, QorlDevice::ATTR_NAME_TYPE,
                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
             !hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
                      Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))

@@ -34,6 +34,8 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageSep = Interface::StorageMod::SEP;
 
 namespace Operations {
@@ -122,7 +124,7 @@ bool multiPathSupported(const Common::shared_ptr<Core::Device>& owner)
         return false;
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        QorlDevice::ATTR_NAME_TYPE,
         Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     return controller && controller->hasPrivateAttributeWithValue(
@@ -156,11 +158,11 @@ Core::OperationReturn examine(const Step& step, Schema::SEP* made)
     if (!result.isSuccess())
         return result;
     if (reply->bBoxIndex != step.box)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     publishSEPIdentity(*made, *reply, multiPathSupported(step.owner));
     publishSEPVersions(*made, sep);
     step.visited.publishDevice(sep);
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 // A candidate list that cannot be read, or a processor that does not answer,
@@ -176,10 +178,10 @@ Core::OperationReturn keepKnown(Core::Device& visited, const Core::OperationRetu
 Core::OperationReturn discover(Core::Device& visited, BMICDevice& bmic, SCSIDevice& scsi, void* handle,
                                std::uint8_t box)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const Common::shared_ptr<Core::Device> self = sharedOf(visited);
     const Step step{visited, self ? findOwningController(self) : self, bmic, box};
-    if (step.owner && hasText(*step.owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    if (step.owner && hasText(*step.owner, QorlDevice::ATTR_NAME_TYPE,
                               Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
         SenseControllerCommand<SenseBusParametersTrait> sense;
         sense.m_parameter = box;
@@ -212,7 +214,7 @@ public:
         Core::FilterReturn answer;
         if (!device)
             return answer;
-        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (hasText(*device, QorlDevice::ATTR_NAME_TYPE,
                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             if (!hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
@@ -222,10 +224,10 @@ public:
             }
             return FilterSASControllerFeatures().apply(device);
         }
-        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (hasText(*device, QorlDevice::ATTR_NAME_TYPE,
                     Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
             const Common::shared_ptr<Core::Device> parent = device->getParent();
-            if (parent && hasText(*parent, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            if (parent && hasText(*parent, QorlDevice::ATTR_NAME_TYPE,
                                   Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA))
                 return answer;
             if (!device->hasPrivateAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX))
@@ -310,7 +312,7 @@ Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController& controller)
     auto* bmic = dynamic_cast<ConcreteBMICDevice*>(&controller);
     auto* scsi = dynamic_cast<ConcreteSCSIDevice*>(&controller);
     if (bmic == nullptr || scsi == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     return discover(controller, *bmic, *scsi, scsi->handle(), CONTROLLER_BOX);
 }
 
@@ -318,16 +320,16 @@ Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure)
 {
     const Common::shared_ptr<Core::Device> parent = enclosure.getParent();
     const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
-    if (owner && hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    if (owner && hasText(*owner, QorlDevice::ATTR_NAME_TYPE,
                          Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA)) {
         if (enclosure.m_enclosureProcessor)
             enclosure.publishDevice(enclosure.m_enclosureProcessor);
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
     auto* bmic = owner ? dynamic_cast<ConcreteBMICDevice*>(owner.get()) : nullptr;
     auto* scsi = owner ? dynamic_cast<ConcreteSCSIDevice*>(owner.get()) : nullptr;
     if (bmic == nullptr || scsi == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     const Common::Any boxIndex =
         enclosure.getPrivateAttribute(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX_INDEX);
     const std::uint8_t* box = boxIndex.get<std::uint8_t>();

@@ -32,6 +32,8 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageStorageEnclosure = Interface::StorageMod::StorageEnclosure;
 
 namespace Operations {
@@ -115,7 +117,7 @@ Common::list<Common::shared_ptr<Core::Device> > enclosuresBelow(Core::Device& de
         return found;
     Core::DeviceFinder finder(self);
     finder.addCriterion(Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        QorlDevice::ATTR_NAME_TYPE,
         Core::AttributeValue(StorageStorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
@@ -155,7 +157,7 @@ public:
 private:
     bool ownerIs(const char* type) const
     {
-        return m_owner && hasText(*m_owner, Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
+        return m_owner && hasText(*m_owner, QorlDevice::ATTR_NAME_TYPE, type);
     }
 
     bool probe(std::uint8_t first, std::uint8_t second)
@@ -219,7 +221,7 @@ private:
         const Common::string pair = decimal(first) + decimal(second);
         if (m_sas)
             return (serial.length() != 0 ? serial
-                                         : m_device.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) +
+                                         : m_device.getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)) +
                    pair;
         if (serial.length() != 0)
             return serial;
@@ -230,7 +232,7 @@ private:
         if (m_device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
             return m_device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER) +
                    pair;
-        return m_device.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) + pair;
+        return m_device.getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID) + pair;
     }
 
     void newEnclosure(const SENSE_BUS_PARAMETERS& box, std::uint8_t number, const Common::string& serial,
@@ -251,7 +253,7 @@ private:
         publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_FAN_STATUS, states.fan);
         publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_POWER_SUPPLY_STATUS, states.power);
         publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
-        publish(*enclosure, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        publish(*enclosure, QorlReturn::ATTR_NAME_STATUS,
                 critical(states)   ? StorageStorageEnclosure::ATTR_VALUE_STATUS_CRITICAL
                 : degraded(states) ? StorageStorageEnclosure::ATTR_VALUE_STATUS_DEGRADED
                                    : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
@@ -349,7 +351,7 @@ private:
         else
             publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_TEMPERATURE_STATUS, states.temperature);
         // Degraded is tested first for a box seen again.
-        publish(*enclosure, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        publish(*enclosure, QorlReturn::ATTR_NAME_STATUS,
                 degraded(states)   ? StorageStorageEnclosure::ATTR_VALUE_STATUS_DEGRADED
                 : critical(states) ? StorageStorageEnclosure::ATTR_VALUE_STATUS_CRITICAL
                                    : Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
@@ -369,7 +371,7 @@ private:
 
 Core::OperationReturn discoverEnclosures(Core::Device& device, ConcreteBMICDevice& access)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     Common::list<Common::shared_ptr<Core::Device> > existing = enclosuresBelow(device);
     SenseControllerCommand<IdentifyControllerTrait> identify;
     if (!sendCommandPublishStatus(identify, access, result)) {
@@ -389,7 +391,7 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        const bool storageSystem = hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        const bool storageSystem = hasText(*device, QorlDevice::ATTR_NAME_TYPE,
                                            Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
         bool localGranted = false;
         if (hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
@@ -397,7 +399,7 @@ public:
             answer = FilterControllerStatus().apply(device);
             localGranted = answer.isAvailable();
         }
-        const bool adapter = hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        const bool adapter = hasText(*device, QorlDevice::ATTR_NAME_TYPE,
                                      Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
         if (answer.isAvailable() && !storageSystem && !localGranted && !adapter)
             answer.setUnavailableReason(
@@ -484,11 +486,10 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
                 publish(*cage, StorageStorageEnclosure::ATTR_NAME_DUPLEX_LOCATION,
                         StorageStorageEnclosure::ATTR_VALUE_DUPLEX_LOCATION_TOP);
         }
-        publish(*cage, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-                Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
+        publish(*cage, QorlReturn::ATTR_NAME_STATUS, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
         enclosure.publishDevice(cage);
     }
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Common::string DiscoverDriveCage::getName() const

@@ -28,6 +28,8 @@
 #include "schema/physical_drive.h"
 #include "schema/tape_drive.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace Operations {
 
 namespace {
@@ -84,14 +86,14 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
 
     const Common::shared_ptr<Core::Device> self = sharedOf(device);
     const Common::shared_ptr<Core::Device> owner = self ? findOwningController(self) : self;
-    const bool ownerIsSystem = owner && hasText(*owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const bool ownerIsSystem = owner && hasText(*owner, QorlDevice::ATTR_NAME_TYPE,
                                                 Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const bool location = sas || ownerIsSystem;
     bool multiPath = false;
     if (owner) {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const Common::shared_ptr<Core::Device> controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         multiPath = controller && controller->hasPrivateAttributeWithValue(
@@ -106,11 +108,11 @@ Core::OperationReturn discoverTapes(Core::Device& device, BMICDevice& access)
                 objects[tapes.info(*handle)] = *handle;
     }
 
-    const bool onCage = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const bool onCage = hasText(device, QorlDevice::ATTR_NAME_TYPE,
                                 Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
-    const bool onController = hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const bool onController = hasText(device, QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-                              hasText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                              hasText(device, QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     for (std::uint64_t index = 0; index < nonDisk.entryCount(); ++index) {
         if (!nonDisk.isSet(index))
@@ -222,7 +224,7 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn answer;
-        if (hasText(*device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (hasText(*device, QorlDevice::ATTR_NAME_TYPE,
                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
             !hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
                      Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))

@@ -9,6 +9,8 @@
 #include "operations/flash_support.h"
 #include "schema/controller_status_filters.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace Operations {
 
 namespace {
@@ -33,10 +35,10 @@ Capability stringClass(const char* name)
 {
     return Capability(
         new CapabilityClass(Core::AttributeValue(name),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Capability instance(const char* value, bool isDefault)

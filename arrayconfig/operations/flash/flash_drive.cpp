@@ -24,6 +24,8 @@
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace FlashReason = Interface::FlashMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -152,8 +154,8 @@ Common::shared_ptr<Core::Capability> SenseDeferredUpdate::buildCapabilities(Devi
     for (const char* name : {Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS,
                              Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE}) {
         Capability number =
-            FlashSupport::argumentClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+            FlashSupport::argumentClass(name, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                                        QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         number->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(""), false, false)));
         root->publishCapability(number);
     }
@@ -168,7 +170,7 @@ Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive& drive)
         return result;
     std::uint16_t number = 0;
     if (!FlashSupport::deviceNumber(drive, number))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     SenseControllerCommand<SenseDeferredUpdateStatusTrait> sense;
     sense.m_parameter = deviceParameter(number);
     sense.m_unit = deviceUnit(number);
@@ -215,7 +217,7 @@ Core::OperationReturn WriteFlashDrivePellhorn::visit(Schema::PhysicalDrive& driv
     // Device 0 in place of a number the drive lacks would flash another
     // drive's carrier.
     if (!FlashSupport::deviceNumber(drive, number) || access == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     Common::copy_ptr<FLASH_DRIVE_PELLHORN_PAYLOAD> payload(1, true, size);
     std::memcpy(payload.get(), image, size);
     SetControllerCommand<FlashDrivePellhornTrait> flash(payload);
@@ -249,8 +251,8 @@ Common::shared_ptr<Core::Capability> WriteFlashPhysicalDrive::buildCapabilities(
 {
     Capability root = FlashSupport::imageFileCapabilities();
     Capability type = FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE,
-                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                                  QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                  QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (drive && isOneOf(drive->getValueString(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
                          {Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA,
                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD}))
@@ -270,7 +272,7 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& driv
     // With several arguments missing the result names the last of address,
     // size and flash type.
     if (!hasArgument(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE))
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                             Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE);
     Core::OperationReturn result;
     std::uint32_t size = 0;
@@ -286,13 +288,13 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& driv
                                Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD});
     if (!writeBuffer &&
         !(type == Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_ATA_PASSTHRU_DOWNLOAD_MICROCODE && sata))
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                             Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE);
     // A size the command cannot describe whole is refused rather than cut:
     // ATA moves whole blocks only, and both offsets have a ceiling.
     if (writeBuffer ? size > MAX_WRITE_BUFFER_BYTES
                     : size > MAX_DOWNLOAD_MICROCODE_BYTES || size % ATA_BLOCK_BYTES != 0)
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                             Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
     SCSIDevice& access = drive;
     if (writeBuffer) {

@@ -26,6 +26,7 @@
 #include "schema/sep.h"
 
 namespace FlashReason = Interface::FlashMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace Operations {
@@ -85,7 +86,7 @@ bool deviceId(const Core::DeviceOperation& operation, BMICDevice& controller, Co
     if (!FlashSupport::parseUnsigned(
             operation.getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID), value) ||
         value > 0xFF || std::find(offered.begin(), offered.end(), static_cast<std::uint8_t>(value)) == offered.end()) {
-        result = FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        result = FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                               Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID);
         return false;
     }
@@ -155,10 +156,10 @@ Common::shared_ptr<Core::Capability> ReadNVRAM::buildCapabilities(Common::shared
 Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& controller)
 {
     if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID))
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                             Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID);
     if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_OUTPUT_FILE_NAME))
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                             Interface::FlashMod::ArrayController::ATTR_NAME_OUTPUT_FILE_NAME);
     Core::OperationReturn result;
     BMICDevice& access = controller;
@@ -173,7 +174,7 @@ Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& controller)
     // The dump is reported as written only when all of it is on disk.
     if (!writeDump(getArgumentString(Interface::FlashMod::ArrayController::ATTR_NAME_OUTPUT_FILE_NAME),
                    read.payload()->ARRAY, NVRAM_BYTES))
-        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 
@@ -211,7 +212,7 @@ Core::OperationReturn WriteFlashNVRAM::visit(Schema::ArrayController& controller
     // With several arguments missing the result names the last of address,
     // size and I2C id.
     if (!hasArgument(Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID))
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                             Interface::FlashMod::ArrayController::ATTR_NAME_BMIC_I2C_ID);
     Core::OperationReturn result;
     std::uint32_t size = 0;

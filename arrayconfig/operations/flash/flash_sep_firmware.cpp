@@ -34,6 +34,9 @@
 #include "schema/owning_controller.h"
 #include "schema/sep.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace Operations {
@@ -55,14 +58,14 @@ constexpr std::uint32_t MILLISECONDS_PER_SECOND = 1000;
 
 bool isType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE, type);
 }
 
 std::list<DevicePtr> sepsBelow(const DevicePtr& device)
 {
     Common::list<DevicePtr> found;
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                                             Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return std::list<DevicePtr>(found.begin(), found.end());
@@ -187,8 +190,8 @@ Core::OperationReturn failuresOf(const Objects& objects)
             failed.push_back(object->result);
     if (failed.empty())
         return Core::OperationReturn();
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_RETURN_LIST,
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_OPERATION_RETURN_LIST);
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_OPERATION_RETURN_LIST,
                                                 Core::AttributeValue(failed)));
     return result;
 }
@@ -278,7 +281,7 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
     Capability root(new Core::Capability());
     Capability file =
         FlashSupport::openArgumentClass(Interface::FlashMod::SEP::ATTR_NAME_FIRMWARE_FILE_NAME,
-                                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_FILE);
+                                        QorlCapability::ATTR_VALUE_INSTANCE_TYPE_FILE);
     if (!device)
         return root;
     if (!isType(*device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
@@ -289,14 +292,14 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
         return root;
     }
     Capability products = FlashSupport::argumentClass(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID,
-                                                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                      Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                                      QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                      QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     Capability uniqueIds(
-        new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        new CapabilityClass(Core::AttributeValue(QorlDevice::ATTR_NAME_UNIQUE_ID),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     struct Product {
         Common::string text;
         std::vector<DevicePtr> seps;
@@ -317,7 +320,7 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
             if (!qualifies(sep))
                 continue;
             uniqueIds->publishCapability(Capability(new CapabilityInstance(
-                Core::AttributeValue(sep->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)), false,
+                Core::AttributeValue(sep->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)), false,
                 false)));
             anyUniqueId = true;
             ++qualified;
@@ -341,16 +344,16 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::buildCapabilities(De
     root->publishCapability(file);
     Capability batch =
         FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     batch->publishCapability(Capability(new CapabilityInstance(Core::AttributeValue(std::uint16_t(0)), true, false)));
     batch->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE, std::to_string(total).c_str()));
-    batch->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE, "0"));
+        Core::AttributePair(QorlCapability::ATTR_NAME_MAXIMUM_VALUE, std::to_string(total).c_str()));
+    batch->publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MINIMUM_VALUE, "0"));
     root->publishCapability(batch);
     Capability type = FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_FLASH_TYPE,
-                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                                  QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                  QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     type->publishCapability(Capability(new CapabilityInstance(
         Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_FLASH_TYPE_SERIAL), false, false)));
     type->publishCapability(Capability(new CapabilityInstance(
@@ -369,7 +372,7 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
     const DevicePtr self = sep.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : DevicePtr();
     if (!owner)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     const bool behindController = !isType(*owner, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
     const Settings settings = settingsOf(*this);
     Objects objects;
@@ -377,7 +380,7 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP& sep)
     // A product the flash does not know is not flashed: reporting that as
     // success would leave the caller believing the new firmware is in.
     if (!objects.front())
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     if (behindController)
         PauseBMICBackgroundActivity(static_cast<BMICDevice*>(&sep), settings.hotPlug);
     SEPFlashThreadable& object = *objects.front();
@@ -422,23 +425,23 @@ Core::OperationReturn WriteFlashSEPFirmware::flashSEPList(Core::Device& device, 
     const std::uint8_t* image = FlashSupport::imageArgument(*this, result, size);
     if (image == nullptr)
         return result;
-    const bool byUniqueId = hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const bool byUniqueId = hasArgument(QorlDevice::ATTR_NAME_UNIQUE_ID);
     const bool byProduct = hasArgument(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID) &&
                            !(getArgumentString(Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID) == UNKNOWN);
     if (!byUniqueId && !byProduct)
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                            Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                                            QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (byUniqueId && byProduct) {
-        Core::OperationReturn conflict(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        Core::OperationReturn conflict(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         conflict.publishAttribute(Core::AttributePair(
-            Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
-            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION));
+            QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+            QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION));
         return conflict;
     }
     const DevicePtr self = device.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : DevicePtr();
     if (!owner)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     const bool behindController = !isType(*owner, Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA);
     const Settings settings = settingsOf(*this);
 
@@ -454,19 +457,19 @@ Core::OperationReturn WriteFlashSEPFirmware::flashSEPList(Core::Device& device, 
     } else {
         for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
             if (argument->first != Core::DeviceOperation::eActionApply ||
-                !(argument->second.first == Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
+                !(argument->second.first == QorlDevice::ATTR_NAME_UNIQUE_ID))
                 continue;
             const Common::string wanted = argument->second.second.getValue().toString();
             DevicePtr match;
             for (const DevicePtr& sep : sepsBelow(self))
-                if (sep->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) == wanted) {
+                if (sep->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID) == wanted) {
                     match = sep;
                     break;
                 }
             if (!match)
                 return FlashSupport::argumentResult(
-                    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                    Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+                    QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                    QorlDevice::ATTR_NAME_UNIQUE_ID);
             seps.push_back(match);
         }
     }
@@ -489,7 +492,7 @@ Core::OperationReturn WriteFlashSEPFirmware::flashSEPList(Core::Device& device, 
             objects.push_back(std::move(object));
     // Nothing to flash is no flash: a success would claim new firmware.
     if (objects.empty())
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
 
     std::uint16_t batch = static_cast<std::uint16_t>(objects.size());
     if (hasArgument(Interface::FlashMod::SEP::ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE))

@@ -14,6 +14,7 @@
 #include "schema/controller_status_filters.h"
 #include "schema/sep.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
@@ -255,8 +256,8 @@ void addResetCapabilities(const Common::string& productId, Core::Capability& par
         return;
     using Capability = Common::shared_ptr<Core::Capability>;
     Capability reset = FlashSupport::argumentClass(Interface::FlashMod::SEP::ATTR_NAME_RESET_SEP,
-                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                                   QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                   QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     reset->publishCapability(Capability(new CapabilityInstance(
         Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_RESET_SEP_TRUE), false, false)));
     reset->publishCapability(Capability(new CapabilityInstance(
@@ -264,8 +265,8 @@ void addResetCapabilities(const Common::string& productId, Core::Capability& par
     parent.publishCapability(reset);
     Capability hotPlug =
         FlashSupport::argumentClass(Interface::FlashMod::ArrayController::ATTR_NAME_DISABLE_HOTPLUG_EVENTS,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     hotPlug->publishCapability(Capability(new CapabilityInstance(
         Core::AttributeValue(Interface::FlashMod::ArrayController::ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE), true,
         false)));

@@ -20,6 +20,8 @@
 #include "operations/flash/flash_sep_tables.h"
 #include "schema/sep.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -94,7 +96,7 @@ bool validBox(std::uint8_t box)
 
 bool isFlashError(const Core::OperationReturn& result)
 {
-    return result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+    return result.getValueString(QorlReturn::ATTR_NAME_STATUS) ==
            Interface::FlashMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR;
 }
 
@@ -174,7 +176,7 @@ void Mode7SEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(FlashSEPFirmware::TYPE_CHUNKS, m_image, m_imageSize, T::STEP_BYTES);
@@ -186,7 +188,7 @@ void ModeESEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(FlashSEPFirmware::TYPE_CHUNKS_DEFERRED, m_image, m_imageSize, chunkSize);
@@ -237,7 +239,7 @@ void ModeEFSEPFlashThreadable::operator()()
 {
     Schema::SEP* processor = sep();
     if (processor == nullptr) {
-        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     FlashSEPFirmware flash(takesRawChunks(m_productId) ? RAW_CHUNKS : SRECORD_TEXT, m_image, m_imageSize,
@@ -321,7 +323,7 @@ void ModeEFSEPFlashThreadable::rediscover()
     result.publishAttribute(Core::AttributePair(Interface::FlashMod::OperationReturn::ATTR_NAME_ADDITIONAL_STATUS,
                                                 std::to_string(additional | NOT_FOUND_AGAIN).c_str()));
     result.publishAttribute(
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        Core::AttributePair(QorlReturn::ATTR_NAME_STATUS,
                             Interface::FlashMod::OperationReturn::ATTR_VALUE_STATUS_DEVICE_FLASH_ERROR));
 }
 

@@ -13,6 +13,8 @@
 #include "interface/storage_mod/sep.h"
 #include "operations/settings_support.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -73,7 +75,7 @@ Common::shared_ptr<Core::Filter> ReadSEPConfigurationMode::pFilterImpl() const
 
 Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     std::uint8_t reply[::ReadSEPConfigurationMode::LENGTH] = {};
     ::ReadSEPConfigurationMode read(reply);
     if (!sendCommandPublishStatus(read, static_cast<SCSIDevice&>(device), result))
@@ -130,9 +132,9 @@ Common::shared_ptr<Core::Capability> WriteSetSEPConfigurationMode::buildCapabili
 
 Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE, result);
         return result;
     }
@@ -142,7 +144,7 @@ Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& device)
         ++mode;
     // An unknown text would otherwise set mode 0, a mode nobody asked for.
     if (mode == MODE_COUNT) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::ConfigMod::SEP::ATTR_NAME_CONFIGURATION_MODE, result);
         return result;
     }

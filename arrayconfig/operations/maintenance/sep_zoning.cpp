@@ -8,6 +8,8 @@
 #include "operations/maintenance/sep_configuration_mode.h"
 #include "operations/settings_support.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -38,7 +40,7 @@ Common::shared_ptr<Core::Filter> ReadSEPZoning::pFilterImpl() const
 
 Core::OperationReturn ReadSEPZoning::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     std::uint8_t reply[::ReadSEPZoning::LENGTH] = {};
     ::ReadSEPZoning read(reply);
     if (!sendCommandPublishStatus(read, static_cast<SCSIDevice&>(device), result))
@@ -86,16 +88,16 @@ Common::shared_ptr<Core::Capability> WriteSetSEPZoning::buildCapabilities(Common
 
 Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING, result);
         return result;
     }
     const Common::string wanted = getArgumentString(Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING);
     const bool on = wanted == Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_TRUE;
     if (!on && wanted != Interface::ConfigMod::SEP::ATTR_VALUE_ENABLE_SEP_ZONING_FALSE) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::ConfigMod::SEP::ATTR_NAME_ENABLE_SEP_ZONING, result);
         return result;
     }

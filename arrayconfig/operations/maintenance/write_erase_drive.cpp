@@ -27,6 +27,7 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
@@ -280,9 +281,9 @@ Core::OperationReturn WriteEraseDrive::visit(Schema::PhysicalDrive& device)
 
 Core::OperationReturn WriteEraseDrive::eraseDrive(Core::Device& device, bool logicalDrive, std::uint16_t index)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
         return result;
     }
@@ -290,17 +291,17 @@ Core::OperationReturn WriteEraseDrive::eraseDrive(Core::Device& device, bool log
     // pattern than the one asked for would be a silent substitution.
     std::uint16_t code = 0;
     if (!patternCode(getArgumentString(StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN), code)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN, result);
         return result;
     }
     if (!logicalDrive && !isInNoArray(device)) {
-        publishStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        publishStatus(result, QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         return result;
     }
     BMICDevice* access = dynamic_cast<BMICDevice*>(&device);
     if (access == nullptr) {
-        publishStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        publishStatus(result, QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         return result;
     }
     const std::uint16_t word =
@@ -319,7 +320,7 @@ Core::OperationReturn WriteEraseDrive::eraseDrive(Core::Device& device, bool log
         block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag | ERASE_DRIVE_VOLUME_HIDDEN);
         Schema::LogicalDrive::prepareConfiguration(*access, *block, aligned);
         if (!DriveErase::zeroSpareMaps(*block, block.size(), access->maxPhysicalDrives())) {
-            publishStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            publishStatus(result, QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             return;
         }
         SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(block, index);

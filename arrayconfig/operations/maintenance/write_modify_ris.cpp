@@ -11,6 +11,8 @@
 #include "schema/filters/controller_feature_filters.h"
 #include "schema/owning_controller.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -35,7 +37,7 @@ private:
 
 Core::OperationReturn modifyRisFailure()
 {
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
 }
 
 Core::OperationReturn resetStatistics(Schema::PhysicalDrive& drive, std::uint8_t mode, bool withNotice)
@@ -45,8 +47,7 @@ Core::OperationReturn resetStatistics(Schema::PhysicalDrive& drive, std::uint8_t
         std::memcpy(block.sDatax, WriteModifyRIS::RESET_NOTICE, WriteModifyRIS::RESET_NOTICE_LENGTH);
     ResetMNPStatistics reset(block, WriteModifyRIS::driveAddress(drive), 0, mode);
     BMICDevice& access = drive;
-    return reset.execute(access) ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS)
-                                 : modifyRisFailure();
+    return reset.execute(access) ? Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS) : modifyRisFailure();
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ Core::OperationReturn WriteModifyRIS::markPredictiveFailure(Schema::PhysicalDriv
 {
     BMICDevice& access = drive;
     const std::uint16_t address = driveAddress(drive);
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     for (std::uint8_t selector : RECORD_SELECTORS) {
         if (!result.isSuccess())
             break;
@@ -131,7 +132,7 @@ Core::OperationReturn WriteModifyRIS::markPredictiveFailure(Schema::PhysicalDriv
 Core::OperationReturn WriteModifyRIS::visit(Schema::PhysicalDrive& device)
 {
     if (!hasArgument(Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     const Common::string option = getArgumentString(Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS);
     if (option == Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_RESET_ALL_MNP_STATISTICS)
         return resetStatistics(device, MODE_RESET_ALL, true);
@@ -141,8 +142,8 @@ Core::OperationReturn WriteModifyRIS::visit(Schema::PhysicalDrive& device)
         return markPredictiveFailure(device, 1);
     if (option == Interface::ConfigMod::PhysicalDrive::ATTR_VALUE_MODIFY_RIS_OPTIONS_ERASE_MNP_DATA)
         return resetStatistics(device, MODE_ERASE, false);
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                       Interface::ConfigMod::PhysicalDrive::ATTR_NAME_MODIFY_RIS_OPTIONS, result);
     return result;
 }

@@ -23,6 +23,7 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace Operations {
@@ -147,11 +148,11 @@ bool WriteRenumberLogicalDrive::buildReorderTable(std::uint16_t maxLogicalDrives
 
 Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     // A missing or unreadable target would otherwise read as 0 and silently
     // exchange the drive with logical drive 0.
     if (!hasArgument(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, result);
         return result;
     }
@@ -161,7 +162,7 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& dev
     if (!Transformation::parseDecimal(getArgumentString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER),
                                       maximum, target) ||
         target >= maximum) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, result);
         return result;
     }
@@ -170,7 +171,7 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& dev
     // of its own outside the table, gets no table rather than a cut one.
     if (!buildReorderTable(maximum, Schema::LogicalDrive::getDriveNumber(device), static_cast<std::uint16_t>(target),
                            block))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     SetControllerCommand<ReorderLogicalDriveTrait> command(block);
     sendCommandPublishStatus(command, access, result);
     return result;

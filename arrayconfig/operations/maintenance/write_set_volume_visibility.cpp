@@ -20,6 +20,8 @@
 #include "schema/logical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -35,7 +37,7 @@ DeviceList setVolumeVisibilityLogicalDrivesOf(const Common::shared_ptr<Core::Dev
     DeviceList drives;
     Core::DeviceFinder finder(array);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     return drives;
@@ -57,19 +59,19 @@ public:
             if (!result.isAvailable())
                 return result;
         }
-        if (device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-            if (device->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+            if (device->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
                 result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             else if (device->hasAttributeWithValue(
-                         Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                         QorlReturn::ATTR_NAME_STATUS,
                          Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
                 result.setUnavailableReason(
                     ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING);
             return result;
         }
-        if (!device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (!device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                            Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             return result;
         bool seen = false;
@@ -78,11 +80,11 @@ public:
         const DeviceList drives = setVolumeVisibilityLogicalDrivesOf(device);
         for (auto it = drives.begin(); it != drives.end() && result.isAvailable(); ++it) {
             seen = true;
-            if ((*it)->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+            if ((*it)->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)) {
                 result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
             } else if ((*it)->hasAttributeWithValue(
-                           Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+                           QorlReturn::ATTR_NAME_STATUS,
                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_RPI_IN_PROGRESS)) {
                 result.setUnavailableReason(
                     ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
@@ -131,7 +133,7 @@ Common::shared_ptr<Core::Filter> WriteSetVolumeVisibility::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteSetVolumeVisibility::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Common::shared_ptr<Core::Device> tested = device;
-    if (device && device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    if (device && device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                                 Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         const DeviceList drives = setVolumeVisibilityLogicalDrivesOf(device);
         tested = drives.empty() ? Common::shared_ptr<Core::Device>() : *drives.begin();
@@ -151,14 +153,14 @@ Common::shared_ptr<Core::Capability> WriteSetVolumeVisibility::buildCapabilities
 bool WriteSetVolumeVisibility::checkArgument(Core::OperationReturn& result) const
 {
     if (!hasArgument(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE, result);
         return false;
     }
     const Common::string value = getArgumentString(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE);
     if (value != Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_TRUE &&
         value != Interface::ConfigMod::ArrayController::ATTR_VALUE_VOLUME_VISIBLE_FALSE) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUME_VISIBLE, result);
         return false;
     }
@@ -185,7 +187,7 @@ void WriteSetVolumeVisibility::setVisibility(Schema::LogicalDrive& device, Core:
 
 Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::LogicalDrive& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (checkArgument(result))
         setVisibility(device, result);
     return result;
@@ -193,7 +195,7 @@ Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::LogicalDrive& devi
 
 Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::Array& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     // A value that no drive can take is refused before any drive is touched.
     if (!checkArgument(result))
         return result;
@@ -204,7 +206,7 @@ Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::Array& device)
         auto* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(drive.get());
         if (logicalDrive == nullptr)
             continue;
-        Core::OperationReturn driveResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn driveResult(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         setVisibility(*logicalDrive, driveResult);
         if (!driveResult.isSuccess() && result.isSuccess())
             result = driveResult;

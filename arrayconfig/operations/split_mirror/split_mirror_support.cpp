@@ -25,6 +25,7 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -83,7 +84,7 @@ bool hasArgument(const Core::DeviceOperation& operation, const char* name, const
 Core::OperationReturn failed(const char* reason)
 {
     Core::OperationReturn result(StorageLogicalDrive::ATTR_VALUE_STATUS_FAILED);
-    result.publishAttribute(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
+    result.publishAttribute(Core::AttributePair(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
                                                 Core::AttributeValue(reason)));
     return result;
 }
@@ -108,12 +109,12 @@ void requireArrayStatus(Core::FilterReturn& result, const Core::Device& array)
 {
     if (!result.isAvailable())
         return;
-    if (!array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+    if (!array.hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                      Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
-        !array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        !array.hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                      Interface::StorageMod::Array::ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
         result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-    if (array.hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+    if (array.hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                     Interface::StorageMod::Array::ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
         result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
 }
@@ -126,7 +127,7 @@ void requireJoinableLogicalDrives(Core::FilterReturn& result, const DevicePtr& a
     for (const DevicePtr& drive : logicalDrivesOf(array)) {
         if (!result.isAvailable())
             return;
-        if (!drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        if (!drive->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                           Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK))
             result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
         else if (!drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_RAID,
@@ -183,9 +184,9 @@ bool isMatchingPair(const DevicePtr& owner, const DevicePtr& a, const DevicePtr&
 {
     if (!signaturesMatch(*a, *b))
         return false;
-    if (!a->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+    if (!a->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
-        !b->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        !b->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) ||
         !isCompatibleMirrorPair(owner, a, b))
         return false;

@@ -25,6 +25,10 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -81,13 +85,13 @@ bool WriteJoinArray::isCompatibleMirrorPair(const DevicePtr& controller, const D
 Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     Capability root(new Core::Capability());
-    Capability partners = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                   Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+    Capability partners = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                   QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                   QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE);
     const DevicePtr owner = findOwningController(device);
     const DeviceList own = sortedLogicalDrives(device);
     bool first = true;
-    for (const DevicePtr& candidate : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& candidate : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                               Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER) ||
             !candidate->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER) ||
@@ -107,17 +111,14 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
             matches = isMatchingPair(owner, *a, *b);
         if (!matches)
             continue;
-        Capability instance =
-            newInstance(candidate->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), first);
+        Capability instance = newInstance(candidate->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), first);
         first = false;
         for (auto a = own.begin(), b = other.begin(); a != own.end(); ++a, ++b) {
-            Capability pair = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                       Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                       Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
-            pair->publishCapability(
-                newInstance((*a)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), true));
-            pair->publishCapability(
-                newInstance((*b)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false));
+            Capability pair = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                       QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                       QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE);
+            pair->publishCapability(newInstance((*a)->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), true));
+            pair->publishCapability(newInstance((*b)->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), false));
             instance->publishCapability(pair);
         }
         partners->publishCapability(instance);
@@ -126,8 +127,8 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
         return root;
     root->publishCapability(partners);
     Capability expose = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_EXPOSE_JOIN_VOLUME,
-                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                 Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+                                 QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                 QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE);
     expose->publishCapability(
         newInstance(Interface::StorageMod::ArrayController::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE, true));
     expose->publishCapability(newInstance(Interface::ConfigMod::Array::ATTR_VALUE_EXPOSE_JOIN_VOLUME_FALSE, false));
@@ -137,7 +138,7 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::buildCapabilities(Common::s
 
 Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
     const bool exposing =
@@ -147,24 +148,24 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
     LogicalDriveMap selection(array);
     selection.clear();
     DevicePtr partner;
-    for (const Common::string& id : argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(*this, QorlDevice::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr device = findById(owner, id);
-        if (device && device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (device && device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                                     Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             partner = device;
         else if (device && device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))
             selection.set(static_cast<std::uint16_t>(Common::parseNumber<short>(
                 device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER))));
         else
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              QorlDevice::ATTR_NAME_UNIQUE_ID);
     }
     auto* other = dynamic_cast<Schema::Array*>(partner.get());
     // An array joined with itself would name each logical drive as its own
     // other half.
     if (other == nullptr || other == &array)
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
 
@@ -198,7 +199,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array)
         const bool mirrored = isTwoWayMirror(**a) || isTwoWayMirror(**b);
         if (!writeJoinFields(array, block, joined, mirrored, BREAK_UP_JOIN,
                              Schema::LogicalDrive::getDriveNumber(*half))) {
-            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> join(block, number);

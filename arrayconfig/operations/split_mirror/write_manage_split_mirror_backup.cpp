@@ -24,6 +24,7 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -68,10 +69,10 @@ void manageTests(Core::FilterReturn& result, const DevicePtr& device, WriteManag
 // other half and no backup time.
 Core::OperationReturn activate(const DevicePtr& target)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     auto* array = dynamic_cast<Schema::Array*>(target.get());
     if (array == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     for (const DevicePtr& drive : sortedLogicalDrives(target)) {
         auto* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(drive.get());
         if (!result.isSuccess() || logicalDrive == nullptr)
@@ -178,13 +179,13 @@ Common::shared_ptr<Core::Capability> WriteManageSplitMirrorBackup::buildCapabili
 
 Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
     const Common::list<Common::string> actions =
         argumentValues(*this, Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
     if (actions.empty()) {
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
@@ -193,7 +194,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
     if (isOrphan(array)) {
         if (action == Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)
             return activate(self);
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
@@ -201,7 +202,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
     const bool rollback = action == Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ROLLBACK;
     if (!matching || (!remirror && !rollback &&
                       action != Interface::ConfigMod::Array::ATTR_VALUE_SPLIT_MIRROR_ACTION_ACTIVATE_BACKUP)) {
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::ConfigMod::Array::ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
@@ -210,7 +211,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
 
     auto* backup = dynamic_cast<Schema::Array*>(matching.get());
     if (backup == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     LogicalDriveMap keep(array);
     keep.clear();
     collectLogicalDriveNumbers(remirror ? self : matching, keep);
@@ -235,7 +236,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array)
         const bool mirrored = isTwoWayMirror(**a) || isTwoWayMirror(**b);
         if (!writeJoinFields(array, block, joined, mirrored, remirror ? BREAK_UP_JOIN : BREAK_UP_ROLLBACK,
                              Schema::LogicalDrive::getDriveNumber(*other))) {
-            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         block->bBIOSDisableFlag = static_cast<std::uint8_t>(block->bBIOSDisableFlag & ~VOLUME_HIDDEN);

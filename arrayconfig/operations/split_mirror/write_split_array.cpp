@@ -38,6 +38,9 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -193,9 +196,9 @@ bool WriteSplitArray::buildMirrorPairCapabilities(const PhysicalDriveMap& dataDr
                 const Common::string other = getPhysicalDriveUniqueId(controller, partner);
                 if (!own.empty() && !other.empty()) {
                     found = true;
-                    Capability pair = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                               Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                               Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+                    Capability pair = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                               QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                               QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE);
                     pair->publishCapability(newInstance(own, true));
                     pair->publishCapability(newInstance(other, false));
                     pending.push_back(pair);
@@ -260,9 +263,9 @@ bool WriteSplitArray::buildMirrorGroupCapabilities(const PhysicalDriveMap& dataD
         if (groups[group].size() != GROUP_SIZE)
             return false;
     for (std::size_t group = 0; group < count; ++group) {
-        Capability set = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                  Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                  Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE);
+        Capability set = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                  QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE);
         for (std::size_t member = 0; member < GROUP_SIZE; ++member)
             set->publishCapability(newInstance(getPhysicalDriveUniqueId(controller, groups[group][member]), member < 2));
         root->publishCapability(set);
@@ -295,8 +298,8 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
     }
     const bool offline = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableOfflineSupport;
     Capability hide = newClass(Interface::ConfigMod::Array::ATTR_NAME_HIDE_BACKUP_VOLUME,
-                               Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                               Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+                               QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                               QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE);
     hide->publishCapability(newInstance(Interface::ConfigMod::Array::ATTR_VALUE_HIDE_BACKUP_VOLUME_FALSE, offline));
     hide->publishCapability(
         newInstance(Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE, !offline));
@@ -317,12 +320,12 @@ bool WriteSplitArray::isOneChoicePerClass(const Capability& root, const Common::
     std::size_t offered = 0;
     for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
         const Capability& cls = *child;
-        if (cls->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
-            Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
+        if (cls->getValueString(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME) !=
+            QorlDevice::ATTR_NAME_UNIQUE_ID)
             continue;
         std::size_t chosen = 0;
         for (const Common::string& id : ids)
-            if (Transformation::childInstance(cls, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id))
+            if (Transformation::childInstance(cls, QorlDevice::ATTR_NAME_UNIQUE_ID, id))
                 ++chosen;
         if (chosen != (threeWay ? 2u : 1u))
             return false;
@@ -337,11 +340,10 @@ PhysicalDriveMap WriteSplitArray::selectedDrives(const Core::DeviceOperation& op
 {
     PhysicalDriveMap selection(array);
     selection.clear();
-    for (const Common::string& id : argumentValues(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(operation, QorlDevice::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr device = findById(owner, id);
         if (!device || !device->hasAttribute(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER)) {
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, QorlDevice::ATTR_NAME_UNIQUE_ID);
             continue;
         }
         const auto index = static_cast<std::uint16_t>(Common::parseNumber<short>(
@@ -356,7 +358,7 @@ Common::list<std::uint16_t> WriteSplitArray::otherHalfNumbers(Schema::Array& arr
 {
     LogicalDriveMap used(array);
     used.clear();
-    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         used.set(Schema::LogicalDrive::getDriveNumber(*drive));
     // A number at or beyond the controller's limit names no logical drive it
@@ -390,18 +392,17 @@ Core::OperationReturn WriteSplitArray::visit(Schema::Array& array)
 Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, Schema::Array& array, bool hide,
                                                     bool markBackup)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
-    const Common::list<Common::string> ids = argumentValues(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(operation, QorlDevice::ATTR_NAME_UNIQUE_ID);
     const PhysicalDriveMap selection = selectedDrives(operation, array, owner, result);
     if (!result.isSuccess())
         return result;
     // No drive at all would send a split that keeps nothing; drives that are
     // not one choice of every mirror pair would leave a half without its data.
     if (ids.empty()) {
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, QorlDevice::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     // Logical drives that a split cut short left split keep their halves;
@@ -409,8 +410,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
     const DeviceList drives = unsplitLogicalDrives(logicalDrivesOf(self));
     const bool threeWay = !drives.empty() && isThreeWayMirror(*drives.front());
     if (!isOneChoicePerClass(operation.buildCapabilities(self), ids, threeWay)) {
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, QorlDevice::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     std::set<std::uint16_t> pending;
@@ -426,7 +426,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
     // would each be taken for the other's partner: every new signature
     // differs from all the controller's and from the run's.
     std::set<std::uint32_t> signatures;
-    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         signatures.insert(Common::parseNumber<std::uint32_t>(
             drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SIGNATURE)));
@@ -463,7 +463,7 @@ Core::OperationReturn WriteSplitArray::performSplit(WriteSplitArray& operation, 
         noSpares.clear();
         DriveMaps::SpareDrives spares(noSpares, array);
         if (!assigned.writeTo(block) || !spares.writeTo(block)) {
-            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         SetLogicalDriveCommand<JoinSplitLogicalDriveTrait> split(block, number);

@@ -20,6 +20,8 @@
 #include "schema/logical_drive.h"
 #include "schema/logical_drive_blocks.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -226,7 +228,7 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     // smaller than the drives they replace, and a layout past their end would
     // be written all the same.
     if (arrayDevice == nullptr || !validate(false))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     bool gaps = false;
     if (GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
         const VirtualLogicalDrive* previous = nullptr;
@@ -242,9 +244,9 @@ Core::OperationReturn VirtualArray::commit(bool heal)
     // sent rather than one of them overwriting the other.
     if (!complete) {
         Common::Log::writeFormatted("No order writes the logical drives without overlap");
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     }
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     BMICDevice& access = *arrayDevice;
     // A change of several logical drives is one command per drive, and a
     // command refused part way leaves the earlier ones done: the result says
@@ -281,7 +283,7 @@ Core::OperationReturn VirtualArray::commit(bool heal)
         }
         if (!drive.buildConfiguration(access, config, m_spareDriveMap, gaps)) {
             Common::Log::writeFormatted("A drive map does not fit in the configuration block");
-            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             addNumber(notWritten, drive.m_driveNumber);
             continue;
         }

@@ -22,6 +22,7 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -205,13 +206,12 @@ void VirtualArray::readRaidSupport(const DevicePtr& owner)
     if (!read)
         return;
     const Common::shared_ptr<Core::Capability> root = read->buildCapabilities(owner);
-    const auto levels = childWith(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
-                                  StorageLogicalDrive::ATTR_NAME_RAID);
+    const auto levels = childWith(root, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME, StorageLogicalDrive::ATTR_NAME_RAID);
     auto defaultStripe = [](const Common::shared_ptr<Core::Capability>& level) -> std::uint16_t {
-        const auto stripes = childWith(level, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+        const auto stripes = childWith(level, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                                        StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
-        const auto chosen = childWith(stripes, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                      Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+        const auto chosen = childWith(stripes, QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                      QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
         return chosen ? Schema::parseLeadingNumber<std::uint16_t>(
                             chosen->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE))
                       : 0;

@@ -20,6 +20,10 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations::Transformation {
 
 namespace {
@@ -32,9 +36,8 @@ const char* const TRANSFORMATION_TARGETS_INTERFACES[] = {
 
 Core::OperationReturn argumentInvalid()
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                      Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, QorlDevice::ATTR_NAME_UNIQUE_ID);
     return result;
 }
 
@@ -54,11 +57,11 @@ bool newArrayPossible(const DevicePtr& owner)
             Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
             Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED))
         return false;
-    const std::size_t logicalDrives = findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const std::size_t logicalDrives = findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
                                           .size();
     const std::size_t arrays =
-        findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
+        findAll(owner, QorlDevice::ATTR_NAME_TYPE, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
             .size();
     return access->maxLogicalDrives() >= logicalDrives && access->maxLogicalDrives() >= arrays;
 }
@@ -67,10 +70,10 @@ Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, st
 {
     Capability interfaces(
         new CapabilityClass(Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     if (!newArrayPossible(owner))
         return interfaces;
     const DevicePtr controller = arrayControllerOf(owner);
@@ -81,18 +84,18 @@ Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, st
     Capability classes[std::size(TRANSFORMATION_TARGETS_INTERFACES)];
     std::uint64_t counts[std::size(TRANSFORMATION_TARGETS_INTERFACES)] = {};
     for (Capability& driveClass : classes)
-        driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        driveClass = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                              QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                              QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                              QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             continue;
         // Failed drives are left out too: they could never take the data.
         if (isUnusableDrive(*drive, predictive) ||
-            drive->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+            drive->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                          Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_SIZE_NOT_VALID))
             continue;
         const std::uint64_t total =
@@ -105,7 +108,7 @@ Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, st
             if (drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
                                              TRANSFORMATION_TARGETS_INTERFACES[i])) {
                 classes[i]->publishCapability(
-                    newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
+                    newInstance(drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), false, false));
                 ++counts[i];
             }
     }
@@ -114,10 +117,10 @@ Capability newArrayInterfaces(const DevicePtr& owner, std::uint64_t required, st
         if (counts[i] < count || count == 0)
             continue;
         classes[i]->publishAttribute(
-            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+            Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                                 Core::AttributeValue(unsignedText(count))));
         classes[i]->publishAttribute(
-            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
+            Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
                                 Core::AttributeValue(unsignedText(count))));
         Capability instance = newInstance(TRANSFORMATION_TARGETS_INTERFACES[i], first, false);
         instance->publishCapability(classes[i]);
@@ -154,7 +157,7 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
     if (interface.empty() ||
         !drivesOffered(
             childClass(childInstance(interfaces, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE, interface),
-                       Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+                       QorlDevice::ATTR_NAME_UNIQUE_ID),
             ids) ||
         drives.count() != ids.size())
         return argumentInvalid();
@@ -168,7 +171,7 @@ Core::OperationReturn buildTargetArray(const Common::list<Common::string>& ids, 
             Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA)));
     owner->publishDevice(array);
     Core::DeviceFinder finder(owner);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                                             Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     finder.addCriterion(Core::AttributePair(
         Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
@@ -185,9 +188,9 @@ Capability targetChoice(const char* typeName, const char* existingValue, const c
                         const Capability& interfaces, const char* reason)
 {
     Capability root(new Core::Capability());
-    Capability typeClass = newClass(typeName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability typeClass = newClass(typeName, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (hasChildren(targets)) {
         Capability existing = newInstance(existingValue, true, false);
         existing->publishCapability(targets);
@@ -208,34 +211,34 @@ Capability targetChoice(const char* typeName, const char* existingValue, const c
 Core::OperationReturn resolveTarget(const Core::DeviceOperation& operation, const char* typeName, const char* newValue,
                                     const Capability& root, const DevicePtr& owner, DevicePtr& target)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    if (!operation.hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!operation.hasArgument(QorlDevice::ATTR_NAME_UNIQUE_ID))
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (!operation.hasArgument(typeName))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, typeName);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING, typeName);
     if (!result.isSuccess())
         return result;
     const Common::string type = operation.getArgumentString(typeName);
     const Capability choice = childInstance(childClass(root, typeName), typeName, type);
     if (!choice) {
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, typeName);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, typeName);
         return result;
     }
     if (type == newValue) {
-        result = buildTargetArray(argumentValues(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
+        result = buildTargetArray(argumentValues(operation, QorlDevice::ATTR_NAME_UNIQUE_ID),
                                   childClass(choice, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE), owner,
                                   target);
     } else {
-        const Common::string id = operation.getArgumentString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        const Common::string id = operation.getArgumentString(QorlDevice::ATTR_NAME_UNIQUE_ID);
         target = findById(owner, id);
-        if (!childInstance(childClass(choice, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
-                           Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id) ||
+        if (!childInstance(childClass(choice, QorlDevice::ATTR_NAME_UNIQUE_ID),
+                           QorlDevice::ATTR_NAME_UNIQUE_ID, id) ||
             dynamic_cast<Schema::Array*>(target.get()) == nullptr)
             return argumentInvalid();
     }
     if (result.isSuccess() &&
-        !(target && target->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        !(target && target->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                                   Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)))
         return failure(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
     return result;

@@ -22,6 +22,9 @@
 
 namespace ConfigArray = Interface::ConfigMod::Array;
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -80,7 +83,7 @@ bool isPartlyExpanded(const DevicePtr& array)
     if (device == nullptr)
         return false;
     const std::uint64_t arrayDrives = device->getDataDriveMap().count();
-    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(array, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         const std::uint64_t perDrive =
             numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
@@ -143,11 +146,11 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
         Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
         Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     DeviceList candidates;
-    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         if (isCandidate(*drive, *device, predictive))
             candidates.push_back(drive);
-    const DeviceList logicalDrives = findAll(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const DeviceList logicalDrives = findAll(device, QorlDevice::ATTR_NAME_TYPE,
                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     bool hasGroups = false;
     for (const DevicePtr& drive : logicalDrives)
@@ -160,9 +163,9 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
     const std::uint16_t n = static_cast<std::uint16_t>(candidates.size());
 
     Capability typeClass = newClass(ConfigArray::ATTR_NAME_EXPAND_TYPE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     bool offered = false;
     for (const char* type : {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
                              ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS}) {
@@ -174,13 +177,13 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
             continue;
         }
         Capability instance = newInstance(type, !addGroups || !offered, false);
-        Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                         Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        Capability driveClass = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                         QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                         QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                         QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         for (const DevicePtr& drive : candidates)
             driveClass->publishCapability(
-                newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
+                newInstance(drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), false, false));
         std::uint16_t unit = 1, multipleA = 1, multipleB = 1, bestStripe = 0, bestGroups = 1;
         bool striped = false;
         for (const DevicePtr& drive : logicalDrives) {
@@ -242,11 +245,10 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
         auto publishCount = [&](const char* name, std::uint64_t value) {
             driveClass->publishAttribute(Core::AttributePair(name, Core::AttributeValue(unsignedText(value))));
         };
-        publishCount(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, unit <= 1 ? 1 : unit);
-        publishCount(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+        publishCount(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, unit <= 1 ? 1 : unit);
+        publishCount(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                      left < wholeCandidates ? left : wholeCandidates);
-        publishCount(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT,
-                     addGroups ? multipleB : multipleA);
+        publishCount(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT, addGroups ? multipleB : multipleA);
         instance->publishCapability(driveClass);
         typeClass->publishCapability(instance);
         offered = true;
@@ -260,10 +262,10 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
 
 Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     if (!hasArgument(ConfigArray::ATTR_NAME_EXPAND_TYPE))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           ConfigArray::ATTR_NAME_EXPAND_TYPE);
     const DevicePtr owner = findOwningController(self);
     const DevicePtr controller = arrayControllerOf(self);
@@ -272,13 +274,12 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
     const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
     if (aligned)
         alignment = numberOf<std::uint32_t>(array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE);
-    const Common::list<Common::string> ids = argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(*this, QorlDevice::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, QorlDevice::ATTR_NAME_UNIQUE_ID);
             continue;
         }
         if (aligned)
@@ -298,8 +299,8 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
         // A new expansion must not start from a layout that is neither the
         // old one nor the new one: only the unfinished one is completed.
         if (!ids.empty())
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              QorlDevice::ATTR_NAME_UNIQUE_ID);
         if (!result.isSuccess())
             return result;
         return commitChange(self, [&](VirtualArray& staged) { staged.addDrives(added, false, alignment); });
@@ -314,8 +315,8 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
                          addGroups ? ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
                                    : Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
             ids))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
     return commitChange(self, [&](VirtualArray& staged) { staged.addDrives(added, addGroups, alignment); });

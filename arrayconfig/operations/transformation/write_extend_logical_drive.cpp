@@ -19,6 +19,7 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
 
 namespace Operations {
 
@@ -102,12 +103,12 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::buildCapabilities(
     if (current >= maximum)
         return root;
     Capability cls = newClass(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
-                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
-    cls->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+                              QorlCapability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                              QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                              QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    cls->publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MAXIMUM_VALUE,
                                               Core::AttributeValue(unsignedText(maximum))));
-    cls->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+    cls->publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MINIMUM_VALUE,
                                               Core::AttributeValue(unsignedText(current))));
     cls->publishCapability(newInstance(
         device->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS), false, true));
@@ -126,7 +127,7 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& logic
         childClass(buildCapabilities(self), Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
     std::uint64_t maximum = 0;
     const bool bounded =
-        range && parseDecimal(range->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE),
+        range && parseDecimal(range->getValueString(QorlCapability::ATTR_NAME_MAXIMUM_VALUE),
                               UINT64_MAX, maximum);
     // A missing, zero or malformed size would read as 0 blocks and cut the
     // drive down to nothing; one above the published maximum cannot fit.

@@ -27,6 +27,9 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -99,7 +102,7 @@ Common::shared_ptr<Core::Filter> WriteHealArray::pFilterImpl() const
 std::uint64_t WriteHealArray::usedBlocksPerDrive(const Common::shared_ptr<Core::Device>& array)
 {
     std::uint64_t offset = 0, blocks = 0;
-    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(array, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         const std::uint64_t own =
             numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
@@ -127,7 +130,7 @@ std::uint64_t WriteHealArray::smallestSpareBlocks(const Common::shared_ptr<Core:
 bool WriteHealArray::isNotTransforming(Schema::Array& array)
 {
     const LogicalDriveMap& map = array.getLogicalDriveMap();
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     for (std::uint64_t number = 0; number < map.byteSize() * 8; ++number) {
         if (!map.isSet(number))
             continue;
@@ -154,7 +157,7 @@ Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::s
         return root;
     }
     DeviceList candidates;
-    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         if (drive->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) ==
             device->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE))
@@ -166,15 +169,15 @@ Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::s
     });
     const std::uint64_t used = usedBlocksPerDrive(device);
     const std::uint64_t spareBound = smallestSpareBlocks(device);
-    Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability driveClass = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                     QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                     QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                     QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     driveClass->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+        Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                             Core::AttributeValue(unsignedText(failed))));
     driveClass->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
+        Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
                             Core::AttributeValue(unsignedText(failed))));
     const bool predictive = owner->hasPrivateAttributeWithValue(
         Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
@@ -189,7 +192,7 @@ Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::s
             continue;
         const bool chosen = offered < failed;
         driveClass->publishCapability(
-            newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), chosen, chosen));
+            newInstance(drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), chosen, chosen));
         ++offered;
     }
     if (offered < failed)
@@ -201,7 +204,7 @@ Common::shared_ptr<Core::Capability> WriteHealArray::buildCapabilities(Common::s
 
 Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     PhysicalDriveMap data(array);
     data |= array.getDataDriveMap();
@@ -229,15 +232,14 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
             spares.set(drive->getDriveIndex(), false);
             ++removedSpares;
         }
-    const Common::list<Common::string> ids = argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(*this, QorlDevice::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         if (!result.isSuccess())
             break;
         const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, QorlDevice::ATTR_NAME_UNIQUE_ID);
             break;
         }
         const std::uint64_t usable = usableDriveBlocks(*drive);
@@ -258,9 +260,9 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
     // array, a failed one or one of another interface would be written into
     // this array. Only drives the capabilities offer go on.
     if (result.isSuccess() &&
-        !drivesOffered(childClass(buildCapabilities(self), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), ids))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        !drivesOffered(childClass(buildCapabilities(self), QorlDevice::ATTR_NAME_UNIQUE_ID), ids))
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
     result = commitChange(
@@ -277,9 +279,9 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& array)
         true);
     if (result.isSuccess() && removedSpares != 0)
         result.publishAttribute(Core::AttributePair(
-            Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_EXTENDED_INFO,
+            QorlReturn::ATTR_NAME_OPERATION_EXTENDED_INFO,
             Core::AttributeValue(
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_EXTENDED_INFO_SPARE_REMOVED)));
+                QorlReturn::ATTR_VALUE_OPERATION_EXTENDED_INFO_SPARE_REMOVED)));
     return result;
 }
 

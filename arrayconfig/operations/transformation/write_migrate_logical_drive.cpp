@@ -23,6 +23,8 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -53,9 +55,9 @@ std::uint64_t safeStripeLimit(const Core::Device& owner)
 Capability parityClass(const char* name, std::initializer_list<const char*> values, const char* defaultValue,
                        const Common::string& current)
 {
-    Capability cls = newClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability cls = newClass(name, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                              QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                              QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (const char* value : values)
         cls->publishCapability(newInstance(value, value == defaultValue, current == value));
     return cls;
@@ -64,8 +66,8 @@ Capability parityClass(const char* name, std::initializer_list<const char*> valu
 void migrateLogicalDriveMarkDefault(const Capability& instance)
 {
     instance->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
 }
 
 Capability lastChild(const Capability& cls)
@@ -162,9 +164,9 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
         owner->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
 
     Capability raidClass = newClass(StorageLogicalDrive::ATTR_NAME_RAID,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (auto entry = levels->childrenBegin(); entry != levels->childrenEnd(); ++entry) {
         const Common::string level = (*entry)->getValueString(StorageLogicalDrive::ATTR_NAME_RAID);
         const bool grouped = Schema::LogicalDrive::isMultiGroupLevel(level);
@@ -185,9 +187,9 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             Capability groupInstance =
                 newInstance(unsignedText(groups), !groupClass, groups == currentGroups && level == currentLevel);
             Capability stripeClass = newClass(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE,
-                                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                              Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                                              Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                              QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                              QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                              QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
             bool anyDefault = false;
             if (stripes)
                 for (auto size = stripes->childrenBegin(); size != stripes->childrenEnd(); ++size) {
@@ -212,8 +214,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
                         if (static_cast<std::uint64_t>(drives) * stripe / divisor > safeStripeLimit(*owner))
                             continue;
                     }
-                    const bool isDefault =
-                        (*size)->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE);
+                    const bool isDefault = (*size)->hasAttribute(QorlCapability::ATTR_NAME_DEFAULT_VALUE);
                     anyDefault = anyDefault || isDefault;
                     stripeClass->publishCapability(
                         newInstance(text, isDefault, level == currentLevel && text == currentStripeText));
@@ -225,9 +226,9 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
             if (grouped) {
                 if (!groupClass)
                     groupClass = newClass(StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT,
-                                          Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                          Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                                          Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                          QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                          QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                          QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
                 groupInstance->publishCapability(stripeClass);
                 groupClass->publishCapability(groupInstance);
                 levelInstance->publishCapability(groupClass);
@@ -263,7 +264,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::buildCapabilities
 
 Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logicalDrive)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = logicalDrive.getSharedThis();
     const DevicePtr array = arrayAbove(self);
     const std::int16_t number = static_cast<std::int16_t>(Schema::LogicalDrive::getDriveNumber(logicalDrive));
@@ -290,8 +291,7 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
         childInstance(childClass(buildCapabilities(self), StorageLogicalDrive::ATTR_NAME_RAID),
                       StorageLogicalDrive::ATTR_NAME_RAID, raid);
     if (!level) {
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          StorageLogicalDrive::ATTR_NAME_RAID);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, StorageLogicalDrive::ATTR_NAME_RAID);
         return result;
     }
     std::uint64_t groups = 0;
@@ -301,7 +301,7 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
             childInstance(childClass(level, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT),
                           StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, groupsText);
         if (!stripeParent || !parseDecimal(groupsText, MAX_PARITY_GROUPS, groups)) {
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                               StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT);
             return result;
         }
@@ -310,12 +310,12 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
     if (!childInstance(childClass(stripeParent, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE),
                        StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeText) ||
         !parseDecimal(stripeText, 0x7FFF, stripe) || stripe == 0) {
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         return result;
     }
     if (!array)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     return commitChange(array, [&](VirtualArray& staged) {
         staged.migrateLogicalDrive(number, raid, static_cast<std::uint8_t>(groups), static_cast<std::uint16_t>(stripe),
                                    shift, distribution);

@@ -32,6 +32,9 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -51,7 +54,7 @@ constexpr std::uint16_t MIRROR_ARRAY_BLOCK_BYTES = LogicalDriveConfigValues::BLO
 
 DeviceList mirrorArrayLogicalDrivesOf(const DevicePtr& array)
 {
-    return findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    return findAll(array, QorlDevice::ATTR_NAME_TYPE,
                    Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
@@ -173,7 +176,7 @@ bool WriteMirrorArray::canTempRemirror(const DevicePtr& array, Core::FilterRetur
     if (result.isAvailable()) {
         const DevicePtr owner = findOwningController(array);
         const auto* access = dynamic_cast<const BMICDevice*>(owner.get());
-        const std::size_t count = findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        const std::size_t count = findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
                                       .size();
         // The temporary logical drive needs one free number.
@@ -196,18 +199,18 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
                           Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                           Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     Capability typeClass = newClass(Interface::ConfigMod::Array::ATTR_NAME_MIRROR_TYPE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability driveClass = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                     QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                     QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                     QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const std::uint64_t dataDrives = array->getDataDriveMap().count();
     const std::uint64_t needed =
         numberOf<std::uint64_t>(*device, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     std::uint64_t eligible = 0;
-    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
@@ -219,7 +222,7 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
             numberOf<std::uint64_t>(*drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) < needed)
             continue;
         driveClass->publishCapability(
-            newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
+            newInstance(drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), false, false));
         ++eligible;
     }
     if (eligible < dataDrives) {
@@ -236,10 +239,10 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
         typeClass->publishCapability(
             newInstance(Interface::StorageMod::ArrayController::ATTR_VALUE_MIRROR_TYPE_TEMP_REMIRROR, !expand, false));
     driveClass->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+        Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                             Core::AttributeValue(unsignedText(dataDrives))));
     driveClass->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
+        Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
                             Core::AttributeValue(unsignedText(dataDrives))));
     root->publishCapability(typeClass);
     root->publishCapability(driveClass);
@@ -248,12 +251,12 @@ Common::shared_ptr<Core::Capability> WriteMirrorArray::buildCapabilities(Common:
 
 Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(QorlDevice::ATTR_NAME_UNIQUE_ID))
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (!hasArgument(Interface::ConfigMod::Array::ATTR_NAME_MIRROR_TYPE))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::ConfigMod::Array::ATTR_NAME_MIRROR_TYPE);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = findOwningController(self);
@@ -264,12 +267,11 @@ Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array)
         alignmentOn ? numberOf<std::uint32_t>(array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE)
                     : MIRROR_ARRAY_BLOCK_BYTES;
     PhysicalDriveMap chosen(array);
-    const Common::list<Common::string> ids = argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(*this, QorlDevice::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(findById(owner, id).get());
         if (drive == nullptr) {
-            setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, QorlDevice::ATTR_NAME_UNIQUE_ID);
             continue;
         }
         if (alignmentOn)
@@ -280,15 +282,15 @@ Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array)
     }
     const std::uint64_t dataDrives = array.getDataDriveMap().count();
     if (result.isSuccess() && chosen.count() != dataDrives)
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
     // The drives are resolved without regard to their use: another array's
     // data drive, a failed drive or one too small would take the copy. Only
     // drives the capabilities offer go on.
     if (result.isSuccess() &&
-        !drivesOffered(childClass(buildCapabilities(self), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), ids))
-        setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        !drivesOffered(childClass(buildCapabilities(self), QorlDevice::ATTR_NAME_UNIQUE_ID), ids))
+        setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (!result.isSuccess())
         return result;
     const DeviceList order = byDataOffset(self);
@@ -308,11 +310,11 @@ Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array)
 
 Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const DeviceList& order, const DriveMap& chosen)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr owner = findOwningController(array.getSharedThis());
     BMICDevice& access = array;
     LogicalDriveMap inUse(access);
-    for (const DevicePtr& drive : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         inUse.set(Schema::LogicalDrive::getDriveNumber(*drive));
     std::uint16_t temporary = 0;
@@ -338,7 +340,7 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
         // The join gives the number back; a number found taken means it did
         // not, and the copy would overwrite another logical drive.
         if (slot.payload()->wAssignedDrives != 0) {
-            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         Common::copy_ptr<LOGICAL_DRIVE_CONFIG> copy = slot.m_payload;
@@ -355,7 +357,7 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
         copy->wFaultToleranceMode = FAULT_TOLERANCE_RAID_0;
         copy->wDistribution = source.wDistribution;
         if (!writeAssignment(access, copy, chosen)) {
-            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         copy->wAssignedDrives = static_cast<std::uint16_t>(chosen.count());
@@ -377,7 +379,7 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
         joined->wFaultToleranceMode = FAULT_TOLERANCE_MIRRORED;
         joined->wAssignedDrives = static_cast<std::uint16_t>(both.count());
         if (!writeAssignment(access, joined, both)) {
-            result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
             break;
         }
         joined->bBreakUpFlags = MIRROR_ARRAY_BREAK_UP_JOIN;
@@ -387,7 +389,7 @@ Core::OperationReturn WriteMirrorArray::remirror(Schema::Array& array, const Dev
             continue;
         // The copy was never joined: it is retired again, whatever that
         // answers; the join's failure is the one reported.
-        Core::OperationReturn undo(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn undo(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> again(temporary);
         if (sendCommandPublishStatus(again, access, undo)) {
             Common::copy_ptr<LOGICAL_DRIVE_CONFIG> retired = again.m_payload;

@@ -21,6 +21,8 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
 
 namespace Operations {
 
@@ -32,7 +34,7 @@ using namespace Transformation;
 std::uint64_t requiredBlocksPerDrive(const DevicePtr& array)
 {
     std::uint64_t offset = 0, blocks = 0;
-    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(array, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         const std::uint64_t own =
             numberOf<std::uint64_t>(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET);
@@ -83,21 +85,21 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::buildCapabilities(Common::s
         return root;
     const std::uint64_t required = requiredBlocksPerDrive(device);
     const std::uint64_t dataDrives = array->getDataDriveMap().count();
-    Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                     Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Capability driveClass = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                     QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                     QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                     QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     driveClass->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+        Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                             Core::AttributeValue(unsignedText(dataDrives))));
     driveClass->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
+        Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
                             Core::AttributeValue(unsignedText(dataDrives))));
     const bool predictive = owner->hasPrivateAttributeWithValue(
         Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
         Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     bool available = false;
-    for (const DevicePtr& device : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& device : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                            Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.get());
         if (drive == nullptr || !(drive->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE) ==
@@ -106,7 +108,7 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::buildCapabilities(Common::s
         // Failed drives are left out here too: they could never take the data.
         if (isUnusableDrive(*drive, predictive))
             continue;
-        const Common::string id = drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        const Common::string id = drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID);
         if (array->getDataDriveMap().isSet(drive->getDriveIndex())) {
             driveClass->publishCapability(newInstance(id, true, true));
             continue;
@@ -135,13 +137,13 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array)
     PhysicalDriveMap spares(array);
     std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();
     std::uint32_t alignment = 512;
-    const Common::list<Common::string> ids = argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const Common::list<Common::string> ids = argumentValues(*this, QorlDevice::ATTR_NAME_UNIQUE_ID);
     for (const Common::string& id : ids) {
         const DevicePtr found = findById(owner, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr) {
             setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+                              QorlDevice::ATTR_NAME_UNIQUE_ID);
             return result;
         }
         const std::uint64_t usable = usableDriveBlocks(*drive);
@@ -161,9 +163,9 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array)
     // The drives are resolved without regard to their use: a drive of another
     // array, a failed one or one of another interface would take the data.
     // Only drives the capabilities offer go on.
-    if (!drivesOffered(childClass(buildCapabilities(self), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), ids)) {
+    if (!drivesOffered(childClass(buildCapabilities(self), QorlDevice::ATTR_NAME_UNIQUE_ID), ids)) {
         setArgumentStatus(result, Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+                          QorlDevice::ATTR_NAME_UNIQUE_ID);
         return result;
     }
     return commitChange(self, [&](VirtualArray& staged) { staged.replaceDrives(targets, spares, alignment, smallest); });

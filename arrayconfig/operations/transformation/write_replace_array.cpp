@@ -19,6 +19,7 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlDevice = Interface::QORLMod::Device;
 
 namespace Operations {
 
@@ -54,7 +55,7 @@ SourceFigures figuresOf(const DevicePtr& array, bool alignmentOn)
 {
     SourceFigures figures;
     std::uint64_t offset = 0, extent = 0;
-    for (const DevicePtr& drive : findAll(array, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& drive : findAll(array, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         figures.raid0 =
             figures.raid0 || drive->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
@@ -127,11 +128,11 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::buildCapabilities(Common
     const std::uint64_t count = source->getDataDriveMap().count();
     const SourceFigures figures = figuresOf(device, alignmentOn);
 
-    Capability targets = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+    Capability targets = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
                                   Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
                                   Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const DevicePtr& candidate : findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    for (const DevicePtr& candidate : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                               Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
         auto* array = dynamic_cast<Schema::Array*>(candidate.get());
         if (array == nullptr || candidate.get() == device.get() || !array->getLogicalDriveMap().empty())
@@ -152,7 +153,7 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::buildCapabilities(Common
         const std::uint64_t need = figures.size + (alignmentOn ? alignmentAllowance(figures, *candidate) * drives : 0);
         if (need <= capacity)
             targets->publishCapability(
-                newInstance(candidate->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
+                newInstance(candidate->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), false, false));
     }
     return targetChoice(Interface::ConfigMod::Array::ATTR_NAME_REPLACE_TYPE,
                         Interface::StorageMod::ArrayController::ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY,

@@ -23,6 +23,8 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
@@ -103,7 +105,7 @@ std::uint64_t usablePerDrive(const Core::Device& array)
 bool sparesFitRemainingDrives(Schema::Array& array, const DevicePtr& owner, const DriveMap& removed)
 {
     std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();
-    const DeviceList drives = findAll(owner, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const DeviceList drives = findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     for (const DevicePtr& device : drives) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.get());
@@ -168,7 +170,7 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::buildCapabilities(Common:
     const bool aligned = Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport;
     const std::uint32_t arrayAlignment =
         aligned ? numberOf<std::uint32_t>(*array, Interface::StorageMod::Array::ATTR_NAME_ALIGNMENT_SIZE) : BLOCK_BYTES;
-    const DeviceList logicalDrives = findAll(device, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const DeviceList logicalDrives = findAll(device, QorlDevice::ATTR_NAME_TYPE,
                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     bool hasGroups = false;
     std::uint64_t slack = 0;
@@ -183,9 +185,9 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::buildCapabilities(Common:
     const std::uint64_t needed = neededBlocks(logicalDrives);
     const std::uint64_t perDrive = usablePerDrive(*array);
     Capability typeClass = newClass(Interface::StorageMod::ArrayController::ATTR_NAME_SHRINK_TYPE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     bool offered = false;
     for (const bool removeGroups : {false, true}) {
         if (removeGroups && !(mpg && hasGroups))
@@ -204,20 +206,20 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::buildCapabilities(Common:
         const char* type = removeGroups ? Interface::ConfigMod::Array::ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS
                                         : Interface::StorageMod::ArrayController::ATTR_VALUE_SHRINK_TYPE_ORIGINAL;
         Capability instance = newInstance(type, !removeGroups || !offered, false);
-        Capability driveClass = newClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                         Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                         Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        Capability driveClass = newClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                         QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                         QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                         QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         for (const DevicePtr& drive : associated(*array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE))
             driveClass->publishCapability(
-                newInstance(drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), false, false));
+                newInstance(drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID), false, false));
         const std::uint16_t maximum =
             static_cast<std::uint16_t>(rule.increment * ((dataDrives - rule.minimum) / rule.increment));
         for (const auto& [name, value] :
              {std::pair<const char*, std::uint64_t>(
-                  Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, rule.increment),
-              {Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, maximum},
-              {Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT, rule.increment}})
+                  QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, rule.increment),
+              {QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, maximum},
+              {QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT, rule.increment}})
             driveClass->publishAttribute(Core::AttributePair(name, Core::AttributeValue(unsignedText(value))));
         instance->publishCapability(driveClass);
         typeClass->publishCapability(instance);
@@ -239,15 +241,14 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& array)
                           Interface::StorageMod::ArrayController::ATTR_NAME_SHRINK_TYPE);
     const DevicePtr owner = findOwningController(self);
     PhysicalDriveMap removed(array);
-    for (const Common::string& id : argumentValues(*this, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
+    for (const Common::string& id : argumentValues(*this, QorlDevice::ATTR_NAME_UNIQUE_ID)) {
         const DevicePtr found = findById(owner, id);
         // A drive that is no data drive of this array would count as taken
         // out while nothing of the array changes: the counts below would
         // then pass for a removal the layout never makes.
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(found.get());
         if (drive == nullptr || !array.getDataDriveMap().isSet(drive->getDriveIndex())) {
-            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID, QorlDevice::ATTR_NAME_UNIQUE_ID);
             continue;
         }
         removed.set(drive->getDriveIndex());
@@ -267,7 +268,7 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& array)
                               Interface::ConfigMod::Array::ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS;
     const std::uint16_t dataDrives = static_cast<std::uint16_t>(array.getDataDriveMap().count());
     const std::uint16_t count = static_cast<std::uint16_t>(removed.count());
-    const DeviceList logicalDrives = findAll(self, Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    const DeviceList logicalDrives = findAll(self, QorlDevice::ATTR_NAME_TYPE,
                                              Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     const DriveRule rule = arrayRule(logicalDrives, dataDrives, removeGroups);
     const std::uint16_t staying = static_cast<std::uint16_t>(dataDrives - count);
