@@ -25,6 +25,8 @@ namespace {
 
 #ifdef KRNVXM_DIRECTORY
 
+using program_test::dataOutRequests;
+using program_test::errorLines;
 using program_test::maskDate;
 using program_test::readFile;
 using program_test::replaced;
@@ -147,28 +149,6 @@ const std::vector<AgreementRow> ROWS = {
                     "SSPAdaptersWithAccess= 5001438001A2B3C4\n",
      "ERROR: (3020) SSP must be enabled in order to perform this operation.", true, "host_access_ssp_off.json"},
 };
-
-// The requests of a command log that carry data to a controller.
-std::vector<std::string> dataOutRequests(const std::string& log)
-{
-    std::vector<std::string> requests;
-    std::istringstream text(log);
-    for (std::string line; std::getline(text, line);)
-        if (line.find(" dir=out") != std::string::npos)
-            requests.push_back(line);
-    return requests;
-}
-
-// Every error entry of an error file, without the controller it names.
-std::vector<std::string> errorLines(const std::string& errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream text(errors);
-    for (std::string line; std::getline(text, line);)
-        if (line.rfind("ERROR: ", 0) == 0)
-            lines.push_back(line.substr(0, line.find('\t')));
-    return lines;
-}
 
 class ResetCheckAgreementRunsTest : public program_test::StandInTest,
                                     public ::testing::WithParamInterface<AgreementRow> {

@@ -32,6 +32,8 @@ namespace {
 
 #ifdef KRNVXM_DIRECTORY
 
+using program_test::dataOutRequests;
+using program_test::errorLines;
 using program_test::fileExists;
 using program_test::maskDate;
 using program_test::readFile;
@@ -153,27 +155,6 @@ std::string joinLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
-}
-
-// Every error entry of an error file, without the controller it names.
-std::vector<std::string> errorLines(const std::string& errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream text(errors);
-    for (std::string line; std::getline(text, line);)
-        if (line.rfind("ERROR: ", 0) == 0)
-            lines.push_back(line.substr(0, line.find('\t')));
-    return lines;
-}
-
-std::vector<std::string> dataOutRequests(const std::string& log)
-{
-    std::vector<std::string> requests;
-    std::istringstream text(log);
-    for (std::string line; std::getline(text, line);)
-        if (line.find(" dir=out") != std::string::npos)
-            requests.push_back(line);
-    return requests;
 }
 
 // A logical drive the clear may delete is one no host uses.

@@ -126,6 +126,28 @@ inline std::set<std::string> dataOutCommands(const std::string& log)
     return commands;
 }
 
+// The requests of a command log that carry data to a controller.
+inline std::vector<std::string> dataOutRequests(const std::string& log)
+{
+    std::vector<std::string> requests;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);)
+        if (line.find(" dir=out") != std::string::npos)
+            requests.push_back(line);
+    return requests;
+}
+
+// Every error entry of an error file, without the controller it names.
+inline std::vector<std::string> errorLines(const std::string& errors)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(errors);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("ERROR: ", 0) == 0)
+            lines.push_back(line.substr(0, line.find('\t')));
+    return lines;
+}
+
 // Each data-out BMIC command of the log, in order, as "<opcode> changed=<offsets>":
 // the bytes a write changed on the controller.
 inline std::vector<std::string> bmicWritesWithChangedBytes(const std::string& log)
