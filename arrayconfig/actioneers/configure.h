@@ -37,6 +37,9 @@ public:
     bool configureArray(ScriptControllerSection* arraySection, ActioneerDevice& array);
     bool configureLogicalDrive(ScriptControllerSection* driveSection, ActioneerDevice array, bool sspEnabled,
                                bool automaticPath);
+    // The drives of a logical-drive sub-section made on the array, before
+    // their presentation and settings; number gets the sub-section's number.
+    bool makeLogicalDrives(ScriptControllerSection* driveSection, ActioneerDevice array, std::string& number);
     bool createLogicalDrive(ActioneerDevice array, unsigned short repeat, std::string number, std::string raid,
                             std::string parityGroups, std::string stripBlocks, std::string sectors, std::string size,
                             std::string sizeBlocks, std::string accelerator, std::string rpi, bool caching,

@@ -29,6 +29,7 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/storage_system.h"
+#include "schema/array.h"
 #include "schema/logical_drive.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
@@ -406,6 +407,31 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
 bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSection, ActioneerDevice array,
                                              bool sspEnabled, bool automaticPath)
 {
+    const DevicePtr sectionController = driveSection->device();
+    const DevicePtr arrayController = array->getParent();
+    const std::set<std::string> before = logicalDriveIds(array);
+    std::string number;
+    if (!makeLogicalDrives(driveSection, array, number))
+        return false;
+
+    if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath))
+        return false;
+
+    // Every drive this request made gets the section's presentation and path
+    // settings: those of a REPEAT, and one numbered NEXT, as well as the
+    // numbered one.
+    bool result = true;
+    for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
+        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
+            result = applyLogicalDriveSettings(driveSection, *child, number);
+    return result;
+}
+
+bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, ActioneerDevice array,
+                                         std::string& number)
+{
     const ScriptCommandList& commands = *driveSection->commands;
     const DevicePtr sectionController = driveSection->device();
     const DevicePtr arrayController = array->getParent();
@@ -421,7 +447,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         m_namedDrives, request, *m_error, true);
     if (!ok)
         return false;
-    const std::string& number = request.number;
+    number = request.number;
 
     std::string cachedDriveId;
     if (!request.cachedDrive.empty()) {
@@ -439,25 +465,9 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             }
     }
 
-    const std::set<std::string> before = logicalDriveIds(array);
-    if (!createLogicalDrive(array, request.repeat, number, request.raid, request.parityGroups, request.stripBlocks,
-                            request.sectors, request.size, request.sizeBlocks, request.accelerator, request.rpi,
-                            request.caching, cachedDriveId, request.capturedBlocks))
-        return false;
-
-    if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath))
-        return false;
-
-    // Every drive this request made gets the section's presentation and path
-    // settings: those of a REPEAT, and one numbered NEXT, as well as the
-    // numbered one.
-    bool result = true;
-    for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-                StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
-            result = applyLogicalDriveSettings(driveSection, *child, number);
-    return result;
+    return createLogicalDrive(array, request.repeat, number, request.raid, request.parityGroups, request.stripBlocks,
+                              request.sectors, request.size, request.sizeBlocks, request.accelerator, request.rpi,
+                              request.caching, cachedDriveId, request.capturedBlocks);
 }
 
 bool CConfigActioneer::presentNewLogicalDrives(ActioneerDevice sectionController, ActioneerDevice arrayController,
@@ -523,7 +533,14 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     const int code = caching ? ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE : ERROR_CANNOT_CREATE_LOGICAL_DRIVE;
     const std::string volume = " Volume: " + number;
     if (!array->hasOperation(operationName)) {
-        m_error->addError(code, formatUnavailableReason("", "", volume, array, operationName));
+        // A controller that holds all the logical drives it takes is named
+        // with the drive and that most, rather than by the bare reason.
+        const long long maximum = maxLogicalDrives(array->getParent());
+        if (getParentLogicalDriveCount(array) >= maximum)
+            m_error->addError(code, volume + ", the controller takes at most " + std::to_string(maximum) +
+                                        " logical drives");
+        else
+            m_error->addError(code, formatUnavailableReason("", "", volume, array, operationName));
         return false;
     }
 
@@ -536,8 +553,15 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const DevicePtr controller = up.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (controller) {
+            // Ahead of a clear the drive to cache is one of the staged tree,
+            // which a reading of the controller would replace: its
+            // operations are listed from the tree alone.
             Core::Device::ReenumeratePredicate everything;
-            controller->reenumerate(everything);
+            Schema::Array::StagedListing listing;
+            if (m_dry == nullptr)
+                controller->reenumerate(everything);
+            else
+                controller->reenumerate(listing);
             Core::DeviceFinder down(controller);
             down.addCriterion(
                 Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,

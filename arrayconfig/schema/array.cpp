@@ -61,7 +61,8 @@ Array::Array(const Array& other)
       m_failedDriveMap(other.m_failedDriveMap),
       m_spareRebuildMode(other.m_spareRebuildMode),
       m_accelerationMode(other.m_accelerationMode),
-      m_deleted(other.m_deleted)
+      m_deleted(other.m_deleted),
+      m_staged(other.m_staged)
 {
 }
 

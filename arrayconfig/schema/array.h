@@ -74,6 +74,24 @@ public:
     void setAccelerationMode(std::uint8_t flag) { m_accelerationMode = flag; }
     bool isDeleted() const { return m_deleted != 0; }
     void setDeleted(bool flag) { m_deleted = flag ? 1 : 0; }
+    // An array made on its controller as a clear would leave it, before the
+    // clear: its logical drives are made in the tree alone, and nothing is
+    // sent for them.
+    bool isStaged() const { return m_staged; }
+    void setStaged(bool staged) { m_staged = staged; }
+
+    // The associations and operations of the devices below a staged array's
+    // controller, listed again from what the tree holds: nothing is read or
+    // discovered, and no child is dropped.
+    class StagedListing : public Core::Device::ReenumeratePredicate {
+    public:
+        bool includeDiscoverOperation(Common::shared_ptr<Core::Device>, const Common::string&) override
+        {
+            return false;
+        }
+        bool includeReadOperation(Common::shared_ptr<Core::Device>, const Common::string&) override { return false; }
+        bool rediscoverChildren(Common::shared_ptr<Core::Device>) override { return false; }
+    };
 
     static Common::string driveTypeMixingText(std::uint8_t code);
     // The free blocks of an array of driveCount drives, each of
@@ -95,6 +113,7 @@ private:
     std::int32_t m_spareRebuildMode;
     std::uint8_t m_accelerationMode;
     std::uint8_t m_deleted;
+    bool m_staged = false;
 };
 
 }  // namespace Schema

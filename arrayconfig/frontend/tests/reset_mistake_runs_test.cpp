@@ -76,29 +76,6 @@ const std::vector<Kind> KINDS = {
     {"LocalController", "transformations_moves.json", "", "", {}, {}},
 };
 
-// The mistakes the check before the clear cannot judge yet, by kind, the
-// section's first line and the mistaken line ("" for the line left out of
-// it): what the creation of a caching logical drive refuses comes from the
-// drive it caches, which is not there before the clear.
-struct Unjudged {
-    const char* kind;
-    const char* section;
-    std::string line;
-};
-const std::vector<Unjudged> NOT_YET_JUDGED_BEFORE_THE_CLEAR = {
-    // RAID 1 on the caching array of two SSDs; a cache larger than the drive.
-    {"CachingArray", "CachingLogicalDrive= 3", "RAID= 1"},
-    {"CachingArray", "CachingLogicalDrive= 3", "Size= 99999999999"},
-};
-
-bool notYetJudged(const std::string& kind, const std::string& section, const std::string& line)
-{
-    for (const Unjudged& unjudged : NOT_YET_JUDGED_BEFORE_THE_CLEAR)
-        if (kind == unjudged.kind && section == unjudged.section && line == unjudged.line)
-            return true;
-    return false;
-}
-
 // The keyword of a line that starts a section of the capture, "" for another.
 std::string sectionKeyword(const std::string& line)
 {
@@ -285,16 +262,13 @@ TEST_P(ResetMistakeRunsTest, AScriptTheClearedRunRefusesIsRefusedBeforeTheClear)
     const Kind& kind = GetParam().kind;
     const Prepared& ready = prepared(kind);
     ASSERT_FALSE(ready.controllerLine.empty());
-    std::string section;
     std::string sectionKind;
     std::set<std::string> tried;
     int settingLine = 0;
     for (std::size_t at = 0; at < ready.lines.size(); ++at) {
         const std::string& line = ready.lines[at];
-        if (!sectionKeyword(line).empty()) {
-            section = line;
+        if (!sectionKeyword(line).empty())
             sectionKind = sectionKeyword(line);
-        }
         const std::size_t equals = line.find("= ");
         // The lines that choose the program's way through the script are not
         // the controller's settings.
@@ -306,8 +280,6 @@ TEST_P(ResetMistakeRunsTest, AScriptTheClearedRunRefusesIsRefusedBeforeTheClear)
             continue;
         const std::string value = line.substr(equals + 2);
         for (const std::string& mistake : {key + typo(value), key + impossible(value), std::string()}) {
-            if (notYetJudged(kind.name, section, mistake))
-                continue;
             std::vector<std::string> lines = ready.lines;
             if (mistake.empty())
                 lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));

@@ -273,6 +273,40 @@ bool WriteCreateLogicalDrive::fillNewRecord(Schema::Array& array, const Core::De
     return true;
 }
 
+bool WriteCreateLogicalDrive::writeRecord(Schema::Array& array, const LOGICAL_DRIVE_CONFIG& record, std::uint16_t number,
+                                          std::uint32_t extra, bool storageSystem, LOGICAL_DRIVE_CONFIG& written,
+                                          Core::OperationReturn& result) const
+{
+    SetConfiguration write(record, number, 0, extra);
+    if (!sendCommandPublishStatus(write, array, result) || !result.isSuccess()) {
+        // The controller's answer (its sense, its command status, or the
+        // driver's status for a request it never delivered) stays with the
+        // failure: it is the only reason the user gets.
+        Core::OperationReturn failure =
+            Creation::failureResult(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+        for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS})
+            if (result.hasAttribute(name))
+                failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(result.getValueString(name))));
+        result = failure;
+        return false;
+    }
+    applyLogicalDriveAccelerator(array, number, result);
+    SenseConfiguration readBack(number, 0, extra);
+    if (!sendCommandPublishStatus(readBack, array, result)) {
+        result = Creation::failureResult();
+        return false;
+    }
+    std::memcpy(&written, readBack.payload(), sizeof written);
+    BMICDevice& access = array;
+    if (record.bFastParityInitialization == 0 && !m_cachingLogicalDrive && result.isSuccess())
+        Schema::LogicalDrive::stampDiskSignature(access, number, storageSystem, &written.dwSignature);
+    return true;
+}
+
 Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
@@ -304,14 +338,30 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     created.clear();
     created.set(number);
 
-    SenseConfiguration slot(number, 0, extra);
-    if (!sendCommandPublishStatus(slot, array, result) || !result.isSuccess())
-        return result;
+    // On an array staged as a clear would leave its controller every slot
+    // is free and the logical drives made are those of the tree: the
+    // creation writes nothing, and hangs its drives into the tree. Of the
+    // slot it reads only where the controller keeps the extended maps, the
+    // same in every slot.
+    const bool staged = array.isStaged();
     LOGICAL_DRIVE_CONFIG record;
-    std::memcpy(&record, slot.payload(), sizeof record);
-    if (record.wAssignedDrives != 0)
-        return Creation::failureResult(
-            Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+    std::memset(&record, 0, sizeof record);
+    SenseConfiguration slot(number, 0, extra);
+    if (staged) {
+        Core::OperationReturn read(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        if (sendCommandPublishStatus(slot, array, read) && read.isSuccess()) {
+            record.wOffsetToExtendedDriveAssignmentMap = slot.payload()->wOffsetToExtendedDriveAssignmentMap;
+            record.wOffsetToExtendedSpareAssignmentMap = slot.payload()->wOffsetToExtendedSpareAssignmentMap;
+            record.wOffsetToExtendedPhysicalDriveOrderList = slot.payload()->wOffsetToExtendedPhysicalDriveOrderList;
+        }
+    } else {
+        if (!sendCommandPublishStatus(slot, array, result) || !result.isSuccess())
+            return result;
+        std::memcpy(&record, slot.payload(), sizeof record);
+        if (record.wAssignedDrives != 0)
+            return Creation::failureResult(
+                Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+    }
 
     Common::string level;
     if (!fillNewRecord(array, *owner, controller, record, level))
@@ -333,7 +383,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     SenseControllerCommand<IdentifyControllerTrait> identify;
     std::uint16_t configured = 0;
     bool firstDrive = false;
-    if (sendCommandPublishStatus(identify, array, result) && result.isSuccess()) {
+    if (staged) {
+        configured = static_cast<std::uint16_t>(existing.size());
+    } else if (sendCommandPublishStatus(identify, array, result) && result.isSuccess()) {
         configured = identify.payload()->bConfiguredLogicalDrives;
         if (configured == EXTENDED_COUNT_MARK)
             configured = identify.payload()->wExtendedLogicalUnitCount;
@@ -360,7 +412,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             record.bFastParityInitialization = 0;
         // Every slot is sensed before the first write: a slot in use ends the
         // request with nothing written.
-        for (auto next = ++numbers.begin(); next != numbers.end(); ++next) {
+        for (auto next = ++numbers.begin(); !staged && next != numbers.end(); ++next) {
             SenseConfiguration other(*next, 0, extra);
             if (!sendCommandPublishStatus(other, array, result) || !result.isSuccess())
                 return result;
@@ -375,34 +427,13 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
         ++nextNumber;
     for (std::uint16_t volume = 0; volume < volumes && result.isSuccess(); ++volume) {
         Schema::LogicalDrive::prepareConfiguration(access, record, aligned);
-        SetConfiguration write(record, number, 0, extra);
-        if (!sendCommandPublishStatus(write, array, result) || !result.isSuccess()) {
-            // The controller's answer (its sense, its command status, or the
-            // driver's status for a request it never delivered) stays with
-            // the failure: it is the only reason the user gets.
-            Core::OperationReturn failure = Creation::failureResult(
-                Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
-            for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
-                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
-                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
-                                     Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
-                                     Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS})
-                if (result.hasAttribute(name))
-                    failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(result.getValueString(name))));
-            result = failure;
-            break;
-        }
-        applyLogicalDriveAccelerator(array, number, result);
-        SenseConfiguration readBack(number, 0, extra);
-        const bool readOk = sendCommandPublishStatus(readBack, array, result);
-        if (!readOk) {
-            result = Creation::failureResult();
-            break;
-        }
         LOGICAL_DRIVE_CONFIG written;
-        std::memcpy(&written, readBack.payload(), sizeof written);
-        if (record.bFastParityInitialization == 0 && !m_cachingLogicalDrive && result.isSuccess())
-            Schema::LogicalDrive::stampDiskSignature(access, number, storageSystem, &written.dwSignature);
+        if (staged) {
+            written = record;
+            stageLogicalDrive(array, number, level, written);
+        } else if (!writeRecord(array, record, number, extra, storageSystem, written, result)) {
+            break;
+        }
         if (volume + 1 >= volumes || nextNumber == numbers.end())
             break;
         number = *nextNumber++;
@@ -425,6 +456,12 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     }
     if (!result.isSuccess())
         return result;
+    if (staged) {
+        result.publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                                    Core::AttributeValue(Creation::unsignedText(number))));
+        return result;
+    }
+
     // A cache logical drive that cannot be linked is taken back: the run
     // ends as a plain failure with no new drive on the controller.
     if (m_cachingLogicalDrive && !linkCacheLogicalDrive(array, primary, number, result)) {

@@ -94,6 +94,12 @@ public:
 
     // --- The tree after the creation. ---
     static void publishNewLogicalDrives(Schema::Array& array, const LogicalDriveMap& created);
+    // A logical drive made on a staged array: hung into the tree with its
+    // number, level, size and extent (the record as the controller would
+    // keep it, laid out in whole rows of strips), and the array's next
+    // offset and free space moved past it.
+    void stageLogicalDrive(Schema::Array& array, std::uint16_t number, const Common::string& level,
+                           LOGICAL_DRIVE_CONFIG& record) const;
 
     // The number of set bits of the array's data-drive map.
     static std::uint16_t driveCount(const Schema::Array& array);
@@ -127,6 +133,13 @@ private:
     // a drive map cannot be written; level gets the RAID level's text.
     bool fillNewRecord(Schema::Array& array, const Core::Device& owner, const Core::Device& controller,
                        LOGICAL_DRIVE_CONFIG& record, Common::string& level);
+
+    // Writes one volume's record to the controller and reads it back into
+    // written; false, with the failure in result, when the write or the read
+    // fails.
+    bool writeRecord(Schema::Array& array, const LOGICAL_DRIVE_CONFIG& record, std::uint16_t number,
+                     std::uint32_t extra, bool storageSystem, LOGICAL_DRIVE_CONFIG& written,
+                     Core::OperationReturn& result) const;
 
     void buildSectorVariants(Core::Capability& sectorsClass, const Common::string& level, std::uint16_t drives,
                              std::uint16_t dataDrives, std::uint16_t stripe, std::uint64_t freeBlocks,

@@ -98,6 +98,16 @@ Core::OperationReturn createArray(Machine& machine, const std::vector<std::strin
     return operation.visit(dynamic_cast<Schema::ArrayController&>(*machine.controller));
 }
 
+// The array made last below the machine's controller; null without one.
+Schema::Array* lastArray(Machine& machine)
+{
+    Schema::Array* array = nullptr;
+    for (auto child = machine.controller->childrenBegin(); child != machine.controller->childrenEnd(); ++child)
+        if (auto* found = dynamic_cast<Schema::Array*>(child->get()))
+            array = found;
+    return array;
+}
+
 const char* SAS = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS;
 const char* OK = Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK;
 
@@ -276,6 +286,59 @@ TEST(CreateLogicalDriveArguments, StripeAndTrackGeometryAreCheckedBeforeAnyComma
         EXPECT_EQ(result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME),
                   Common::string(c.refused));
     }
+}
+
+// On an array staged as a clear would leave its controller, the creation
+// sends nothing (any command would fail here) and hangs each drive into the
+// tree, numbered after those there and laid out after them: 32 cylinders of
+// 255 heads and 32 sectors, RAID 1 on two drives, one data drive's worth on
+// each of 1,000,000 blocks.
+TEST(CreateLogicalDriveOnAStagedArray, EachDriveIsNumberedAndLaidOutAfterTheOnesBefore)
+{
+    Machine machine({{1, "1", SAS, OK}, {2, "2", SAS, OK}});
+    ASSERT_TRUE(createArray(machine, {"PD-1", "PD-2"}).isSuccess());
+    Schema::Array* array = lastArray(machine);
+    ASSERT_NE(array, nullptr);
+    array->setStaged(true);
+    const DevicePtr staged = array->getSharedThis();
+    publish(staged, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000");
+    publish(staged, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0");
+    publish(staged, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0");
+    publish(staged, Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS, "2000000");
+    const std::uint64_t blocks = 255 * 32 * 32;
+    for (std::uint64_t made = 1; made <= 2; ++made) {
+        SCOPED_TRACE(made);
+        Operations::WriteCreateLogicalDrive operation;
+        auto set = [&operation](const char* name, const std::string& value) {
+            operation.setArgument(Core::DeviceOperation::Argument(
+                Core::DeviceOperation::eActionApply, Core::AttributePair(name, Core::AttributeValue(text(value)))));
+        };
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_1);
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, std::to_string(blocks));
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, "32");
+        set(Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, "128");
+        const Core::OperationReturn result = operation.visit(*array);
+        ASSERT_TRUE(result.isSuccess())
+            << result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON).c_str();
+        EXPECT_EQ(result.getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER),
+                  text(std::to_string(made - 1)));
+        EXPECT_EQ(staged->getValueString(Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET),
+                  text(std::to_string(made * blocks)));
+        EXPECT_EQ(staged->getValueString(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS),
+                  text(std::to_string(2 * (1000000 - made * blocks))));
+    }
+    std::vector<std::string> numbers;
+    for (auto child = staged->childrenBegin(); child != staged->childrenEnd(); ++child)
+        if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+            numbers.push_back(
+                (*child)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER).c_str());
+            EXPECT_EQ((*child)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
+                      text(std::to_string(blocks)));
+        }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0", "1"}));
+    EXPECT_TRUE(array->getLogicalDriveMap().isSet(0));
+    EXPECT_TRUE(array->getLogicalDriveMap().isSet(1));
 }
 
 }  // namespace
