@@ -23,6 +23,12 @@
 // took, a caching array the drives it may cache, and a caching logical drive
 // the drive it caches. The tree is read again from the controller when they
 // are done, before the presentation and settings of the drives made.
+//
+// A script carries no start blocks: a new logical drive takes the space after
+// the last one of its array. So a logical drive the section makes again as
+// the controller holds it (its number, drives, level and size) but that the
+// stage lays out from another block would come back with its data lost; the
+// check refuses that too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +53,7 @@
 #include "core/device_events.h"
 #include "core/device_finder.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/array_controller.h"
@@ -67,6 +74,108 @@ using namespace ErrorCatalogue;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
+// A storage system's drives and logical drives hang below the system, beside
+// its array controllers.
+DevicePtr stageRoot(const DevicePtr& section)
+{
+    const DevicePtr parent = section->getParent();
+    if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                      Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
+        return parent;
+    return section;
+}
+
+Common::list<DevicePtr> logicalDrivesBelow(const DevicePtr& root)
+{
+    Core::DeviceFinder finder(root);
+    finder.addCriterion(Core::AttributePair(
+        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    Common::list<DevicePtr> found;
+    finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
+    return found;
+}
+
+// Where a logical drive lies: on which drives of which array, at which level,
+// how large and from which block of each drive.
+struct DrivePlace {
+    std::string array;
+    std::vector<std::string> drives;
+    std::string level;
+    unsigned long long blocks = 0;
+    unsigned long long offset = 0;
+};
+
+unsigned long long numberAttribute(const DevicePtr& device, const char* name)
+{
+    return std::strtoull(Core::attributeText(device, name).c_str(), nullptr, 10);
+}
+
+// The logical drives below root by number, where they lie.
+std::map<std::string, DrivePlace> drivePlaces(const DevicePtr& root)
+{
+    namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+    std::map<std::string, DrivePlace> places;
+    for (const DevicePtr& drive : logicalDrivesBelow(root)) {
+        const DevicePtr array = drive->getParent();
+        if (!array || !drive->hasAttribute(StorageLogicalDrive::ATTR_NAME_DATA_OFFSET))
+            continue;
+        DrivePlace place;
+        place.array = Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
+        place.drives =
+            ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false);
+        place.level = Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_RAID);
+        place.blocks = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
+        place.offset = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
+        places[Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)] = place;
+    }
+    return places;
+}
+
+std::vector<std::string> sortedDrives(const DrivePlace& place)
+{
+    std::vector<std::string> drives = place.drives;
+    std::sort(drives.begin(), drives.end());
+    return drives;
+}
+
+// Whether the stage made the logical drive numbered so as the controller
+// holds it: on the same drives, at the same level and size.
+bool madeAsHeld(const std::map<std::string, DrivePlace>& held, const std::string& number, const DrivePlace& place)
+{
+    const auto was = held.find(number);
+    return was != held.end() && sortedDrives(was->second) == sortedDrives(place) &&
+           was->second.level == place.level && was->second.blocks == place.blocks;
+}
+
+// The entry for the first logical drive the stage makes again as the
+// controller holds it but from another block; empty when there is none. Only
+// an array whose every logical drive the section makes as it is counts: where
+// the script changes the size of one, those after it move as it asks.
+std::string movedDriveText(const std::map<std::string, DrivePlace>& held,
+                           const std::map<std::string, DrivePlace>& staged)
+{
+    for (const auto& [number, place] : staged) {
+        if (!madeAsHeld(held, number, place) || held.at(number).offset == place.offset)
+            continue;
+        const bool arrayAsHeld = std::all_of(staged.begin(), staged.end(), [&](const auto& other) {
+            return sortedDrives(other.second) != sortedDrives(place) || madeAsHeld(held, other.first, other.second);
+        });
+        if (!arrayAsHeld)
+            continue;
+        const DrivePlace& was = held.at(number);
+        std::string drives;
+        for (const std::string& id : was.drives)
+            drives += (drives.empty() ? "" : ", ") + id;
+        return " Logical Drive " + std::to_string(std::strtoull(number.c_str(), nullptr, 10) + 1) + " on Array " +
+               was.array + " (" + drives + ") would move from block " + std::to_string(was.offset) + " to block " +
+               std::to_string(place.offset) +
+               " of each drive, and its data with it: a new logical drive takes the space after the last one of its "
+               "array, and the script cannot make it where it lies.";
+    }
+    return std::string();
+}
+
 // The controller as the clear leaves it, staged in the device tree: no array,
 // no logical drive, every drive of an array unassigned. The run makes a new
 // array and its spares in the tree alone until its first logical drive is
@@ -77,13 +186,7 @@ class ClearedStage {
 public:
     explicit ClearedStage(DevicePtr section) : m_section(std::move(section))
     {
-        // A storage system's drives and logical drives hang below the
-        // system, beside its array controllers.
-        DevicePtr root = m_section;
-        const DevicePtr parent = m_section->getParent();
-        if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-                          Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
-            root = parent;
+        const DevicePtr root = stageRoot(m_section);
         for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                                  Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
             for (const DevicePtr& device : devicesOfType(root, type))
@@ -206,6 +309,9 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     std::vector<ScriptSectionList> driveSections;
     m_namedDrives = namedLogicalDriveNumbers(*record->commands);
     bool stageRefused = false;
+    // Where the controller's logical drives lie now, before the stage
+    // unhangs them.
+    const std::map<std::string, DrivePlace> held = drivePlaces(stageRoot(controller));
     {
         const ClearedStage stage(controller);
         CError* const stepErrors = m_error;
@@ -237,6 +343,15 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 made.push_back({drives[d].get(), number, static_cast<size_t>(countLogicalDrives(array) - before)});
                 // As the run reads the controller again after a creation.
                 stage.refresh();
+            }
+        }
+        if (ok && !stageRefused) {
+            const std::string moved = movedDriveText(held, drivePlaces(stageRoot(controller)));
+            if (!moved.empty()) {
+                const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
+                stageErrors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, standard.substr(0, standard.find(". ") + 1),
+                                             moved);
+                stageRefused = true;
             }
         }
         m_error = stepErrors;

@@ -19,6 +19,7 @@
 
 #include "bmic_log_lines.h"
 #include "script_process.h"
+#include "testing/text_replacement.h"
 
 namespace backup_restore_runs_test {
 
@@ -663,6 +664,9 @@ struct LayoutHistoryRow {
     std::string refusal;
     // The stand-in's layout the history leaves, worked out by hand.
     LayoutByNumber layout;
+    // Where set, the fixture's drives out of use and the fixture changed so:
+    // a layout no script of this program made.
+    std::string (*edit)(const std::string& fixture);
 };
 
 void PrintTo(const LayoutHistoryRow& row, std::ostream* out)
@@ -719,28 +723,64 @@ const LayoutByNumber NUMBER_ORDER_LAYOUT = {{0, "drives [0,1] from block 0, 2047
                                             {1, "drives [2,3,4] from block 0, 102399840 blocks"},
                                             {2, "drives [0,1] from block 20473440, 4088160 blocks"}};
 
+// transformations_moves.json without the first of array B's two logical
+// drives, as a move of it to another array leaves B: the second keeps its
+// place after the gap, from block 514,112 of each drive, and takes number 2.
+std::string gapBeforeTheDriveOfB(const std::string& fixture)
+{
+    std::string text = fixture;
+    const std::size_t label = text.find("\"label\": \"first\"");
+    const std::size_t from = text.rfind('{', label);
+    const std::size_t to = text.find("},", label);
+    EXPECT_NE(label, std::string::npos);
+    if (label == std::string::npos)
+        return text;
+    text.erase(from, text.find('{', to) - from);
+    text = program_test::replaced(text, "\"number\": 2,", "\"number\": 1,");
+    return program_test::replaced(text, "\"number\": 3,", "\"number\": 2,");
+}
+
+const LayoutByNumber GAP_BEFORE_THE_DRIVE_OF_B_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                                         {1, "drives [2,3,4] from block 514112, 1028160 blocks"},
+                                                         {2, "drives [5,6,7] from block 0, 1028160 blocks"}};
+const std::string GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL =
+    "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Logical Drive 2 on "
+    "Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 514112 to block 0 of each drive, and its data with it: "
+    "a new logical drive takes the space after the last one of its array, and the script cannot make it where it "
+    "lies.";
+
 const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
+    {"ADriveAfterTheGapAMoveLeft", "transformations_moves.json", {}, GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL + ORVANTE,
+     GAP_BEFORE_THE_DRIVE_OF_B_LAYOUT, gapBeforeTheDriveOfB},
     {"AFreedNumberAfterAHigherOne", "creation_controller.json",
      freedNumberOnB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), FREED_NUMBER_REFUSAL + ORVANTE,
-     FREED_NUMBER_LAYOUT},
+     FREED_NUMBER_LAYOUT, nullptr},
     {"AFreedNumberAfterAHigherOneOnAStorageSystem", "presentation_empty_storage_system.json",
      freedNumberOnB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"), FREED_NUMBER_REFUSAL + VAULT,
-     VAULT_FREED_NUMBER_LAYOUT},
+     VAULT_FREED_NUMBER_LAYOUT, nullptr},
     {"NumbersInTheOrderTheDrivesLie", "creation_controller.json",
-     numberOrderOnAB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), "", NUMBER_ORDER_LAYOUT},
+     numberOrderOnAB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), "", NUMBER_ORDER_LAYOUT, nullptr},
     {"NumbersInTheOrderTheDrivesLieOnAStorageSystem", "presentation_empty_storage_system.json",
-     numberOrderOnAB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"), "", NUMBER_ORDER_LAYOUT},
+     numberOrderOnAB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"), "", NUMBER_ORDER_LAYOUT, nullptr},
 };
 
 class LayoutHistoryRunsTest : public BackupRunsTest, public ::testing::WithParamInterface<LayoutHistoryRow> {
 protected:
-    LayoutByNumber layout() const { return stateLayout(readFile(m_directory.file("state.json"))); }
+    // Before the stand-in first runs, its fixture is its state.
+    LayoutByNumber layout() const
+    {
+        const std::string state = m_directory.file("state.json");
+        return stateLayout(readFile(::access(state.c_str(), F_OK) == 0 ? state : m_directory.file("fixture.json")));
+    }
 };
 
 TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
 {
     const LayoutHistoryRow& row = GetParam();
-    useFixture(row.fixture);
+    if (row.edit != nullptr)
+        useFixtureText(row.edit(program_test::fixtureWithDrivesOutOfUse(row.fixture)));
+    else
+        useFixture(row.fixture);
     for (const std::string& script : row.scripts)
         applyCleanly(script);
     ASSERT_EQ(layout(), row.layout);
@@ -750,6 +790,7 @@ TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
     for (int cycle = 0; cycle < 5; ++cycle) {
         SCOPED_TRACE("restore " + std::to_string(cycle + 1));
         const char* name = cycle % 2 == 0 ? "backup.ini" : "backup.xml";
+        const std::string state = readFile(m_directory.file("state.json"));
         const ScriptRun run = runInFolder(m_directory, {"-i", name, "-reset"});
         if (row.refusal.empty()) {
             EXPECT_EQ(run.status, 0) << run.errors;
@@ -758,6 +799,8 @@ TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
             EXPECT_EQ(run.status, 2836 & 0xFF) << run.errors;
             EXPECT_EQ(run.errors, row.refusal);
             EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
+            EXPECT_EQ(run.log.find(" dir=out"), std::string::npos) << run.log;
+            EXPECT_EQ(readFile(m_directory.file("state.json")), state);
         }
         EXPECT_EQ(layout(), row.layout);
     }

@@ -85,6 +85,7 @@ void WriteCreateLogicalDrive::stageLogicalDrive(Schema::Array& array, std::uint1
     };
     publish(StorageLogicalDrive::ATTR_NAME_RAID, level);
     publish(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, Creation::unsignedText(blocks));
+    publish(StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, Creation::unsignedText(offset));
     publish(StorageLogicalDrive::ATTR_NAME_STATUS, Common::string(StorageArray::ATTR_VALUE_STATUS_OK));
     publish(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
             Common::string(m_cachingLogicalDrive ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE
