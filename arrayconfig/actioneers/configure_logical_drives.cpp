@@ -590,6 +590,17 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         raid = getDefaultRaid(array, op);
     if (caching) {
         sectors = CACHING_LOGICAL_DRIVE_SECTORS;
+        // A level the caching drive is not offered has no sizes: its
+        // maximum would read as 0 MB, which says nothing of the level.
+        if (!isRaidSupported(primary, op, raid)) {
+            std::string detail = invalidRaidDetail(number, raid, levels.driveCount(), parityGroups);
+            const std::string notOffered = ", which the controller does not offer";
+            if (detail.size() >= notOffered.size() &&
+                detail.compare(detail.size() - notOffered.size(), notOffered.size(), notOffered) == 0)
+                detail += " for a caching logical drive";
+            m_error->addError(ERROR_INVALID_RAID, detail);
+            failed = true;
+        }
     } else {
         if (!checkOfferedLevel(levels, number, raid, parityGroups, *m_error) ||
             !checkOfferedParityGroups(levels, number, raid, parityGroups, *m_error)) {

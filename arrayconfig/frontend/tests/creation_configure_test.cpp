@@ -231,6 +231,17 @@ const Refusal REFUSALS[] = {
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= B\nDrive= 1I:1:1\n"
      "LogicalDrive= 2\nRAID= 0\nSize= 1000\n",
      "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:1\" is not valid"},
+    // The fixture's controller offers a caching drive RAID 0 alone: its
+    // other caching levels are switched off.
+    {"a caching drive at RAID 1", "creation_ssd_caching.json", nullptr,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nCachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
+     "CachingLogicalDrive= 2\nRAID= 1\nSize= 2048\nCachedLogicalDrive= 1\n",
+     "ERROR: (2842) Invalid Raid, Volume: 2, Requested: RAID1, which the controller does not offer for a caching "
+     "logical drive"},
+    {"a caching drive at RAID 5 on two drives", "creation_ssd_caching.json", nullptr,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nCachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
+     "CachingLogicalDrive= 2\nRAID= 5\nSize= 2048\nCachedLogicalDrive= 1\n",
+     "ERROR: (2842) Invalid Raid, Volume: 2, Requested: RAID5, which takes at least 3 drives; the array has 2 drives"},
 };
 
 TEST_F(CreationConfigureTest, RefusedScriptsWriteNothingAndLeaveTheStateAsItWas)
