@@ -318,8 +318,8 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
         m_error = &stageErrors;
         for (size_t a = 0; ok && !stageRefused && a < arrays.size(); ++a) {
             ActioneerDevice array;
-            const size_t errorsBefore = errorCount(stageErrors);
-            if (!configureArray(arrays[a].get(), array) || !array || errorCount(stageErrors) != errorsBefore) {
+            const std::size_t errorsBefore = ActioneerSupport::errorCount(stageErrors);
+            if (!configureArray(arrays[a].get(), array) || !array || ActioneerSupport::errorCount(stageErrors) != errorsBefore) {
                 stageRefused = true;
                 break;
             }
