@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -664,8 +665,8 @@ struct LayoutHistoryRow {
     std::string refusal;
     // The stand-in's layout the history leaves, worked out by hand.
     LayoutByNumber layout;
-    // Where set, the fixture's drives out of use and the fixture changed so:
-    // a layout no script of this program made.
+    // Where set, the fixture's text as this gives it from the fixture's
+    // name: a layout no script of this program made.
     std::string (*edit)(const std::string& fixture);
 };
 
@@ -723,21 +724,46 @@ const LayoutByNumber NUMBER_ORDER_LAYOUT = {{0, "drives [0,1] from block 0, 2047
                                             {1, "drives [2,3,4] from block 0, 102399840 blocks"},
                                             {2, "drives [0,1] from block 20473440, 4088160 blocks"}};
 
+// The text of a fixture without the logical drive of the given label: the
+// drive after it on its array keeps its place after the gap and the
+// drives numbered after it take one number less.
+std::string withoutLogicalDrive(const std::string& fixture, const std::string& label)
+{
+    std::string text = fixture;
+    const std::size_t at = text.find("\"label\": \"" + label + "\"");
+    EXPECT_NE(at, std::string::npos) << label;
+    if (at == std::string::npos)
+        return text;
+    const std::size_t from = text.rfind('{', at);
+    text.erase(from, text.find('{', text.find("},", at)) - from);
+    return text;
+}
+
 // transformations_moves.json without the first of array B's two logical
 // drives, as a move of it to another array leaves B: the second keeps its
 // place after the gap, from block 514,112 of each drive, and takes number 2.
-std::string gapBeforeTheDriveOfB(const std::string& fixture)
+std::string gapBeforeTheDriveOfB(const std::string& name)
 {
-    std::string text = fixture;
-    const std::size_t label = text.find("\"label\": \"first\"");
-    const std::size_t from = text.rfind('{', label);
-    const std::size_t to = text.find("},", label);
-    EXPECT_NE(label, std::string::npos);
-    if (label == std::string::npos)
+    const std::string text = withoutLogicalDrive(program_test::fixtureWithDrivesOutOfUse(name), "first");
+    return program_test::replaced(program_test::replaced(text, "\"number\": 2,", "\"number\": 1,"),
+                                  "\"number\": 3,", "\"number\": 2,");
+}
+
+// host_access_storage_system.json without array A's first logical drive,
+// 7,814,057,984 blocks at RAID 5 on five drives: 1,953,514,496 blocks of
+// each, after which the second keeps its place, as the first drive now.
+std::string gapBeforeTheDriveOfTheSystem(const std::string& name)
+{
+    std::string text = withoutLogicalDrive(readFile(fixturePath(name)), "shared");
+    const std::size_t label = text.find("\"label\": \"backup\",");
+    const std::size_t number = text.rfind("\"number\": 1,", label);
+    EXPECT_NE(number, std::string::npos);
+    if (number == std::string::npos)
         return text;
-    text.erase(from, text.find('{', to) - from);
-    text = program_test::replaced(text, "\"number\": 2,", "\"number\": 1,");
-    return program_test::replaced(text, "\"number\": 3,", "\"number\": 2,");
+    text.replace(number, std::strlen("\"number\": 1,"), "\"number\": 0,");
+    return program_test::replaced(text, "\"label\": \"backup\",",
+                                  "\"label\": \"backup\", \"data_offset\": 1953514496, "
+                                  "\"blocks_per_drive\": 1953514496,");
 }
 
 const LayoutByNumber GAP_BEFORE_THE_DRIVE_OF_B_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
@@ -748,10 +774,18 @@ const std::string GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL =
     "Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 514112 to block 0 of each drive, and its data with it: "
     "a new logical drive takes the space after the last one of its array, and the script cannot make it where it "
     "lies.";
+const LayoutByNumber SYSTEM_GAP_LAYOUT = {{0, "drives [0,1,2,3,4] from block 1953514496, 7814057984 blocks"}};
+const std::string SYSTEM_GAP_REFUSAL =
+    "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Logical Drive 1 on "
+    "Array A (1E:1:1, 1E:1:2, 1E:1:3, 1E:1:4, 1E:1:5) would move from block 1953514496 to block 0 of each drive, "
+    "and its data with it: a new logical drive takes the space after the last one of its array, and the script "
+    "cannot make it where it lies.";
 
 const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
     {"ADriveAfterTheGapAMoveLeft", "transformations_moves.json", {}, GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL + ORVANTE,
      GAP_BEFORE_THE_DRIVE_OF_B_LAYOUT, gapBeforeTheDriveOfB},
+    {"ADriveAfterTheGapOnAStorageSystem", "host_access_storage_system.json", {}, SYSTEM_GAP_REFUSAL + VAULT,
+     SYSTEM_GAP_LAYOUT, gapBeforeTheDriveOfTheSystem},
     {"AFreedNumberAfterAHigherOne", "creation_controller.json",
      freedNumberOnB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), FREED_NUMBER_REFUSAL + ORVANTE,
      FREED_NUMBER_LAYOUT, nullptr},
@@ -778,7 +812,7 @@ TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
 {
     const LayoutHistoryRow& row = GetParam();
     if (row.edit != nullptr)
-        useFixtureText(row.edit(program_test::fixtureWithDrivesOutOfUse(row.fixture)));
+        useFixtureText(row.edit(row.fixture));
     else
         useFixture(row.fixture);
     for (const std::string& script : row.scripts)
