@@ -305,7 +305,8 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
         for (size_t a = 0; ok && !stageRefused && a < arrays.size(); ++a) {
             ActioneerDevice array;
             const std::size_t errorsBefore = ActioneerSupport::errorCount(stageErrors);
-            if (!configureArray(arrays[a].get(), array) || !array || ActioneerSupport::errorCount(stageErrors) != errorsBefore) {
+            if (!configureArray(arrays[a].get(), array) || !array ||
+                ActioneerSupport::errorCount(stageErrors) != errorsBefore) {
                 stageRefused = true;
                 break;
             }
