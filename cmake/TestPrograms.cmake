@@ -32,6 +32,17 @@ function(_collect_test_programs folder result)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
+# add_test_program_compile_options(<source folder> <options...>): every test
+# program defined in the folder or below it compiles its own files with the
+# options too, after the folder's own.
+function(add_test_program_compile_options folder)
+  set(programs "")
+  _collect_test_programs(${folder} programs)
+  foreach(program IN LISTS programs)
+    target_compile_options(${program} PRIVATE ${ARGN})
+  endforeach()
+endfunction()
+
 # exclude_benchmarks_from_all(<source folder>): every benchmark program (an
 # executable whose name ends in _bench or _benchmark, or carries a build's
 # suffix after it) defined in the folder or below it leaves the default build.
