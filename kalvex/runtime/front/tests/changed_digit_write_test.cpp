@@ -116,6 +116,16 @@ std::string answers(const Row& row, const fs::path& swap_folder) {
     return kalvex_test::answers_for(kalvex_test::sse3_build, input);
 }
 
+// The row's computation run in work, its swap folder work/swap made here,
+// with the changed-write library preloaded under settings.
+ProgramRun run_changed(const Row& row, const fs::path& work,
+                       std::vector<std::pair<const char*, std::string>> settings) {
+    const fs::path swap_folder = work / "swap";
+    fs::create_directory(swap_folder);
+    const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
+    return kalvex_test::run_program(kalvex_test::sse3_build, answers(row, swap_folder), work, {}, run_limit);
+}
+
 // Whether the stream of the row's format holds expected ("I.FFFF..."), its
 // compressed files read with the test's own reader, their headers whole.
 bool holds(const Row& row, const fs::path& folder, const std::string& radix, const std::string& expected) {
@@ -167,20 +177,15 @@ TEST_P(ChangedDigitWrite, IsReadBackAndWrittenAgainOrStops) {
     kalvex_test::OracleTextsMeanwhile oracle(row.constant->oracle, 0, dec, hex);
     ScratchDirectory work;
     const fs::path swap_folder = work.path() / "swap";
-    fs::create_directory(swap_folder);
     const fs::path report = swap_folder / "changed write";
     const std::string changed_name = fs::path(file_name(row, row.radix, row.file_id)).filename().string();
-    ProgramRun run;
-    {
-        std::vector<std::pair<const char*, std::string>> settings{
-            {"KALVEX_CHANGED_WRITE", std::to_string(row.write)},
-            {"KALVEX_CHANGED_WRITE_NAME", changed_name + ".unfinished"},
-            {"KALVEX_CHANGED_WRITE_REPORT", report.string()}};
-        if (row.kind != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_KIND", row.kind);
-        if (row.every) settings.emplace_back("KALVEX_CHANGED_WRITE_EVERY", "1");
-        const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
-        run = kalvex_test::run_program(kalvex_test::sse3_build, answers(row, swap_folder), work.path(), {}, run_limit);
-    }
+    std::vector<std::pair<const char*, std::string>> settings{
+        {"KALVEX_CHANGED_WRITE", std::to_string(row.write)},
+        {"KALVEX_CHANGED_WRITE_NAME", changed_name + ".unfinished"},
+        {"KALVEX_CHANGED_WRITE_REPORT", report.string()}};
+    if (row.kind != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_KIND", row.kind);
+    if (row.every) settings.emplace_back("KALVEX_CHANGED_WRITE_EVERY", "1");
+    const ProgramRun run = run_changed(row, work.path(), std::move(settings));
     // The write exists and reached the disk changed.
     ASSERT_NE(read_file(report).find(changed_name + ".unfinished"), std::string::npos) << run.shown;
     const std::string changed_file = file_name(row, row.radix, row.file_id);
@@ -250,19 +255,13 @@ TEST_P(ChangedDigitWriteInSwapMode, StopKeepsTheSavedResultForTheNextStart) {
     const std::uint64_t dec = row.constant->digits;
     kalvex_test::OracleTextsMeanwhile oracle(row.constant->oracle, 0, dec, hex_digits_for(dec));
     ScratchDirectory work;
-    const fs::path swap_folder = work.path() / "swap";
-    fs::create_directory(swap_folder);
     const std::string changed_name = fs::path(file_name(row, row.radix, row.file_id)).filename().string();
-    ProgramRun run;
-    {
-        std::vector<std::pair<const char*, std::string>> settings{
-            {"KALVEX_CHANGED_WRITE", std::to_string(row.write)},
-            {"KALVEX_CHANGED_WRITE_NAME", changed_name + ".unfinished"},
-            {"KALVEX_CHANGED_WRITE_EVERY", "1"}};
-        if (row.kind != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_KIND", row.kind);
-        const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
-        run = kalvex_test::run_program(kalvex_test::sse3_build, answers(row, swap_folder), work.path(), {}, run_limit);
-    }
+    std::vector<std::pair<const char*, std::string>> settings{
+        {"KALVEX_CHANGED_WRITE", std::to_string(row.write)},
+        {"KALVEX_CHANGED_WRITE_NAME", changed_name + ".unfinished"},
+        {"KALVEX_CHANGED_WRITE_EVERY", "1"}};
+    if (row.kind != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_KIND", row.kind);
+    const ProgramRun run = run_changed(row, work.path(), std::move(settings));
     EXPECT_EQ(run.exit_status, 1) << run.shown;
     const std::string kept = "The computed result stays saved with the computation's checkpoint:\n"
                              "    kalvex Checkpoint File.txt\nin the folder\n    " +
@@ -304,16 +303,11 @@ TEST(ChangedValidationWriteInSwapMode, StopKeepsTheSavedResultForTheNextStart) {
     const std::uint64_t dec = row.constant->digits;
     kalvex_test::OracleTextsMeanwhile oracle(row.constant->oracle, 0, dec, hex_digits_for(dec));
     ScratchDirectory work;
-    const fs::path swap_folder = work.path() / "swap";
-    fs::create_directory(swap_folder);
-    ProgramRun run;
-    {
-        const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, {{"KALVEX_CHANGED_WRITE", "1"},
-                                                                          {"KALVEX_CHANGED_WRITE_STEM", "Validation - "},
-                                                                          {"KALVEX_CHANGED_WRITE_KIND", "bit"},
-                                                                          {"KALVEX_CHANGED_WRITE_EVERY", "1"}});
-        run = kalvex_test::run_program(kalvex_test::sse3_build, answers(row, swap_folder), work.path(), {}, run_limit);
-    }
+    const ProgramRun run = run_changed(row, work.path(),
+                                       {{"KALVEX_CHANGED_WRITE", "1"},
+                                        {"KALVEX_CHANGED_WRITE_STEM", "Validation - "},
+                                        {"KALVEX_CHANGED_WRITE_KIND", "bit"},
+                                        {"KALVEX_CHANGED_WRITE_EVERY", "1"}});
     EXPECT_EQ(run.exit_status, 1) << run.shown;
     const std::size_t stop =
         run.shown.find("Validation File Mismatch: the disk does not keep the validation file written to it.");
@@ -347,16 +341,10 @@ TEST(ChangedConversionWrite, StopNamesTheHexadecimalFileThatStays) {
     const std::uint64_t hex = hex_digits_for(row.constant->digits);
     kalvex_test::OracleTextsMeanwhile oracle(row.constant->oracle, 0, row.constant->digits, hex);
     ScratchDirectory work;
-    const fs::path swap_folder = work.path() / "swap";
-    fs::create_directory(swap_folder);
-    ProgramRun run;
-    {
-        const kalvex_test::PreloadSettings preload(
-            KALVEX_CHANGED_WRITE, {{"KALVEX_CHANGED_WRITE", "1"},
-                                   {"KALVEX_CHANGED_WRITE_NAME", "kxr_R.sf"},
-                                   {"KALVEX_CHANGED_WRITE_EVERY", "1"}});
-        run = kalvex_test::run_program(kalvex_test::sse3_build, answers(row, swap_folder), work.path(), {}, run_limit);
-    }
+    const ProgramRun run = run_changed(row, work.path(),
+                                       {{"KALVEX_CHANGED_WRITE", "1"},
+                                        {"KALVEX_CHANGED_WRITE_NAME", "kxr_R.sf"},
+                                        {"KALVEX_CHANGED_WRITE_EVERY", "1"}});
     EXPECT_EQ(run.exit_status, 1) << run.shown;
     EXPECT_EQ(run.shown.find("Last Digits"), std::string::npos) << run.shown;
     const std::string hex_file = file_name(row, "Hex", 0);
