@@ -29,8 +29,9 @@ constexpr const char* no_group = "Please add a group first.";
 constexpr std::size_t marker_owner_bytes = 4096;
 // A path line holds at most this many characters.
 constexpr std::size_t path_capacity = 1024;
+// Said alone: the folder was never tried, so nothing is known of whether it
+// may be written.
 constexpr const char* path_too_long =
-    "This path is not writable.\n"
     "The path is too long: this question takes at most 1,023 characters. Give a\n"
     "shorter path to the folder (a link to it, for instance).";
 

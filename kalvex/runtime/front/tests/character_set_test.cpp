@@ -403,8 +403,9 @@ TEST_F(Utf8User, PathRefusedForAMissingFolderATabOrItsLengthSaysWhich) {
 // A swap folder that exists but whose path is longer than the swap path
 // question takes is refused as too long at each of the three questions that
 // read one (the quick RAID 0 and RAID 3 set-ups and the path menu), and the
-// folder asked for next takes the run. (The path was cut without a word and
-// the cut path then called not writable.)
+// folder asked for next takes the run. Nothing calls it not writable: it was
+// never tried. (The path was cut without a word and the cut path then called
+// not writable; later the refusal still began by calling it not writable.)
 TEST_F(Utf8User, SwapPathLongerThanTheQuestionTakesIsRefusedAsTooLong) {
     fs::path too_long = directory_.path();
     while (too_long.string().size() < 1200) too_long /= std::string(200, 'l');
@@ -414,7 +415,6 @@ TEST_F(Utf8User, SwapPathLongerThanTheQuestionTakesIsRefusedAsTooLong) {
     const fs::path output = directory_.path() / "out";
     for (const fs::path& folder : {first, second, output}) fs::create_directory(folder);
     const std::string refused =
-        "This path is not writable.\n"
         "The path is too long: this question takes at most 1,023 characters. Give a\n"
         "shorter path to the folder (a link to it, for instance).";
     struct Row {
@@ -439,7 +439,7 @@ TEST_F(Utf8User, SwapPathLongerThanTheQuestionTakesIsRefusedAsTooLong) {
         ASSERT_EQ(run.exit_status, 0) << run.shown;
         EXPECT_EQ(count_of(run.shown, refused), 1u) << run.shown;
         EXPECT_NE(run.shown.find(refused + row.asked_next), std::string::npos) << run.shown;
-        EXPECT_EQ(run.shown.find("This path is not writable.\n\n"), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("This path is not writable."), std::string::npos) << run.shown;
         EXPECT_TRUE(fs::is_empty(too_long));
         EXPECT_TRUE(read_file(output / "Pi - Dec - Chudnovsky.txt") == expected) << "decimal file differs";
     }
