@@ -27,6 +27,9 @@ constexpr std::uint64_t top4 = ~low60;
 constexpr char16_t byte_order_mark = 0xFEFF;
 // The mark read as little-endian from a big-endian file.
 constexpr char16_t swapped_byte_order_mark = 0xFFFE;
+// The text after the mark begins with the version line, whose characters
+// lie in this range: a first unit in it is that text with its mark gone.
+constexpr char16_t highest_text_unit = 0x7F;
 // A user name this long is not one.
 constexpr std::size_t longest_user_name = 1000;
 // The timer check: allowed gap between wall clock and tick counter, and the
@@ -425,6 +428,12 @@ void kxr_ValidationFile::menu_validate() {
     const char16_t first = static_cast<char16_t>(pair[0] | pair[1] << 8);
     if (first == swapped_byte_order_mark) {
         kmb_ERR_fatal("This validation file is UTF-16 big-endian. Please re-save it in UTF-16 little-endian.");
+    }
+    // A UTF-16 copy saved without its mark: telling its user to save it in
+    // UTF-16 would ask for what the file already is.
+    if (first != 0 && first <= highest_text_unit) {
+        kmb_ERR_fatal("This validation file is UTF-16 without its byte-order mark. Please re-save it in\n"
+                      "UTF-16 with its byte-order mark.");
     }
     if (first != byte_order_mark) kmb_ERR_fatal("Please re-save this validation file in UTF-16.");
     std::u16string units;

@@ -368,10 +368,13 @@ TEST_F(Validator, NotUtf16IsRefused) {
 }
 
 // A file the validator cannot check is refused with what is wrong with it:
-// UTF-16 in the other byte order, line ends turned into LF, no file at the
-// path. (They were asked to be re-saved in UTF-16, called invalid, and
-// re-attempted after ENTER as a file that could not be opened or created.)
+// UTF-16 in the other byte order, UTF-16 without its byte-order mark, line
+// ends turned into LF, no file at the path. (They were asked to be re-saved
+// in UTF-16, called invalid, and re-attempted after ENTER as a file that
+// could not be opened or created.)
 TEST_F(Validator, SaysWhatIsWrongWithAFileItCannotCheck) {
+    ASSERT_EQ(original_.substr(0, 2), "\xff\xfe");
+    const std::string without_mark = original_.substr(2);
     std::string big_endian = original_;
     for (std::size_t i = 0; i + 1 < big_endian.size(); i += 2) std::swap(big_endian[i], big_endian[i + 1]);
     std::string line_feeds;
@@ -386,6 +389,9 @@ TEST_F(Validator, SaysWhatIsWrongWithAFileItCannotCheck) {
     } rows[] = {
         {"big-endian", &big_endian, "Validation - Pi - 1,000",
          "This validation file is UTF-16 big-endian. Please re-save it in UTF-16 little-endian."},
+        {"without its mark", &without_mark, "Validation - Pi - 1,000",
+         "This validation file is UTF-16 without its byte-order mark. Please re-save it in\n"
+         "UTF-16 with its byte-order mark."},
         {"line feeds", &line_feeds, "Validation - Pi - 1,000",
          "The lines of this validation file end in LF alone, where the program ends them in CR LF\n"
          "(as a transfer in text mode leaves them). Please copy the file as it was written."},
