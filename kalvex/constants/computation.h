@@ -59,6 +59,10 @@ struct kxr_HeldDigitFiles {
     struct File {
         std::wstring unfinished;
         std::wstring final_name;
+        // Of a compressed file, the residue of the digits its writer was
+        // handed (the digit layer's kxr_DigitHash): the read-back finds by it
+        // which file of a stream the disk changed.
+        std::uint64_t digit_hash = 0;
     };
     // How far the lists reached when an attempt began.
     struct Mark {

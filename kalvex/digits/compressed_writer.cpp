@@ -76,7 +76,7 @@ void DigitWriter::flush() {
 KXDOutputFile::KXDOutputFile(std::wstring path, const std::string& first_digits, std::uint64_t digits_per_file,
                              std::uint64_t file_id, int radix, kxr_HeldDigitFiles* held)
     : m_held(held),
-      m_radix(radix), m_digits_per_file(digits_per_file), m_file_id(file_id) {
+      m_radix(radix), m_digits_per_file(digits_per_file), m_file_id(file_id), m_hash(radix) {
     if (radix == 10) {
         m_digits_per_word = kmh_CVN_digits_per_word_dec;
         m_packer = kmh_CVN_raw_to_u64_dec;
@@ -113,6 +113,7 @@ KXDOutputFile& KXDOutputFile::operator=(KXDOutputFile&& other) {
     std::memcpy(m_partial, other.m_partial, sizeof m_partial);
     m_partial_count = other.m_partial_count;
     other.m_partial_count = 0;
+    m_hash = other.m_hash;
     return *this;
 }
 
@@ -163,6 +164,11 @@ std::uint64_t KXDOutputFile::write(const char* digits, std::uint64_t count, std:
 }
 
 void KXDOutputFile::write_words(const std::uint64_t* words, std::uint64_t count) {
+    store_words(words, count);
+    m_hash.add_words(words, count);
+}
+
+void KXDOutputFile::store_words(const std::uint64_t* words, std::uint64_t count) {
     if (count > m_words_per_file - m_words_written)
         throw km_exception(code_misuse, "Attempted to write beyond the range of this file.");
     // The data are little-endian words; this program runs only on little-endian
@@ -173,11 +179,13 @@ void KXDOutputFile::write_words(const std::uint64_t* words, std::uint64_t count)
 
 void KXDOutputFile::flush_partial() {
     if (m_partial_count == 0) return;
+    // The zeros that complete the word are no digits of the file.
+    m_hash.add_digits(m_partial, m_partial_count);
     std::fill(m_partial + m_partial_count, m_partial + m_digits_per_word, char{0});
     std::uint64_t word;
     m_packer(&word, m_partial, 1);
     m_partial_count = 0;
-    write_words(&word, 1);
+    store_words(&word, 1);
 }
 
 void KXDOutputFile::close() {
@@ -200,6 +208,7 @@ void KXDOutputFile::close() {
         throw;
     }
     m_file.finish(m_held);
+    if (m_held != nullptr) m_held->files.back().digit_hash = m_hash.value();
 }
 
 void KXDOutputFile::discard() noexcept {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kalvex/digits/digit_file_check.h"
 #include "kalvex/digits/digit_kernels.h"
 #include "kalvex/digits/unfinished_file.h"
 
@@ -66,7 +67,8 @@ class KXDOutputFile {
 public:
     KXDOutputFile() = default;
     // Creates (truncates) the file and writes the header with a zeroed total.
-    // With held, close leaves the naming to held's owner (unfinished_file.h).
+    // With held, close leaves the naming to held's owner (unfinished_file.h)
+    // and records there the residue of the digits the file was handed.
     KXDOutputFile(std::wstring path, const std::string& first_digits, std::uint64_t digits_per_file,
                   std::uint64_t file_id, int radix, kxr_HeldDigitFiles* held = nullptr);
     KXDOutputFile(const KXDOutputFile&) = delete;
@@ -81,6 +83,7 @@ public:
     // Packs and writes as many digits as still fit; returns how many were
     // consumed (fewer than count only when the file became full and closed).
     std::uint64_t write(const char* digits, std::uint64_t count, std::uint64_t* buffer, std::uint64_t buffer_words);
+    // Whole words of digits.
     void write_words(const std::uint64_t* words, std::uint64_t count);
     void flush_partial();
     // Completes the file (last partial word, recorded total) and names it.
@@ -89,6 +92,8 @@ public:
     void discard() noexcept;
 
 private:
+    void store_words(const std::uint64_t* words, std::uint64_t count);
+
     DigitIO::UnfinishedFile m_file;
     kxr_HeldDigitFiles* m_held = nullptr;
     int m_radix = 0;
@@ -102,6 +107,8 @@ private:
     std::uint64_t m_digits_written = 0;
     char m_partial[kmh_CVN_digits_per_word_dec] = {};
     std::uint64_t m_partial_count = 0;
+    // Of the digits written so far, as the read-back hashes the file's words.
+    kxr_DigitHash m_hash{10};
 };
 
 namespace DigitIO {

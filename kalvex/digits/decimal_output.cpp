@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "kalvex/bignum/word_multiply.h"
 #include "kalvex/digits/digit_kernels.h"
@@ -285,7 +286,7 @@ void kxr_output_decimal_B(kxr_Computation& computation, kxr_DigitFiles& files, c
     };
     const kxr_HeldDigitFiles::Mark mark = files.held.mark();
     kxr_write_digits_reattempting(files, write_digits);
-    const std::wstring differing = kxr_check_digit_files(
+    const std::vector<std::wstring> differing = kxr_check_digit_files(
         computation, files, mark, content, [&] { kxr_write_digits_reattempting(files, write_digits); });
     if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);
     kmb_ALC_free(raw);

@@ -151,7 +151,7 @@ bool text_file_holds(const std::wstring& path, const kxr_DigitFileContent& conte
 
 // One file of a compressed stream: its header as the writer makes it, then
 // its words, each a word's worth of digits of the radix, the last completed
-// with zero digits. The digits go into hash.
+// with zero digits. The digits go into hash, a fresh one.
 bool compressed_file_holds(const std::wstring& path, const kxr_DigitFileContent& content,
                            std::uint64_t digits_per_file, std::uint64_t file_id, std::uint64_t file_digits,
                            kxr_DigitHash& hash, ReadBuffer& piece) {
@@ -210,6 +210,31 @@ void kxr_DigitHash::add_group(std::uint64_t value, std::uint64_t count) {
     m_hash = kmb_HSH_addmod(kmb_HSH_mulmod(m_hash, shift), kmb_HSH_reduce(value));
 }
 
+void kxr_DigitHash::add_words(const std::uint64_t* words, std::uint64_t count) {
+    settle();
+    // Below this, one chain costs less than the powers that join the lanes.
+    constexpr std::uint64_t least_for_lanes = 64;
+    constexpr std::uint64_t lanes = 4;
+    const std::uint64_t stretch = count >= least_for_lanes ? count / lanes : 0;
+    if (stretch != 0) {
+        // Each lane a Horner chain over its own quarter, the four side by
+        // side where one chain waits on every product: the writer hashes
+        // every word it writes.
+        std::uint64_t lane_hash[lanes] = {};
+        for (std::uint64_t i = 0; i < stretch; i++) {
+            for (std::uint64_t lane = 0; lane < lanes; lane++) {
+                lane_hash[lane] = kmb_HSH_addmod(kmb_HSH_mulmod(lane_hash[lane], m_word_power),
+                                                 kmb_HSH_reduce(words[lane * stretch + i]));
+            }
+        }
+        const std::uint64_t shift = kmb_HSH_pow(m_word_power, static_cast<std::int64_t>(stretch));
+        for (const std::uint64_t hash : lane_hash) m_hash = kmb_HSH_addmod(kmb_HSH_mulmod(m_hash, shift), hash);
+    }
+    for (std::uint64_t i = lanes * stretch; i < count; i++) {
+        m_hash = kmb_HSH_addmod(kmb_HSH_mulmod(m_hash, m_word_power), kmb_HSH_reduce(words[i]));
+    }
+}
+
 void kxr_DigitHash::add_digits(const char* digits, std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; i++) {
         m_pending = m_pending * m_radix + static_cast<unsigned char>(digits[i]);
@@ -226,32 +251,43 @@ std::uint64_t kxr_DigitHash::value() {
     return m_hash;
 }
 
-std::wstring kxr_differing_digit_file(const kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark from,
-                                      std::int64_t digits_per_file, const std::wstring& folder,
-                                      const kxr_DigitFileContent& content) {
+std::vector<std::wstring> kxr_differing_digit_files(const kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark from,
+                                                    std::int64_t digits_per_file, const std::wstring& folder,
+                                                    const kxr_DigitFileContent& content) {
     const std::vector<kxr_HeldDigitFiles::File> files(held.files.begin() + static_cast<std::ptrdiff_t>(from.files),
                                                       held.files.end());
     ReadBuffer buffer(read_piece_bytes / word_bytes);
+    const auto incomplete = [&]() -> std::vector<std::wstring> {
+        return {files.empty() ? folder : files.back().final_name};
+    };
     if (digits_per_file == 0) {
-        if (files.size() != 1) return files.empty() ? folder : files.back().final_name;
-        return text_file_holds(files[0].unfinished, content, buffer) ? std::wstring() : files[0].final_name;
+        if (files.size() != 1) return incomplete();
+        if (text_file_holds(files[0].unfinished, content, buffer)) return {};
+        return {files[0].final_name};
     }
     const std::uint64_t per_file =
         digits_per_file < 0 ? DigitIO::kxd_single_file : static_cast<std::uint64_t>(digits_per_file);
     // No file is started for a stream of no digits.
     const std::uint64_t expected_files = content.digits == 0 ? 0 : (content.digits - 1) / per_file + 1;
-    if (files.size() != expected_files) return files.empty() ? folder : files.back().final_name;
-    kxr_DigitHash hash(content.radix);
+    if (files.size() != expected_files) return incomplete();
+    // Every file is read, so that each one the disk changed is named.
+    std::vector<std::wstring> differing;
+    kxr_DigitHash stream(content.radix);
     for (std::uint64_t id = 0; id < expected_files; id++) {
         const std::uint64_t file_digits = std::min(per_file, content.digits - id * per_file);
-        if (!compressed_file_holds(files[id].unfinished, content, per_file, id, file_digits, hash, buffer)) {
-            return files[id].final_name;
+        kxr_DigitHash hash(content.radix);
+        if (!compressed_file_holds(files[id].unfinished, content, per_file, id, file_digits, hash, buffer) ||
+            hash.value() != files[id].digit_hash) {
+            differing.push_back(files[id].final_name);
+            continue;
         }
+        stream.add_group(hash.value(), file_digits);
     }
-    if (hash.value() == content.digit_hash) return {};
-    // A difference that only the whole stream's hash shows may lie in any of
-    // its files: the folder that holds them is named.
-    if (expected_files == 1) return files[0].final_name;
+    if (!differing.empty() || stream.value() == content.digit_hash) return differing;
+    // Each file holds what its writer was handed, which differs from the
+    // digits computed: that may lie in any of them, and the folder that
+    // holds them is named.
+    if (expected_files == 1) return {files[0].final_name};
     const std::wstring& first = files[0].final_name;
-    return first.substr(0, first.find_last_of(L"/\\") + 1);
+    return {first.substr(0, first.find_last_of(L"/\\") + 1)};
 }

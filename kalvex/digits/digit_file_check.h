@@ -4,11 +4,14 @@
 // through the C library, the kernel and the drive, and any of them can change
 // it. So every file of an output is read again and its digits hashed modulo
 // 2^61 - 1 against the hash of the digits computed, its layout (integer part,
-// header, size) against what the writer had to produce.
+// header, size) against what the writer had to produce. Each file of a
+// compressed stream is also held to the hash of the digits its writer was
+// handed, so that every file the disk changed is named, not the stream.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kalvex/constants/computation.h"
 
@@ -23,8 +26,11 @@ public:
     explicit kxr_DigitHash(int radix);
     // Raw digit values, in reading order.
     void add_digits(const char* digits, std::uint64_t count);
-    // count (at most one word's worth) digits whose value is value.
+    // count digits whose value is value: at most a word's worth from a word,
+    // or any number of them from the residue of their value (a file's hash).
     void add_group(std::uint64_t value, std::uint64_t count);
+    // count whole words of digits, in reading order.
+    void add_words(const std::uint64_t* words, std::uint64_t count);
     std::uint64_t value();
 
 private:
@@ -49,9 +55,11 @@ struct kxr_DigitFileContent {
 
 // Reads the held files from `from` on (the files of one output, in the order
 // they were completed) back from the disk. Empty when they hold content in
-// the layout of digits_per_file; else the final name of the first that does
-// not: of a split stream whose files each look right but whose digits
-// differ, its folder; when the files are missing, folder.
-std::wstring kxr_differing_digit_file(const kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark from,
-                                      std::int64_t digits_per_file, const std::wstring& folder,
-                                      const kxr_DigitFileContent& content);
+// the layout of digits_per_file; else the final names of those that do not,
+// in order: each compressed file is checked against the digits its writer
+// was handed, and only when every file holds those but the stream's digits
+// still differ from the content is a split stream named by its folder. When
+// files are missing, the last there, or folder when none is.
+std::vector<std::wstring> kxr_differing_digit_files(const kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark from,
+                                                    std::int64_t digits_per_file, const std::wstring& folder,
+                                                    const kxr_DigitFileContent& content);

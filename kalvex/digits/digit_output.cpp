@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/digits/digit_kernels.h"
@@ -79,41 +81,48 @@ void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<vo
     kxr_write_reattempting(files.held, attempt);
 }
 
-std::wstring kxr_read_back(kxr_EventLog* log, kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark mark,
-                           const kxr_ReadBackTexts& texts, const std::function<std::wstring()>& differing,
-                           const std::function<void()>& write_again) {
+std::vector<std::wstring> kxr_read_back(kxr_EventLog* log, kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark mark,
+                                        const kxr_ReadBackTexts& texts,
+                                        const std::function<std::vector<std::wstring>()>& differing,
+                                        const std::function<void()>& write_again) {
     for (int reading = 1;; reading++) {
-        const std::wstring file = differing();
-        if (file.empty() || reading == kxr_file_writings) return file;
+        const std::vector<std::wstring> changed = differing();
+        if (changed.empty() || reading == kxr_file_writings) return changed;
         held.discard_from(mark);
-        kmb_CON_print("\n");
-        kmb_CON_warning(texts.differs);
-        kmb_CON_wprint(file.c_str());
-        kmb_CON_print("\nIt was deleted and is written again.\n\n");
-        if (texts.logged != nullptr) kxr_EventLog::log(log, texts.logged);
+        for (const std::wstring& file : changed) {
+            kmb_CON_print("\n");
+            kmb_CON_warning(texts.differs);
+            kmb_CON_wprint(file.c_str());
+            kmb_CON_print("\nIt was deleted and is written again.\n\n");
+            if (texts.logged != nullptr) kxr_EventLog::log(log, texts.logged);
+        }
         write_again();
     }
 }
 
-void kxr_say_still_differs(const kxr_ReadBackTexts& texts, const std::wstring& differing) {
-    kmb_CON_print("\n\n");
-    kmb_CON_red(true);
-    kmb_CON_print(texts.still_differs);
-    kmb_CON_wprint(differing.c_str());
-    kmb_CON_print("\n");
-    kmb_CON_white();
+void kxr_say_still_differs(const kxr_ReadBackTexts& texts, const std::vector<std::wstring>& differing) {
+    for (const std::wstring& file : differing) {
+        kmb_CON_print("\n\n");
+        kmb_CON_red(true);
+        kmb_CON_print(texts.still_differs);
+        kmb_CON_wprint(file.c_str());
+        kmb_CON_print("\n");
+        kmb_CON_white();
+    }
 }
 
-std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
-                                   const kxr_DigitFileContent& content, const std::function<void()>& write_again) {
+std::vector<std::wstring> kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files,
+                                                kxr_HeldDigitFiles::Mark mark, const kxr_DigitFileContent& content,
+                                                const std::function<void()>& write_again) {
     const std::wstring folder = files.path.empty() ? std::wstring(L"./") : files.path;
     return kxr_read_back(
         &computation.event_log, files.held, mark, kxr_digit_file_texts,
-        [&] { return kxr_differing_digit_file(files.held, mark, files.digits_per_file, folder, content); },
+        [&] { return kxr_differing_digit_files(files.held, mark, files.digits_per_file, folder, content); },
         write_again);
 }
 
-void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, const std::wstring& differing) {
+void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files,
+                            const std::vector<std::wstring>& differing) {
     kxr_EventLog::log(&computation.event_log, "Digit File Mismatch");
     kxr_say_still_differs(kxr_digit_file_texts, differing);
     // A swap-mode run saved its result before the output: the stop leaves
@@ -183,7 +192,7 @@ void kxr_output_hex_B(kxr_Computation& computation, kxr_DigitFiles& files, const
     };
     const kxr_HeldDigitFiles::Mark mark = files.held.mark();
     kxr_write_digits_reattempting(files, write_digits);
-    const std::wstring differing = kxr_check_digit_files(
+    const std::vector<std::wstring> differing = kxr_check_digit_files(
         computation, files, mark, content, [&] { kxr_write_digits_reattempting(files, write_digits); });
     if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);
     kmb_ALC_free_if(digits);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kalvex/bignum/big_float.h"
 #include "kalvex/constants/computation.h"
@@ -62,34 +63,37 @@ void kxr_write_reattempting(kxr_HeldDigitFiles& held, const std::function<void(i
 void kxr_write_digits_reattempting(kxr_DigitFiles& files, const std::function<void(int attempt)>& attempt);
 
 // Reads the files held since mark back through differing, which answers the
-// name of the first that does not hold what was written (empty when all do).
-// One that differs is said (texts.differs, its name), logged in log when
-// given, its files from mark on deleted and written once more by
+// names of those that do not hold what was written (none when all do). Each
+// that differs is said (texts.differs, its name) and logged in log when
+// given; the files from mark on are deleted and written once more by
 // write_again, then read back again. Empty when they hold what was written;
-// else the file that differed again, for the caller to stop on
+// else the files that differed again, for the caller to stop on
 // (kxr_say_still_differs, then texts.stop) once it has let go of what the
 // rewrite needed.
-std::wstring kxr_read_back(kxr_EventLog* log, kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark mark,
-                           const kxr_ReadBackTexts& texts, const std::function<std::wstring()>& differing,
-                           const std::function<void()>& write_again);
+std::vector<std::wstring> kxr_read_back(kxr_EventLog* log, kxr_HeldDigitFiles& held, kxr_HeldDigitFiles::Mark mark,
+                                        const kxr_ReadBackTexts& texts,
+                                        const std::function<std::vector<std::wstring>()>& differing,
+                                        const std::function<void()>& write_again);
 
-// texts.still_differs and the file's name, in red: said before the stop.
-void kxr_say_still_differs(const kxr_ReadBackTexts& texts, const std::wstring& differing);
+// texts.still_differs and the file's name, in red, for each file: said
+// before the stop.
+void kxr_say_still_differs(const kxr_ReadBackTexts& texts, const std::vector<std::wstring>& differing);
 
 // Reads the files written since mark back from the disk (digit_file_check.h)
-// before anything names them. Files that differ are deleted, said and written
-// once more by write_again (which writes them as the first time did), then
-// read back again. Empty when they hold the content; else the file that
-// differed again, for the caller to stop with kxr_refuse_digit_files once it
-// has let go of what the rewrite needed.
-std::wstring kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files, kxr_HeldDigitFiles::Mark mark,
-                                   const kxr_DigitFileContent& content, const std::function<void()>& write_again);
+// before anything names them. Files that differ are said, all of the
+// output's deleted and written once more by write_again (which writes them as
+// the first time did), then read back again. Empty when they hold the
+// content; else the files that differed again, for the caller to stop with
+// kxr_refuse_digit_files once it has let go of what the rewrite needed.
+std::vector<std::wstring> kxr_check_digit_files(kxr_Computation& computation, kxr_DigitFiles& files,
+                                                kxr_HeldDigitFiles::Mark mark, const kxr_DigitFileContent& content,
+                                                const std::function<void()>& write_again);
 
-// The stop for a file that differed twice, as for a failed conversion check:
-// the file named, this output's files deleted, the earlier ones that stay
+// The stop for files that differed twice, as for a failed conversion check:
+// the files named, this output's files deleted, the earlier ones that stay
 // named.
 [[noreturn]] void kxr_refuse_digit_files(kxr_Computation& computation, kxr_DigitFiles& files,
-                                         const std::wstring& differing);
+                                         const std::vector<std::wstring>& differing);
 
 // For a stop of a digit output: the held files (unchecked or refused) are
 // deleted; the note of the stop says which files named before stay, then

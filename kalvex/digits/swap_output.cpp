@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kalvex/bignum/swap_kernels.h"
 #include "kalvex/digits/decimal_output.h"
@@ -135,7 +136,7 @@ void kxr_output_hex_S(kxr_Computation& computation, kxr_DigitFiles& files, const
     };
     const kxr_HeldDigitFiles::Mark mark = files.held.mark();
     kxr_write_digits_reattempting(files, write_digits);
-    const std::wstring differing = kxr_check_digit_files(
+    const std::vector<std::wstring> differing = kxr_check_digit_files(
         computation, files, mark, content, [&] { kxr_write_digits_reattempting(files, write_digits); });
     if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);
     kmb_ALC_free(buffer);
@@ -228,7 +229,7 @@ void kxr_output_decimal_S(kxr_Computation& computation, kxr_DigitFiles& files, c
     const km_u64 extra_hash = hash_digits(read_raw_digits(radix_file, N, dec, raw_count - dec));
     const kxr_DigitFileContent content{10, first, dec,
                                        kxr_decimal_binary_hash(word_hash, extra_hash, raw_count, dec, 0)};
-    const std::wstring differing = kxr_check_digit_files(computation, files, mark, content, write_digits);
+    const std::vector<std::wstring> differing = kxr_check_digit_files(computation, files, mark, content, write_digits);
     // The radix words go in either case, as after a failed conversion check.
     km_SFP_sf_discard(radix_file);
     if (!differing.empty()) kxr_refuse_digit_files(computation, files, differing);

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         }
         const double write_seconds = seconds_since(write_start);
         const auto read_start = std::chrono::steady_clock::now();
-        const std::wstring differing = kxr_differing_digit_file(held, {}, c.digits_per_file, folder.wstring(), content);
+        const std::vector<std::wstring> differing =
+            kxr_differing_digit_files(held, {}, c.digits_per_file, folder.wstring(), content);
         const double read_seconds = seconds_since(read_start);
         const double bytes = static_cast<double>(std::filesystem::file_size(held.files[0].unfinished));
         std::printf("%-18s %14llu %10.3f %12.3f %10.0f %10.2f%s\n", c.label, static_cast<unsigned long long>(count),

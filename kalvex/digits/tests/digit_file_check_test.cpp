@@ -75,6 +75,35 @@ TEST(DigitHash, IsTheDigitsModuloTheHashPrimeHoweverTheyArrive) {
     }
 }
 
+// Whole words at once, in one chain or in the lanes the writer's long runs
+// take (counts about the switch and lanes of unequal length), after loose
+// digits or not, give GMP's value of the digits.
+TEST(DigitHash, WholeWordsAtOnceAreTheDigitsModuloTheHashPrime) {
+    std::mt19937_64 random(13);
+    for (const int radix : {10, 16}) {
+        const std::uint64_t per_word = radix == 10 ? 19 : 16;
+        for (const std::uint64_t words : {0u, 1u, 63u, 64u, 65u, 67u, 1001u}) {
+            for (const std::uint64_t loose : {0u, 5u}) {
+                SCOPED_TRACE("radix " + std::to_string(radix) + ", " + std::to_string(words) + " words after " +
+                             std::to_string(loose) + " digits");
+                const std::string text = random_digits(loose + words * per_word, radix, random);
+                const std::vector<char> values = to_values(text);
+                std::vector<std::uint64_t> packed(words);
+                for (std::uint64_t w = 0; w < words; w++) {
+                    for (std::uint64_t i = 0; i < per_word; i++) {
+                        packed[w] = packed[w] * static_cast<std::uint64_t>(radix) +
+                                    static_cast<std::uint64_t>(values[loose + w * per_word + i]);
+                    }
+                }
+                kxr_DigitHash hash(radix);
+                hash.add_digits(values.data(), loose);
+                hash.add_words(packed.data(), words);
+                EXPECT_EQ(hash.value(), text.empty() ? 0u : gmp_hash(text, radix));
+            }
+        }
+    }
+}
+
 enum class Format { text, one_file, split };
 constexpr std::uint64_t stream_digits = 2000;
 // Not a multiple of a word's digits: every file ends in a partial word.
@@ -113,8 +142,8 @@ protected:
         writer.write(raw.data(), raw.size());
         writer.finish();
     }
-    std::wstring differing(const kxr_DigitFileContent& content) const {
-        return kxr_differing_digit_file(held_, {}, digits_per_file(), folder(), content);
+    std::vector<std::wstring> differing(const kxr_DigitFileContent& content) const {
+        return kxr_differing_digit_files(held_, {}, digits_per_file(), folder(), content);
     }
 
     kxr_HeldDigitFiles held_;
@@ -122,8 +151,10 @@ protected:
 
 // A stream as written passes; a file changed anywhere (a bit of its integer
 // part or header, of a digit, of its last word, a byte more or less) or gone
-// is found, each held file in turn.
-TEST_P(DigitFileCheck, FindsAnyChangeToAnyFile) {
+// is found and named, each held file in turn, and two files changed are both
+// named. (A digit changed in one file of a split stream named the stream's
+// folder, and of two changed files only the first was named.)
+TEST_P(DigitFileCheck, NamesEveryFileChangedAnywhere) {
     const Stream& s = GetParam();
     std::mt19937_64 random(5);
     const std::string fraction = random_digits(stream_digits, s.radix, random);
@@ -131,12 +162,21 @@ TEST_P(DigitFileCheck, FindsAnyChangeToAnyFile) {
     write(first, fraction);
     const kxr_DigitFileContent content{s.radix, first, stream_digits, gmp_hash(fraction, s.radix)};
     ASSERT_EQ(held_.files.size(), s.format == Format::split ? 3u : 1u);
-    EXPECT_EQ(differing(content), L"");
-    // Other digits than computed.
+    const std::vector<std::wstring> none;
+    EXPECT_EQ(differing(content), none);
+    // Other digits than computed, in files that each hold what their writer
+    // was handed: the difference may lie in any file of a split stream.
     kxr_DigitFileContent other = content;
     other.digit_hash = gmp_hash(random_digits(stream_digits, s.radix, random), s.radix);
-    EXPECT_NE(differing(other), L"");
+    const std::vector<std::wstring> whole_stream{s.format == Format::split ? folder() + L"/n/"
+                                                                           : held_.files[0].final_name};
+    EXPECT_EQ(differing(other), whole_stream);
 
+    const auto flip_bit = [](const std::filesystem::path& path, std::size_t at) {
+        std::string changed = read_all(path);
+        changed[at] = static_cast<char>(changed[at] ^ 1);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+    };
     for (const kxr_HeldDigitFiles::File& file : held_.files) {
         const std::filesystem::path path(file.unfinished);
         const std::string bytes = read_all(path);
@@ -144,23 +184,31 @@ TEST_P(DigitFileCheck, FindsAnyChangeToAnyFile) {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << changed;
         };
+        const std::vector<std::wstring> this_file{file.final_name};
         const std::size_t size = bytes.size();
         for (const std::size_t at : {std::size_t{0}, size / 3, size / 2, size - 8, size - 1}) {
             SCOPED_TRACE(path.filename().string() + ", byte " + std::to_string(at));
-            std::string changed = bytes;
-            changed[at] = static_cast<char>(changed[at] ^ 1);
-            rewrite(changed);
-            EXPECT_NE(differing(content), L"");
+            flip_bit(path, at);
+            EXPECT_EQ(differing(content), this_file);
+            rewrite(bytes);
         }
         rewrite(bytes + "0");
-        EXPECT_NE(differing(content), L"") << "a byte more";
+        EXPECT_EQ(differing(content), this_file) << "a byte more";
         rewrite(bytes.substr(0, size - 1));
-        EXPECT_NE(differing(content), L"") << "a byte less";
+        EXPECT_EQ(differing(content), this_file) << "a byte less";
         std::filesystem::remove(path);
-        EXPECT_NE(differing(content), L"") << "gone";
+        EXPECT_EQ(differing(content), this_file) << "gone";
         rewrite(bytes);
-        EXPECT_EQ(differing(content), L"");
+        EXPECT_EQ(differing(content), none);
     }
+    if (held_.files.size() < 3) return;
+    // A digit in the middle of the first and of the last file.
+    for (const std::size_t id : {0u, 2u}) {
+        const std::filesystem::path path(held_.files[id].unfinished);
+        flip_bit(path, std::filesystem::file_size(path) - 16);
+    }
+    const std::vector<std::wstring> both{held_.files[0].final_name, held_.files[2].final_name};
+    EXPECT_EQ(differing(content), both);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DigitFileCheck, ::testing::ValuesIn(streams),

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "kalvex/checkpoint/swap_settings.h"
 #include "kalvex/digits/digit_output.h"
@@ -376,11 +377,11 @@ void kxr_ValidationFile::write() {
     };
     const kxr_HeldDigitFiles::Mark mark = held.mark();
     kxr_write_reattempting(held, write_file);
-    const std::wstring differing = kxr_read_back(
+    const std::vector<std::wstring> differing = kxr_read_back(
         nullptr, held, mark, validation_file_texts,
         [&] {
             const bool same = kmb_FIL_holds_bytes(held.files.back().unfinished.c_str(), bytes.data(), bytes.size());
-            return same ? std::wstring() : file_name;
+            return same ? std::vector<std::wstring>() : std::vector<std::wstring>{file_name};
         },
         [&] { kxr_write_reattempting(held, write_file); });
     if (!differing.empty()) {

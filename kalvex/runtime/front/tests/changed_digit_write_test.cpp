@@ -75,6 +75,8 @@ const Row rows[] = {
     {"RamDecOneFileWordsZeros", Mode::ram, Format::one_file, &golden, "Dec", 0, 2, "zeros", false},
     {"RamHexOneFileHeader", Mode::ram, Format::one_file, &golden, "Hex", 0, 1, nullptr, false},
     {"RamDecSplitSecondFileBit", Mode::ram, Format::split, &golden, "Dec", 1, 2, "bit", false},
+    {"RamHexSplitFirstFileBit", Mode::ram, Format::split, &golden, "Hex", 0, 2, "bit", false},
+    {"SwapHexSplitSecondFileBit", Mode::swap, Format::split, &golden, "Hex", 1, 2, "bit", false},
     {"RamHexSplitEvery", Mode::ram, Format::split, &golden, "Hex", 0, 1, nullptr, true},
     {"SwapDecText", Mode::swap, Format::text, &golden_swap, "Dec", 0, 1, nullptr, false},
     {"SwapHexTextZeros", Mode::swap, Format::text, &golden_swap, "Hex", 0, 1, "zeros", false},
@@ -203,8 +205,8 @@ TEST_P(ChangedDigitWrite, IsReadBackAndWrittenAgainOrStops) {
         EXPECT_TRUE(holds(row, work.path(), "Dec", expected.dec)) << "decimal file differs";
         EXPECT_TRUE(holds(row, work.path(), "Hex", expected.hex)) << "hexadecimal file differs";
         EXPECT_EQ(validation.size(), 1u) << run.shown;
-        // A split stream whose files each look right is named by its folder.
-        if (row.format != Format::split && said != std::string::npos) {
+        // The file is named, in a split stream too, where the folder once was.
+        if (said != std::string::npos) {
             EXPECT_EQ(run.shown.find(changed_file + "\n", said), said + std::string(rewritten).size()) << run.shown;
         }
         return;
@@ -241,6 +243,48 @@ TEST_P(ChangedDigitWrite, IsReadBackAndWrittenAgainOrStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DigitFiles, ChangedDigitWrite, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.label; });
+
+// One write into each of the two files of a split stream changed: each file
+// is said with its name, both are written again, and the run ends with
+// MPFR's digits, in RAM and in swap mode. (One message named the stream's
+// folder alone.)
+class TwoChangedFilesOfOneStream : public ::testing::TestWithParam<Row> {};
+
+TEST_P(TwoChangedFilesOfOneStream, AreEachSaidAndWrittenAgain) {
+    const Row& row = GetParam();
+    const std::uint64_t dec = row.constant->digits;
+    kalvex_test::OracleTextsMeanwhile oracle(row.constant->oracle, 0, dec, hex_digits_for(dec));
+    ScratchDirectory work;
+    const fs::path report = work.path() / "swap" / "changed write";
+    const ProgramRun run = run_changed(row, work.path(),
+                                       {{"KALVEX_CHANGED_WRITE", std::to_string(row.write)},
+                                        {"KALVEX_CHANGED_WRITE_EACH", "1"},
+                                        {"KALVEX_CHANGED_WRITE_STEM", stem(*row.constant, row.radix) + " - "},
+                                        {"KALVEX_CHANGED_WRITE_KIND", row.kind},
+                                        {"KALVEX_CHANGED_WRITE_REPORT", report.string()}});
+    EXPECT_EQ(run.exit_status, 0) << run.shown;
+    const std::string changed = read_file(report);
+    std::size_t said = 0;
+    for (const std::uint64_t id : {0u, 1u}) {
+        const std::string name = file_name(row, row.radix, id);
+        ASSERT_NE(changed.find(fs::path(name).filename().string() + ".unfinished"), std::string::npos) << changed;
+        said = run.shown.find(rewritten + name + "\n", said);
+        EXPECT_NE(said, std::string::npos) << name << "\n" << run.shown;
+    }
+    EXPECT_EQ(kalvex_test::count_of(run.shown, rewritten), 2u) << run.shown;
+    const kalvex_test::OracleTexts expected = oracle.texts();
+    EXPECT_TRUE(holds(row, work.path(), "Dec", expected.dec)) << "decimal file differs";
+    EXPECT_TRUE(holds(row, work.path(), "Hex", expected.hex)) << "hexadecimal file differs";
+}
+
+// Write 2 into each file is its first of digits, after the header.
+const Row two_file_rows[] = {
+    {"RamHex", Mode::ram, Format::split, &golden, "Hex", 0, 2, "bit", false},
+    {"SwapDec", Mode::swap, Format::split, &golden, "Dec", 0, 2, "bit", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(DigitFiles, TwoChangedFilesOfOneStream, ::testing::ValuesIn(two_file_rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.label; });
 
 // Every write into a digit file of a swap-mode run changed: the run stops,

@@ -8,6 +8,9 @@
 // The program's own buffer is left as it was.
 //   KALVEX_CHANGED_WRITE=n          the n-th write (from 1) that counts is changed
 //   KALVEX_CHANGED_WRITE_EVERY=1    and every counted write after it
+//   KALVEX_CHANGED_WRITE_EACH=1     the writes are counted for each file on its
+//                                   own (by its path), so the n-th write into
+//                                   every file that counts is changed
 //   KALVEX_CHANGED_WRITE_KIND=k     "bit", "zeros", "short", "lost" or "full"; without
 //                                   it, 28 bytes inverted
 //   KALVEX_CHANGED_WRITE_FOLDER=f   only writes into member files in folder f count
@@ -29,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -62,10 +67,18 @@ bool counts(const std::string& path) {
 }
 
 std::atomic<long> counted{0};
+std::mutex counted_by_file_lock;
+std::map<std::string, long> counted_by_file;
 
-// Whether this counted write is changed.
-bool chosen_now(long chosen) {
-    const long count = ++counted;
+// Whether this counted write into the file at path is changed.
+bool chosen_now(long chosen, const std::string& path) {
+    long count = 0;
+    if (std::getenv("KALVEX_CHANGED_WRITE_EACH") != nullptr) {
+        const std::lock_guard<std::mutex> hold(counted_by_file_lock);
+        count = ++counted_by_file[path];
+    } else {
+        count = ++counted;
+    }
     return std::getenv("KALVEX_CHANGED_WRITE_EVERY") != nullptr ? count >= chosen : count == chosen;
 }
 
@@ -116,7 +129,7 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset
     const long chosen = chosen_write();
     if (chosen <= 0 || bytes < 3 * changed_bytes) return real(fd, buffer, bytes, offset);
     const std::string path = path_of(fd);
-    if (!counts(path) || !chosen_now(chosen)) return real(fd, buffer, bytes, offset);
+    if (!counts(path) || !chosen_now(chosen, path)) return real(fd, buffer, bytes, offset);
     report(path, bytes, offset);
     if (fails()) {
         errno = ENOSPC;
@@ -146,7 +159,7 @@ extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, FILE* st
     const std::size_t bytes = size * count;
     if (chosen <= 0 || size == 0 || bytes < 3 * changed_bytes) return real(buffer, size, count, stream);
     const std::string path = path_of(fileno(stream));
-    if (!counts(path) || !chosen_now(chosen)) return real(buffer, size, count, stream);
+    if (!counts(path) || !chosen_now(chosen, path)) return real(buffer, size, count, stream);
     report(path, bytes, ftello(stream));
     if (fails()) {
         errno = ENOSPC;
