@@ -278,6 +278,12 @@ std::wstring kmb_STR_utf8_to_w(const std::string& text) { return from_utf8(text,
 
 namespace {
 
+// Stands where mbrtowc gives no character for the bytes it takes: the C
+// library takes the bytes that end a text of a set with a shift state (in
+// ISO-2022-JP the switch back to ASCII that ends every name) without giving
+// one. No character of any set is negative.
+constexpr wchar_t no_character = static_cast<wchar_t>(-1);
+
 // Reads a text in the user's character set. A byte that starts no character
 // becomes `stand_in(byte)`; a character cut short by the end of the text either
 // ends the walk there (`cut_ends_text`) or is read byte by byte like any other
@@ -287,7 +293,7 @@ std::wstring from_users_set(const std::string& text, wchar_t (*stand_in)(unsigne
     std::mbstate_t state{};
     std::size_t i = 0;
     while (i < text.size()) {
-        wchar_t character = 0;
+        wchar_t character = no_character;
         const std::size_t used = std::mbrtowc(&character, text.data() + i, text.size() - i, &state);
         const bool cut = used == static_cast<std::size_t>(-2);
         if (cut || used == static_cast<std::size_t>(-1)) {
@@ -297,7 +303,7 @@ std::wstring from_users_set(const std::string& text, wchar_t (*stand_in)(unsigne
             i++;
             continue;
         }
-        wide += character;
+        if (character != no_character) wide += character;
         i += used == 0 ? 1 : used;
     }
     return wide;

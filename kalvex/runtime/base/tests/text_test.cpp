@@ -11,6 +11,7 @@
 
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/locales.h"
 
 namespace {
 
@@ -338,6 +339,45 @@ TEST(PathsInTheUsersCharacterSet, MarkOrKeepBytesThatAreNoLetterOfAMultibyteSet)
             return codes(kmb_STR_path_to_w(row.bytes)) + "|" + codes(kmb_STR_name_to_w(row.bytes));
         });
         EXPECT_EQ(run.result, codes(row.path) + "|" + codes(row.kept_name)) << run.output;
+    }
+}
+
+// A user whose character set keeps a shift state (ISO-2022-JP: "ESC $ B"
+// switches to the two-byte letters of JIS X 0208, "ESC ( B" back to ASCII):
+// a name read from the file system is its letters, the switches none of
+// them, and given back it is the same bytes. Bytes worked out from the JIS X
+// 0208 table: U+30C7 is 0x2547 ("%G"), U+30FC 0x213C ("!<"), U+30BF 0x253F
+// ("%?"). (The switch back that ends a name was once read as a character 0.)
+TEST(NamesFromTheFileSystem, AreTheirLettersInASetWithAShiftState) {
+    kalvex_test::ScratchDirectory locales;
+    const std::string not_built = kalvex_test::build_iso_2022_jp_locale(locales.path());
+    ASSERT_EQ(not_built, "") << "the test needs a locale of a set with a shift state";
+    const auto codes = [](const std::wstring& text) {
+        std::string listed;
+        for (wchar_t character : text) listed += std::to_string(static_cast<std::uint32_t>(character)) + " ";
+        return listed;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::wstring letters;
+    } rows[] = {
+        {"ends_in_letters", "/data/\x1B$B%G!<%?\x1B(B", L"/data/\u30C7\u30FC\u30BF"},
+        {"ascii_between_letters", "\x1B$B%G\x1B(Ba\x1B$B!<\x1B(B", L"\u30C7a\u30FC"},
+        {"ascii_only", "swap", L"swap"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto run = run_in_child("", [&] {
+            setenv("LOCPATH", locales.path().c_str(), 1);
+            if (std::setlocale(LC_CTYPE, "ja_JP.ISO-2022-JP") == nullptr) return std::string("no locale");
+            const std::wstring kept = kmb_STR_name_to_w(row.bytes);
+            char* narrow = kmb_STR_w_to_a_heap(nullptr, kept.c_str());
+            const std::string back = narrow;
+            kmb_ALC_free_if(narrow);
+            return codes(kmb_STR_path_to_w(row.bytes)) + "|" + codes(kept) + "|" + back;
+        });
+        EXPECT_EQ(run.result, codes(row.letters) + "|" + codes(row.letters) + "|" + row.bytes) << run.output;
     }
 }
 
