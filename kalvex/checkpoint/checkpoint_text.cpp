@@ -1,10 +1,9 @@
 #include "kalvex/checkpoint/checkpoint_text.h"
 
 #include <bit>
-#include <climits>
 #include <cstdint>
-#include <cwchar>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,19 +177,8 @@ std::vector<std::string> names_written_as_letters(const std::wstring& text, cons
     }
     if (fits_latin1 && latin1 != as_read) names.push_back(latin1);
     if (!kmb_STR_names_in_utf8()) {
-        std::string users;
-        std::mbstate_t state{};
-        char out[MB_LEN_MAX];
-        bool fits = true;
-        for (wchar_t character : text) {
-            const std::size_t length = std::wcrtomb(out, character, &state);
-            if (length == static_cast<std::size_t>(-1)) {
-                fits = false;
-                break;
-            }
-            users.append(out, length);
-        }
-        if (fits && users != as_read && (names.empty() || users != names.front())) names.push_back(users);
+        const std::optional<std::string> users = kmb_STR_w_to_user_bytes(text, kmb_STR_unheld::give_up);
+        if (users && *users != as_read && (names.empty() || *users != names.front())) names.push_back(*users);
     }
     return names;
 }

@@ -4,8 +4,11 @@
 // names for setlocale.
 #pragma once
 
+#include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "kalvex/testing/child_process.h"
@@ -40,6 +43,25 @@ inline std::string build_iso_2022_jp_locale(const std::filesystem::path& folder)
                                euc_jp.string() + "' >'" + map.string() + "'";
     if (std::system(rename.c_str()) != 0) return "no EUC-JP map in /usr/share/i18n/charmaps to build it from";
     return build_locale(folder, "ja_JP", map.string(), "ja_JP.ISO-2022-JP");
+}
+
+// The numbers of the characters of a wide text, so that a comparison under
+// a locale shows which character differs.
+inline std::string character_codes(const std::wstring& text) {
+    std::string listed;
+    for (wchar_t character : text) listed += std::to_string(static_cast<std::uint32_t>(character)) + " ";
+    return listed;
+}
+
+// The body in a child of its own under the locale `name` built in the
+// folder; "no locale" where setlocale refuses it.
+inline ChildRun run_in_locale(const std::filesystem::path& folder, const char* name,
+                              const std::function<std::string()>& body) {
+    return run_in_child("", [&] {
+        setenv("LOCPATH", folder.c_str(), 1);
+        if (std::setlocale(LC_CTYPE, name) == nullptr) return std::string("no locale");
+        return body();
+    });
 }
 
 }  // namespace kalvex_test

@@ -138,84 +138,63 @@ bool kmb_STR_names_in_utf8() {
 
 namespace {
 
-char* heap_copy(kmb_Heap* heap, const std::string& bytes) {
+constexpr std::size_t no_form = static_cast<std::size_t>(-1);
+
+// One character in the set from the shift state the bytes before it left;
+// the state stays as it was where the set has no form for it.
+bool put_in_users_set(std::string& bytes, wchar_t character, std::mbstate_t& state) {
+    char out[MB_LEN_MAX];
+    std::mbstate_t attempt = state;
+    const std::size_t length = std::wcrtomb(out, character, &attempt);
+    if (length == no_form) return false;
+    state = attempt;
+    bytes.append(out, length);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> kmb_STR_w_to_user_bytes(std::wstring_view text, kmb_STR_unheld unheld) {
+    const bool utf8 = kmb_STR_names_in_utf8();
+    std::string bytes;
+    std::mbstate_t state{};
+    char out[4];
+    for (wchar_t character : text) {
+        const std::uint32_t code = code_of(character);
+        if (is_escape(code)) {
+            bytes += static_cast<char>(byte_of_escape(code));
+            continue;
+        }
+        if (utf8 && has_utf8_form(code)) {
+            bytes.append(out, static_cast<std::size_t>(put_utf8(out, code) - out));
+            continue;
+        }
+        if (!utf8 && put_in_users_set(bytes, character, state)) continue;
+        if (unheld == kmb_STR_unheld::give_up) return std::nullopt;
+        if (unheld == kmb_STR_unheld::stop) {
+            kmb_ERR_fatal(utf8 ? "A file path contains a character that cannot be converted to UTF-8."
+                               : "A file path contains a character that the current character set cannot hold.");
+        }
+        if (utf8 || !put_in_users_set(bytes, L'?', state)) bytes += '?';
+    }
+    if (!utf8) {
+        // Back to the initial shift state: the terminator's own byte is not kept.
+        char end[MB_LEN_MAX];
+        const std::size_t length = std::wcrtomb(end, L'\0', &state);
+        if (length != no_form && length > 1) bytes.append(end, length - 1);
+    }
+    return bytes;
+}
+
+char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text) {
+    const std::string bytes = *kmb_STR_w_to_user_bytes(text, kmb_STR_unheld::stop);
     auto* narrow = static_cast<char*>(kmb_ALC_alloc(heap, bytes.size() + 1, 1));
     std::memcpy(narrow, bytes.c_str(), bytes.size() + 1);
     return narrow;
 }
 
-char* to_user_set(kmb_Heap* heap, const wchar_t* text) {
-    std::string bytes;
-    std::mbstate_t state{};
-    char out[MB_LEN_MAX];
-    for (const wchar_t* p = text; *p != 0; p++) {
-        if (is_escape(code_of(*p))) {
-            bytes += static_cast<char>(byte_of_escape(code_of(*p)));
-            continue;
-        }
-        const std::size_t length = std::wcrtomb(out, *p, &state);
-        if (length == static_cast<std::size_t>(-1)) {
-            kmb_ERR_fatal("A file path contains a character that the current character set cannot hold.");
-        }
-        bytes.append(out, length);
-    }
-    // Back to the initial shift state: the terminator's own byte is not kept.
-    const std::size_t length = std::wcrtomb(out, L'\0', &state);
-    if (length != static_cast<std::size_t>(-1) && length > 1) bytes.append(out, length - 1);
-    return heap_copy(heap, bytes);
-}
-
-}  // namespace
-
-char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text) {
-    if (!kmb_STR_names_in_utf8()) return to_user_set(heap, text);
-    std::uint64_t bytes = 0;
-    for (const wchar_t* p = text; *p != 0; p++) {
-        std::uint32_t code = code_of(*p);
-        if (is_escape(code)) {
-            bytes++;
-        } else if (!has_utf8_form(code)) {
-            kmb_ERR_fatal("A file path contains a character that cannot be converted to UTF-8.");
-        } else {
-            bytes += utf8_length(code);
-        }
-    }
-    auto* narrow = static_cast<char*>(kmb_ALC_alloc(heap, bytes + 1, 1));
-    char* out = narrow;
-    for (const wchar_t* p = text; *p != 0; p++) {
-        if (is_escape(code_of(*p))) {
-            *out++ = static_cast<char>(byte_of_escape(code_of(*p)));
-        } else {
-            out = put_utf8(out, code_of(*p));
-        }
-    }
-    *out = 0;
-    return narrow;
-}
-
 std::string kmb_STR_w_to_shown(const std::wstring& text) {
-    const bool utf8 = kmb_STR_names_in_utf8();
-    std::string bytes;
-    std::mbstate_t state{};
-    char out[MB_LEN_MAX > 4 ? MB_LEN_MAX : 4];
-    for (wchar_t character : text) {
-        const std::uint32_t code = code_of(character);
-        if (is_escape(code)) {
-            bytes += static_cast<char>(byte_of_escape(code));
-        } else if (utf8) {
-            bytes.append(out, static_cast<std::size_t>(
-                                  put_utf8(out, has_utf8_form(code) ? code : static_cast<std::uint32_t>('?')) - out));
-        } else {
-            const std::size_t length = std::wcrtomb(out, character, &state);
-            if (length == static_cast<std::size_t>(-1)) {
-                state = std::mbstate_t{};
-                bytes += '?';
-            } else {
-                bytes.append(out, length);
-            }
-        }
-    }
-    return bytes;
+    return *kmb_STR_w_to_user_bytes(text, kmb_STR_unheld::mark);
 }
 
 namespace {

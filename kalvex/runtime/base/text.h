@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct kmb_Heap;
 
@@ -42,16 +44,34 @@ bool kmb_STR_names_in_utf8();
 inline constexpr wchar_t kmb_STR_byte_first = 0xDC80;
 inline constexpr wchar_t kmb_STR_byte_last = 0xDCFF;
 
+// What the walk into the user's character set does with a letter that set
+// cannot hold (in UTF-8 a surrogate other than a byte's, or a value above
+// 0x10FFFF).
+enum class kmb_STR_unheld {
+    stop,     // the fatal stop of a name for the file system
+    mark,     // a "?" in its place, for a name shown to the user
+    give_up,  // no bytes at all, for a caller with other forms to try
+};
+
+// The bytes of a wide text in the user's character set, as the file system
+// gets them: a byte kept as such (kmb_STR_byte_first) is that byte, every
+// other character its form in the set (UTF-8 where kmb_STR_names_in_utf8).
+// The bytes end in the set's initial shift state, so that a stateful set
+// (ISO-2022-JP) names the same file whatever follows, and a "?" in place of
+// a letter is written in the shift state the letters before it left. No
+// bytes (std::nullopt) only where the walk gives up.
+std::optional<std::string> kmb_STR_w_to_user_bytes(std::wstring_view text, kmb_STR_unheld unheld);
+
 // The narrow name handed to the C library for a wide path, zero-terminated,
 // from kmb_ALC_alloc (alignment 1) on the heap (null = C heap). A character that
 // has no form there (in UTF-8 a surrogate other than a byte's, or a value above
 // 0x10FFFF) is a fatal stop, because any lossy substitute could name another
-// file.
+// file (kmb_STR_w_to_user_bytes, kmb_STR_unheld::stop).
 char* kmb_STR_w_to_a_heap(kmb_Heap* heap, const wchar_t* text);
 
 // The bytes of a wide path as the file system gets them (kmb_STR_w_to_a_heap),
 // for showing it: a character that has no form in the user's character set
-// shows as "?" instead of stopping the program.
+// shows as "?" instead of stopping the program (kmb_STR_unheld::mark).
 std::string kmb_STR_w_to_shown(const std::wstring& text);
 
 // The wide path that names exactly these bytes when kmb_STR_w_to_a_heap hands

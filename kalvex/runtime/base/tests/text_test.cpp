@@ -352,11 +352,7 @@ TEST(NamesFromTheFileSystem, AreTheirLettersInASetWithAShiftState) {
     kalvex_test::ScratchDirectory locales;
     const std::string not_built = kalvex_test::build_iso_2022_jp_locale(locales.path());
     ASSERT_EQ(not_built, "") << "the test needs a locale of a set with a shift state";
-    const auto codes = [](const std::wstring& text) {
-        std::string listed;
-        for (wchar_t character : text) listed += std::to_string(static_cast<std::uint32_t>(character)) + " ";
-        return listed;
-    };
+    using kalvex_test::character_codes;
     const struct {
         const char* name;
         std::string bytes;
@@ -368,16 +364,50 @@ TEST(NamesFromTheFileSystem, AreTheirLettersInASetWithAShiftState) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto run = run_in_child("", [&] {
-            setenv("LOCPATH", locales.path().c_str(), 1);
-            if (std::setlocale(LC_CTYPE, "ja_JP.ISO-2022-JP") == nullptr) return std::string("no locale");
+        const auto run = kalvex_test::run_in_locale(locales.path(), "ja_JP.ISO-2022-JP", [&] {
             const std::wstring kept = kmb_STR_name_to_w(row.bytes);
             char* narrow = kmb_STR_w_to_a_heap(nullptr, kept.c_str());
             const std::string back = narrow;
             kmb_ALC_free_if(narrow);
-            return codes(kmb_STR_path_to_w(row.bytes)) + "|" + codes(kept) + "|" + back;
+            return character_codes(kmb_STR_path_to_w(row.bytes)) + "|" + character_codes(kept) + "|" + back;
         });
-        EXPECT_EQ(run.result, codes(row.letters) + "|" + codes(row.letters) + "|" + row.bytes) << run.output;
+        EXPECT_EQ(run.result, character_codes(row.letters) + "|" + character_codes(row.letters) + "|" + row.bytes)
+            << run.output;
+    }
+}
+
+// Under the same set, a name given to the file system, and a name shown, end
+// in ASCII whatever their last letter, so that a name's bytes are the same
+// wherever they end up, and the "?" for a letter the set lacks is written in
+// ASCII too. (A name shown once ended in the two-byte letters, and its "?"
+// stood among them.)
+TEST(PathsInTheUsersCharacterSet, EndInTheInitialShiftStateOfASetWithAShiftState) {
+    kalvex_test::ScratchDirectory locales;
+    const std::string not_built = kalvex_test::build_iso_2022_jp_locale(locales.path());
+    ASSERT_EQ(not_built, "") << "the test needs a locale of a set with a shift state";
+    const struct {
+        const char* name;
+        std::wstring text;
+        std::string shown;
+        bool names_a_file;  // every letter is one the set holds
+    } rows[] = {
+        {"ends_in_a_letter", L"/data/\u30C7\u30FC\u30BF", "/data/\x1B$B%G!<%?\x1B(B", true},
+        {"ascii_after_a_letter", L"\u30C7a", "\x1B$B%G\x1B(Ba", true},
+        {"unheld_after_a_letter", L"\u30C7\u20ACa", "\x1B$B%G\x1B(B?a", false},
+        {"letter_after_an_unheld_one", L"\u30C7\u20AC\u30C7", "\x1B$B%G\x1B(B?\x1B$B%G\x1B(B", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto run = kalvex_test::run_in_locale(locales.path(), "ja_JP.ISO-2022-JP", [&] {
+            std::string result = kmb_STR_w_to_shown(row.text);
+            if (row.names_a_file) {
+                char* narrow = kmb_STR_w_to_a_heap(nullptr, row.text.c_str());
+                result += std::string("|") + narrow;
+                kmb_ALC_free_if(narrow);
+            }
+            return result;
+        });
+        EXPECT_EQ(run.result, row.names_a_file ? row.shown + "|" + row.shown : row.shown) << run.output;
     }
 }
 
