@@ -185,28 +185,28 @@ std::vector<std::string> names_written_as_letters(const std::wstring& text, cons
 
 }  // namespace
 
-std::size_t kxr_CPT_read_folder(const std::wstring& text, std::size_t position, std::wstring& path,
-                                bool (*found)(const std::string& folder), const char* what, const char* why) {
+kxr_CPT_Folder kxr_CPT_read_folder(const std::wstring& text, std::size_t position,
+                                   bool (*found)(const std::string& folder)) {
     std::wstring kept;
     const std::size_t next = kxr_CPT_read_text(text, position, kept);
     const std::string as_read = kmb_STR_portable_to_name(kept);
-    path = kmb_STR_name_to_w(as_read);
-    if (found(as_read)) return next;
+    if (found(as_read)) return {next, kmb_STR_name_to_w(as_read), false};
     for (const std::string& name : names_written_as_letters(kept, as_read)) {
-        if (!found(name)) continue;
-        path = kmb_STR_name_to_w(name);
-        kmb_CON_print("\nThe checkpoint names this ");
-        kmb_CON_print(what);
-        kmb_CON_print(" by the letters of its name, as the\n"
-                      "version that wrote it did, not by its bytes. The folder that the letters name\n"
-                      "in the character set they were written in ");
-        kmb_CON_print(why);
-        kmb_CON_print(" and is used:\n");
-        kmb_CON_print_name(path);
-        kmb_CON_print("\n");
-        break;
+        if (found(name)) return {next, kmb_STR_name_to_w(name), true};
     }
-    return next;
+    return {next, kmb_STR_name_to_w(as_read), false};
+}
+
+void kxr_CPT_print_found_by_letters(const kxr_CPT_Folder& folder, const char* what, const char* why) {
+    kmb_CON_print("\nThe checkpoint names this ");
+    kmb_CON_print(what);
+    kmb_CON_print(" by the letters of its name, as the\n"
+                  "version that wrote it did, not by its bytes. The folder that the letters name\n"
+                  "in the character set they were written in ");
+    kmb_CON_print(why);
+    kmb_CON_print(" and is used:\n");
+    kmb_CON_print_name(folder.path);
+    kmb_CON_print("\n");
 }
 
 std::size_t kxr_CPT_read_text(const std::wstring& text, std::size_t position, std::wstring& value) {

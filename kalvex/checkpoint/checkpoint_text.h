@@ -48,15 +48,25 @@ std::size_t kxr_CPT_read_text(const std::wstring& text, std::size_t position, st
 // under the settings of the resume.
 void kxr_CPT_write_name(std::wstring& out, const wchar_t* key, const std::wstring& path);
 std::size_t kxr_CPT_read_name(const std::wstring& text, std::size_t position, std::wstring& path);
+// A folder's name read from the checkpoint: the position after its line,
+// the wide path of the folder, and whether the letters of the name found it
+// rather than its bytes.
+struct kxr_CPT_Folder {
+    std::size_t next;
+    std::wstring path;
+    bool by_letters;
+};
 // A folder's name as kxr_CPT_read_name reads it where found (given the bytes
 // of a folder) takes that folder. Else, for a text that the version before
 // names were kept as bytes wrote (the letters of the name, no byte kept as
 // such), the first of the letters' byte forms that found takes: each letter
-// as its Latin-1 byte, then the letters in the user's character set; taking
-// one is said on the console, naming what (e.g. "swap path") and why found
-// took it. Where none does, the name as read, for the caller's refusal.
-std::size_t kxr_CPT_read_folder(const std::wstring& text, std::size_t position, std::wstring& path,
-                                bool (*found)(const std::string& folder), const char* what, const char* why);
+// as its Latin-1 byte, then the letters in the user's character set. Where
+// none does, the name as read, for the caller's refusal.
+kxr_CPT_Folder kxr_CPT_read_folder(const std::wstring& text, std::size_t position,
+                                   bool (*found)(const std::string& folder));
+// What a resume says of a folder found by its letters, naming what it is
+// (e.g. "swap path") and why found took it.
+void kxr_CPT_print_found_by_letters(const kxr_CPT_Folder& folder, const char* what, const char* why);
 // As kxr_CPT_read_int, then refuses values outside [low, high] with the
 // checkpoint's corruption stop: a count or size taken from the file must not
 // drive an allocation or a file size beyond what a computation can have.

@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
@@ -87,7 +88,10 @@ bool holds_saved_numbers(const std::string& folder) {
 // where that holds no marker, one of its letter forms that holds one
 // (kxr_CPT_read_folder).
 std::size_t read_folder(const std::wstring& text, std::size_t position, std::wstring& dir) {
-    return kxr_CPT_read_folder(text, position, dir, marker_in, "swap path", "holds the path's marker");
+    kxr_CPT_Folder folder = kxr_CPT_read_folder(text, position, marker_in);
+    if (folder.by_letters) kxr_CPT_print_found_by_letters(folder, "swap path", "holds the path's marker");
+    dir = std::move(folder.path);
+    return folder.next;
 }
 
 // The ways back when the marker is gone: the folder not mounted, or only the

@@ -31,12 +31,11 @@ TEST(CheckpointFolderNames, WrittenAsLettersFindTheirFolderInASetWithAShiftState
     ASSERT_EQ(not_built, "") << "the test needs a locale of a set with a shift state";
     const std::wstring letters = L"\u30C7\u30FC\u30BF";
     const auto run = kalvex_test::run_in_locale(locales.path(), "ja_JP.ISO-2022-JP", [&] {
-        std::wstring path;
-        const std::size_t next = kxr_CPT_read_folder(L"Path\t" + letters + L"\r\nnext", 0, path, is_the_folder,
-                                                     "swap path", "holds the path's marker");
-        return character_codes(path) + "| after the line at " + std::to_string(next);
+        const kxr_CPT_Folder folder = kxr_CPT_read_folder(L"Path\t" + letters + L"\r\nnext", 0, is_the_folder);
+        return character_codes(folder.path) + "| after the line at " + std::to_string(folder.next) +
+               (folder.by_letters ? " by its letters" : "");
     });
-    EXPECT_EQ(run.result, character_codes(letters) + "| after the line at 10") << run.output;
+    EXPECT_EQ(run.result, character_codes(letters) + "| after the line at 10 by its letters") << run.output;
 }
 
 }  // namespace

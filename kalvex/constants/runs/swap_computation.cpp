@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
@@ -85,7 +86,10 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     dec = static_cast<km_u64>(value);
     at = kxr_CPT_read_int_in(text, at, 0, largest, value);
     hex = static_cast<km_u64>(value);
-    at = kxr_CPT_read_folder(text, at, path, output_folder_exists, "output folder", "exists");
+    kxr_CPT_Folder output = kxr_CPT_read_folder(text, at, output_folder_exists);
+    if (output.by_letters) kxr_CPT_print_found_by_letters(output, "output folder", "exists");
+    path = std::move(output.path);
+    at = output.next;
     at = kxr_CPT_read_int_in(text, at, -1, largest, digits_per_file);
     at = kxr_CPT_read_int_in(text, at, 1, static_cast<std::int64_t>(kxr_largest_thread_count), value);
     tds = static_cast<km_u64>(value);
