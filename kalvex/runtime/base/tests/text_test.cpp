@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +13,7 @@
 
 namespace {
 
+using kalvex_test::character_codes;
 using kalvex_test::count_of;
 using kalvex_test::run_in_child;
 using kalvex_test::strip_colours;
@@ -221,15 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Table, UnencodablePaths,
 // the system's sources into a scratch folder (skipped where it cannot be).
 TEST(PathsInTheUsersCharacterSet, TravelInLatin1ForALatin1User) {
     kalvex_test::ScratchDirectory locales;
-    const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales.path() / "en_US.ISO-8859-1").string() +
-                              "' >'" + (locales.path() / "localedef.log").string() + "' 2>&1";
-    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no Latin-1 locale can be built here";
+    if (!kalvex_test::build_locale(locales.path(), "en_US", "ISO-8859-1", "en_US.ISO-8859-1").empty()) {
+        GTEST_SKIP() << "no Latin-1 locale can be built here";
+    }
     const auto in_latin1 = [&](const std::function<std::string()>& body) {
-        return run_in_child("", [&] {
-            setenv("LOCPATH", locales.path().c_str(), 1);
-            if (std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") == nullptr) return std::string("no locale");
-            return body();
-        });
+        return kalvex_test::run_in_locale(locales.path(), "en_US.ISO-8859-1", body);
     };
     const auto round_trip = in_latin1([] {
         char* narrow = kmb_STR_w_to_a_heap(nullptr, L"/data/caf\u00E9 \u00FF");
@@ -270,9 +265,7 @@ TEST(ShownNames, AreTheBytesTheFileSystemGets) {
 // stands for itself, so the file system is given back exactly those bytes.
 TEST(NamesKeptByTheirBytes, NameTheSameBytesInEveryCharacterSet) {
     kalvex_test::ScratchDirectory locales;
-    const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales.path() / "en_US.ISO-8859-1").string() +
-                              "' >'" + (locales.path() / "localedef.log").string() + "' 2>&1";
-    const bool latin1 = std::system(build.c_str()) == 0;
+    const bool latin1 = kalvex_test::build_locale(locales.path(), "en_US", "ISO-8859-1", "en_US.ISO-8859-1").empty();
     const std::string names[] = {
         "swap\xC3\xA9",                        // UTF-8
         "caf\xE9",                             // Latin-1
@@ -285,9 +278,7 @@ TEST(NamesKeptByTheirBytes, NameTheSameBytesInEveryCharacterSet) {
         if (!latin1 && std::strcmp(setting, "en_US.ISO-8859-1") == 0) continue;
         for (const std::string& name : names) {
             SCOPED_TRACE(std::string(setting) + ": " + name);
-            const auto run = run_in_child("", [&] {
-                setenv("LOCPATH", locales.path().c_str(), 1);
-                if (std::setlocale(LC_CTYPE, setting) == nullptr) return std::string("no locale");
+            const auto run = kalvex_test::run_in_locale(locales.path(), setting, [&] {
                 char* narrow = kmb_STR_w_to_a_heap(nullptr, kmb_STR_name_to_w(name).c_str());
                 std::string bytes = narrow;
                 kmb_ALC_free_if(narrow);
@@ -308,14 +299,9 @@ TEST(NamesKeptByTheirBytes, NameTheSameBytesInEveryCharacterSet) {
 // built for the test into a scratch folder (skipped where it cannot be).
 TEST(PathsInTheUsersCharacterSet, MarkOrKeepBytesThatAreNoLetterOfAMultibyteSet) {
     kalvex_test::ScratchDirectory locales;
-    const std::string build = "localedef -i ja_JP -f EUC-JP '" + (locales.path() / "ja_JP.EUC-JP").string() + "' >'" +
-                              (locales.path() / "localedef.log").string() + "' 2>&1";
-    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no EUC-JP locale can be built here";
-    const auto codes = [](const std::wstring& text) {
-        std::string listed;
-        for (wchar_t character : text) listed += std::to_string(static_cast<std::uint32_t>(character)) + " ";
-        return listed;
-    };
+    if (!kalvex_test::build_locale(locales.path(), "ja_JP", "EUC-JP", "ja_JP.EUC-JP").empty()) {
+        GTEST_SKIP() << "no EUC-JP locale can be built here";
+    }
     const auto byte = [](unsigned char value) { return static_cast<wchar_t>(0xDC00 + value); };
     const wchar_t mark = static_cast<wchar_t>(0xFFFD);
     const struct {
@@ -333,12 +319,10 @@ TEST(PathsInTheUsersCharacterSet, MarkOrKeepBytesThatAreNoLetterOfAMultibyteSet)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto run = run_in_child("", [&] {
-            setenv("LOCPATH", locales.path().c_str(), 1);
-            if (std::setlocale(LC_CTYPE, "ja_JP.EUC-JP") == nullptr) return std::string("no locale");
-            return codes(kmb_STR_path_to_w(row.bytes)) + "|" + codes(kmb_STR_name_to_w(row.bytes));
+        const auto run = kalvex_test::run_in_locale(locales.path(), "ja_JP.EUC-JP", [&] {
+            return character_codes(kmb_STR_path_to_w(row.bytes)) + "|" + character_codes(kmb_STR_name_to_w(row.bytes));
         });
-        EXPECT_EQ(run.result, codes(row.path) + "|" + codes(row.kept_name)) << run.output;
+        EXPECT_EQ(run.result, character_codes(row.path) + "|" + character_codes(row.kept_name)) << run.output;
     }
 }
 
@@ -352,7 +336,6 @@ TEST(NamesFromTheFileSystem, AreTheirLettersInASetWithAShiftState) {
     kalvex_test::ScratchDirectory locales;
     const std::string not_built = kalvex_test::build_iso_2022_jp_locale(locales.path());
     ASSERT_EQ(not_built, "") << "the test needs a locale of a set with a shift state";
-    using kalvex_test::character_codes;
     const struct {
         const char* name;
         std::string bytes;

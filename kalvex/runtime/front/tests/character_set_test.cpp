@@ -18,6 +18,7 @@
 
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/locales.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace {
@@ -138,9 +139,9 @@ protected:
     void SetUp() override {
         const fs::path locales = directory_.path() / "locales";
         fs::create_directory(locales);
-        const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1").string() +
-                                  "' >'" + (locales / "localedef.log").string() + "' 2>&1";
-        if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no Latin-1 locale can be built here";
+        if (!kalvex_test::build_locale(locales, "en_US", "ISO-8859-1", "en_US.ISO-8859-1").empty()) {
+            GTEST_SKIP() << "no Latin-1 locale can be built here";
+        }
         path_ = std::make_unique<EnvironmentVariable>("LOCPATH", locales.c_str());
     }
     EnvironmentVariable latin1_{"LANG", "en_US.ISO-8859-1"};
