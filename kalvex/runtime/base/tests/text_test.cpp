@@ -327,15 +327,34 @@ TEST(PathsInTheUsersCharacterSet, MarkOrKeepBytesThatAreNoLetterOfAMultibyteSet)
 }
 
 // A user whose character set keeps a shift state (ISO-2022-JP: "ESC $ B"
-// switches to the two-byte letters of JIS X 0208, "ESC ( B" back to ASCII):
-// a name read from the file system is its letters, the switches none of
-// them, and given back it is the same bytes. Bytes worked out from the JIS X
-// 0208 table: U+30C7 is 0x2547 ("%G"), U+30FC 0x213C ("!<"), U+30BF 0x253F
-// ("%?"). (The switch back that ends a name was once read as a character 0.)
-TEST(NamesFromTheFileSystem, AreTheirLettersInASetWithAShiftState) {
-    kalvex_test::ScratchDirectory locales;
-    const std::string not_built = kalvex_test::build_iso_2022_jp_locale(locales.path());
-    ASSERT_EQ(not_built, "") << "the test needs a locale of a set with a shift state";
+// switches to the two-byte letters of JIS X 0208, "ESC ( B" back to ASCII).
+// Bytes worked out from the JIS X 0208 table: U+30C7 is 0x2547 ("%G"),
+// U+30FC 0x213C ("!<"), U+30BF 0x253F ("%?").
+class SetWithAShiftState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(kalvex_test::build_iso_2022_jp_locale(locales_.path()), "")
+            << "the test needs a locale of a set with a shift state";
+    }
+    kalvex_test::ChildRun run(const std::function<std::string()>& body) const {
+        return kalvex_test::run_in_locale(locales_.path(), "ja_JP.ISO-2022-JP", body);
+    }
+    // The bytes a wide path goes to the file system as.
+    static std::string file_system_bytes(const std::wstring& path) {
+        char* narrow = kmb_STR_w_to_a_heap(nullptr, path.c_str());
+        const std::string bytes = narrow;
+        kmb_ALC_free_if(narrow);
+        return bytes;
+    }
+
+private:
+    kalvex_test::ScratchDirectory locales_;
+};
+
+// A name read from the file system is its letters, the switches none of
+// them, and given back it is the same bytes. (The switch back that ends a
+// name was once read as a character 0.)
+TEST_F(SetWithAShiftState, NamesFromTheFileSystemAreTheirLetters) {
     const struct {
         const char* name;
         std::string bytes;
@@ -347,27 +366,22 @@ TEST(NamesFromTheFileSystem, AreTheirLettersInASetWithAShiftState) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto run = kalvex_test::run_in_locale(locales.path(), "ja_JP.ISO-2022-JP", [&] {
+        const auto run = this->run([&] {
             const std::wstring kept = kmb_STR_name_to_w(row.bytes);
-            char* narrow = kmb_STR_w_to_a_heap(nullptr, kept.c_str());
-            const std::string back = narrow;
-            kmb_ALC_free_if(narrow);
-            return character_codes(kmb_STR_path_to_w(row.bytes)) + "|" + character_codes(kept) + "|" + back;
+            return character_codes(kmb_STR_path_to_w(row.bytes)) + "|" + character_codes(kept) + "|" +
+                   file_system_bytes(kept);
         });
         EXPECT_EQ(run.result, character_codes(row.letters) + "|" + character_codes(row.letters) + "|" + row.bytes)
             << run.output;
     }
 }
 
-// Under the same set, a name given to the file system, and a name shown, end
-// in ASCII whatever their last letter, so that a name's bytes are the same
-// wherever they end up, and the "?" for a letter the set lacks is written in
-// ASCII too. (A name shown once ended in the two-byte letters, and its "?"
-// stood among them.)
-TEST(PathsInTheUsersCharacterSet, EndInTheInitialShiftStateOfASetWithAShiftState) {
-    kalvex_test::ScratchDirectory locales;
-    const std::string not_built = kalvex_test::build_iso_2022_jp_locale(locales.path());
-    ASSERT_EQ(not_built, "") << "the test needs a locale of a set with a shift state";
+// A name given to the file system, and a name shown, end in ASCII whatever
+// their last letter, so that a name's bytes are the same wherever they end
+// up, and the "?" for a letter the set lacks is written in ASCII too. (A
+// name shown once ended in the two-byte letters, and its "?" stood among
+// them.)
+TEST_F(SetWithAShiftState, PathsAndShownNamesEndInTheInitialShiftState) {
     const struct {
         const char* name;
         std::wstring text;
@@ -381,14 +395,9 @@ TEST(PathsInTheUsersCharacterSet, EndInTheInitialShiftStateOfASetWithAShiftState
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto run = kalvex_test::run_in_locale(locales.path(), "ja_JP.ISO-2022-JP", [&] {
-            std::string result = kmb_STR_w_to_shown(row.text);
-            if (row.names_a_file) {
-                char* narrow = kmb_STR_w_to_a_heap(nullptr, row.text.c_str());
-                result += std::string("|") + narrow;
-                kmb_ALC_free_if(narrow);
-            }
-            return result;
+        const auto run = this->run([&] {
+            const std::string shown = kmb_STR_w_to_shown(row.text);
+            return row.names_a_file ? shown + "|" + file_system_bytes(row.text) : shown;
         });
         EXPECT_EQ(run.result, row.names_a_file ? row.shown + "|" + row.shown : row.shown) << run.output;
     }
