@@ -6,6 +6,8 @@
 #include "core/storage_registration.h"
 #include "interface/qorl_mod/operation_return.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace {
 
 Common::list<SCSIStatus::StatusMapping> seededStatusMappings()
@@ -193,27 +195,27 @@ namespace Operations {
 bool publishCommandStatus(const SCSIStatus& command, Core::OperationReturn& result)
 {
     if (command.lowLevelStatus() != 0) {
-        publishSigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS,
+        publishSigned(result, QorlReturn::ATTR_NAME_LOW_LEVEL_STATUS,
                       command.lowLevelStatus());
     } else {
-        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+        publishUnsigned(result, QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
                         command.commandStatus());
-        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_STATUS, command.scsiStatus());
-        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY, command.senseKey());
-        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC, command.additionalSenseCode());
-        publishUnsigned(result, Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
+        publishUnsigned(result, QorlReturn::ATTR_NAME_SCSI_STATUS, command.scsiStatus());
+        publishUnsigned(result, QorlReturn::ATTR_NAME_SCSI_SENSE_KEY, command.senseKey());
+        publishUnsigned(result, QorlReturn::ATTR_NAME_SCSI_ASC, command.additionalSenseCode());
+        publishUnsigned(result, QorlReturn::ATTR_NAME_SCSI_ASCQ,
                         command.additionalSenseCodeQualifier());
     }
-    Common::string status = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
+    Common::string status = QorlReturn::ATTR_VALUE_STATUS_FAILURE;
     if (SCSIStatus::hasStatusMapping(command))
         status = SCSIStatus::statusValue(command);
     // The command itself said it failed; a mapping to success here only means
     // its statuses were never filled in, which is no proof of success.
-    if (status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS)
-        status = Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
+    if (status == QorlReturn::ATTR_VALUE_STATUS_SUCCESS)
+        status = QorlReturn::ATTR_VALUE_STATUS_FAILURE;
     result.publishAttribute(
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
-    return status == Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+        Core::AttributePair(QorlReturn::ATTR_NAME_STATUS, Core::AttributeValue(status)));
+    return status == QorlReturn::ATTR_VALUE_STATUS_SUCCESS;
 }
 
 }  // namespace Operations
@@ -224,12 +226,12 @@ void setArgumentStatus(const char* status, const char* argumentName, Core::Opera
 {
     Core::AttributePublisher::publishAttribute(
         result,
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        Core::AttributePair(QorlReturn::ATTR_NAME_STATUS,
                             Core::AttributeValue(Common::string(status))),
         false);
     Core::AttributePublisher::publishAttribute(
         result,
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME,
+        Core::AttributePair(QorlReturn::ATTR_NAME_ARGUMENT_NAME,
                             Core::AttributeValue(Common::string(argumentName))),
         false);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlEvent = Interface::QORLMod::Event;
 
 namespace Common {
 
@@ -217,10 +218,10 @@ void EventDelta::publishDeviceDelta(const Common::shared_ptr<Core::EventSubscrib
 {
     const Core::AttributeValue nothing((Common::string()));
     if (!before)
-        publishEvent(subscriber, after, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE,
+        publishEvent(subscriber, after, QorlEvent::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE,
                      Common::string(), nothing, nothing);
     else if (!after)
-        publishEvent(subscriber, before, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE,
+        publishEvent(subscriber, before, QorlEvent::ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE,
                      Common::string(), nothing, nothing);
 }
 
@@ -239,18 +240,18 @@ void EventDelta::publishAttributeDelta(const Common::shared_ptr<Core::EventSubsc
          ++entry) {
         Core::AttributeMap::iterator counterpart = remaining.find(entry->first);
         if (counterpart == remaining.end()) {
-            publishEvent(subscriber, before, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
+            publishEvent(subscriber, before, QorlEvent::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
                          entry->first, entry->second, nothing);
             continue;
         }
         if (!sameValue(entry->second, counterpart->second))
-            publishEvent(subscriber, before, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
+            publishEvent(subscriber, before, QorlEvent::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
                          entry->first, entry->second, counterpart->second);
         remaining.erase(entry->first);
     }
 
     for (Core::AttributeMap::const_iterator entry = remaining.begin(); entry != remaining.end(); ++entry)
-        publishEvent(subscriber, after, Interface::QORLMod::Event::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
+        publishEvent(subscriber, after, QorlEvent::ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE,
                      entry->first, nothing, entry->second);
 }
 
@@ -266,16 +267,16 @@ void EventDelta::publishEvent(const Common::shared_ptr<Core::EventSubscriber>& s
             publishAttribute(event, Core::AttributePair(entry->first, entry->second));
 
     publishAttribute(
-        event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_EVENT_TIME_STAMP, Common::time().toString()));
+        event, Core::AttributePair(QorlEvent::ATTR_NAME_EVENT_TIME_STAMP, Common::time().toString()));
     publishAttribute(event, Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                                                 device->getValueString(QorlDevice::ATTR_NAME_TYPE)));
-    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_EVENT_QUALIFIER, qualifier));
+    publishAttribute(event, Core::AttributePair(QorlEvent::ATTR_NAME_EVENT_QUALIFIER, qualifier));
     publishAttribute(event,
                      Core::AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID,
                                          device->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)));
-    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_ATTR_NAME, attributeName));
-    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_OLD_VALUE, oldValue));
-    publishAttribute(event, Core::AttributePair(Interface::QORLMod::Event::ATTR_NAME_NEW_VALUE, newValue));
+    publishAttribute(event, Core::AttributePair(QorlEvent::ATTR_NAME_ATTR_NAME, attributeName));
+    publishAttribute(event, Core::AttributePair(QorlEvent::ATTR_NAME_OLD_VALUE, oldValue));
+    publishAttribute(event, Core::AttributePair(QorlEvent::ATTR_NAME_NEW_VALUE, newValue));
 
     subscriber->publishEvent(event);
 }

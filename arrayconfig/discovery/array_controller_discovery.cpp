@@ -21,6 +21,7 @@
 #include "schema/array_controller.h"
 
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -159,9 +160,9 @@ Common::string DiscoverArrayController::localControllerName(BMICDevice& access, 
 
 void DiscoverArrayController::publishLocalAttributes(Core::Device& controller, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL);
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE,
+    publish(controller, StorageArrayController::ATTR_NAME_LOCATION,
+            StorageArrayController::ATTR_VALUE_LOCATION_LOCAL);
+    publish(controller, StorageArrayController::ATTR_NAME_BUS_TYPE,
             WriteAllowedControllerDiscovery::busTypeName(record.busType));
     HostDeviceLocation::publishControllerLocation(controller, record);
     HostDeviceLocation::publishSubsystemId(controller, boardId(record));
@@ -189,10 +190,10 @@ Core::OperationReturn DiscoverArrayController::readFirmwareVersion(Schema::Array
         return result;
     Common::string version = DeviceText::field(identify.payload()->sRAMFirmwareRev);
     const Common::string family = WriteAllowedControllerDiscovery::firmwareFamilyForControllerName(
-        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME));
+        controller.getValueString(StorageArrayController::ATTR_NAME_CONTROLLER_NAME));
     if (family == Discovery::ProductTable::DOTTED_REVISION_FAMILY)
         version = dottedRevision(version);
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION, version);
+    publish(controller, StorageArrayController::ATTR_NAME_FIRMWARE_VERSION, version);
     return result;
 }
 
@@ -229,10 +230,10 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root)
         adoptTransferSizes(access, controller);
         publishLocalAttributes(controller, record);
         const Common::string model = WriteAllowedControllerDiscovery::controllerNameForBoardId(
-            controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID));
+            controller.getValueString(StorageArrayController::ATTR_NAME_SUBSYSTEM_ID));
         if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-            publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, model);
-        if (!controller.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))
+            publish(controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME, model);
+        if (!controller.hasAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_NAME))
             continue;
         keepFirstFailure(result, readFirmwareVersion(controller));
         root.publishDevice(device);
@@ -254,7 +255,7 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& syst
     if (paths.empty()) {
         Core::OperationReturn unreachable(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         publish(unreachable, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH);
+                StorageArrayController::ATTR_VALUE_FAILURE_REASON_NO_CONTROLLER_PATH);
         return unreachable;
     }
     for (const Schema::StorageSystem::ControllerPath& path : paths) {
@@ -268,16 +269,16 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::StorageSystem& syst
         Schema::ArrayController& controller = static_cast<Schema::ArrayController&>(*device);
         controller.updateIdentifyFlags(*identify.payload());
         adoptTransferSizes(system, controller);
-        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
-        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE, system.getBusType());
+        publish(controller, StorageArrayController::ATTR_NAME_LOCATION,
+                StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
+        publish(controller, StorageArrayController::ATTR_NAME_BUS_TYPE, system.getBusType());
         if (!model.empty() && WriteAllowedControllerDiscovery::isControllerAllowed(model))
-            publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME, model);
-        if (!controller.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))
+            publish(controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME, model);
+        if (!controller.hasAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_NAME))
             continue;
         keepFirstFailure(result, readFirmwareVersion(controller));
         if (path.port != Schema::StorageSystem::HBA_PORT_NOT_APPLICABLE)
-            publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_PORT, decimal(path.port));
+            publish(controller, StorageArrayController::ATTR_NAME_HBA_PORT, decimal(path.port));
         system.publishDevice(device);
     }
     return result;

@@ -30,6 +30,7 @@
 #include "schema/physical_drive.h"
 #include "schema/storage_system.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace Operations {
@@ -45,7 +46,7 @@ const auto& TYPE_HBA = Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HB
 const auto& TYPE_LOGICAL_DRIVE = Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
 const auto& TYPE_PHYSICAL_DRIVE = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
 const auto& TYPE_INITIATOR = Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR;
-const auto& TYPE_ARRAY_CONTROLLER = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+const auto& TYPE_ARRAY_CONTROLLER = StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 const auto& ASSOCIATIONS_TYPE_STORAGE_SYSTEM = Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
 
 // The number with which an access-list entry grants a whole storage system.
@@ -65,16 +66,16 @@ Core::OperationReturn success()
 
 class InterconnectPathPredicate : public Predicate {
 public:
-    InterconnectPathPredicate() : Predicate(Interface::StorageMod::ArrayController::ASSOCIATION_INTERCONNECT_PATH, 3) {}
+    InterconnectPathPredicate() : Predicate(StorageArrayController::ASSOCIATION_INTERCONNECT_PATH, 3) {}
     bool test(Ptr controller, Ptr candidate) override
     {
         auto* system = dynamic_cast<Schema::StorageSystem*>(findOwningController(controller).get());
         auto* adapter = dynamic_cast<Schema::HostBusAdapter*>(candidate.get());
         if (system == nullptr || adapter == nullptr ||
-            !controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+            !controller->hasAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
             return false;
         const Common::string serial =
-            controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
+            controller->getValueString(StorageArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
         for (const Schema::StorageSystem::ControllerPath& path : system->getControllerPaths())
             if (path.controllerSerialNumber == serial && path.hostHandle == adapter->handle())
                 return true;
@@ -84,7 +85,7 @@ public:
 
 class UnassignedDrivePredicate : public Predicate {
 public:
-    UnassignedDrivePredicate() : Predicate(Interface::StorageMod::ArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
+    UnassignedDrivePredicate() : Predicate(StorageArrayController::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE, 2) {}
     bool test(Ptr, Ptr drive) override
     {
         return drive->hasAttribute(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE) &&
@@ -166,9 +167,9 @@ public:
     Core::FilterReturn apply(Ptr controller) override
     {
         Core::FilterReturn result;
-        if (controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) &&
-            controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) ==
-                Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)
+        if (controller->hasAttribute(StorageArrayController::ATTR_NAME_LOCATION) &&
+            controller->getValueString(StorageArrayController::ATTR_NAME_LOCATION) ==
+                StorageArrayController::ATTR_VALUE_LOCATION_LOCAL)
             result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
@@ -320,20 +321,20 @@ bool PreferredPathPredicate::test(Ptr controller, Ptr logicalDrive)
         return true;
     const Common::string mode =
         m_owner->getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE);
-    if (mode == Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE) {
+    if (mode == StorageArrayController::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE) {
         auto* system = dynamic_cast<Schema::StorageSystem*>(m_owner.get());
-        if (system == nullptr || !controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT) ||
+        if (system == nullptr || !controller->hasAttribute(StorageArrayController::ATTR_NAME_IO_SLOT) ||
             system->getPreferredPathMode() == 0)
             return false;
         const bool slotOne =
             driveMapBit(system->getPreferredPathMap(), Schema::LogicalDrive::getDriveNumber(*logicalDrive));
-        return controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT) ==
+        return controller->getValueString(StorageArrayController::ATTR_NAME_IO_SLOT) ==
                (slotOne ? "1" : "0");
     }
-    if (mode == Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY)
-        return controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE) &&
-               controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE) ==
-                   Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
+    if (mode == StorageArrayController::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY)
+        return controller->hasAttribute(StorageArrayController::ATTR_NAME_REDUNDANT_STATE) &&
+               controller->getValueString(StorageArrayController::ATTR_NAME_REDUNDANT_STATE) ==
+                   StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE;
     return false;
 }
 
@@ -345,7 +346,7 @@ AssociationArrayControllerHostBusAdapter::AssociationArrayControllerHostBusAdapt
 }
 Common::string AssociationArrayControllerHostBusAdapter::getName() const
 {
-    return Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER;
+    return StorageArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_HOST_BUS_ADAPTER;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerHostBusAdapter::pFilterImpl() const
 {
@@ -366,7 +367,7 @@ AssociationArrayControllerLogicalDrive::AssociationArrayControllerLogicalDrive()
 }
 Common::string AssociationArrayControllerLogicalDrive::getName() const
 {
-    return Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE;
+    return StorageArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_LOGICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerLogicalDrive::pFilterImpl() const
 {
@@ -376,7 +377,7 @@ Core::OperationReturn AssociationArrayControllerLogicalDrive::visit(Core::Device
 {
     const Ptr self = device.getSharedThis();
     Ptr owner = findOwningController(self);
-    PreferredPathPredicate predicate(Interface::StorageMod::ArrayController::ASSOCIATION_PREFERRED_PATH, 3, owner);
+    PreferredPathPredicate predicate(StorageArrayController::ASSOCIATION_PREFERRED_PATH, 3, owner);
     associateByPredicate(self, predicate, owner);
     return success();
 }
@@ -387,7 +388,7 @@ AssociationArrayControllerPhysicalDrive::AssociationArrayControllerPhysicalDrive
 }
 Common::string AssociationArrayControllerPhysicalDrive::getName() const
 {
-    return Interface::StorageMod::ArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
+    return StorageArrayController::OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
 }
 Common::shared_ptr<Core::Filter> AssociationArrayControllerPhysicalDrive::pFilterImpl() const
 {

@@ -23,6 +23,8 @@
 #include "schema/physical_drive.h"
 #include "schema/sep.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 
 namespace {
@@ -33,9 +35,9 @@ using AttributeText::publish;
 const auto& EXTERNAL_CONTROLLER_ATTR_NAME_VENDOR_ID = Interface::StorageMod::StorageEnclosure::ATTR_NAME_VENDOR_ID;
 const auto& EXTERNAL_CONTROLLER_ATTR_NAME_PRODUCT_ID = Interface::StorageMod::SEP::ATTR_NAME_PRODUCT_ID;
 const auto& EXTERNAL_CONTROLLER_ATTR_NAME_WWID = Interface::StorageMod::Expander::ATTR_NAME_WWID;
-const auto& EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION = Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION;
+const auto& EXTERNAL_CONTROLLER_ATTR_NAME_LOCATION = StorageArrayController::ATTR_NAME_LOCATION;
 const auto& EXTERNAL_CONTROLLER_ATTR_VALUE_LOCATION_LOCAL =
-    Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL;
+    StorageArrayController::ATTR_VALUE_LOCATION_LOCAL;
 
 // REPORT PHYSICAL LUNS entries: the LUN address and the device type that
 // marks an external array controller.
@@ -63,7 +65,7 @@ constexpr std::size_t TBM_ADDRESS_SIZE = 4;
 constexpr std::size_t NAA_SIZE = 8;
 
 const char* const OWNER_TYPES[] = {Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM,
-                                   Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                   StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                    Interface::StorageMod::HostBusAdapter::ATTR_VALUE_TYPE_HBA};
 
 Common::string replyText(const unsigned char* reply, std::size_t length, std::size_t offset, std::size_t width)
@@ -110,7 +112,7 @@ DiscoverExternalArrayController::~DiscoverExternalArrayController() = default;
 
 Common::string DiscoverExternalArrayController::getName() const
 {
-    return Interface::StorageMod::ArrayController::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS;
+    return StorageArrayController::OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS;
 }
 
 int DiscoverExternalArrayController::getKind() const
@@ -132,16 +134,16 @@ void DiscoverExternalArrayController::publishIdentity(Core::Device& external, co
             replyText(reply, length, REVISION_OFFSET, REVISION_WIDTH));
     const Common::string port = replyText(reply, length, PORT_OFFSET, PORT_WIDTH);
     if (port == "??")
-        publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_PORT,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_PORT_UNKNOWN);
+        publish(external, StorageArrayController::ATTR_NAME_CONTROLLER_PORT,
+                StorageArrayController::ATTR_VALUE_CONTROLLER_PORT_UNKNOWN);
     else if (!port.empty() && port != "  ")
-        publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_PORT, port);
+        publish(external, StorageArrayController::ATTR_NAME_CONTROLLER_PORT, port);
     if (WWID_OFFSET + WWID_SIZE <= length)
         publish(external, EXTERNAL_CONTROLLER_ATTR_NAME_WWID, hexBytes(reply + WWID_OFFSET, WWID_SIZE));
     if (PATH_PORTS_OFFSET + 2 * EXTERNAL_CONTROLLER_PATH_COUNT <= length) {
         const std::uint8_t activePath = reply[ACTIVE_PATH_OFFSET];
         if (activePath < EXTERNAL_CONTROLLER_PATH_COUNT && (reply[PATH_FLAGS_OFFSET] & (1u << activePath)) != 0)
-            publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_ACTIVE_PORT,
+            publish(external, StorageArrayController::ATTR_NAME_ACTIVE_PORT,
                     replyText(reply, length, PATH_PORTS_OFFSET + 2u * activePath, 2));
     }
 }
@@ -157,12 +159,12 @@ void DiscoverExternalArrayController::publishAddresses(Core::Device& external,
         if (descriptor.identifierType == VENDOR_SPECIFIC && length > TBM_ADDRESS_OFFSET + TBM_ADDRESS_SIZE - 1) {
             char text[16];
             std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[16], bytes[17], bytes[18], bytes[19]);
-            publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_TBM_ADDRESS, text);
+            publish(external, StorageArrayController::ATTR_NAME_TBM_ADDRESS, text);
         } else if (descriptor.identifierType == NAA && length == NAA_SIZE) {
             if (firstNaaToCome)
                 firstNaaToCome = false;
             else
-                publish(external, Interface::StorageMod::ArrayController::ATTR_NAME_ENCLOSURE_ADDRESS,
+                publish(external, StorageArrayController::ATTR_NAME_ENCLOSURE_ADDRESS,
                         hexBytes(bytes, NAA_SIZE));
         }
     }

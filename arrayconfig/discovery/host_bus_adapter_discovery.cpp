@@ -25,6 +25,8 @@
 #include "schema/storage_enclosure.h"
 #include "schema/storage_system.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 
 namespace {
@@ -87,26 +89,26 @@ int DiscoverHostBusAdapter::getKind() const
 void DiscoverHostBusAdapter::publishHostDeviceAttributes(Core::Device& adapter, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (sm_busTypeNames.empty()) {
-        sm_busTypeNames[0] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_ISA;
-        sm_busTypeNames[1] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_EISA;
-        sm_busTypeNames[2] = Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_PCI;
+        sm_busTypeNames[0] = StorageArrayController::ATTR_VALUE_BUS_TYPE_ISA;
+        sm_busTypeNames[1] = StorageArrayController::ATTR_VALUE_BUS_TYPE_EISA;
+        sm_busTypeNames[2] = StorageArrayController::ATTR_VALUE_BUS_TYPE_PCI;
     }
     auto bus = sm_busTypeNames.find(record.busType);
     if (bus != sm_busTypeNames.end())
-        publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE, bus->second);
+        publish(adapter, StorageArrayController::ATTR_NAME_BUS_TYPE, bus->second);
     HostDeviceLocation::publishPciAddress(adapter, record);
     HostDeviceLocation::publishSlot(adapter, record);
     const std::uint32_t board = record.busType == BUS_TYPE_PCI    ? record.pciSubsystemId
                                 : record.busType == BUS_TYPE_EISA ? record.eisaBoardId
                                                                   : 0;
-    publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    publish(adapter, StorageArrayController::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08" PRIX32, board);
-    publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID_HEX, hex);
+    publish(adapter, StorageArrayController::ATTR_NAME_SUBSYSTEM_ID_HEX, hex);
     if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID) {
-        const Common::string slot = adapter.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
-        if (slot != Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN)
-            publish(adapter, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, slot + "b");
+        const Common::string slot = adapter.getValueString(StorageArrayController::ATTR_NAME_SLOT);
+        if (slot != StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN)
+            publish(adapter, StorageArrayController::ATTR_NAME_SLOT, slot + "b");
     }
     publish(adapter, Interface::StorageMod::Initiator::ATTR_NAME_STATUS,
             Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK);
@@ -145,7 +147,7 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
         const _VEXMAR_FIBRE_DEVICE_INFO fibre = hostDevices.fibreDeviceInfo(handle);
         const _VEXMAR_HOST_DEVICE_INFO record = hostDevices.hostDeviceInfo(handle);
         Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
-        publish(*adapter, Interface::StorageMod::ArrayController::ATTR_NAME_WWN_NODE,
+        publish(*adapter, StorageArrayController::ATTR_NAME_WWN_NODE,
                 hexBytes(fibre.nodeWorldWideName, sizeof fibre.nodeWorldWideName));
         publish(*adapter, Interface::StorageMod::HostBusAdapter::ATTR_NAME_WWN_PORT,
                 hexBytes(fibre.portWorldWideName, sizeof fibre.portWorldWideName));
@@ -159,9 +161,9 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
         const _VEXMAR_HOST_DEVICE_INFO record = listed.hostDeviceInfo(handle);
         Common::shared_ptr<Core::Device> adapter(new Schema::HostBusAdapter(handle));
         publishHostDeviceAttributes(*adapter, record);
-        publish(*adapter, Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION,
+        publish(*adapter, StorageArrayController::ATTR_NAME_FIRMWARE_VERSION,
                 recordText(record, FIRMWARE_VERSION_OFFSET, VERSION_TEXT_WIDTH));
-        publish(*adapter, Interface::StorageMod::ArrayController::ATTR_NAME_OPTION_ROM_VERSION,
+        publish(*adapter, StorageArrayController::ATTR_NAME_OPTION_ROM_VERSION,
                 recordText(record, OPTION_ROM_VERSION_OFFSET, VERSION_TEXT_WIDTH));
         publish(*adapter, Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER,
                 recordText(record, SERIAL_NUMBER_OFFSET, SERIAL_NUMBER_WIDTH));
@@ -189,13 +191,13 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root)
             }
             if (!adapter->hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_SAS_ADDRESS))
                 publish(*adapter, Interface::StorageMod::Initiator::ATTR_NAME_STATUS,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
+                        StorageArrayController::ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
         } else {
             publish(*adapter, Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID,
                     DeviceText::field(controllers.accessID(handle).c_str(), controllers.accessID(handle).length()));
             if (!adapter->hasAttribute(Interface::StorageMod::HostBusAdapter::ATTR_NAME_ACCESS_ID))
                 publish(*adapter, Interface::StorageMod::Initiator::ATTR_NAME_STATUS,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
+                        StorageArrayController::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
         }
         root.publishDevice(adapter);
     }

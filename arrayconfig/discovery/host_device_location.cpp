@@ -6,6 +6,8 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/host_bus_adapter.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace Operations::HostDeviceLocation {
 
 namespace {
@@ -24,25 +26,25 @@ void publishPciAddress(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& rec
     if (record.pciDomain != NO_PCI_DOMAIN)
         publish(device, Interface::StorageMod::HostBusAdapter::ATTR_NAME_PCI_DOMAIN, decimal(record.pciDomain));
     if (record.pciBus != NO_PCI_PART)
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
+        publish(device, StorageArrayController::ATTR_NAME_PCI_BUS, decimal(record.pciBus));
     if (record.pciDevice != NO_PCI_PART)
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
+        publish(device, StorageArrayController::ATTR_NAME_PCI_DEVICE, decimal(record.pciDevice));
     if (record.pciFunction != NO_PCI_PART)
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
+        publish(device, StorageArrayController::ATTR_NAME_PCI_FUNCTION, decimal(record.pciFunction));
 }
 
 void publishSlot(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (record.locationForm == LOCATION_FORM_CABINET) {
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, decimal(record.slot));
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_CABINET, decimal(record.cabinet));
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_CELL, decimal(record.cell));
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_BAY, decimal(record.ioBay));
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
+        publish(device, StorageArrayController::ATTR_NAME_SLOT, decimal(record.slot));
+        publish(device, StorageArrayController::ATTR_NAME_CABINET, decimal(record.cabinet));
+        publish(device, StorageArrayController::ATTR_NAME_CELL, decimal(record.cell));
+        publish(device, StorageArrayController::ATTR_NAME_IO_CABINET, decimal(record.ioCabinet));
+        publish(device, StorageArrayController::ATTR_NAME_IO_BAY, decimal(record.ioBay));
+        publish(device, StorageArrayController::ATTR_NAME_IO_CHASSIS, decimal(record.ioChassis));
     } else if (record.locationForm == LOCATION_FORM_PLAIN_SLOT) {
-        publish(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT,
-                record.slot == NO_SLOT ? Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN)
+        publish(device, StorageArrayController::ATTR_NAME_SLOT,
+                record.slot == NO_SLOT ? Common::string(StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN)
                                        : decimal(record.slot));
     }
 }
@@ -50,18 +52,18 @@ void publishSlot(Core::Device& device, const _VEXMAR_HOST_DEVICE_INFO& record)
 void publishControllerLocation(Core::Device& controller, const _VEXMAR_HOST_DEVICE_INFO& record)
 {
     if (record.bladeSlot != NOT_A_BLADE)
-        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
+        publish(controller, StorageArrayController::ATTR_NAME_BLADE_SLOT, decimal(record.bladeSlot));
     publishPciAddress(controller, record);
     publishSlot(controller, record);
 }
 
 void publishSubsystemId(Core::Device& controller, std::uint32_t board)
 {
-    publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
-    const Common::string slot = controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+    publish(controller, StorageArrayController::ATTR_NAME_SUBSYSTEM_ID, decimal(board));
+    const Common::string slot = controller.getValueString(StorageArrayController::ATTR_NAME_SLOT);
     if (board == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID &&
-        slot != Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN)
-        publish(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, slot + "b");
+        slot != StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN)
+        publish(controller, StorageArrayController::ATTR_NAME_SLOT, slot + "b");
 }
 
 } // namespace Operations::HostDeviceLocation

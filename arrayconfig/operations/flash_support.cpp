@@ -18,6 +18,7 @@
 
 namespace QorlCapability = Interface::QORLMod::Capability;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 namespace FlashSupport {
@@ -61,32 +62,32 @@ const std::uint8_t* imageArgument(const Core::DeviceOperation& operation, Core::
                                   std::uint32_t& size)
 {
     std::uint64_t length = 0;
-    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE)) {
+    if (!operation.hasArgument(StorageArrayController::ATTR_NAME_BUFFER_SIZE)) {
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
+                                StorageArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
     // An empty image would be reported as flashed though nothing was sent.
-    if (!parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE),
+    if (!parseUnsigned(operation.getArgumentString(StorageArrayController::ATTR_NAME_BUFFER_SIZE),
                        length) ||
         length == 0 || length > Core::OperationBuffers::MAX_IMAGE_BYTES) {
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
+                                StorageArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
-    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
+    if (!operation.hasArgument(StorageArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
+                                StorageArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
     std::uint64_t address = 0;
     const std::uint8_t* image = nullptr;
-    if (parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS),
+    if (parseUnsigned(operation.getArgumentString(StorageArrayController::ATTR_NAME_BUFFER_ADDRESS),
                       address))
         image = Core::OperationBuffers::find(address, length);
     if (image == nullptr) {
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
+                                StorageArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
     size = static_cast<std::uint32_t>(length);
@@ -97,32 +98,32 @@ std::uint8_t* receiveBuffer(const Core::DeviceOperation& operation, Core::Operat
                             std::uint32_t required)
 {
     // Both missing names the size, as every operation of the family does.
-    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE)) {
+    if (!operation.hasArgument(StorageArrayController::ATTR_NAME_BUFFER_SIZE)) {
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
+                                StorageArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
-    if (!operation.hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
+    if (!operation.hasArgument(StorageArrayController::ATTR_NAME_BUFFER_ADDRESS)) {
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
+                                StorageArrayController::ATTR_NAME_BUFFER_ADDRESS);
         return nullptr;
     }
     std::uint64_t length = 0;
-    if (!parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE),
+    if (!parseUnsigned(operation.getArgumentString(StorageArrayController::ATTR_NAME_BUFFER_SIZE),
                        length) ||
         length != required) {
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_SIZE);
+                                StorageArrayController::ATTR_NAME_BUFFER_SIZE);
         return nullptr;
     }
     std::uint64_t address = 0;
     std::uint8_t* buffer = nullptr;
-    if (parseUnsigned(operation.getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS),
+    if (parseUnsigned(operation.getArgumentString(StorageArrayController::ATTR_NAME_BUFFER_ADDRESS),
                       address))
         buffer = Core::OperationBuffers::findWritable(address, length);
     if (buffer == nullptr)
         result = argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                Interface::StorageMod::ArrayController::ATTR_NAME_BUFFER_ADDRESS);
+                                StorageArrayController::ATTR_NAME_BUFFER_ADDRESS);
     return buffer;
 }
 
@@ -152,7 +153,7 @@ Common::shared_ptr<Core::Device> firstArrayController(const Common::shared_ptr<C
         return owner;
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+                                            StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 

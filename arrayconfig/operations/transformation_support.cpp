@@ -30,6 +30,7 @@
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace QorlCapability = Interface::QORLMod::Capability;
 namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReason = Interface::QORLMod::UnavailableOperationReason;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations::Transformation {
@@ -108,7 +109,7 @@ void requireLogicalDrives(Core::FilterReturn& result, Core::Device& array)
     auto* device = dynamic_cast<Schema::Array*>(&array);
     if (device == nullptr || device->getLogicalDriveMap().empty())
         result.setUnavailableReason(
-            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+            QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
 }
 
 void requireArrayStatusOk(Core::FilterReturn& result, const Core::Device& array, bool missingIsOk)
@@ -173,9 +174,9 @@ void requireCapabilities(Core::FilterReturn& result, const Capability& root)
 {
     if (!result.isAvailable() || !root)
         return;
-    if (root->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
+    if (root->hasAttribute(QorlReason::ATTR_NAME_UNAVAILABLE_REASON))
         result.setUnavailableReason(
-            root->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON).c_str());
+            root->getValueString(QorlReason::ATTR_NAME_UNAVAILABLE_REASON).c_str());
 }
 
 void arrayTransformationTests(Core::FilterReturn& result, const DevicePtr& array, bool status,
@@ -326,7 +327,7 @@ bool hasChildren(const Capability& node)
 void setReason(Core::Capability& root, const char* reason)
 {
     root.publishAttribute(Core::AttributePair(
-        Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(reason)));
+        QorlReason::ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(reason)));
 }
 
 Capability driveClassOf(const Capability& root, const char* typeName, const Common::string& type)

@@ -25,6 +25,7 @@
 #include "schema/physical_drive.h"
 #include "schema/sep.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
@@ -106,7 +107,7 @@ Common::shared_ptr<Core::Device> governingArrayController(const Common::shared_p
     Core::DeviceFinder finder(owner);
     finder.addCriterion(Core::AttributePair(
         Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+        Core::AttributeValue(StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -268,7 +269,7 @@ bool ReadPhysicalDriveInfo::publishStatusBeforeErase(Core::Device& drive, const 
     } else if (reply.bQMASupport != 0) {
         publishText(drive, StoragePhysicalDrive::ATTR_NAME_STATUS,
                     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-        publishText(drive, Interface::StorageMod::ArrayController::ATTR_NAME_QMA_SUPPORT,
+        publishText(drive, StorageArrayController::ATTR_NAME_QMA_SUPPORT,
                     Schema::ArrayController::driveSupportStatusText(reply.bQMASupport));
         return false;
     } else if (hasPrivateText(drive, StoragePhysicalDrive::ATTR_NAME_TRANSIENT_DATA_DRIVE,
@@ -486,7 +487,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     for (const char* name : {StorageLogicalDrive::ATTR_NAME_ERASE_STATUS,
                              StorageLogicalDrive::ATTR_NAME_ERASE_PATTERN,
                              StorageLogicalDrive::ATTR_NAME_ERASE_PERCENT_COMPLETE,
-                             Interface::StorageMod::ArrayController::ATTR_NAME_QMA_SUPPORT,
+                             StorageArrayController::ATTR_NAME_QMA_SUPPORT,
                              StoragePhysicalDrive::ATTR_NAME_CURRENT_TEMPERATURE,
                              StoragePhysicalDrive::ATTR_NAME_TEMPERATURE_THRESHOLD,
                              StoragePhysicalDrive::ATTR_NAME_MAXIMUM_TEMPERATURE})
@@ -501,8 +502,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     const Common::shared_ptr<Core::Device> governing = governingArrayController(owner);
     ControllerFacts facts;
     facts.bigDriveSupport = capability(
-        governing, Interface::StorageMod::ArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+        governing, StorageArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+        StorageArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 
     Common::copy_ptr<PHYSICAL_DRIVE_STATUS> response(1, false, sizeof(PHYSICAL_DRIVE_STATUS));
     const bool identified =
@@ -512,16 +513,16 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     const Common::string interface = Schema::PhysicalDrive::interfaceText(response);
     publishText(drive, StoragePhysicalDrive::ATTR_NAME_INTERFACE, interface);
     if (capability(governing,
-                   Interface::StorageMod::ArrayController::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
-                   Interface::StorageMod::ArrayController::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE))
+                   StorageArrayController::ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
+                   StorageArrayController::ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE))
         publishAuthentication(drive, reply);
-    if (capability(governing, Interface::StorageMod::ArrayController::ATTR_NAME_GASGAUGE_SUPPORTED,
-                   Interface::StorageMod::ArrayController::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE) &&
+    if (capability(governing, StorageArrayController::ATTR_NAME_GASGAUGE_SUPPORTED,
+                   StorageArrayController::ATTR_VALUE_GASGAUGE_SUPPORTED_TRUE) &&
         (interface == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD ||
          interface == StoragePhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD))
         publishSSDWear(drive, reply);
-    if (governing && hasText(*governing, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
-                             Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
+    if (governing && hasText(*governing, StorageArrayController::ATTR_NAME_ENCRYPTION_ENABLED,
+                             StorageArrayController::ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
         publishEncryption(drive, reply);
 
     if (owner) {
@@ -531,11 +532,11 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
                                              Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     }
     facts.multiPathSupported =
-        capability(governing, Interface::StorageMod::ArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
-                   Interface::StorageMod::ArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
+        capability(governing, StorageArrayController::ATTR_NAME_MULTI_PATH_SUPPORTED,
+                   StorageArrayController::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
     facts.rapidParityInitializationSupported =
-        capability(governing, Interface::StorageMod::ArrayController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
-                   Interface::StorageMod::ArrayController::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
+        capability(governing, StorageArrayController::ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                   StorageArrayController::ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE);
     publishLocation(drive, reply, facts);
 
     publishDriveStatistics(owner, drive, facts.sasFeatures);

@@ -10,6 +10,8 @@
 #include "reads/attribute_publishing.h"
 #include "reads/read_passes.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 
 namespace {
@@ -27,11 +29,11 @@ public:
                 Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED);
             return answer;
         }
-        if (!device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT) ||
-            !device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID) ||
-            hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT,
-                    Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) ||
-            device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CABINET))
+        if (!device->hasAttribute(StorageArrayController::ATTR_NAME_SLOT) ||
+            !device->hasAttribute(StorageArrayController::ATTR_NAME_SUBSYSTEM_ID) ||
+            hasText(*device, StorageArrayController::ATTR_NAME_SLOT,
+                    StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN) ||
+            device->hasAttribute(StorageArrayController::ATTR_NAME_CABINET))
             answer.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -60,7 +62,7 @@ ReadArrayControllerBootableStatus::~ReadArrayControllerBootableStatus() = defaul
 
 Common::string ReadArrayControllerBootableStatus::getName() const
 {
-    return Common::string(Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
+    return Common::string(StorageArrayController::OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS);
 }
 
 int ReadArrayControllerBootableStatus::getKind() const
@@ -75,17 +77,17 @@ Common::shared_ptr<Core::Filter> ReadArrayControllerBootableStatus::pFilterImpl(
 
 Core::OperationReturn ReadArrayControllerBootableStatus::visit(Schema::ArrayController& controller)
 {
-    Common::string slot = controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+    Common::string slot = controller.getValueString(StorageArrayController::ATTR_NAME_SLOT);
     const std::uint32_t id =
-        decimalNumber(controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID));
+        decimalNumber(controller.getValueString(StorageArrayController::ATTR_NAME_SUBSYSTEM_ID));
     // That board reports its slot with a trailing letter.
     if (id == Discovery::ProductTable::SLOT_SUFFIX_BOARD_ID && slot.length() > 1)
         slot = Common::string(slot, 0, slot.length() - 1);
     const auto slotNumber = static_cast<std::uint8_t>(decimalNumber(slot));
     const bool boot = Common::BootUtils::isFirstRecord(slotNumber, id);
-    publishText(controller, Interface::StorageMod::ArrayController::ATTR_NAME_IS_BOOT_CONTROLLER,
-                boot ? Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE
-                     : Interface::StorageMod::ArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
+    publishText(controller, StorageArrayController::ATTR_NAME_IS_BOOT_CONTROLLER,
+                boot ? StorageArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE
+                     : StorageArrayController::ATTR_VALUE_IS_BOOT_CONTROLLER_FALSE);
     return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 

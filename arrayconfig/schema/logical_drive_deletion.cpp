@@ -35,6 +35,8 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace Schema {
 
 namespace {
@@ -72,7 +74,7 @@ DeviceList findAll(const Common::shared_ptr<Core::Device>& start, const char* ty
 {
     DeviceList found;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     if (arrayType != nullptr)
         finder.addCriterion(
             Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(arrayType)));
@@ -86,7 +88,7 @@ Common::shared_ptr<Core::Device> findFirstBelow(const Common::shared_ptr<Core::D
     if (!start)
         return start;
     Core::DeviceFinder finder(start);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     if (arrayType != nullptr)
         finder.addCriterion(
             Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(arrayType)));
@@ -363,7 +365,7 @@ void destroyCaches(const Common::shared_ptr<Core::Device>& start, const DeviceLi
             continue;
         Core::DeviceFinder finder(controller);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         finder.addCriterion(
             Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
@@ -418,8 +420,8 @@ Core::OperationReturn deleteBelow(const Common::shared_ptr<Core::Device>& start,
     const DeviceList cacheArrays = findAll(start, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY,
                                            Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE);
 
-    if (!cacheArrays.empty() && cacheArrays.front()->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) !=
-                                    start->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
+    if (!cacheArrays.empty() && cacheArrays.front()->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID) !=
+                                    start->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)) {
         // The cache array goes first, so that no primary is left cached by
         // a LUN that is gone; the ordinary arrays follow without their
         // caching steps. A failure stops the whole deletion and is reported:

@@ -16,6 +16,7 @@
 #include "interface/storage_mod/storage_system.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlDevice = Interface::QORLMod::Device;
 
 namespace Schema {
 
@@ -177,7 +178,7 @@ Core::OperationReturn StorageSystem::rediscoverControllerPaths(StorageSystem& sy
     // would go nowhere and the run could still end clean. The paths stay, and
     // the miss is reported with the system's id.
     Core::OperationReturn missed(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-    missed.publishAttribute(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+    missed.publishAttribute(Core::AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID,
                                                 Core::AttributeValue(system.buildUniqueId())));
     return missed;
 }
@@ -205,7 +206,7 @@ bool StorageSystem::rescan()
 {
     Core::DeviceFinder finder(getSharedThis());
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        QorlDevice::ATTR_NAME_TYPE,
         Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     Common::list<Common::shared_ptr<Core::Device> > controllers;
     finder.findAll(controllers, Core::DeviceFinder::SEARCH_DOWN);
@@ -227,12 +228,12 @@ Core::OperationReturn StorageSystem::accept(Core::VisitorDevice* visitor)
 const char* StorageSystem::preferredPathUnavailableReason(const Common::shared_ptr<Core::Device>& owner)
 {
     if (!owner ||
-        !owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        !owner->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         return Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
     Core::DeviceFinder below(owner);
     below.addCriterion(Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        QorlDevice::ATTR_NAME_TYPE,
         Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     const Common::shared_ptr<Core::Device> controller = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     if (controller &&

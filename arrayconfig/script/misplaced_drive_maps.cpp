@@ -7,14 +7,16 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace {
 
 bool isMisplacedMap(const Core::OperationReturn& result)
 {
     return !result.isSuccess() &&
-           result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
+           result.getValueString(QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
                Common::string(
-                   Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD);
+                   QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_MAP_OUTSIDE_RECORD);
 }
 
 }  // namespace
@@ -26,7 +28,7 @@ std::vector<MisplacedDriveMap> misplacedDriveMaps(const Common::list<Core::Opera
         if (!isMisplacedMap(result))
             continue;
         const Common::string unit =
-            result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_EXTENDED_INFO);
+            result.getValueString(QorlReturn::ATTR_NAME_OPERATION_EXTENDED_INFO);
         found.push_back({result.getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID).c_str(),
                          std::to_string(std::strtoul(unit.c_str(), nullptr, 10) + 1)});
     }
@@ -49,7 +51,7 @@ bool onlyDriveMapsMisplaced(const Common::list<Core::OperationReturn>& results)
             misplaced = true;
             continue;
         }
-        if (result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_NAME) !=
+        if (result.getValueString(QorlReturn::ATTR_NAME_OPERATION_NAME) !=
             Common::string(Interface::QORLMod::Device::OPERATION_DEVICE_INTERFACE))
             return false;
     }

@@ -24,6 +24,7 @@
 #include "schema/physical_drive.h"
 #include "schema/storage_enclosure.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
 namespace ScriptModel {
@@ -239,7 +240,7 @@ std::string getLogicalDriveNumberById(const DevicePtr& device, const std::string
         return std::string();
     Core::DeviceFinder finder(device);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+        Common::string(QorlDevice::ATTR_NAME_TYPE),
         Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
@@ -333,7 +334,7 @@ std::vector<std::string> getSpareDriveIds(const DevicePtr& controller, const std
     if (!controller)
         return ids;
     for (Core::DeviceList::iterator child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) !=
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) !=
                 Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY ||
             Core::attributeText(*child, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) == arrayLabel)
             continue;
@@ -351,7 +352,7 @@ std::vector<std::string> getUnassignedDriveIds(const DevicePtr& controller)
         return ids;
     Core::DeviceFinder finder(controller);
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
-        Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
+        Common::string(QorlDevice::ATTR_NAME_TYPE),
         Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     finder.addCriterion(Common::pair<Common::string, Core::AttributeValue>(
         Common::string(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE),
@@ -403,12 +404,12 @@ Common::list<DevicePtr> collectAssociations(const DevicePtr& device)
     Common::list<DevicePtr> related;
     if (!device)
         return related;
-    const std::string type = Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE);
+    const std::string type = Core::attributeText(device, QorlDevice::ATTR_NAME_TYPE);
     for (Core::AssociationList::iterator a = device->associationsBegin(); a != device->associationsEnd(); ++a) {
         const std::string name = toStd((*a)->getName());
         for (Core::DeviceList::iterator d = (*a)->devicesBegin(); d != (*a)->devicesEnd(); ++d) {
             const std::string key =
-                type + (*d ? Core::attributeText(*d, Interface::QORLMod::Device::ATTR_NAME_TYPE) : std::string()) +
+                type + (*d ? Core::attributeText(*d, QorlDevice::ATTR_NAME_TYPE) : std::string()) +
                 name;
             for (const std::string& accepted : COLLECTED_ASSOCIATION_KEYS) {
                 if (key == accepted) {

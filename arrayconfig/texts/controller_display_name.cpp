@@ -11,6 +11,8 @@
 #include "schema/array_controller.h"
 #include "schema/storage_system.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace {
 
 constexpr char UNKNOWN_CONTROLLER[] = "Unknown Controller";
@@ -19,11 +21,11 @@ constexpr char UNKNOWN_CONTROLLER[] = "Unknown Controller";
 constexpr char SLOT_EMBEDDED[] = "0";
 constexpr char NOT_IN_A_BLADE[] = "0";
 // The physical location parts, in the order the suffix shows them.
-const char* const LOCATION_PARTS[] = {Interface::StorageMod::ArrayController::ATTR_NAME_CABINET,
-                                      Interface::StorageMod::ArrayController::ATTR_NAME_CELL,
-                                      Interface::StorageMod::ArrayController::ATTR_NAME_IO_CABINET,
-                                      Interface::StorageMod::ArrayController::ATTR_NAME_IO_BAY,
-                                      Interface::StorageMod::ArrayController::ATTR_NAME_IO_CHASSIS};
+const char* const LOCATION_PARTS[] = {StorageArrayController::ATTR_NAME_CABINET,
+                                      StorageArrayController::ATTR_NAME_CELL,
+                                      StorageArrayController::ATTR_NAME_IO_CABINET,
+                                      StorageArrayController::ATTR_NAME_IO_BAY,
+                                      StorageArrayController::ATTR_NAME_IO_CHASSIS};
 
 Common::string text(const Core::Device& device, const char* name)
 {
@@ -85,11 +87,11 @@ Common::string nameWithoutMapper(const Core::Device& device)
     Common::string name = has(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME)
                               ? text(device, Interface::PresentationMod::StorageSystem::ATTR_NAME_MARKETING_NAME)
                               : Common::string("Brivane Controller");
-    if (!has(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT)) {
+    if (!has(device, StorageArrayController::ATTR_NAME_SLOT)) {
         return name;
     }
-    const Common::string slot = text(device, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
-    if (slot == Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
+    const Common::string slot = text(device, StorageArrayController::ATTR_NAME_SLOT);
+    if (slot == StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
         name += " in Unknown Slot";
     } else if (slot == SLOT_EMBEDDED) {
         name += " in Embedded Slot";
@@ -122,20 +124,20 @@ Common::string raidControllerName(const Core::Device& controller, VXWRKTCOMMON::
         return mapper.formatString("STR_CONTROLLER_NAME_BOX", mapper.getString(systemName),
                                    text(*parent, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME));
     }
-    if (!has(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME) ||
-        !has(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT) ||
-        !knows(mapper, text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME))) {
+    if (!has(controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME) ||
+        !has(controller, StorageArrayController::ATTR_NAME_SLOT) ||
+        !knows(mapper, text(controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME))) {
         return UNKNOWN_CONTROLLER;
     }
     const Common::string model =
-        mapper.getString(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME));
-    const Common::string slot = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
+        mapper.getString(text(controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME));
+    const Common::string slot = text(controller, StorageArrayController::ATTR_NAME_SLOT);
     const bool inBlade =
-        has(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT) &&
-        text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT) != NOT_IN_A_BLADE;
-    const Common::string bay = text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_BLADE_SLOT);
+        has(controller, StorageArrayController::ATTR_NAME_BLADE_SLOT) &&
+        text(controller, StorageArrayController::ATTR_NAME_BLADE_SLOT) != NOT_IN_A_BLADE;
+    const Common::string bay = text(controller, StorageArrayController::ATTR_NAME_BLADE_SLOT);
     Common::string name;
-    if (slot == Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
+    if (slot == StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
         name = mapper.formatString("STR_CONTROLLER_NAME_UNKNOWN_SLOT", model);
     } else if (slot == SLOT_EMBEDDED) {
         name = inBlade ? mapper.formatString("STR_CONTROLLER_NAME_BLADE_EMBEDDED_SLOT", model, bay)
@@ -154,7 +156,7 @@ Common::string nameWithMapper(const Common::shared_ptr<Core::Device>& device, VX
     }
     Common::shared_ptr<Core::Device> controller = device;
     while (controller->hasParent() &&
-           !has(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME) &&
+           !has(*controller, StorageArrayController::ATTR_NAME_CONTROLLER_NAME) &&
            !has(*controller, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
         controller = controller->getParent();
     }
@@ -162,13 +164,13 @@ Common::string nameWithMapper(const Common::shared_ptr<Core::Device>& device, VX
         Core::DeviceFinder finder(controller);
         finder.addCriterion(Core::AttributePair(
             Common::string(Interface::QORLMod::Device::ATTR_NAME_TYPE),
-            Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
+            Core::AttributeValue(StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         controller = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         if (!controller) {
             return UNKNOWN_CONTROLLER;
         }
     }
-    if (isType(*controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+    if (isType(*controller, StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         isType(*controller, Interface::StorageMod::FailedArrayController::ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
         return raidControllerName(*controller, mapper);
     }

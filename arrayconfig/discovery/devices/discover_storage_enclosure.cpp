@@ -34,6 +34,7 @@
 
 namespace QorlDevice = Interface::QORLMod::Device;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageStorageEnclosure = Interface::StorageMod::StorageEnclosure;
 
 namespace Operations {
@@ -57,7 +58,7 @@ constexpr std::size_t DUPLEX_HALF_POSITION = 15;
 
 // The maker's product data: the firmware family of its QMA enclosure
 // controllers and the product id of their shelves.
-constexpr auto& QMA_FAMILY = Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
+constexpr auto& QMA_FAMILY = StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_STRATA;
 constexpr char QMA_SHELF_PRODUCT_ID[] = "VXW STRATA SHELF";
 constexpr std::uint8_t DRIVES_PER_BUS_8 = 8;
 constexpr std::uint8_t DRIVES_PER_BUS_16 = 16;
@@ -169,14 +170,14 @@ private:
         const SENSE_BUS_PARAMETERS& box = *sense.payload();
         const bool specialFamily =
             m_owner && m_owner->hasPrivateAttributeWithValue(
-                           Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, QMA_FAMILY);
+                           StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, QMA_FAMILY);
         const bool qmaShelf = specialFamily && box.bInquiryValid != 0 &&
                               std::memcmp(box.boxInquiryData.sProductID, QMA_SHELF_PRODUCT_ID, 16) == 0;
         if (!isServerCage(box) && !(m_sas && box.bBayCount != 0) && !qmaShelf)
             return false;
 
         std::uint8_t target = 0;
-        if (ownerIs(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        if (ownerIs(StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             target = static_cast<std::uint8_t>(((first + 1) << 4) | box.bSCSITargetID);
         } else if (ownerIs(Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)) {
             const std::uint8_t perBus = m_identify.bDrivesPerBus;
@@ -206,7 +207,7 @@ private:
     {
         auto* system = m_owner ? dynamic_cast<Schema::StorageSystem*>(m_owner.get()) : nullptr;
         if (system != nullptr &&
-            system->getBusType() == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE) {
+            system->getBusType() == StorageArrayController::ATTR_VALUE_BUS_TYPE_FIBRE) {
             std::uint8_t buffer[ReadChassisSerialNumber::LENGTH] = {};
             ConcreteC5PassThroughDevice shelf(system->ConcreteSCSIDevice::handle(), target);
             ReadChassisSerialNumber read(buffer);
@@ -229,8 +230,8 @@ private:
             return pair;
         if (m_device.hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
             return m_device.getValueString(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
-        if (m_device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
-            return m_device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER) +
+        if (m_device.hasAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+            return m_device.getValueString(StorageArrayController::ATTR_NAME_CONTROLLER_SERIAL_NUMBER) +
                    pair;
         return m_device.getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID) + pair;
     }
@@ -242,9 +243,9 @@ private:
         auto* enclosure = new Schema::StorageEnclosure(number, serial, identity, target);
         Common::shared_ptr<Core::Device> device(enclosure);
         enclosure->addBoxPort(Schema::StorageEnclosure::BoxPort(first, second));
-        publish(*enclosure, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                external ? Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_EXTERNAL
-                         : Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_INTERNAL);
+        publish(*enclosure, StorageArrayController::ATTR_NAME_LOCATION,
+                external ? StorageArrayController::ATTR_VALUE_LOCATION_EXTERNAL
+                         : StorageArrayController::ATTR_VALUE_LOCATION_INTERNAL);
         if (!m_sas)
             publish(*enclosure, StorageStorageEnclosure::ATTR_NAME_BUS_MODE,
                     box.boxInquiryData.sProductID[DUPLEX_MARK_POSITION] == 'D'
@@ -394,8 +395,8 @@ public:
         const bool storageSystem = hasText(*device, QorlDevice::ATTR_NAME_TYPE,
                                            Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
         bool localGranted = false;
-        if (hasText(*device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                    Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
+        if (hasText(*device, StorageArrayController::ATTR_NAME_LOCATION,
+                    StorageArrayController::ATTR_VALUE_LOCATION_LOCAL)) {
             answer = FilterControllerStatus().apply(device);
             localGranted = answer.isAvailable();
         }
@@ -431,7 +432,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter& de
 
 Common::string DiscoverStorageEnclosure::getName() const
 {
-    return Common::string(Interface::StorageMod::ArrayController::OPERATION_DISCOVER_STORAGE_ENCLOSURES);
+    return Common::string(StorageArrayController::OPERATION_DISCOVER_STORAGE_ENCLOSURES);
 }
 
 int DiscoverStorageEnclosure::getKind() const

@@ -18,6 +18,9 @@
 #include "operations/flash_support.h"
 
 namespace CacheRoot = Interface::CacheMod::ModRoot;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -41,7 +44,7 @@ Common::list<DevicePtr> cachedControllersBelow(const DevicePtr& device)
     Common::list<DevicePtr> found;
     Core::DeviceFinder finder(device);
     finder.addCriterion(Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        QorlDevice::ATTR_NAME_TYPE,
         Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
@@ -50,7 +53,7 @@ Common::list<DevicePtr> cachedControllersBelow(const DevicePtr& device)
 Core::OperationReturn applyDeviceCacheArguments(const Core::DeviceOperation& operation, void* handle)
 {
     if (!operation.hasArgument(Interface::CacheMod::ArrayController::ATTR_NAME_DEVICE_CACHE))
-        return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                             Interface::CacheMod::ArrayController::ATTR_NAME_DEVICE_CACHE);
     CacheMod::DeviceCacheSettings settings{handle, SETTINGS_ASK, SETTINGS_ASK, SETTINGS_ASK};
     settings.deviceCache = cacheSwitchValue(operation, Interface::CacheMod::ArrayController::ATTR_NAME_DEVICE_CACHE,
@@ -65,7 +68,7 @@ Core::OperationReturn applyDeviceCacheArguments(const Core::DeviceOperation& ope
 
 Capability closedCacheClass(const char* name)
 {
-    return cacheStringClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    return cacheStringClass(name, QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
 }
 
 // A switch class: the off value first, then the on value.
@@ -86,7 +89,7 @@ public:
                                           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
             return result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        const Common::string type = device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
+        const Common::string type = device->getValueString(QorlDevice::ATTR_NAME_TYPE);
         if (type == Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT)
             return result;
         if (type != Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
@@ -113,9 +116,9 @@ Capability cacheStringClass(const char* name, const char* range)
 {
     return Capability(new CapabilityClass(
         Core::AttributeValue(name),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
 }
 
 void addCacheInstance(Capability& cls, const char* value, bool isDefault, bool isCurrent)
@@ -125,7 +128,7 @@ void addCacheInstance(Capability& cls, const char* value, bool isDefault, bool i
 
 void* cacheHandleOf(Core::Device& device)
 {
-    if (device.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+    if (device.getValueString(QorlDevice::ATTR_NAME_TYPE) ==
         Interface::StorageMod::NonBrivaneController::ATTR_VALUE_TYPE_NON_BRIVANE_CONTROLLER) {
         auto* access = dynamic_cast<ConcreteVQDevice*>(&device);
         return access != nullptr ? access->handle() : nullptr;
@@ -173,7 +176,7 @@ Common::shared_ptr<Core::Capability> WriteCacheSettings::buildCapabilities(Devic
     Capability root(new Core::Capability());
     if (!device)
         return root;
-    if (device->getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+    if (device->getValueString(QorlDevice::ATTR_NAME_TYPE) ==
         Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT) {
         CacheMod::CacheModuleSettings module{SETTINGS_ASK, SETTINGS_ASK, SETTINGS_ASK, SETTINGS_ASK};
         CacheMod::moduleSettings(&module);
@@ -209,20 +212,20 @@ Common::shared_ptr<Core::Capability> WriteCacheSettings::buildCapabilities(Devic
 Core::OperationReturn WriteCacheSettings::visit(Core::Device& device)
 {
     Core::OperationReturn result;
-    const Common::string type = device.getValueString(Interface::QORLMod::Device::ATTR_NAME_TYPE);
+    const Common::string type = device.getValueString(QorlDevice::ATTR_NAME_TYPE);
     if (type == Interface::QORLMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT) {
         if (!hasArgument(CacheRoot::ATTR_NAME_CACHEMOD))
-            return FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+            return FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                                 CacheRoot::ATTR_NAME_CACHEMOD);
         const bool enabling = hasArgumentWithValue(CacheRoot::ATTR_NAME_CACHEMOD,
                                                    CacheRoot::ATTR_VALUE_CACHEMOD_ENABLED);
         if (enabling && !hasArgument(CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT))
             result =
-                FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                              CacheRoot::ATTR_NAME_DEVICE_CACHE_DEFAULT);
         else if (enabling && !hasArgument(CacheRoot::ATTR_NAME_VIRTUAL_STATE))
             result =
-                FlashSupport::argumentResult(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                FlashSupport::argumentResult(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                              CacheRoot::ATTR_NAME_VIRTUAL_STATE);
         if (!result.isSuccess())
             return result;

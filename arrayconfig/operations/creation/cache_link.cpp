@@ -20,6 +20,7 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -74,10 +75,10 @@ bool codeOf(const CodeRow (&rows)[K], const Common::string& text, std::uint32_t&
 void refuseArgument(const char* name, Core::OperationReturn& result)
 {
     result.publishAttribute(Core::AttributePair(
-        Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
-        Core::AttributeValue(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID)));
+        QorlReturn::ATTR_NAME_STATUS,
+        Core::AttributeValue(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID)));
     result.publishAttribute(
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(name)));
+        Core::AttributePair(QorlReturn::ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue(name)));
 }
 
 constexpr std::uint8_t DEFAULT_ALGORITHM = 1;
@@ -287,7 +288,7 @@ bool WriteCreateLogicalDrive::findPrimary(const DevicePtr& arrayController, std:
 
 void WriteCreateLogicalDrive::undoCacheLogicalDrive(Schema::Array& array, std::uint16_t number, std::uint32_t extra)
 {
-    Core::OperationReturn own(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn own(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseConfiguration sense(number, 0, extra);
     if (!sendCommandPublishStatus(sense, array, own) || !own.isSuccess())
         return;

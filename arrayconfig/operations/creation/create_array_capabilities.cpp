@@ -12,6 +12,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+
 namespace Operations {
 
 namespace {
@@ -59,10 +61,10 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
     for (Capability& cls : driveClasses)
         cls = Capability(new CapabilityClass(
             Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     for (const DevicePtr& drive :
          Creation::findAllOfType(owner, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (!drive->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
@@ -86,35 +88,35 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::buildDriveCapabilities(Co
         if (!filled[i])
             continue;
         driveClasses[i]->publishAttribute(
-            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+            Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                                 Core::AttributeValue(Creation::unsignedText(maximum))));
         driveClasses[i]->publishAttribute(Core::AttributePair(
-            Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1")));
+            QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1")));
         Capability instance(new CapabilityInstance(Core::AttributeValue(INTERFACES[i].interface), false, false));
         instance->publishCapability(driveClasses[i]);
         interfaceInstances[INTERFACES[i].instanceOrder] = instance;
     }
     Capability interfaceClass(
         new CapabilityClass(Core::AttributeValue(Interface::StorageMod::Array::ATTR_NAME_INTERFACE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     bool first = true;
     for (const Capability& instance : interfaceInstances) {
         if (!instance)
             continue;
         if (first)
             instance->publishAttribute(Core::AttributePair(
-                Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+                QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                Core::AttributeValue(QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
         first = false;
         interfaceClass->publishCapability(instance);
     }
     if (!first) {
         interfaceClass->publishAttribute(
-            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY,
-                                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE)));
+            Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY,
+                                Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE)));
         root->publishCapability(interfaceClass);
     }
     return root;

@@ -22,6 +22,8 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigArrayController = Interface::ConfigMod::ArrayController;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -38,14 +40,14 @@ Capability logicalDriveNewClass(const char* name, const char* instanceType, cons
 {
     return Capability(new CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(instanceType),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
 }
 
 Capability newStringClass(const char* name)
 {
-    return logicalDriveNewClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    return logicalDriveNewClass(name, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
 }
 
 Capability logicalDriveNewInstance(const Common::string& value, bool isDefault)
@@ -56,8 +58,8 @@ Capability logicalDriveNewInstance(const Common::string& value, bool isDefault)
 void markDefault(Core::Capability& instance)
 {
     instance.publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
 }
 
 // A class of fixed text values, the default among them.
@@ -71,9 +73,9 @@ Capability closedClass(const char* name, std::initializer_list<const char*> valu
 
 void setRange(Core::Capability& cls, std::uint64_t minimum, std::uint64_t maximum)
 {
-    cls.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+    cls.publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MAXIMUM_VALUE,
                                              Core::AttributeValue(Creation::unsignedText(maximum))));
-    cls.publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+    cls.publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MINIMUM_VALUE,
                                              Core::AttributeValue(Creation::unsignedText(minimum))));
 }
 
@@ -110,7 +112,7 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
     // The remaining count wraps when the controller reports more drives
     // than its maximum, and then never limits.
     const std::uint64_t maximumVolumes = parseLeadingNumber<std::uint64_t>(
-        Creation::privateText(*arrayController, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES));
+        Creation::privateText(*arrayController, StorageArrayController::ATTR_NAME_MAX_LOGICAL_VOLUMES));
     const std::uint64_t remaining =
         maximumVolumes - parseLeadingNumber<std::uint64_t>(owner->getValueString(
                              Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT));
@@ -135,8 +137,8 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
         if (!Schema::LogicalDrive::offersSectors(usable, variant.sectors))
             continue;
         Capability sizeClass = logicalDriveNewClass(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
-                                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+                                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                                                    QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         setRange(*sizeClass, variant.minimum, usable);
         if (variant.sectors == chosen)
             markDefault(*instances[v]);
@@ -156,16 +158,16 @@ void WriteCreateLogicalDrive::buildSectorVariants(Core::Capability& sectorsClass
         count = std::min(count, remaining);
         Capability volumesClass =
             logicalDriveNewClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_VOLUMES_TO_CREATE,
-                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+                                 QorlCapability::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                                 QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN);
         volumesClass->publishCapability(logicalDriveNewInstance(Common::string("1"), true));
         instances[v]->publishCapability(volumesClass);
         setRange(*volumesClass, 1, count);
         instances[v]->publishCapability(
             closedClass(Interface::ConfigMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
-                        {Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL,
-                         Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL));
+                        {StorageArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL,
+                         StorageArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
+                        StorageArrayController::ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL));
     }
 }
 
@@ -198,8 +200,8 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
 
     const char* readName =
         owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-            ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
+                                     StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ? StorageArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
             : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     const Capability description = read ? read->buildCapabilities(owner) : Capability();
@@ -207,16 +209,16 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
 
     const bool roamingExcludesRaid0 =
         arrayController->hasPrivateAttributeWithValue(
-            Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE) &&
+            StorageArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+            StorageArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE) &&
         array->getSpareRebuildMode() == Schema::Array::SPARE_REBUILD_MODE_ROAMING &&
         !arrayController->hasPrivateAttributeWithValue(
-            Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+            StorageArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+            StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     const bool hasFullStripeLimit =
-        owner->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+        owner->hasPrivateAttribute(StorageArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
     const std::uint64_t fullStripeLimit = Creation::privateUnsigned64(
-        *owner, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
+        *owner, StorageArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
 
     Capability raidClass = newStringClass(StorageLogicalDrive::ATTR_NAME_RAID);
     if (levels) {
@@ -242,7 +244,7 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                             const Common::string text =
                                 (*size)->getValueString(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
                             Capability stripeInstance = logicalDriveNewInstance(
-                                text, (*size)->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE));
+                                text, (*size)->hasAttribute(QorlCapability::ATTR_NAME_DEFAULT_VALUE));
                             Capability sectorsClass = newStringClass(StorageLogicalDrive::ATTR_NAME_SECTORS);
                             const std::uint16_t stripeNumber = static_cast<std::uint16_t>(parseLeadingNumber<short>(text));
                             if (hasFullStripeLimit &&
@@ -271,14 +273,14 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
                         raidClass->publishCapability(levelInstance);
                         if (parity && rapidParity)
                             levelInstance->publishCapability(closedClass(
-                                Interface::StorageMod::ArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                                StorageArrayController::ATTR_NAME_PARITY_INITIALIZATION_METHOD,
                                 {ConfigArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
-                                 Interface::StorageMod::ArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
+                                 StorageArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
                                 ConfigArrayController::ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT));
                         Core::CapabilityFinder defaults(stripeClass);
                         defaults.addCriterion(Core::AttributePair(
-                            Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+                            QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
                         if (!defaults.findFirst()) {
                             Capability last;
                             for (auto child = stripeClass->childrenBegin(); child != stripeClass->childrenEnd(); ++child)
@@ -318,16 +320,16 @@ Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::buildCapabilities(
 
     const bool cachePresent =
         arrayController->hasAttributeWithValue(
-            Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
+            StorageArrayController::ATTR_NAME_CACHE_BOARD_PRESENT,
+            StorageArrayController::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE) &&
         !arrayController->hasAttributeWithValue(
             ConfigArrayController::ATTR_NAME_CACHE_STATE,
             ConfigArrayController::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED);
     const bool flashCache = arrayController->hasPrivateAttributeWithValue(
-                                Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) &&
+                                StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK) &&
                             arrayController->getValueString(
-                                Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) != "0";
+                                StorageArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) != "0";
     if (!isAcceleratedIoPath(device) && (cachePresent || flashCache))
         root->publishCapability(
             closedClass(StorageLogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,

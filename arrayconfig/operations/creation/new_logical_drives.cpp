@@ -15,6 +15,9 @@
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
 
+namespace StorageArray = Interface::StorageMod::Array;
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace Operations {
 
 void WriteCreateLogicalDrive::publishNewLogicalDrives(Schema::Array& array, const LogicalDriveMap& created)
@@ -42,7 +45,7 @@ void WriteCreateLogicalDrive::publishNewLogicalDrives(Schema::Array& array, cons
     }
     for (auto child = array.childrenBegin(); child != array.childrenEnd(); ++child)
         if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+                                            StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             (void)(*child)->Refresh();
     if (parent)
         (void)parent->Refresh();
@@ -51,8 +54,6 @@ void WriteCreateLogicalDrive::publishNewLogicalDrives(Schema::Array& array, cons
 void WriteCreateLogicalDrive::stageLogicalDrive(Schema::Array& array, std::uint16_t number, const Common::string& level,
                                                 LOGICAL_DRIVE_CONFIG& record) const
 {
-    namespace StorageArray = Interface::StorageMod::Array;
-    namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
     const Common::shared_ptr<Core::Device> self = array.getSharedThis();
     // The size the record asks for: the big count where the geometry table
     // cannot hold it, else whole cylinders of the table.

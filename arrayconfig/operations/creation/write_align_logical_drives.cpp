@@ -17,6 +17,7 @@
 #include "schema/number_parsing.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReason = Interface::QORLMod::UnavailableOperationReason;
 
 namespace Operations {
 
@@ -42,15 +43,15 @@ public:
             return result;
         if (!Interface::StorageMod::GlobalCapabilityMaskClass::m_EnableLDAlignmentSupport) {
             result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+                QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return result;
         }
         if (array->getLogicalDriveMap().count() == 0) {
             result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+                QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
             return result;
         }
-        result.unpublishAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON);
+        result.unpublishAttribute(QorlReason::ATTR_NAME_UNAVAILABLE_REASON);
         FilterControllerStatus controllerStatus;
         FilterTransformationCapable transformationCapable;
         FilterCacheStatus cacheStatus;
@@ -70,7 +71,7 @@ public:
         if (!device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_FOR_ALIGNMENT) ||
             !device->hasAttribute(Interface::StorageMod::Array::ATTR_NAME_FREE_BLOCKS)) {
             result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
+                QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
             return result;
         }
         const std::uint64_t needed = Schema::parseLeadingNumber<std::uint64_t>(

@@ -20,6 +20,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -61,7 +63,7 @@ Capability childNamed(const Capability& node, const char* attributeName)
     if (!node)
         return node;
     Core::CapabilityFinder finder(node);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+    finder.addCriterion(Core::AttributePair(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                                             Core::AttributeValue(attributeName)));
     return finder.findFirst();
 }
@@ -75,14 +77,14 @@ DeviceList collectCandidateDrives(const DevicePtr& controller, Core::Device& dev
     const Capability interfaces = childNamed(tree, Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE);
     if (!interfaces || interfaces->childrenBegin() == interfaces->childrenEnd())
         return candidates;
-    const Capability ids = childNamed(*interfaces->childrenBegin(), Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const Capability ids = childNamed(*interfaces->childrenBegin(), QorlDevice::ATTR_NAME_UNIQUE_ID);
     if (!ids)
         return candidates;
     for (auto id = ids->childrenBegin(); id != ids->childrenEnd(); ++id) {
         Core::DeviceFinder finder(controller);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-            Core::AttributeValue((*id)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))));
+            QorlDevice::ATTR_NAME_UNIQUE_ID,
+            Core::AttributeValue((*id)->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID))));
         DeviceList found;
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
         for (const DevicePtr& drive : found)
@@ -111,13 +113,13 @@ Core::OperationReturn createArrayWithSpares(Core::Device& device, const DeviceLi
     const Common::shared_ptr<Core::DeviceOperation> create =
         device.getOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_CREATE_ARRAY);
     for (const DevicePtr& drive : data)
-        Creation::setApplyArgument(create, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                   drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+        Creation::setApplyArgument(create, QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                   drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID));
     Core::OperationReturn result = device.performOperation(create);
     if (!result.isSuccess() || spares.empty())
         return result;
     Core::DeviceFinder finder(device.getSharedThis());
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                                             Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     finder.addCriterion(Core::AttributePair(
         Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
@@ -129,8 +131,8 @@ Core::OperationReturn createArrayWithSpares(Core::Device& device, const DeviceLi
     const Common::shared_ptr<Core::DeviceOperation> manage =
         array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     for (const DevicePtr& drive : spares)
-        Creation::setApplyArgument(manage, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                   drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+        Creation::setApplyArgument(manage, QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                   drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID));
     return array->performOperation(manage);
 }
 
@@ -145,10 +147,10 @@ void publishRaidChoice(Core::Capability& raidClass, int groupSize, int spareBase
         return;
     Capability spare(
         new CapabilityClass(Core::AttributeValue(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     spare->publishCapability(Capability(new CapabilityInstance(
         Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE), true, false)));
     spare->publishCapability(Capability(new CapabilityInstance(
@@ -271,10 +273,10 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::buil
     Capability root(new Core::Capability());
     Capability raidClass(
         new CapabilityClass(Core::AttributeValue(StorageLogicalDrive::ATTR_NAME_RAID),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     root->publishCapability(raidClass);
     const DevicePtr controller = device ? findOwningController(device) : device;
     if (!controller)

@@ -12,6 +12,7 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
 
 namespace Operations {
 
@@ -36,8 +37,8 @@ Capability firstChild(const Capability& node)
 
 Capability defaultChild(const Capability& node)
 {
-    return firstChildWith(node, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                          Common::string(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    return firstChildWith(node, QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                          Common::string(QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE));
 }
 
 class FilterWriteConfigureUnusedSpace : public Core::Filter {
@@ -61,7 +62,7 @@ Capability raidClassOf(Core::Device& array)
     const Common::shared_ptr<Core::DeviceOperation> create =
         array.getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
     const Capability tree = create ? create->buildCapabilities(array.getSharedThis()) : Capability();
-    return firstChildWith(tree, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+    return firstChildWith(tree, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                           Common::string(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID));
 }
 
@@ -91,17 +92,17 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnusedSpace::buildCapabilitie
     Capability root(new Core::Capability());
     Capability raidClass(
         new CapabilityClass(Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const Capability levels = device ? raidClassOf(*device) : Capability();
     if (levels)
         for (auto level = levels->childrenBegin(); level != levels->childrenEnd(); ++level)
             raidClass->publishCapability(Capability(new CapabilityInstance(
                 Core::AttributeValue((*level)->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID)),
-                (*level)->hasAttributeWithValue(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                                Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE),
+                (*level)->hasAttributeWithValue(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                                QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE),
                 false)));
     root->publishCapability(raidClass);
     return root;
@@ -135,7 +136,7 @@ Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array& array)
         set(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS,
             sectors->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS));
         set(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS,
-            sizes->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE));
+            sizes->getValueString(QorlCapability::ATTR_NAME_MAXIMUM_VALUE));
         set(Interface::StorageMod::LogicalDrive::ATTR_NAME_ARRAY_ACCELERATOR,
             Common::string(Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED));
         result = array.performOperation(create);

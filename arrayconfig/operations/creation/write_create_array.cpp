@@ -21,6 +21,7 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigArray = Interface::ConfigMod::Array;
+namespace QorlDevice = Interface::QORLMod::Device;
 
 namespace Operations {
 
@@ -40,7 +41,7 @@ bool isSolidState(const Common::string& interface)
 // device that shares the id (an array, a logical drive) is no drive at all.
 bool isEligibleDrive(const Core::Device& device, const Core::Device& owner)
 {
-    if (!device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    if (!device.hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
         !device.hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
                                       Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
@@ -104,13 +105,13 @@ Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice
     Common::list<DevicePtr> chosen;
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         if (argument->first != eActionApply ||
-            argument->second.first != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
+            argument->second.first != QorlDevice::ATTR_NAME_UNIQUE_ID)
             continue;
         Core::DeviceFinder finder(owner);
         finder.addCriterion(argument->second);
         const DevicePtr drive = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         if (!drive || !isEligibleDrive(*drive, *owner))
-            return Creation::argumentInvalid(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            return Creation::argumentInvalid(QorlDevice::ATTR_NAME_UNIQUE_ID);
         const Common::string type = drive->getValueString(Interface::StorageMod::Array::ATTR_NAME_INTERFACE);
         if (noSas && (type == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS ||
                       type == Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD))
@@ -127,7 +128,7 @@ Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice
         const std::uint16_t index = Schema::parseLeadingNumber<std::uint16_t>(
             drive->getValueString(Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER));
         if (index >= drives.entryCount())
-            return Creation::argumentInvalid(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            return Creation::argumentInvalid(QorlDevice::ATTR_NAME_UNIQUE_ID);
         drives.set(index);
         chosen.push_back(drive);
     }
@@ -158,11 +159,11 @@ Core::OperationReturn WriteCreateArray::createArray(bool caching, const DriveMap
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     DevicePtr limits = controller;
     if (limits &&
-        !limits->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        !limits->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         limits = findOwningController(limits);
         if (limits &&
-            !limits->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            !limits->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                            Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             limits = Creation::arrayControllerOf(limits);
     }

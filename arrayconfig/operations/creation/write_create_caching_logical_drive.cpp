@@ -27,6 +27,9 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -60,13 +63,13 @@ DevicePtr cachingArrayBelow(const DevicePtr& start)
 DevicePtr arrayControllerFor(const DevicePtr& device)
 {
     if (!device ||
-        device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
+                                      StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
     const DevicePtr owner = findOwningController(device);
     if (owner &&
-        !owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                      Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        !owner->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
+                                      StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return Creation::arrayControllerOf(owner);
     return owner;
 }
@@ -78,17 +81,17 @@ std::uint64_t usableBlocks(const Core::Device& drive)
 
 bool isType(const Core::Device& device, const char* type)
 {
-    return device.hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE, type);
+    return device.hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE, type);
 }
 
 Capability createCachingLogicalDriveNewStringClass(const char* name)
 {
     return Capability(
         new CapabilityClass(Core::AttributeValue(name),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 bool cachingLogicalDriveHasChildren(const Capability& node)
@@ -110,16 +113,16 @@ bool levelOffered(const Common::string& level, const Core::Device& controller)
     const Row rows[] = {
         {StorageLogicalDrive::ATTR_VALUE_RAID_1,
          StorageLogicalDrive::ATTR_VALUE_RAID_10,
-         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
-         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID1_RAID10_ENABLED_FALSE},
+         StorageArrayController::ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED,
+         StorageArrayController::ATTR_VALUE_SSD_CACHING_RAID1_RAID10_ENABLED_FALSE},
         {StorageLogicalDrive::ATTR_VALUE_RAID_5,
          StorageLogicalDrive::ATTR_VALUE_RAID_50,
-         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
-         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID5_RAID50_ENABLED_FALSE},
+         StorageArrayController::ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
+         StorageArrayController::ATTR_VALUE_SSD_CACHING_RAID5_RAID50_ENABLED_FALSE},
         {StorageLogicalDrive::ATTR_VALUE_RAID_6,
          StorageLogicalDrive::ATTR_VALUE_RAID_60,
-         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED,
-         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_RAID6_RAID60_ENABLED_FALSE},
+         StorageArrayController::ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED,
+         StorageArrayController::ATTR_VALUE_SSD_CACHING_RAID6_RAID60_ENABLED_FALSE},
     };
     for (const Row& row : rows)
         if (level == row.first || level == row.second)
@@ -136,8 +139,8 @@ public:
         Core::FilterReturn result;
         const DevicePtr owner = device ? findOwningController(device) : device;
         if (owner && owner->hasPrivateAttributeWithValue(
-                         Interface::StorageMod::ArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
-                         Interface::StorageMod::ArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
+                         StorageArrayController::ATTR_NAME_SSD_CACHING_SUPPORTED,
+                         StorageArrayController::ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE)) {
             result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
             return result;
         }
@@ -199,7 +202,7 @@ private:
         }
         if (drive->hasAttributeWithValue(
                 StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)) {
+                StorageArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS)) {
             result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED_WITH_IO_BYPASS);
             return result;
         }
@@ -268,7 +271,7 @@ bool WriteCreateCachingLogicalDrive::isCacheable(const Core::Device& drive, std:
                                        StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
            !drive.hasAttributeWithValue(
                StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-               Interface::StorageMod::ArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) &&
+               StorageArrayController::ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) &&
            blocks >= MIN_PRIMARY_BLOCKS && blocks <= maximumBlocks;
 }
 
@@ -321,9 +324,9 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
     const auto* controller = dynamic_cast<const Schema::ArrayController*>(arrayController.get());
     const bool large = controller != nullptr && controller->isLargeLogicalDriveSupported();
     const bool hasFullStripeLimit = arrayController->hasPrivateAttribute(
-        Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+        StorageArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
     const std::uint64_t fullStripeLimit = Creation::privateUnsigned64(
-        *arrayController, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
+        *arrayController, StorageArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, 0);
     const std::uint64_t primaryBlocks = usableBlocks(*primary);
 
     Capability raidClass = createCachingLogicalDriveNewStringClass(StorageLogicalDrive::ATTR_NAME_RAID);
@@ -359,14 +362,14 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
                     std::min(std::max(primaryBlocks / DEFAULT_CACHE_DIVISOR, MIN_PRIMARY_BLOCKS), largest);
                 Capability sizeClass(new CapabilityClass(
                     Core::AttributeValue(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS),
-                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK),
-                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                    Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
-                sizeClass->publishAttribute(Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE,
+                    Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_BLOCK),
+                    Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                    Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                    Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+                sizeClass->publishAttribute(Core::AttributePair(QorlCapability::ATTR_NAME_MAXIMUM_VALUE,
                                                                 Core::AttributeValue(Creation::unsignedText(largest))));
                 sizeClass->publishAttribute(
-                    Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE,
+                    Core::AttributePair(QorlCapability::ATTR_NAME_MINIMUM_VALUE,
                                         Core::AttributeValue(Creation::unsignedText(MIN_PRIMARY_BLOCKS))));
                 sizeClass->publishCapability(Capability(
                     new CapabilityInstance(Core::AttributeValue(Creation::unsignedText(defaultSize)), true, false)));
@@ -381,8 +384,8 @@ void WriteCreateCachingLogicalDrive::buildRaidCapability(const Capability& raidS
     for (auto child = raidClass->childrenBegin(); child != raidClass->childrenEnd(); ++child)
         last = *child;
     last->publishAttribute(
-        Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        Core::AttributePair(QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
     parent->publishCapability(raidClass);
 }
 
@@ -403,9 +406,9 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
     if (!owner)
         return root;
     const char* readName =
-        owner->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                     Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-            ? Interface::StorageMod::ArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
+        owner->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
+                                     StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ? StorageArrayController::OPERATION_READ_ARRAY_CONTROLLER_INFO
             : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> read = owner->getOperation(readName);
     const Capability description = read ? read->buildCapabilities(owner) : Capability();
@@ -419,7 +422,7 @@ Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::buildCapabi
     bool first = true;
     for (const DevicePtr& primary : findCacheableLogicalDrives(HASHING, arrayController)) {
         Capability instance(new CapabilityInstance(
-            Core::AttributeValue(primary->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)), first,
+            Core::AttributeValue(primary->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)), first,
             false));
         buildRaidCapability(levels, arrayController, cachingArray, primary, instance);
         if (!cachingLogicalDriveHasChildren(instance))

@@ -21,6 +21,7 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace Operations {
@@ -88,10 +89,10 @@ Common::shared_ptr<Core::Capability> WriteDeleteLogicalDrive::buildCapabilities(
         return root;
     Common::shared_ptr<Core::Capability> cls(
         new CapabilityClass(Core::AttributeValue(StorageLogicalDrive::ATTR_NAME_CACHE_DESTROY_TYPE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     for (const char* value : {StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED,
                               StorageLogicalDrive::ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE})
         cls->publishCapability(

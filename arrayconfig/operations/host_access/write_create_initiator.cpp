@@ -22,6 +22,7 @@
 #include "schema/storage_system.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
 
@@ -120,12 +121,12 @@ Common::shared_ptr<Core::Capability> WriteCreateInitiator::buildCapabilities(Com
 
 Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID))
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, result);
     if (!hasArgument(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME))
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, result);
     if (!result.isSuccess())
         return result;
@@ -144,13 +145,13 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
             : id.length() >= limits.first && id.length() <= limits.second &&
                   validIdCharacters(id, busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE);
     if (!idValid) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID, result);
         return result;
     }
     // The name reaches every capture: no control character or separator.
     if (name.empty() || name.length() > HostAccess::NAME_FIELD || !HostAccess::isCaptureSafeName(name)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, result);
         return result;
     }
@@ -169,7 +170,7 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& device)
     SERVER_NAME_TABLE written;
     // A 64th entry does not fit: refused rather than one host dropped.
     if (!HostAccess::buildServerNames(entries, byteIds, written))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     SetControllerCommand<WriteServerNameTrait> write(written);
     sendCommandPublishStatus(write, device, result);
     return result;

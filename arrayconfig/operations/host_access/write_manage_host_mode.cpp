@@ -18,6 +18,7 @@
 #include "schema/filters/host_mode_filter.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
@@ -83,7 +84,7 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Comm
     const Common::string current = FilterSupport::text(device, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE);
     Settings::CapabilityPtr modeClass =
         Settings::argumentClass(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE,
-                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+                                QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     auto* initiator = dynamic_cast<Schema::Initiator*>(device.get());
     Common::map<unsigned char, Common::string> modes;
     unsigned int generation = 0;
@@ -95,10 +96,10 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::buildCapabilities(Comm
                 Settings::addInstance(*modeClass, mode->second, mode->second == lowest, mode->second == current);
             Settings::CapabilityPtr numberClass(new CapabilityClass(
                 Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE_NUMBER),
-                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
-                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_NONE),
+                Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
             Settings::addInstance(*numberClass, Common::string(std::to_string(static_cast<unsigned>(mode->first)).c_str()), false, false);
             instance->publishCapability(numberClass);
         }

@@ -25,6 +25,10 @@
 #include "schema/global_capability_mask.h"
 #include "schema/initiator.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -70,7 +74,7 @@ DevicePtr findByUniqueId(const DevicePtr& system, const Common::string& uniqueId
 {
     Core::DeviceFinder finder(system);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId)));
+        Core::AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
 
@@ -120,11 +124,11 @@ Common::shared_ptr<Core::Capability> WriteManageSSPACL::buildCapabilities(Common
     const DevicePtr owner = FilterSupport::owningController(device);
     const unsigned short lun = lunOf(device);
     Common::shared_ptr<Core::Capability> initiators(
-        new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_RELATIVE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        new CapabilityClass(Core::AttributeValue(QorlDevice::ATTR_NAME_UNIQUE_ID),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_RELATIVE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     auto* system = dynamic_cast<Schema::StorageSystem*>(owner.get());
     for (const DevicePtr& initiator :
          FilterSupport::findAllOfType(owner, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)) {
@@ -134,7 +138,7 @@ Common::shared_ptr<Core::Capability> WriteManageSSPACL::buildCapabilities(Common
             for (auto pair = system->getInitiatorList().begin(); pair != system->getInitiatorList().end(); ++pair)
                 current = current || (pair->first == lun && pair->second == id);
         initiators->publishCapability(Common::shared_ptr<Core::Capability>(new CapabilityInstance(
-            Core::AttributeValue(initiator->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)), false,
+            Core::AttributeValue(initiator->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)), false,
             current)));
     }
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
@@ -148,7 +152,7 @@ Core::OperationReturn WriteManageSSPACL::visit(Schema::StorageSystem& device)
     // A controller without the access list cannot take the change: that is
     // a failure, not a silent success.
     if (!isSSP2Controller(self))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     return manageAccessList(self, ALL_LUNS);
 }
 
@@ -156,7 +160,7 @@ Core::OperationReturn WriteManageSSPACL::visit(Schema::LogicalDrive& device)
 {
     const DevicePtr owner = FilterSupport::owningController(device.getSharedThis());
     if (!isSSP2Controller(owner) || dynamic_cast<Schema::StorageSystem*>(owner.get()) == nullptr)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     return manageAccessList(owner, lunOf(device.getSharedThis()));
 }
 
@@ -168,15 +172,15 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
     std::vector<Change> changes;
     for (auto argument = argumentsBegin(); argument != argumentsEnd(); ++argument) {
         const int action = static_cast<int>(argument->first);
-        if (argument->second.first != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID ||
+        if (argument->second.first != QorlDevice::ATTR_NAME_UNIQUE_ID ||
             (action != GRANT && action != REVOKE))
             continue;
         const DevicePtr initiator = findByUniqueId(owner, argument->second.second.getValue().toString());
         if (!initiator ||
             !FilterSupport::isOfType(initiator, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)) {
-            Core::OperationReturn invalid(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-            setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                              Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, invalid);
+            Core::OperationReturn invalid(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+            setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                              QorlDevice::ATTR_NAME_UNIQUE_ID, invalid);
             return invalid;
         }
         changes.push_back(
@@ -188,7 +192,7 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
     SSP2ReportACL report(&entries, &generation);
     bool good = executeWithManagementKey(report, static_cast<SCSIDevice&>(system));
     Core::OperationReturn refusal =
-        good ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE)
+        good ? Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE)
              : HostAccess::refusedCommand(report);
     std::set<const AccessControlEntry*> modified;
     for (const Change& change : changes) {
@@ -246,7 +250,7 @@ Core::OperationReturn WriteManageSSPACL::manageAccessList(const DevicePtr& owner
     }
     if (WriteBusRescanType::getBusRescanType())
         system.rescan();
-    return good ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) : refusal;
+    return good ? Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS) : refusal;
 }
 
 }  // namespace Operations

@@ -17,6 +17,8 @@
 #include "schema/filters/filter_support.h"
 #include "schema/global_capability_mask.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -38,7 +40,7 @@ DevicePtr firstOnlineInitiator(const DevicePtr& system)
         Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+        Core::AttributePair(QorlReturn::ATTR_NAME_STATUS,
                             Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_STATUS_ONLINE)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
@@ -96,7 +98,7 @@ bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system, Cor
     const DevicePtr initiator = firstOnlineInitiator(self);
     if (!initiator) {
         refusal = HostAccess::failedWithReason(
-            Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_ONLINE_HOST);
+            QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_ONLINE_HOST);
         return false;
     }
     const Common::string id = initiator->getValueString(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID);
@@ -110,7 +112,7 @@ bool WriteManageSSPState::enableAccessControl(Schema::StorageSystem& system, Cor
 Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
 {
     bool good = false;
-    Core::OperationReturn refusal(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn refusal(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     const DevicePtr controller = FilterSupport::findFirstOfType(
         device.getSharedThis(), Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     FilterIsSSP2Controller ssp;
@@ -127,7 +129,7 @@ Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& device)
     }
     if (WriteBusRescanType::getBusRescanType())
         device.rescan();
-    return good ? Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) : refusal;
+    return good ? Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS) : refusal;
 }
 
 }  // namespace Operations

@@ -24,6 +24,8 @@
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 
 namespace {
@@ -75,8 +77,8 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+        if (device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_LOCATION,
+                                          StorageArrayController::ATTR_VALUE_LOCATION_REMOTE))
             result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return result;
@@ -108,16 +110,16 @@ Common::shared_ptr<Core::Capability> WriteDeviceBlink::buildCapabilities(Common:
 {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Settings::CapabilityPtr interval =
-        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL,
+        Settings::argumentClass(StorageArrayController::ATTR_NAME_BLINK_INTERVAL,
                                 Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::publishLimits(*interval, 0, MAX_INTERVAL_SECONDS);
     Settings::addInstance(*interval, Common::string("0"), true, false);
     root->publishCapability(interval);
-    static const char* const CONCATENATE[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_FALSE,
-                                              Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_TRUE};
+    static const char* const CONCATENATE[] = {StorageArrayController::ATTR_VALUE_CONCATENATE_FALSE,
+                                              StorageArrayController::ATTR_VALUE_CONCATENATE_TRUE};
     root->publishCapability(Settings::enumerationClass(
-        Interface::StorageMod::ArrayController::ATTR_NAME_CONCATENATE, CONCATENATE, 2,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_FALSE, Common::string()));
+        StorageArrayController::ATTR_NAME_CONCATENATE, CONCATENATE, 2,
+        StorageArrayController::ATTR_VALUE_CONCATENATE_FALSE, Common::string()));
     return root;
 }
 
@@ -169,10 +171,10 @@ Core::OperationReturn WriteDeviceBlink::blinkDrives(Core::Device& device, BMICDe
     const Common::shared_ptr<Core::Device> controller = findOwningController(device.getSharedThis());
     const bool sas = controller && FilterSASControllerFeatures().apply(controller).isAvailable();
     std::int32_t interval = 0;
-    StringUtils::toInt32(interval, getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_BLINK_INTERVAL));
+    StringUtils::toInt32(interval, getArgumentString(StorageArrayController::ATTR_NAME_BLINK_INTERVAL));
     const auto duration = static_cast<std::uint32_t>(interval) * TICKS_PER_SECOND + 1;
-    const bool concatenate = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_CONCATENATE) ==
-                             Interface::StorageMod::ArrayController::ATTR_VALUE_CONCATENATE_TRUE;
+    const bool concatenate = getArgumentString(StorageArrayController::ATTR_NAME_CONCATENATE) ==
+                             StorageArrayController::ATTR_VALUE_CONCATENATE_TRUE;
     SenseControllerCommand<SenseMaintenanceTrait> sense;
     sense.setBypassCacheLookup(true);
     sense.setBypassCacheStore(true);

@@ -16,6 +16,7 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -28,7 +29,7 @@ constexpr float STORAGE_SYSTEM_MODEL_FIRMWARE = 4.86f;
 float firmwareVersion(const Core::Device& controller)
 {
     return static_cast<float>(std::strtod(
-        controller.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION).c_str(),
+        controller.getValueString(StorageArrayController::ATTR_NAME_FIRMWARE_VERSION).c_str(),
         nullptr));
 }
 
@@ -38,37 +39,37 @@ public:
     {
         Core::FilterReturn result = FilterIsVirtualStateCacheEmpty().apply(device);
         // A controller in this machine has no partner it could disable.
-        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))
+        if (device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_LOCATION,
+                                          StorageArrayController::ATTR_VALUE_LOCATION_LOCAL))
             result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!result.isAvailable())
             return result;
-        if (!device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE))
+        if (!device->hasAttribute(StorageArrayController::ATTR_NAME_REDUNDANT_STATE))
             return result.setUnavailableReason(
                 ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT);
-        if (!device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
-                                           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE) &&
-            !device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANT_STATE,
-                                           Interface::StorageMod::ArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY))
+        if (!device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_REDUNDANT_STATE,
+                                           StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_ACTIVE) &&
+            !device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_REDUNDANT_STATE,
+                                           StorageArrayController::ATTR_VALUE_REDUNDANT_STATE_PRIMARY))
             return result.setUnavailableReason(
                 ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
         const bool supported = device->hasAttributeWithValue(
-            Interface::StorageMod::ArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
+            StorageArrayController::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+            StorageArrayController::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
         const Common::shared_ptr<Core::Device> owner = findOwningController(device);
         bool excepted = false;
         if (owner && owner->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME) &&
-            device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_FIRMWARE_VERSION) &&
-            device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME)) {
+            device->hasAttribute(StorageArrayController::ATTR_NAME_FIRMWARE_VERSION) &&
+            device->hasAttribute(StorageArrayController::ATTR_NAME_CONTROLLER_NAME)) {
             const float firmware = firmwareVersion(*device);
             excepted = (device->hasAttributeWithValue(
-                            Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_NAME,
-                            Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT) &&
+                            StorageArrayController::ATTR_NAME_CONTROLLER_NAME,
+                            StorageArrayController::ATTR_VALUE_CONTROLLER_NAME_MAREVOLT) &&
                         firmware >= CONTROLLER_MODEL_FIRMWARE) ||
                        (owner->hasAttributeWithValue(
                             Interface::StorageMod::StorageSystem::ATTR_NAME_STORAGE_SYSTEM_NAME,
-                            Interface::StorageMod::ArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR) &&
+                            StorageArrayController::ATTR_VALUE_STORAGE_SYSTEM_NAME_KALMAR) &&
                         firmware >= STORAGE_SYSTEM_MODEL_FIRMWARE);
         }
         if (!supported && !excepted)

@@ -16,6 +16,7 @@
 #include "operations/settings_support.h"
 #include "schema/owning_controller.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
@@ -228,14 +229,14 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::Arr
 
 Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevice& access)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     // The texts that carry a number or a choice are checked before anything
     // is sent: a misspelt value must not turn into automatic, disabled or a
     // delay of 0 (analysis off).
     std::uint16_t depth = QUEUE_DEPTH_AUTOMATIC;
     if (hasArgument(StorageArrayController::ATTR_NAME_QUEUE_DEPTH) &&
         !queueDepthOf(getArgumentString(StorageArrayController::ATTR_NAME_QUEUE_DEPTH), depth)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           StorageArrayController::ATTR_NAME_QUEUE_DEPTH, result);
         return result;
     }
@@ -243,7 +244,7 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevic
     if (hasArgument(StorageArrayController::ATTR_NAME_ELEVATOR_SORT) &&
         elevator != StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_ENABLED &&
         elevator != StorageArrayController::ATTR_VALUE_ELEVATOR_SORT_DISABLED) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           StorageArrayController::ATTR_NAME_ELEVATOR_SORT, result);
         return result;
     }
@@ -252,7 +253,7 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::execute(BMICDevic
     if (delayGiven &&
         !Creation::parseBoundedDecimal(getArgumentString(StorageArrayController::ATTR_NAME_MNP_DELAY),
                                        MNP_DELAY_MAXIMUM, delay)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           StorageArrayController::ATTR_NAME_MNP_DELAY, result);
         return result;
     }

@@ -27,6 +27,8 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
@@ -178,10 +180,10 @@ Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::buildCapabilit
         return root;
     Settings::CapabilityPtr drives(
         new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_BOTH),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_BOTH),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     for (const DevicePtr& drive :
          Creation::findAllOfType(device, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (!isCacheDrive(drive) && !isPrimaryLun(drive) &&
@@ -250,7 +252,7 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
 
 Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
     if (!sendCommandPublishStatus(sense, access, result))
         return result;
@@ -316,7 +318,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
         block.bDisableFlag = any ? 0 : 1;
         // An extended map the block places outside itself is not written.
         if (!storeAcceleratorMap(bytes, sizeof block, maximum, map.data(), map.size()))
-            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
     }
     const bool noBatteryOn = noBatterySupported && (block.bCacheConfigurationFlags & NO_BATTERY_WRITE_CACHE_BIT) != 0;
     const bool batteryUsable =
@@ -336,7 +338,7 @@ Core::OperationReturn WriteManageArrayAccelerator::execute(Core::Device& device,
 void setArrayAcceleratorForDrives(Core::OperationReturn& result, Schema::ArrayController& controller, bool enable,
                                   const std::vector<std::uint16_t>& drives)
 {
-    result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense;
     if (!sendCommandPublishStatus(sense, controller, result))
         return;
@@ -354,7 +356,7 @@ void setArrayAcceleratorForDrives(Core::OperationReturn& result, Schema::ArrayCo
     block.bDisableFlag = any ? 0 : 1;
     if (!WriteManageArrayAccelerator::storeAcceleratorMap(reinterpret_cast<std::uint8_t*>(&block), sizeof block, maximum,
                                                           map.data(), map.size())) {
-        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         return;
     }
     SetControllerCommand<SetControllerCacheConfigStatusTrait> set(block);

@@ -23,6 +23,7 @@
 #include "schema/controller_schedule.h"
 #include "schema/logical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
@@ -131,12 +132,12 @@ bool readPercentText(const Common::string& text, double& percent)
 bool readPercentRange(Core::Capability& root, double& minimum, double& maximum)
 {
     for (auto child = root.childrenBegin(); child != root.childrenEnd(); ++child) {
-        if ((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
+        if ((*child)->getValueString(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME) !=
             StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT)
             continue;
-        minimum = std::strtod((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE).c_str(),
+        minimum = std::strtod((*child)->getValueString(QorlCapability::ATTR_NAME_MINIMUM_VALUE).c_str(),
                               nullptr);
-        maximum = std::strtod((*child)->getValueString(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE).c_str(),
+        maximum = std::strtod((*child)->getValueString(QorlCapability::ATTR_NAME_MAXIMUM_VALUE).c_str(),
                               nullptr);
         return true;
     }
@@ -150,7 +151,7 @@ CapabilityPtr delayClass(const char* name, const Core::Device& device, std::uint
         StorageArrayController::ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
     const std::uint16_t seconds = update ? SURFACE_DELAY_DEFAULT_FOR_UPDATE : SURFACE_DELAY_DEFAULT;
     CapabilityPtr result =
-        Settings::argumentClass(name, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+        Settings::argumentClass(name, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::publishLimits(*result, 0, maximum);
     const Common::string defaultText = Creation::unsignedText(extended ? seconds * 10u : seconds);
     if (!device.hasAttribute(name) && !extended)
@@ -255,7 +256,7 @@ void WriteManageControllerParameters::addScheduleCapabilities(Core::Capability& 
                                    ? Common::toNumber<unsigned char>(device.getValueString(startName))
                                    : UNSET_SCHEDULE;
     CapabilityPtr startClass =
-        Settings::argumentClass(startName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, false);
+        Settings::argumentClass(startName, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, false);
     Settings::publishLimits(*startClass, 0, HOURS_PER_DAY);
     if (start == UNSET_SCHEDULE)
         Settings::addInstance(*startClass, "0", true, true);
@@ -267,7 +268,7 @@ void WriteManageControllerParameters::addScheduleCapabilities(Core::Capability& 
                                       ? Common::toNumber<unsigned char>(device.getValueString(durationName))
                                       : UNSET_SCHEDULE;
     CapabilityPtr durationClass =
-        Settings::argumentClass(durationName, Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+        Settings::argumentClass(durationName, QorlCapability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::publishLimits(*durationClass, 0, HOURS_PER_DAY);
     if (duration == UNSET_SCHEDULE)
         Settings::addInstance(*durationClass, "0", false, true);
@@ -302,7 +303,7 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
             batteries && backed > 0.0) {
             CapabilityPtr percent =
                 Settings::argumentClass(StorageArrayController::ATTR_NAME_CACHE_RATIO_READ_PERCENT,
-                                        Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
+                                        QorlCapability::ATTR_VALUE_INSTANCE_TYPE_BLOCK, false);
             Settings::publishLimits(*percent, static_cast<std::uint16_t>(static_cast<int>(100.0 - backed)),
                                     static_cast<std::uint16_t>(static_cast<int>(backed)));
             std::uint16_t increment = 5;
@@ -346,7 +347,7 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
 
     CapabilityPtr timeout =
         Settings::argumentClass(StorageArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT,
-                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
+                                QorlCapability::ATTR_VALUE_INSTANCE_TYPE_TIME, false);
     Settings::addInstance(*timeout,
                           device->getValueString(StorageArrayController::ATTR_NAME_POST_PROMPT_TIMEOUT),
                           false, true);
@@ -359,7 +360,7 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::buildCapab
             device->getValueString(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
         CapabilityPtr priority =
             Settings::argumentClass(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
         const CapabilityPtr delay = delayClass(StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
                                                *device, SURFACE_DELAY_LIMIT_SECONDS, false);
         for (const SurfacePriority& row : SURFACE_PRIORITIES) {

@@ -31,6 +31,10 @@
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReason = Interface::QORLMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -52,7 +56,7 @@ bool isAccelerated(const DevicePtr& array)
 DevicePtr nearestAbove(const DevicePtr& device, const char* type)
 {
     Core::DeviceFinder finder(device);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     return finder.findFirst(Core::DeviceFinder::SEARCH_UP);
 }
 
@@ -61,10 +65,10 @@ public:
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
         Core::FilterReturn result;
-        if (!device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (!device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                            Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             return result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+                QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         result = FilterIsNotCaching().apply(device);
         if (!result.isAvailable())
             return result;
@@ -77,13 +81,13 @@ public:
                                Interface::StorageMod::ArrayController::ATTR_NAME_IO_BYPASS_SUPPORTED,
                                Interface::StorageMod::ArrayController::ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE))
             return result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+                QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
                                            Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SAS_SSD) &&
             !device->hasAttributeWithValue(Interface::StorageMod::PhysicalDrive::ATTR_NAME_INTERFACE,
                                            Interface::StorageMod::PhysicalDrive::ATTR_VALUE_INTERFACE_SATA_SSD))
             return result.setUnavailableReason(
-                Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+                QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (device->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS) &&
             !device->hasAttributeWithValue(Interface::StorageMod::LogicalDrive::ATTR_NAME_STATUS,
                                            Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK) &&
@@ -110,7 +114,7 @@ DevicePtr findAccessController(const DevicePtr& device)
 {
     if (!device)
         return DevicePtr();
-    if (device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    if (device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
     DevicePtr found;
@@ -122,7 +126,7 @@ DevicePtr findAccessController(const DevicePtr& device)
             break;
     }
     if (found &&
-        !found->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        !found->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                       Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         found =
             Creation::findFirstOfType(found, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
@@ -169,10 +173,10 @@ Common::shared_ptr<Core::Capability> WriteManageLogicalDriveAcceleration::buildC
 
 Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = device.getSharedThis();
     if (!hasArgument(Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE, result);
         return result;
     }
@@ -182,7 +186,7 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
     if (wanted == Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH) {
         enter = true;
     } else if (wanted != Interface::StorageMod::Array::ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::StorageMod::Array::ATTR_NAME_ACCELERATION_MODE, result);
         return result;
     }
@@ -191,7 +195,7 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
     auto* controller = dynamic_cast<Schema::ArrayController*>(findAccessController(self).get());
     if (controller == nullptr)
         return Settings::failedWithReason(
-            Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            QorlReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
 
     std::vector<std::uint16_t> numbers;
     for (const DevicePtr& drive :
@@ -201,7 +205,7 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
 
     // The cache is turned off before any drive bypasses it; when that fails,
     // no drive is moved, so no drive bypasses a cache still holding its data.
-    Core::OperationReturn step(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn step(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (enter) {
         setArrayAcceleratorForDrives(step, *controller, false, numbers);
         mergeFailure(result, step);

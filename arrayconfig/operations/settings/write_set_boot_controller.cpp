@@ -12,6 +12,9 @@
 #include "interface/qorl_mod/unavailable_operation_reason.h"
 #include "interface/storage_mod/array_controller.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 
 namespace {
@@ -26,14 +29,14 @@ public:
         if (!Common::romVariablesSupported())
             return result.setUnavailableReason(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
-        if (device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION) &&
-            !device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                                           Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_LOCAL))
+        if (device->hasAttribute(StorageArrayController::ATTR_NAME_LOCATION) &&
+            !device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_LOCATION,
+                                           StorageArrayController::ATTR_VALUE_LOCATION_LOCAL))
             return result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!device->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT) ||
-            device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT,
-                                          Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN))
+        if (!device->hasAttribute(StorageArrayController::ATTR_NAME_SLOT) ||
+            device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_SLOT,
+                                          StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN))
             return result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         std::uint8_t probe = 0;
@@ -53,7 +56,7 @@ WriteSetBootController::~WriteSetBootController() = default;
 
 Common::string WriteSetBootController::getName() const
 {
-    return Common::string(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_CONTROLLER);
+    return Common::string(StorageArrayController::OPERATION_WRITE_SET_BOOT_CONTROLLER);
 }
 
 int WriteSetBootController::getKind() const
@@ -71,31 +74,31 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& dev
     // Without the system ROM's variables nothing can be changed: the result
     // says so, as the split read cache's does.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-    if (!device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
-    const Common::string slotText = device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SLOT);
-    if (slotText == Interface::StorageMod::ArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
-        Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::StorageMod::ArrayController::ATTR_NAME_SLOT, result);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    if (!device.hasAttribute(StorageArrayController::ATTR_NAME_SLOT))
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    const Common::string slotText = device.getValueString(StorageArrayController::ATTR_NAME_SLOT);
+    if (slotText == StorageArrayController::ATTR_VALUE_SLOT_UNKNOWN) {
+        Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          StorageArrayController::ATTR_NAME_SLOT, result);
         return result;
     }
     const auto slot = static_cast<std::uint8_t>(std::strtol(slotText.c_str(), nullptr, 10) & 0xFF);
     std::int32_t id = 0;
-    StringUtils::toInt32(id, device.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_SUBSYSTEM_ID));
+    StringUtils::toInt32(id, device.getValueString(StorageArrayController::ATTR_NAME_SUBSYSTEM_ID));
     const auto identity = static_cast<std::uint32_t>(id);
 
     if (Common::BootUtils::findRecord(slot, identity) < 0) {
-        if (!device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS) ||
-            !device.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION))
+        if (!device.hasAttribute(StorageArrayController::ATTR_NAME_PCI_BUS) ||
+            !device.hasAttribute(StorageArrayController::ATTR_NAME_PCI_FUNCTION))
             return Core::OperationReturn(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         Common::BootUtils::addRecord(identity, slot,
                                      Common::parseNumber<unsigned char>(device.getValueString(
-                                         Interface::StorageMod::ArrayController::ATTR_NAME_PCI_BUS)),
+                                         StorageArrayController::ATTR_NAME_PCI_BUS)),
                                      Common::parseNumber<unsigned char>(device.getValueString(
-                                         Interface::StorageMod::ArrayController::ATTR_NAME_PCI_FUNCTION)));
+                                         StorageArrayController::ATTR_NAME_PCI_FUNCTION)));
         if (Common::BootUtils::findRecord(slot, identity) < 0)
             return Core::OperationReturn(
                 Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_ADD_FAILED);
@@ -103,7 +106,7 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& dev
     if (!Common::BootUtils::makeFirstRecord(slot, identity))
         return Core::OperationReturn(
             Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_SET_FAILED);
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

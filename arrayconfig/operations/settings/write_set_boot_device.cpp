@@ -9,6 +9,8 @@
 #include "interface/storage_mod/array_controller.h"
 #include "operations/settings_support.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -69,12 +71,12 @@ Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&)
     // Without the system ROM's variables nothing can be changed: the result
     // says so, as the split read cache's does.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     if (!hasArgument(BOOT_DEVICE_ORDER))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     if (!Common::BootOrder::setFirstBootDevice(getArgumentString(BOOT_DEVICE_ORDER)))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

@@ -24,6 +24,10 @@
 #include "schema/controller_status_filters.h"
 #include "schema/logical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace Operations {
@@ -50,9 +54,9 @@ const char* const UNUSABLE_STATUSES[] = {
 
 bool isControllerOrStorageSystem(const DevicePtr& device)
 {
-    return device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                         Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
-           device->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    return device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
+                                         StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+           device->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                          Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
 }
 
@@ -93,19 +97,19 @@ public:
         result = FilterControllerStatus().apply(device);
         if (!result.isAvailable())
             return result;
-        if (device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                                          Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE))
+        if (device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_LOCATION,
+                                          StorageArrayController::ATTR_VALUE_LOCATION_REMOTE))
             return result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         // A storage system without a controller below it has nothing to keep
         // the choice in.
         const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
         if (!controller ||
-            controller->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_BUS_TYPE,
-                                              Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE))
+            controller->hasAttributeWithValue(StorageArrayController::ATTR_NAME_BUS_TYPE,
+                                              StorageArrayController::ATTR_VALUE_BUS_TYPE_FIBRE))
             return result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        if (!controller->hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY))
+        if (!controller->hasAttribute(StorageArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY))
             return result.setUnavailableReason(
                 Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         if (!Creation::findAllOfType(device, Interface::StorageMod::RemoteVolume::ATTR_VALUE_TYPE_REMOTE_VOLUME)
@@ -116,8 +120,8 @@ public:
         if (arrays.empty())
             return result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
         for (const DevicePtr& array : arrays)
-            if (array->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) &&
-                !array->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
+            if (array->hasAttribute(QorlReturn::ATTR_NAME_STATUS) &&
+                !array->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS,
                                               Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED))
                 return result;
         return result.setUnavailableReason(
@@ -133,7 +137,7 @@ WriteSetBootVolume::~WriteSetBootVolume() = default;
 
 Common::string WriteSetBootVolume::getName() const
 {
-    return Common::string(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME);
+    return Common::string(StorageArrayController::OPERATION_WRITE_SET_BOOT_VOLUME);
 }
 
 int WriteSetBootVolume::getKind() const
@@ -149,7 +153,7 @@ Common::shared_ptr<Core::Filter> WriteSetBootVolume::pFilterImpl() const
 bool WriteSetBootVolume::volumeUsable(const Common::shared_ptr<Core::Device>& volume)
 {
     for (const char* status : UNUSABLE_STATUSES)
-        if (volume->hasAttributeWithValue(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS, status))
+        if (volume->hasAttributeWithValue(QorlReturn::ATTR_NAME_STATUS, status))
             return false;
     return true;
 }
@@ -179,28 +183,28 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildLocationCapability
                                                                                  const Common::string& current)
 {
     CapabilityPtr location(
-        new CapabilityClass(Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_NAME_VOLUME_LOCATION),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_NONE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        new CapabilityClass(Core::AttributeValue(StorageArrayController::ATTR_NAME_VOLUME_LOCATION),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_NONE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     Creation::DeviceList local;
     Creation::DeviceList remote;
     offeredVolumes(device, local, remote);
     const struct {
         const char* value;
         const Creation::DeviceList& volumes;
-    } places[] = {{Interface::StorageMod::ArrayController::ATTR_VALUE_VOLUME_LOCATION_LOCAL, local},
-                  {Interface::StorageMod::ArrayController::ATTR_VALUE_VOLUME_LOCATION_REMOTE, remote}};
+    } places[] = {{StorageArrayController::ATTR_VALUE_VOLUME_LOCATION_LOCAL, local},
+                  {StorageArrayController::ATTR_VALUE_VOLUME_LOCATION_REMOTE, remote}};
     for (const auto& place : places) {
         CapabilityPtr instance = Settings::addInstance(*location, Common::string(place.value), false, false);
-        if (place.value == Interface::StorageMod::ArrayController::ATTR_VALUE_VOLUME_LOCATION_LOCAL)
+        if (place.value == StorageArrayController::ATTR_VALUE_VOLUME_LOCATION_LOCAL)
             instance->publishAttribute(Core::AttributePair(
-                Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+                QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                Core::AttributeValue(QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE)));
         CapabilityPtr identifiers =
-            Settings::argumentClass(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                    Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+            Settings::argumentClass(QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                    QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
         for (const DevicePtr& volume : place.volumes) {
             const Common::string identifier =
                 volume->getValueString(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
@@ -218,21 +222,21 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::buildCapabilities(Commo
         return root;
     const DevicePtr controller = Settings::arrayControllerAtOrBelow(device);
     const Common::string primary =
-        controller ? controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY)
+        controller ? controller->getValueString(StorageArrayController::ATTR_NAME_BOOT_VOLUME_PRIMARY)
                    : Common::string();
     const Common::string secondary =
-        controller ? controller->getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_SECONDARY)
+        controller ? controller->getValueString(StorageArrayController::ATTR_NAME_BOOT_VOLUME_SECONDARY)
                    : Common::string();
     CapabilityPtr precedence =
-        Settings::argumentClass(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
-                                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
+        Settings::argumentClass(StorageArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+                                QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING, true);
     Settings::addInstance(
-        *precedence, Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY),
+        *precedence, Common::string(StorageArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY),
         true, false)
         ->publishCapability(buildLocationCapability(device, primary));
     Settings::addInstance(
         *precedence,
-        Common::string(Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), false,
+        Common::string(StorageArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), false,
         false)
         ->publishCapability(buildLocationCapability(device, secondary));
     root->publishCapability(precedence);
@@ -251,23 +255,23 @@ Core::OperationReturn WriteSetBootVolume::visit(Schema::StorageSystem& device)
 
 Core::OperationReturn WriteSetBootVolume::setBootVolume(Core::Device& device, BMICDevice& access)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, result);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
+    if (!hasArgument(QorlDevice::ATTR_NAME_UNIQUE_ID)) {
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
-    const Common::string identifier = getArgumentString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+    const Common::string identifier = getArgumentString(QorlDevice::ATTR_NAME_UNIQUE_ID);
     // Whatever text arrived would otherwise be decoded into the field and
     // make the controller boot from no volume at all.
     if (!identifierOffered(device.getSharedThis(), identifier)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                          Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, result);
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                          QorlDevice::ATTR_NAME_UNIQUE_ID, result);
         return result;
     }
     const bool secondary =
-        hasArgumentWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
-                             Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
+        hasArgumentWithValue(StorageArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+                             StorageArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
     const Common::string bytes = hexStringToBytes(identifier);
     Settings::rewriteControllerParameters(access, result, [&](CONTROLLER_PARAMETERS& block) {
         char* field = secondary ? block.sSecondaryBootLUN : block.sPrimaryBootLUN;

@@ -10,6 +10,8 @@
 #include "operations/settings_support.h"
 #include "schema/owning_controller.h"
 
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
+
 namespace Operations {
 
 namespace {
@@ -19,8 +21,8 @@ constexpr std::uint8_t HBA_MODE_BITS = 0x0C;
 bool supportsHbaMode(const Settings::DevicePtr& controller)
 {
     return controller && controller->hasAttributeWithValue(
-                             Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_SUPPORTED,
-                             Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_SUPPORTED_TRUE);
+                             StorageArrayController::ATTR_NAME_HBA_MODE_SUPPORTED,
+                             StorageArrayController::ATTR_VALUE_HBA_MODE_SUPPORTED_TRUE);
 }
 
 class WriteSetHBAModeFilter : public Core::Filter {
@@ -43,7 +45,7 @@ WriteSetHBAMode::~WriteSetHBAMode() = default;
 
 Common::string WriteSetHBAMode::getName() const
 {
-    return Common::string(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_HBA_MODE);
+    return Common::string(StorageArrayController::OPERATION_WRITE_SET_HBA_MODE);
 }
 
 int WriteSetHBAMode::getKind() const
@@ -58,28 +60,28 @@ Common::shared_ptr<Core::Filter> WriteSetHBAMode::pFilterImpl() const
 
 Common::shared_ptr<Core::Capability> WriteSetHBAMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
-    static const char* const VALUES[] = {Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE,
-                                         Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_DISABLE};
+    static const char* const VALUES[] = {StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLE,
+                                         StorageArrayController::ATTR_VALUE_HBA_MODE_DISABLE};
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!supportsHbaMode(device))
         return root;
     const bool enabled =
-        device->hasAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
-                                      Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+        device->hasAttributeWithValue(StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                                      StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
     root->publishCapability(
-        Settings::enumerationClass(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE, VALUES, 2,
-                                   Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_DISABLE,
-                                   enabled ? Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE
-                                           : Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_DISABLE));
+        Settings::enumerationClass(StorageArrayController::ATTR_NAME_HBA_MODE, VALUES, 2,
+                                   StorageArrayController::ATTR_VALUE_HBA_MODE_DISABLE,
+                                   enabled ? StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLE
+                                           : StorageArrayController::ATTR_VALUE_HBA_MODE_DISABLE));
     return root;
 }
 
 Core::OperationReturn WriteSetHBAMode::visit(Schema::ArrayController& device)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
-    const bool given = hasArgument(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE);
-    const bool enable = getArgumentString(Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE) ==
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLE;
+    const bool given = hasArgument(StorageArrayController::ATTR_NAME_HBA_MODE);
+    const bool enable = getArgumentString(StorageArrayController::ATTR_NAME_HBA_MODE) ==
+                        StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLE;
     // In HBA mode the host sees the physical drives themselves: logical
     // drives still on the controller would be cut off from their data.
     if (enable) {

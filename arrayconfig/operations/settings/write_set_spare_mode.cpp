@@ -21,6 +21,8 @@
 #include "schema/logical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -35,8 +37,8 @@ constexpr std::size_t SET_SPARE_MODE_FIXED_MAP_BYTES = 16;
 bool predictiveEnabled(const Core::Device& controller)
 {
     return controller.hasPrivateAttributeWithValue(
-        Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+        StorageArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+        StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
 bool isRaid0(const DevicePtr& drive)
@@ -51,16 +53,16 @@ public:
     {
         Core::FilterReturn result;
         if (!device->hasPrivateAttributeWithValue(
-                Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED,
-                Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE))
+                StorageArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED,
+                StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE))
             return result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         result = Settings::controllerSettingsFilter(device, false);
         if (!result.isAvailable())
             return result;
         const bool predictive = predictiveEnabled(*device);
         const bool roaming = device->hasPrivateAttributeWithValue(
-            Interface::StorageMod::ArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-            Interface::StorageMod::ArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE);
+            StorageArrayController::ATTR_NAME_ROAMING_SPARES_SUPPORTED,
+            StorageArrayController::ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE);
         for (const DevicePtr& arrayDevice :
              Creation::findAllOfType(device, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)) {
             auto* array = dynamic_cast<Schema::Array*>(arrayDevice.get());
@@ -109,15 +111,15 @@ Common::shared_ptr<Core::Filter> WriteSetSpareMode::pFilterImpl() const
 Common::shared_ptr<Core::Capability> WriteSetSpareMode::buildCapabilities(Common::shared_ptr<Core::Device> device)
 {
     static const char* const VALUES[] = {
-        Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD};
+        StorageArrayController::ATTR_VALUE_SPARE_MODE_LEGACY,
+        StorageArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD};
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const bool predictive = device && predictiveEnabled(*device);
     root->publishCapability(Settings::enumerationClass(
         Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE, VALUES, 2,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY,
-        predictive ? Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD
-                   : Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY));
+        StorageArrayController::ATTR_VALUE_SPARE_MODE_LEGACY,
+        predictive ? StorageArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD
+                   : StorageArrayController::ATTR_VALUE_SPARE_MODE_LEGACY));
     return root;
 }
 
@@ -133,8 +135,8 @@ void WriteSetSpareMode::clearRaid0SpareMaps(Core::Device& controller, Core::Oper
         const std::size_t extendedLength = (static_cast<std::size_t>(access.maxPhysicalDrives()) + 7) / 8;
         for (const DevicePtr& drive :
              Creation::findAllOfType(arrayDevice, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-            if (!isRaid0(drive) || !drive->hasAttribute(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ||
-                drive->getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS) ==
+            if (!isRaid0(drive) || !drive->hasAttribute(QorlReturn::ATTR_NAME_STATUS) ||
+                drive->getValueString(QorlReturn::ATTR_NAME_STATUS) ==
                     Interface::StorageMod::LogicalDrive::ATTR_VALUE_STATUS_FAILED)
                 continue;
             const std::uint16_t number = Schema::LogicalDrive::getDriveNumber(*drive);
@@ -149,7 +151,7 @@ void WriteSetSpareMode::clearRaid0SpareMaps(Core::Device& controller, Core::Oper
                 // The extended map must lie inside the block the controller sent.
                 const std::size_t offset = record.wOffsetToExtendedSpareAssignmentMap;
                 if (offset < SET_SPARE_MODE_FIXED_MAP_BYTES || offset + extendedLength > sizeof record) {
-                    result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+                    result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
                     return;
                 }
                 std::memset(reinterpret_cast<std::uint8_t*>(&record) + offset, 0, extendedLength);
@@ -163,17 +165,17 @@ void WriteSetSpareMode::clearRaid0SpareMaps(Core::Device& controller, Core::Oper
 
 Core::OperationReturn WriteSetSpareMode::visit(Schema::ArrayController& device)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!hasArgument(Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE)) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                           Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
         return result;
     }
     const Common::string mode = getArgumentString(Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE);
     const bool toPredictive =
-        mode == Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD;
-    if (!toPredictive && mode != Interface::StorageMod::ArrayController::ATTR_VALUE_SPARE_MODE_LEGACY) {
-        setArgumentStatus(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+        mode == StorageArrayController::ATTR_VALUE_SPARE_MODE_PREDICTIVE_SPARE_REBUILD;
+    if (!toPredictive && mode != StorageArrayController::ATTR_VALUE_SPARE_MODE_LEGACY) {
+        setArgumentStatus(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           Interface::ConfigMod::ArrayController::ATTR_NAME_SPARE_MODE, result);
         return result;
     }

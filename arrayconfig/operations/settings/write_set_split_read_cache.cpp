@@ -11,6 +11,8 @@
 #include "interface/storage_mod/array_controller.h"
 #include "operations/settings_support.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -82,19 +84,19 @@ Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&)
 {
     // Without the system ROM's variables nothing can be written: that is no success.
     if (!Common::romVariablesSupported())
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     if (!hasArgument(Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC))
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     const Common::string text = getArgumentString(Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC);
     for (std::uint8_t byte = 0; byte < std::size(SIZES); ++byte) {
         if (text != SIZES[byte])
             continue;
         std::size_t length = 1;
         if (!Common::writeRomVariable(VARIABLE, &byte, length))
-            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+            return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
 }
 
 }  // namespace Operations

@@ -40,6 +40,7 @@
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace QorlCapability = Interface::QORLMod::Capability;
 namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReason = Interface::QORLMod::UnavailableOperationReason;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
 
 namespace Operations {
@@ -85,9 +86,9 @@ void splitArrayTests(Core::FilterReturn& result, const DevicePtr& device, WriteS
     WriteSplitArray::requireSplittableLogicalDrives(result, *array, device);
     if (result.isAvailable()) {
         const Capability root = operation.buildCapabilities(device);
-        if (root->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
+        if (root->hasAttribute(QorlReason::ATTR_NAME_UNAVAILABLE_REASON))
             result.setUnavailableReason(
-                root->getValueString(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON)
+                root->getValueString(QorlReason::ATTR_NAME_UNAVAILABLE_REASON)
                     .c_str());
     }
 }
@@ -292,7 +293,7 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
     auto* array = dynamic_cast<Schema::Array*>(device.get());
     if (array == nullptr || !buildMirrorCapabilities(*array, root)) {
         root->publishAttribute(Core::AttributePair(
-            Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON,
+            QorlReason::ATTR_NAME_UNAVAILABLE_REASON,
             Core::AttributeValue(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_MIRROR_DRIVE_PAIRS_DO_NOT_MATCH)));
         return root;
     }
@@ -310,7 +311,7 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::buildCapabilities(Common::
 bool WriteSplitArray::isOneChoicePerClass(const Capability& root, const Common::list<Common::string>& ids,
                                           bool threeWay)
 {
-    if (!root || root->hasAttribute(Interface::QORLMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON))
+    if (!root || root->hasAttribute(QorlReason::ATTR_NAME_UNAVAILABLE_REASON))
         return false;
     std::set<std::string> named;
     for (const Common::string& id : ids)

@@ -25,6 +25,7 @@ namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 namespace QorlCapability = Interface::QORLMod::Capability;
 namespace QorlDevice = Interface::QORLMod::Device;
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace Operations {
 
@@ -107,7 +108,7 @@ void expandArrayTests(Core::FilterReturn& result, const DevicePtr& array, WriteE
     auto* device = dynamic_cast<Schema::Array*>(array.get());
     const DevicePtr controller = arrayControllerOf(array);
     if (result.isAvailable() && device && controller &&
-        privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) ==
+        privateCount(*controller, StorageArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) ==
             device->getDataDriveMap().count())
         result.setUnavailableReason(
             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES);
@@ -143,8 +144,8 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
     if (array == nullptr || !owner || !controller)
         return root;
     const bool predictive = controller->hasPrivateAttributeWithValue(
-        Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+        StorageArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+        StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     DeviceList candidates;
     for (const DevicePtr& drive : findAll(owner, QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
@@ -157,8 +158,8 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
         hasGroups = hasGroups || Schema::LogicalDrive::isMultiGroupLevel(
                                      drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID));
     const bool mpg =
-        controller->hasPrivateAttributeWithValue(Interface::StorageMod::ArrayController::ATTR_NAME_MPG_SUPPORTED,
-                                                 Interface::StorageMod::ArrayController::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+        controller->hasPrivateAttributeWithValue(StorageArrayController::ATTR_NAME_MPG_SUPPORTED,
+                                                 StorageArrayController::ATTR_VALUE_MPG_SUPPORTED_TRUE);
     const std::uint16_t dataDrives = static_cast<std::uint16_t>(array->getDataDriveMap().count());
     const std::uint16_t n = static_cast<std::uint16_t>(candidates.size());
 
@@ -167,7 +168,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
                                     QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE,
                                     QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     bool offered = false;
-    for (const char* type : {Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
+    for (const char* type : {StorageArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
                              ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS}) {
         const bool addGroups = type == ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
         if (addGroups && !(mpg && hasGroups))
@@ -219,9 +220,9 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
         }
         std::uint16_t room = n;
         if (striped &&
-            owner->hasPrivateAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE)) {
+            owner->hasPrivateAttribute(StorageArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE)) {
             const std::uint64_t limit =
-                privateLimit(*owner, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+                privateLimit(*owner, StorageArrayController::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
             std::int32_t total = dataDrives + n;
             while (room > 0 && static_cast<std::uint64_t>(static_cast<std::int64_t>(total) * bestStripe /
                                                           (bestGroups != 0 ? bestGroups : 1)) > limit) {
@@ -240,7 +241,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::buildCapabilities(Common:
             continue;
         }
         const std::uint16_t left = static_cast<std::uint16_t>(
-            privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) -
+            privateCount(*controller, StorageArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY) -
             dataDrives);
         auto publishCount = [&](const char* name, std::uint64_t value) {
             driveClass->publishAttribute(Core::AttributePair(name, Core::AttributeValue(unsignedText(value))));
@@ -289,7 +290,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
         added.set(drive->getDriveIndex());
     }
     const std::uint16_t limit =
-        controller ? privateCount(*controller, Interface::StorageMod::ArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY)
+        controller ? privateCount(*controller, StorageArrayController::ATTR_NAME_MAX_DRIVES_PER_ARRAY)
                    : 0;
     if (limit < array.getDataDriveMap().count() + added.count())
         return failure(ConfigArray::ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
@@ -313,7 +314,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array)
         !drivesOffered(
             driveClassOf(buildCapabilities(self), ConfigArray::ATTR_NAME_EXPAND_TYPE,
                          addGroups ? ConfigArray::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
-                                   : Interface::StorageMod::ArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
+                                   : StorageArrayController::ATTR_VALUE_EXPAND_TYPE_ORIGINAL),
             ids))
         setArgumentStatus(result, QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                           QorlDevice::ATTR_NAME_UNIQUE_ID);

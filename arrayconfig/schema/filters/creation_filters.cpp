@@ -20,6 +20,7 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 using namespace FilterSupport;
@@ -32,14 +33,14 @@ constexpr std::uint32_t SECTORS_PER_TRACK = 63;
 
 bool isRemote(const Common::shared_ptr<Core::Device>& device)
 {
-    return hasValue(device, Interface::StorageMod::ArrayController::ATTR_NAME_LOCATION,
-                    Interface::StorageMod::ArrayController::ATTR_VALUE_LOCATION_REMOTE);
+    return hasValue(device, StorageArrayController::ATTR_NAME_LOCATION,
+                    StorageArrayController::ATTR_VALUE_LOCATION_REMOTE);
 }
 
 bool isEncryptionLockedOut(const Common::shared_ptr<Core::Device>& device)
 {
-    return hasValue(device, Interface::StorageMod::ArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                    Interface::StorageMod::ArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
+    return hasValue(device, StorageArrayController::ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                    StorageArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
 }
 
 // The most logical drives the controller's BMIC access allows; a device
@@ -84,8 +85,8 @@ Core::FilterReturn FilterControllerStatusHBAMode::apply(Common::shared_ptr<Core:
     if (controllers.empty())
         return result;
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
-        if (hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_HBA_MODE_ENABLED,
-                     Interface::StorageMod::ArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE)) {
+        if (hasValue(controller, StorageArrayController::ATTR_NAME_HBA_MODE_ENABLED,
+                     StorageArrayController::ATTR_VALUE_HBA_MODE_ENABLED_TRUE)) {
             result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE);
             break;
         }
@@ -128,8 +129,8 @@ Core::FilterReturn FilterCreateArray::apply(Common::shared_ptr<Core::Device> dev
             collectUnassignedDrives(finder, Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK, drives);
             // A drive in predictive failure is building material only while the
             // controller would not rebuild it onto a spare anyway.
-            if (!hasPrivateValue(owner, Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                 Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
+            if (!hasPrivateValue(owner, StorageArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                 StorageArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
                 collectUnassignedDrives(
                     finder, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE, drives);
         }
@@ -151,13 +152,13 @@ Core::FilterReturn FilterCreateLogicalDrive::apply(Common::shared_ptr<Core::Devi
 
     const Common::shared_ptr<Core::Device> owner = owningController(array);
     const Common::shared_ptr<Core::Device> controller =
-        findFirstOfType(owner, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        findFirstOfType(owner, StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool bigDrives = hasPrivateValue(
-        controller, Interface::StorageMod::ArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-        Interface::StorageMod::ArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+        controller, StorageArrayController::ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+        StorageArrayController::ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
     const bool rapidParityInit =
-        hasPrivateValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
-                        Interface::StorageMod::ArrayController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE);
+        hasPrivateValue(controller, StorageArrayController::ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+                        StorageArrayController::ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE);
 
     if (!owner) {
         result.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);

@@ -11,6 +11,7 @@
 #include "schema/owning_controller.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 using namespace FilterSupport;
 
@@ -31,18 +32,18 @@ Core::FilterReturn FilterIsNotCaching::apply(Common::shared_ptr<Core::Device> de
 {
     Core::FilterReturn result;
     Common::shared_ptr<Core::Device> controller = device;
-    if (!isOfType(device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+    if (!isOfType(device, StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         controller = owningController(device);
         // Only one controller answers for the whole owner, even when a
         // storage system holds several.
-        if (!isOfType(controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        if (!isOfType(controller, StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             controller =
-                findFirstOfType(controller, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+                findFirstOfType(controller, StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     }
     const short cacheArrays =
-        toShort(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_ARRAY_COUNT));
+        toShort(text(controller, StorageArrayController::ATTR_NAME_CACHE_ARRAY_COUNT));
     const short cacheLogicalDrives =
-        toShort(text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT));
+        toShort(text(controller, StorageArrayController::ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT));
     if (cacheArrays != 0 || cacheLogicalDrives != 0)
         result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_CONTROLLER_HAS_CACHE_DRIVE);
     return result;
@@ -62,10 +63,10 @@ Core::FilterReturn FilterTransformationCapable::apply(Common::shared_ptr<Core::D
         return result;
     }
     for (const Common::shared_ptr<Core::Device>& controller : findAllOfType(
-             owningController(device), Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+             owningController(device), StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         // The comparison is textual: only the exact text "0" means no cache.
-        if (!hasAttribute(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
-            text(controller, Interface::StorageMod::ArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0") {
+        if (!hasAttribute(controller, StorageArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) ||
+            text(controller, StorageArrayController::ATTR_NAME_TRANSFORMATION_CACHE_SIZE) == "0") {
             result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO);
             break;
         }
@@ -80,13 +81,13 @@ Core::FilterReturn FilterCacheStatus::apply(Common::shared_ptr<Core::Device> dev
     if (controllers.empty())
         return result;
     for (const Common::shared_ptr<Core::Device>& controller : controllers) {
-        if (hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CONTROLLER_STATE,
-                     Interface::StorageMod::ArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
+        if (hasValue(controller, StorageArrayController::ATTR_NAME_CONTROLLER_STATE,
+                     StorageArrayController::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT))
             continue;
-        if (!hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
-                      Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_OK) &&
-            !hasValue(controller, Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_STATUS,
-                      Interface::StorageMod::ArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED)) {
+        if (!hasValue(controller, StorageArrayController::ATTR_NAME_CACHE_STATUS,
+                      StorageArrayController::ATTR_VALUE_CACHE_STATUS_OK) &&
+            !hasValue(controller, StorageArrayController::ATTR_NAME_CACHE_STATUS,
+                      StorageArrayController::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED)) {
             result.setUnavailableReason(ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK);
             break;
         }
