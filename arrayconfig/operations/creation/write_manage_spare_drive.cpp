@@ -44,10 +44,6 @@ namespace {
 using Creation::DeviceList;
 using Creation::DevicePtr;
 
-// A failure once a logical drive's spare map was written: the 0-based numbers
-// of the logical drives written and of those not, separated by blanks, as the
-// staged commit reports them.
-
 // Besides the erase statuses, which the drive class names.
 const char* const MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES[] = {
     Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
@@ -528,6 +524,9 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     if (result.isSuccess()) {
         markSpares();
     } else {
+        // A failure once a logical drive's spare map was written: the 0-based numbers
+        // of the logical drives written and of those not, separated by blanks, as the
+        // staged commit reports them.
         result.publishAttribute(
             Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN,
                                 Core::AttributeValue(written.c_str())));
