@@ -11,16 +11,13 @@
 #include "core/device.h"
 #include "core/operation_return.h"
 
-namespace Core {
-// The module version the root publishes, "6.2.25.0".
-}  // namespace Core
-
 namespace Interface::QORLMod {
 
 // Sets both diagnostic switches and registers the tree-delta event source
 // (a second call sets the switches again; the registration stays).
 void initialize(const bool& enableDebugXMLFile, const bool& enableProfiling);
 
+// The module version the root publishes, "6.2.25.0".
 int getMajorVersion();
 int getMinorVersion();
 int getBuildVersion();
