@@ -7,7 +7,8 @@
 // /run and /dev/shm, however it was started: started any other way (by hand,
 // from a debugger, by another runner) it starts itself again through the
 // wrapper, once; where no namespace can be made even then, every test skips
-// and says why.
+// and says why. The program then passes having run nothing: the test command's
+// runners (tools/run_tests) fail such a run, and a plain ctest shows the skips.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -67,7 +68,8 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
         GTEST_SKIP() << "no mount namespace of its own can be made here (cmake/private_mounts.sh), and a test "
-                        "must not reach the machine's own /run and /dev/shm";
+                        "must not reach the machine's own /run and /dev/shm: run the tests as root, or allow "
+                        "unprivileged user namespaces";
     }
 };
 
