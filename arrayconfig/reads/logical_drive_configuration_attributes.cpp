@@ -7,7 +7,6 @@
 #include "commands/controller_commands.h"
 #include "commands/scsi_command.h"
 #include "interface/storage_mod/logical_drive.h"
-#include "interface/storage_mod/remote_volume.h"
 #include "reads/attribute_publishing.h"
 #include "reads/logical_drive_information_read.h"
 #include "schema/logical_drive.h"
@@ -77,7 +76,7 @@ bool hasParity(const Common::string& raid)
 
 void publishIdentity(Schema::LogicalDrive& logicalDrive)
 {
-    remove(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    remove(logicalDrive, StorageLogicalDrive::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
     SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> identify(Schema::LogicalDrive::getDriveNumber(logicalDrive));
     if (identify.execute(logicalDrive)) {
         const IDENTIFY_LOGICAL_DRIVE& answer = *identify.payload();
@@ -86,15 +85,15 @@ void publishIdentity(Schema::LogicalDrive& logicalDrive)
         std::memcpy(label, answer.sVolumeLabel, sizeof(answer.sVolumeLabel));
         publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_NAME, Common::string(label));
         if (!allZero(answer.bPage83Identifier, IDENTIFIER_BYTES))
-            publishText(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+            publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
                         hexBytes(answer.bPage83Identifier, IDENTIFIER_BYTES));
     }
-    if (logicalDrive.hasAttribute(Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
+    if (logicalDrive.hasAttribute(StorageLogicalDrive::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
         return;
     std::uint8_t identifier[32] = {};
     VolumeIdentification page(identifier);
     if (page.execute(logicalDrive) && !allZero(identifier, IDENTIFIER_BYTES))
-        publishText(logicalDrive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+        publishText(logicalDrive, StorageLogicalDrive::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
                     hexBytes(identifier, IDENTIFIER_BYTES));
 }
 

@@ -18,7 +18,6 @@
 #include "interface/storage_mod/expander.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
-#include "interface/storage_mod/remote_volume.h"
 #include "interface/storage_mod/storage_enclosure.h"
 #include "interface/storage_mod/storage_system.h"
 #include "schema/physical_drive.h"
@@ -245,7 +244,7 @@ std::string getLogicalDriveNumberById(const DevicePtr& device, const std::string
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
     for (const DevicePtr& drive : drives) {
-        if (Core::attributeText(drive, Interface::StorageMod::RemoteVolume::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
+        if (Core::attributeText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == id)
             return incrementNumberText(
                 Core::attributeText(drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
     }
