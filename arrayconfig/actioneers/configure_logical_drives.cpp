@@ -708,14 +708,27 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
 
     const std::set<std::string> before = logicalDriveIds(array);
     const Core::OperationReturn result = array->performOperation(op);
-    if (result.isSuccess()) {
+    const auto noteMadeDrives = [&]() {
         for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
             if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
                     StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
                 !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
                 m_madeDrives.push_back(ScriptModel::incrementNumberText(
                     Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
+    };
+    if (result.isSuccess()) {
+        noteMadeDrives();
         return true;
+    }
+    // A failure that names a drive came after its record was written: the
+    // drive is on the controller without the cache setting that the
+    // controller refused. The tree is read again so that the drive counts as
+    // made, and its array, no longer empty, stays.
+    const bool written = m_dry == nullptr && result.hasAttribute(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    if (written) {
+        Core::Device::ReenumeratePredicate everything;
+        array->getParent()->reenumerate(everything);
+        noteMadeDrives();
     }
     // Named by the drive and the controller's answer, whatever the reason
     // text: "unknown error" alone tells the user neither. The creation calls
@@ -729,7 +742,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         result.getValueString(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON) ==
         Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR;
     std::string reason = volume;
-    if (reasonGiven)
+    if (written)
+        reason = "," + volume + ", the logical drive is on the controller but its array accelerator is not set";
+    else if (reasonGiven)
         reason = unknownError && !answer.empty() ? "," + volume : formatRefusal("," + volume, result);
     m_error->addError(code, reason + sense);
     deleteArrayIfEmpty(array);

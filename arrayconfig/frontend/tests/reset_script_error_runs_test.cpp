@@ -322,25 +322,39 @@ TEST_F(ResetRestoreRunsTest, ASecondMethodLineRefusesTheRestoreBeforeAnythingIsW
 
 // A creation the controller refuses after the clear: the entry names the
 // drive, the controller's answer, that the clear ran and what was and was
-// not made. The clear writes four times (0x51), the creations after it.
+// not made. The clear writes four times (0x51), the creations after it. The
+// second cache write (0xC0) is the first drive's array accelerator, sent
+// after its record: that drive is on the controller, and counts as made.
 TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
 {
     writeFile(m_directory.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
     ::setenv("KRNVXM_FIXTURE", m_directory.file("fixture.json").c_str(), 1);
     const struct {
+        const char* opcode;
         int refusedWrite;
         std::string detail;
+        std::vector<std::string> held;  // the configuration lines of a capture after the run
     } rows[] = {
-        {5, ", Volume: 1, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
-            "was cleared first; made: none; not made: Logical Drive 1, Logical Drive 2, Logical Drive 3, Logical "
-            "Drive 4"},
-        {6, ", Volume: 2, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
-            "was cleared first; made: Logical Drive 1; not made: Logical Drive 2, Logical Drive 3, Logical Drive 4"},
+        {"0x51", 5,
+         ", Volume: 1, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
+         "was cleared first; made: none; not made: Logical Drive 1, Logical Drive 2, Logical Drive 3, Logical "
+         "Drive 4",
+         {}},
+        {"0x51", 6,
+         ", Volume: 2, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration "
+         "was cleared first; made: Logical Drive 1; not made: Logical Drive 2, Logical Drive 3, Logical Drive 4",
+         {"Array= A", "LogicalDrive= 1"}},
+        {"0xC0", 2,
+         ", Volume: 1, the logical drive is on the controller but its array accelerator is not set, the controller "
+         "answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; the configuration was cleared first; made: "
+         "Logical Drive 1; not made: Logical Drive 2, Logical Drive 3, Logical Drive 4",
+         {"Array= A", "LogicalDrive= 1"}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.refusedWrite);
+        SCOPED_TRACE(std::string(row.opcode) + " " + std::to_string(row.refusedWrite));
         ::unlink(m_directory.file("state.json").c_str());
-        const std::string rule = "[{\"opcode\": \"0x51\", \"nth\": " + std::to_string(row.refusedWrite) +
+        const std::string rule = "[{\"opcode\": \"" + std::string(row.opcode) +
+                                 "\", \"nth\": " + std::to_string(row.refusedWrite) +
                                  ", \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]";
         ::setenv("KRNVXM_FAULTS", rule.c_str(), 1);
         const ScriptRun run = apply(RESTORE, {"-reset"});
@@ -350,6 +364,7 @@ TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
                                   "Warning: (4012) Clearing the configuration set these controller settings to their "
                                   "defaults: RebuildPriority, ExpandPriority, SurfaceScanMode, SurfaceScanDelay" +
                                   ORVANTE);
+        EXPECT_EQ(configurationLines(capture()), row.held);
     }
 }
 
