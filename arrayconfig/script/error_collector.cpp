@@ -144,17 +144,20 @@ std::string CError::getUnavailableReasonText(const std::string& value)
 
 namespace {
 
-// The line's text with each control character but the tab and the line break
-// the entries use themselves written as \xHH: a value that carries an escape
-// sequence or a carriage return would otherwise act on the terminal that
-// shows the file, or hide the rest of the line.
+// The line's text with each control character written as \xHH, but the line
+// break and a tab after it, with which the entries indent their own lists: a
+// value that carries an escape sequence or a carriage return would otherwise
+// act on the terminal that shows the file, or hide the rest of the line, and
+// a tab of its own would read as the one before the controller's context.
 std::string withControlCharactersEscaped(const std::string& text)
 {
     std::string shown;
     shown.reserve(text.size());
+    char previous = '\0';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+        const bool listIndent = c == '\t' && previous == '\n';
+        if ((byte < 0x20 && c != '\n' && !listIndent) || byte == 0x7F) {
             static const char HEX_DIGITS[] = "0123456789ABCDEF";
             shown += "\\x";
             shown += HEX_DIGITS[byte >> 4];
@@ -162,8 +165,17 @@ std::string withControlCharactersEscaped(const std::string& text)
         } else {
             shown += c;
         }
+        previous = c;
     }
     return shown;
+}
+
+// The context's own tab, its first character, separates it from the detail.
+std::string contextShown(const std::string& context)
+{
+    if (context.empty() || context.front() != '\t')
+        return withControlCharactersEscaped(context);
+    return '\t' + withControlCharactersEscaped(context.substr(1));
 }
 
 }  // namespace
@@ -171,7 +183,7 @@ std::string withControlCharactersEscaped(const std::string& text)
 std::string CError::formatEntry(const Entry& entry)
 {
     return std::string(entry.isError ? "ERROR" : "Warning") + ": (" + std::to_string(entry.code) + ") " +
-           withControlCharactersEscaped(entry.text + entry.detail + entry.context) + "\n";
+           withControlCharactersEscaped(entry.text + entry.detail) + contextShown(entry.context) + "\n";
 }
 
 void CError::takeErrorsFrom(CError& other)

@@ -54,17 +54,22 @@ TEST_F(ErrorCollectorTest, EntryLinesJoinTextDetailAndContextWithoutSeparator)
 }
 
 // A value's escape sequence or carriage return would act on the terminal
-// that shows the file; the tab and the line break of the entries' own lists
-// stay as they are.
+// that shows the file, and its tab would read as the one before the
+// controller's context; the tab and the line break of the entries' own
+// lists, and the context's own tab, stay as they are.
 TEST_F(ErrorCollectorTest, ControlCharactersOfADetailAreWrittenEscaped)
 {
     const std::string text = written([](CError& errors) {
         errors.addError(3001, ", \"Shelf\x1B[2J\", \"A\rB\", \"\x7F\x01\"");
         errors.addError(3023, ". Available options: \n\tDefault\n\tLinux");
+        errors.setControllerContext("WWN 50014380029A4C00", "Vault\tHalcyon");
+        errors.addError(2851, ", \"VAULT\t2040\"");
     });
     EXPECT_EQ(text,
               "ERROR: (3001) Invalid Command, \"Shelf\\x1B[2J\", \"A\\x0DB\", \"\\x7F\\x01\"\n"
-              "ERROR: (3023) Invalid Host Mode. Available options: \n\tDefault\n\tLinux\n");
+              "ERROR: (3023) Invalid Host Mode. Available options: \n\tDefault\n\tLinux\n"
+              "ERROR: (2851) Invalid Chassis Name, \"VAULT\\x092040\"\tController VXW Vault\\x09Halcyon, WWN "
+              "50014380029A4C00\n");
 }
 
 TEST_F(ErrorCollectorTest, EntryKeepsTheContextOfWhenItWasAdded)
