@@ -40,6 +40,7 @@ bool checkLinesConfigureIgnores(ScriptCommandTable& table, CError& errors)
                 break;
             case CommandType::JOIN:
             case CommandType::RENUMBER:
+            case CommandType::SHRINKSIZE:
                 refuse(*command, "is applied by Action= Reconfigure only", errors);
                 ok = false;
                 break;

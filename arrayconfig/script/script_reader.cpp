@@ -271,12 +271,12 @@ bool InputFileReader::readIniFile(const std::string& path)
     // The end of the file is the normal way out, also after a last line without a line
     // end; anything else (no file, a read error, an overlong line) stops the script.
     // An overlong line is in a file that opened: the standard text would send
-    // the user looking at the file's name and rights rather than at the line.
+    // the user looking at the file's name and rights rather than at the line,
+    // which is the one named, not the last one read before it.
     if (tooLong) {
         m_errors->addErrorWithText(ERROR_INPUT_FILE_OPEN, "Failure reading input file",
-                                   lineCountDetail(lineCount) + ", and line " + std::to_string(lineCount + 1) +
-                                       " is longer than the " + std::to_string(LINE_BUFFER_SIZE - 1) +
-                                       " characters a line may hold");
+                                   lineCountDetail(lineCount + 1) + ", which is longer than the " +
+                                       std::to_string(LINE_BUFFER_SIZE - 1) + " characters a line may hold");
         failed = true;
     } else if (!in.is_open() || in.bad()) {
         m_errors->addError(ERROR_INPUT_FILE_OPEN, lineCountDetail(lineCount));

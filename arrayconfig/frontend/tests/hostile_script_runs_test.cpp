@@ -171,6 +171,10 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          MIRROR + "Renumber= 2\n", EXIT_OUT_OF_ORDER,
          "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"Renumber= 2\" is applied by Action= "
          "Reconfigure only\n"},
+        {"a ShrinkSize= in a Configure script", "script.ini",
+         MIRROR + "ShrinkSize= 100\n", EXIT_OUT_OF_ORDER,
+         "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"ShrinkSize= 100\" is applied by Action= "
+         "Reconfigure only\n"},
         {"a CachedLogicalDrive= under a plain logical drive", "script.ini",
          MIRROR + "CachedLogicalDrive= 1\n", EXIT_OUT_OF_ORDER,
          "ERROR: (3029) Invalid or out of order Command. Line Number 9, \"CachedLogicalDrive= 1\" is applied under "
