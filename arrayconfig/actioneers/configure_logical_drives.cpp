@@ -458,11 +458,22 @@ bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, 
             Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         Common::list<DevicePtr> drives;
         finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
+        bool found = false;
         for (const DevicePtr& drive : drives)
             if (drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
                 cachedDriveId = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+                found = true;
                 break;
             }
+        // Named as the drive the line asks for, not by the bare refusal of
+        // a creation with nothing to cache.
+        if (!found) {
+            m_error->addError(ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE,
+                              ", Volume: " + number + ", CachedLogicalDrive= " + request.cachedDrive +
+                                  ": the controller holds no Logical Drive " + request.cachedDrive);
+            deleteArrayIfEmpty(array);
+            return false;
+        }
     }
 
     return createLogicalDrive(array, request.repeat, number, request.raid, request.parityGroups, request.stripBlocks,

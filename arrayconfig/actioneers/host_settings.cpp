@@ -172,9 +172,11 @@ bool CActioneer::hostLineAccepted(ActioneerDevice controller, const std::string&
         return true;
     for (size_t at = 0; at < name.size(); ++at) {
         if (!isNameCharacter(name[at])) {
-            m_error->addError(ERROR_INVALID_CONNECTION_NAME, "Syntax error at '" +
-                                                                 name.substr(at, characterLengthAt(name, at)) +
-                                                                 "' is not a valid connectionname character.");
+            // The name is quoted whole: a character that shows as an escape
+            // alone, or that the file hides, does not say which name it is in.
+            m_error->addError(ERROR_INVALID_CONNECTION_NAME,
+                              "Syntax error at '" + name.substr(at, characterLengthAt(name, at)) + "' in \"" + name +
+                                  "\": it is not a valid connectionname character.");
             return false;
         }
     }

@@ -237,8 +237,10 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                                 Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC, size, command, failureText);
                     } else {
                         result = false;
+                        // The entry says why: a bare failure after it adds nothing.
+                        reported = true;
                         m_error->addError(ERROR_OFFLINE_ONLY,
-                                          "Write Cache for this controller must be set in offline mode");
+                                          ", Write Cache for this controller must be set in offline mode");
                     }
                     break;
                 }
@@ -309,8 +311,10 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                 } else if (mode->value == "IDLE" &&
                            !findCommand(commands, SCOPE_CONTROLLER, CommandType::SURFACE_SCAN_DELAY)) {
                     result = false;
+                    reported = true;
                     // Set apart from the standard text, which it would
-                    // otherwise run into, and naming the line it wants.
+                    // otherwise run into, and naming the line it wants; no
+                    // bare failure follows it.
                     m_error->addError(ERROR_SURFACE_SCAN_DELAY,
                                       ", Command missing: SurfaceScanMode= Idle needs a SurfaceScanDelay= line");
                 }

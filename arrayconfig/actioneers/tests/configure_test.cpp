@@ -349,13 +349,15 @@ TEST(ConfigureTest, FailedArrayRemovalAndCachingDrivesWithoutTheirDataDrive)
               (std::vector<std::string>{"ERROR: (2838) Cannot create Logical Drive Volume: 2" + CONTEXT,
                                         "ERROR: (3005) Cannot delete Array, Array: B" + CONTEXT}));
 
-    // The data drive a caching drive is to serve does not exist: no primary
-    // drive hands out the operation.
+    // The data drive a caching drive is to serve does not exist: the entry
+    // says so, and nothing is asked of the controller.
     World caching;
     prepareWorld(caching, true);
     EXPECT_EQ(configure(caching, {"Array= A", "CachingLogicalDrive= 2", "RAID= 0", "Size= 10",
                                   "CachedLogicalDrive= 7"}),
-              (std::vector<std::string>{"ERROR: (2885) Cannot create Caching Logical Drive Volume: 2" + CONTEXT}));
+              (std::vector<std::string>{"ERROR: (2885) Cannot create Caching Logical Drive, Volume: 2, "
+                                        "CachedLogicalDrive= 7: the controller holds no Logical Drive 7" +
+                                        CONTEXT}));
     EXPECT_TRUE(caching.log.empty());
     World missing;
     prepareWorld(missing, true);

@@ -217,7 +217,8 @@ TEST(InitiatorCommands, ConnectionNames)
          none,
          false,
          "-",
-         {"ERROR: (3021) Invalid connection name. Syntax error at '$' is not a valid connectionname character."}},
+         {"ERROR: (3021) Invalid connection name. Syntax error at '$' in \"Web$erver\": it is not a valid "
+          "connectionname character."}},
         {"EveryNameCharacter",
          {"HBA_WW_ID= 5001", "ConnectionName= aZ09 !#()*+,-./:\\_@"},
          {},

@@ -323,9 +323,8 @@ TEST(ControllerSettings, SplitCacheControllerTakesWriteCacheOfflineAsItsSplitRea
          {"WriteCache= 64"},
          false,
          {},
-         {"ERROR: (3046) This command is only available when running offlineWrite Cache for this controller must "
-          "be set in offline mode",
-          "ERROR: (3002) Command Failed"}},
+         {"ERROR: (3046) This command is only available when running offline, Write Cache for this controller "
+          "must be set in offline mode"}},
         {"WriteCacheOffline", true, {"WriteCache= 64"}, true, {"ATTR_VALUE_KRHRAC_64MB"}, {}},
         {"WriteCacheOfflineDisabled", true, {"WriteCache= 0"}, true, {"ATTR_VALUE_KRHRAC_DISABLED"}, {}},
         {"WriteCacheOfflineOddSize",
@@ -452,7 +451,7 @@ TEST(ControllerSettings, SurfaceScanModeFollowsTheLoop)
          false,
          {},
          {"ERROR: (2857) Invalid Surface Scan Delay, Command missing: SurfaceScanMode= Idle needs a "
-          "SurfaceScanDelay= line", "ERROR: (3002) Command Failed"}},
+          "SurfaceScanDelay= line"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -75,6 +75,14 @@ std::string unnamedHostInTheHostTable()
         {{named, named + ", \"00000000000000005001438001A2B3E8000000000000000000000000000000000000000000000000\""}});
 }
 
+// settings_controller.json whose cache is split (bit 13 of
+// dwEvenMoreControllerFlags): its write cache is set offline only.
+std::string splitCache()
+{
+    return fixtureVariant("settings_controller.json",
+                          {{"\"dwEvenMoreControllerFlags\": \"0x8000\"", "\"dwEvenMoreControllerFlags\": \"0xA000\""}});
+}
+
 // creation_controller.json on a controller that takes two logical drives.
 std::string twoLogicalDrivesAtMost()
 {
@@ -203,15 +211,40 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
          "needs at least 2 parity groups, Allowed: 2" +
              ORVANTE + "\n"},
         {"a surface scan mode without its delay", "settings_controller.json", "", "", "script.ini",
-         settings + "SurfaceScanMode= Idle\n", 3002,
+         settings + "SurfaceScanMode= Idle\n", 2857,
          "ERROR: (2857) Invalid Surface Scan Delay, Command missing: SurfaceScanMode= Idle needs a SurfaceScanDelay= "
          "line" +
-             SELKIRN + "\nERROR: (3002) Command Failed" + SELKIRN + "\n"},
+             SELKIRN + "\n"},
+        {"a write cache of a split cache online", nullptr, splitCache(), "", "script.ini",
+         settings + "WriteCache= 50\n", 3046,
+         "ERROR: (3046) This command is only available when running offline, Write Cache for this controller must be "
+         "set in offline mode" +
+             SELKIRN + "\n"},
+        // A tab would read as the one before the controller; the bell of the
+        // connection name shows nowhere unless its name is quoted.
+        {"a chassis name with a tab", "host_access_storage_system.json", "", "", "script.ini",
+         "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nChassisName= VAULT\t2040\n", 2851,
+         "ERROR: (2851) Invalid Chassis Name, \"VAULT\\x092040\": '\\x09' is not a valid chassis name character." +
+             HALCYON + "\n"},
+        {"a connection name with a bell", "host_access_storage_system.json", "", "", "script.ini",
+         "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nHBA_WW_ID= 5001438001A2B3D6\n"
+         "ConnectionName= db\a01\n",
+         3021,
+         "ERROR: (3021) Invalid connection name. Syntax error at '\\x07' in \"db\\x0701\": it is not a valid "
+         "connectionname character." +
+             HALCYON + "\n"},
+        {"a caching logical drive for a drive the controller lacks", "creation_ssd_caching.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 1\nCachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
+         "CachingLogicalDrive= 2\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 9\n",
+         2885,
+         "ERROR: (2885) Cannot create Caching Logical Drive, Volume: 2, CachedLogicalDrive= 9: the controller holds "
+         "no Logical Drive 9" +
+             ORVANTE + "\n"},
         // The reader holds 9999 characters a line; the file itself opened.
         {"a line too long for the reader", "settings_controller.json", "", "", "script.ini",
          settings + "; " + std::string(9998, 'x') + "\nRebuildPriority= High\n", 2867,
-         "ERROR: (2867) Failure reading input file. Error at line: 3, and line 4 is longer than the 9999 characters a "
-         "line may hold\n"},
+         "ERROR: (2867) Failure reading input file. Error at line: 4, which is longer than the 9999 characters a line "
+         "may hold\n"},
         {"a host mode for a host without a name", "host_access_storage_system.json", "", "", "script.ini",
          "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nHBA_WW_ID= 5001438001A2B3E8\n"
          "HostMode= LINUX\n",

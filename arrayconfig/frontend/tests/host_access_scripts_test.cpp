@@ -244,23 +244,24 @@ TEST_F(HostAccessScriptsTest, RefusedScriptsSendNothingAndKeepTheState)
              HALCYON + "\n"},
         {"connection name with a character outside the set", FIXTURE,
          HEADER + "HBA_WW_ID= 5001438001A2B3D6\nConnectionName= db$01\n",
-         "ERROR: (3021) Invalid connection name. Syntax error at '$' is not a valid connectionname character." +
+         "ERROR: (3021) Invalid connection name. Syntax error at '$' in \"db$01\": it is not a valid connectionname "
+         "character." +
              HALCYON + "\n"},
         // A character of two, three or four bytes is named whole, never cut.
         {"connection name with a letter of two bytes", FIXTURE,
          HEADER + "HBA_WW_ID= 5001438001A2B3D6\nConnectionName= caf\xC3\xA9" "01\n",
-         "ERROR: (3021) Invalid connection name. Syntax error at '\xC3\xA9' is not a valid connectionname "
-         "character." +
+         "ERROR: (3021) Invalid connection name. Syntax error at '\xC3\xA9' in \"caf\xC3\xA9" "01\": it is not a "
+         "valid connectionname character." +
              HALCYON + "\n"},
         {"connection name with a sign of three bytes", FIXTURE,
          HEADER + "HBA_WW_ID= 5001438001A2B3D6\nConnectionName= db\xE2\x82\xAC" "01\n",
-         "ERROR: (3021) Invalid connection name. Syntax error at '\xE2\x82\xAC' is not a valid connectionname "
-         "character." +
+         "ERROR: (3021) Invalid connection name. Syntax error at '\xE2\x82\xAC' in \"db\xE2\x82\xAC" "01\": it is "
+         "not a valid connectionname character." +
              HALCYON + "\n"},
         {"connection name with a character of four bytes", FIXTURE,
          HEADER + "HBA_WW_ID= 5001438001A2B3D6\nConnectionName= db\xF0\x9F\x98\x80\n",
-         "ERROR: (3021) Invalid connection name. Syntax error at '\xF0\x9F\x98\x80' is not a valid "
-         "connectionname character." +
+         "ERROR: (3021) Invalid connection name. Syntax error at '\xF0\x9F\x98\x80' in \"db\xF0\x9F\x98\x80\": it "
+         "is not a valid connectionname character." +
              HALCYON + "\n"},
         {"unknown adapter", FIXTURE, HEADER + "HBA_WW_ID= 5001438001A2B3FF\nHostMode= LINUX\n",
          "ERROR: (3024) Invalid Adapter ID. Adapter: 5001438001A2B3FF" + HALCYON + "\n"},
