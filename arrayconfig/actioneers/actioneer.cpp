@@ -304,6 +304,11 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
         }
         return true;
     }
+    return clearNotOffered(device);
+}
+
+bool CActioneer::clearNotOffered(ActioneerDevice device)
+{
     if (device->hasUnavailableOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         const std::string reason =
             getUnavailableReason(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);

@@ -89,6 +89,10 @@ public:
     static bool scriptClearsConfiguration(ScriptControllerSection* section);
     // True when the configuration was cleared or was already clear.
     bool clearConfiguration(ScriptControllerSection* section);
+    // A controller that does not offer the clear: true, with a warning, when
+    // it holds nothing to clear, else false with the entry that says why.
+    // Sends nothing, so the check before a clear gives the run's own refusal.
+    bool clearNotOffered(ActioneerDevice device);
     // Re-reads the section's controller before its commands; false, with an
     // error for each, when a logical drive's drives cannot be read, as its
     // drives would look free.

@@ -43,6 +43,7 @@
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
+#include "interface/config_mod/storage_system.h"
 #include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
@@ -266,6 +267,11 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     } dryView{*this, m_error};
     m_error = &dryErrors;
     m_dry = &model;
+    // A controller the clear cannot reach is refused as the clear refuses
+    // it, not by the first step that would meet its configuration.
+    if (!controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) &&
+        !clearNotOffered(controller))
+        return false;
     bool sspEnabled = false;
     bool automaticPath = true;
     getSspAndPathModeFlags(record, sspEnabled, automaticPath);

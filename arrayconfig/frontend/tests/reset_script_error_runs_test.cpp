@@ -728,6 +728,44 @@ TEST_F(ResetRestoreRunsTest, AControllerWithLogicalDrivesIsNotReportedAsAlreadyC
     }
 }
 
+// A backup restored under -reset onto a controller that does not offer the
+// clear is refused as the clear refuses it, before anything is written: not
+// by its first array, which would meet drives that are not free since
+// nothing was cleared.
+TEST_F(ResetRestoreRunsTest, ABackupOntoAControllerThatCannotBeClearedSaysSo)
+{
+    const std::string halcyon = "\tController VXW Brivane Vault Halcyon, SerialNumber SGV2040X17Q\n";
+    const struct {
+        const char* fixture;
+        const char* held;
+        std::string context;
+    } rows[] = {
+        {"devices_initiators.json", "1 logical drive", halcyon},
+        {"discovery_host_modes.json", "1 logical drive", halcyon},
+        {"external_storage.json", "1 logical drive", halcyon},
+        {"iterator_objects.json", "1 logical drive", ORVANTE},
+        {"obdr_tapes.json", "3 logical drives", "\tController VXW Brivane RC Selkirn, SLOT 2\n"},
+        {"raid_levels.json", "4 logical drives", "\tController VXW Brivane RC Selkirn, SLOT 3\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        ::unlink(m_directory.file("state.json").c_str());
+        ::setenv("KRNVXM_FIXTURE", fixturePath(row.fixture).c_str(), 1);
+        const std::string backup = capture();
+        ASSERT_NE(backup.find("\nArray= A\n"), std::string::npos) << backup;
+        const ScriptRun run = apply(backup, {"-reset"});
+        EXPECT_EQ(run.status, 3001 & 0xFF);
+        EXPECT_EQ(run.errors, std::string("ERROR: (3001) Invalid Command, Unable to clear the configuration. The "
+                                          "controller holds ") +
+                                  row.held +
+                                  " but does not offer the clear: none of its physical drives is in working order." +
+                                  row.context);
+        EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+        EXPECT_FALSE(run.stateWritten);
+        EXPECT_EQ(configurationOf(capture()), configurationOf(backup));
+    }
+}
+
 #endif
 
 }  // namespace
