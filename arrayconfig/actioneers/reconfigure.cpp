@@ -235,16 +235,17 @@ bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
         m_error->addError(ERROR_CANNOT_DELETE, formatRefusal(", Volume = " + number, result));
         return false;
     }
+    std::string detail = ", Volume = " + number;
     const std::string reason =
         getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
-    if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY)
-        m_error->addError(ERROR_CANNOT_DELETE,
-                          ", Volume = " + number + ", Can only delete the last logical drive in an array.");
-    else
-        m_error->addError(
-            ERROR_CANNOT_DELETE,
-            formatUnavailableReason(", Volume = " + number, "", ", Volume = " + number, logicalDrive,
-                                    Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+    if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY) {
+        detail += ", Can only delete the last logical drive in an array.";
+    } else if (logicalDrive->hasUnavailableOperation(
+                   Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
+        const std::string text = deletionReasonText(logicalDrive, reason);
+        detail += text.empty() ? reason : text;
+    }
+    m_error->addError(ERROR_CANNOT_DELETE, detail);
     return false;
 }
 

@@ -140,6 +140,25 @@ std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std:
     return CError::getUnavailableReasonText(reason);
 }
 
+std::string deletionReasonText(Common::shared_ptr<Core::Device> logicalDrive, const std::string& reason)
+{
+    if (reason !=
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO)
+        return deviceReasonText(logicalDrive, reason);
+    const std::string battery = batteryStatusAbove(logicalDrive);
+    const std::string moves =
+        ". Deleting a logical drive that is not the last of its array moves the logical drives after it, which "
+        "this controller does ";
+    const std::string loss = ", a loss of power or other interruption during the move would cause data loss.";
+    if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
+        return moves + "only when the battery of its battery backed cache is charged. Without a charged battery" +
+               loss;
+    if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED)
+        return moves + "not do while the battery of its battery backed cache has failed. Without a working battery" +
+               loss;
+    return moves + "only with a battery backed cache, and it has none. Without a battery backed cache" + loss;
+}
+
 namespace {
 
 // The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",

@@ -15,6 +15,11 @@
 // battery status (no battery-backed cache, or a battery not charged or failed).
 std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason);
 
+// The same for the deletion of a logical drive: one that is not the last of
+// its array moves the drives after it, which the controller refuses for the
+// reason it refuses an extension, but the extension's words would not say so.
+std::string deletionReasonText(Common::shared_ptr<Core::Device> logicalDrive, const std::string& reason);
+
 // prefix + the reason text of the device's unavailable record for the
 // operation + suffix; fallback when the device lists no such record.
 std::string formatUnavailableReason(const std::string& prefix, const std::string& suffix,

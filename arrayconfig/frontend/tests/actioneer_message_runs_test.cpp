@@ -56,6 +56,12 @@ std::string unchargedBattery()
     return fixtureVariant("transformations.json", {{"\"wBatteryStatus\": 1", "\"wBatteryStatus\": 0"}});
 }
 
+// transformations.json with no battery-backed cache.
+std::string noBattery()
+{
+    return fixtureVariant("transformations.json", {{"\"wBatteryCount\": 1", "\"wBatteryCount\": 0"}});
+}
+
 // transformations.json with no logical drive in use by the OS, so deleting one
 // reaches the controller.
 std::string drivesNotInUse()
@@ -168,6 +174,21 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
         {"an extension on an uncharged battery", "", unchargedBattery(), "", "script.ini",
          reconfigure + "Array= B\nLogicalDrive= 3\nSize= 600\n", 2841,
          "ERROR: (2841) Cannot extend Logical Drive" + BATTERY_NOT_CHARGED + ORVANTE + "\n"},
+        // Drive 2 is not the last of array B: its deletion moves drive 3.
+        {"a deletion that moves a drive on an uncharged battery", "", unchargedBattery(), "", "script.ini",
+         reconfigure + "Array= B\nLogicalDrive= 2\nSize= 0\n", 3036,
+         "ERROR: (3036) Cannot delete Logical Drive, Volume = 2. Deleting a logical drive that is not the last of its "
+         "array moves the logical drives after it, which this controller does only when the battery of its battery "
+         "backed cache is charged. Without a charged battery, a loss of power or other interruption during the move "
+         "would cause data loss." +
+             ORVANTE + "\n"},
+        {"a deletion that moves a drive without a battery-backed cache", "", noBattery(), "", "script.ini",
+         reconfigure + "Array= B\nLogicalDrive= 2\nSize= 0\n", 3036,
+         "ERROR: (3036) Cannot delete Logical Drive, Volume = 2. Deleting a logical drive that is not the last of its "
+         "array moves the logical drives after it, which this controller does only with a battery backed cache, and "
+         "it has none. Without a battery backed cache, a loss of power or other interruption during the move would "
+         "cause data loss." +
+             ORVANTE + "\n"},
         {"an expansion on an uncharged battery", "", unchargedBattery(), "", "script.ini",
          reconfigure + "Array= A\nDrive= 1I:1:1, 1I:1:2, 2I:1:3, 2I:1:4\n", 2830,
          "ERROR: (2830) Cannot expand Array" + BATTERY_NOT_CHARGED + ORVANTE + "\n"},
