@@ -29,6 +29,8 @@ const char* const CREATE_LINES = "Array= A\n"
                                  "RAID= 1\n"
                                  "Size= 10000\n";
 
+const std::string HALCYON = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n";
+
 struct ResetRow {
     const char* name;
     const char* clearLine;  // in the controller's section; "" for none
@@ -110,6 +112,38 @@ TEST_P(StorageResetRunsTest, TheClearedSystemGetsTheNewArray)
                                  "Sectors= 32\n";
     EXPECT_NE(capture.find(expected), std::string::npos) << capture;
     EXPECT_EQ(capture.find("Array= B"), std::string::npos) << capture;
+    EXPECT_EQ(capture.find("LogicalDrive= 2"), std::string::npos) << capture;
+}
+
+// The box takes the new drive's record and refuses its array accelerator,
+// the first cache write after the clear: the entry says that the drive is
+// there and why, and counts it as made.
+TEST_P(StorageResetRunsTest, ARefusedAcceleratorLeavesTheDriveNamedAsMade)
+{
+    const ResetRow& row = GetParam();
+    writeFile(m_directory.file("new.ini"), std::string("Action= Configure\n"
+                                                       "Method= Custom\n"
+                                                       "Controller= WWN 50014380029A4C00\n") +
+                                               row.clearLine + CREATE_LINES);
+    ::setenv("KRNVXM_FAULTS", "[{\"opcode\": \"0xC0\", \"nth\": 1, \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]",
+             1);
+    const ScriptRun applied = runInFolder(m_directory, row.arguments);
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(applied.status, 2838 & 0xFF);
+    EXPECT_EQ(applied.errors,
+              std::string("ERROR: (2838) Cannot create Logical Drive, Volume: 1, the logical drive is on the controller but its "
+              "array accelerator is not set, the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ "
+              "0x00; the configuration was cleared first; made: Logical Drive 1; not made: none") +
+                  HALCYON +
+                  "Warning: (4012) Clearing the configuration set these controller settings to their defaults: "
+                  "SSPState, RebuildPriority, ExpandPriority, SurfaceScanMode, SurfaceScanDelay" +
+                  HALCYON);
+
+    const ScriptRun captured = runInFolder(m_directory, {"-c", "capture.ini"});
+    ASSERT_EQ(captured.status, 0) << captured.errors;
+    const std::string capture = readFile(m_directory.file("capture.ini"));
+    EXPECT_NE(capture.find("Array= A\n"), std::string::npos) << capture;
+    EXPECT_NE(capture.find("LogicalDrive= 1\nRAID= 1\n"), std::string::npos) << capture;
     EXPECT_EQ(capture.find("LogicalDrive= 2"), std::string::npos) << capture;
 }
 
