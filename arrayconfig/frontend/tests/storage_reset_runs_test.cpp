@@ -56,16 +56,22 @@ protected:
             return;
         useFixtureInFolder(program_test::fixtureWithDrivesOutOfUse("host_access_storage_system.json"));
     }
+
+    // The row's clear and the new array, run as the row runs them.
+    ScriptRun applyNewArray()
+    {
+        const ResetRow& row = GetParam();
+        writeFile(m_directory.file("new.ini"), std::string("Action= Configure\n"
+                                                           "Method= Custom\n"
+                                                           "Controller= WWN 50014380029A4C00\n") +
+                                                   row.clearLine + CREATE_LINES);
+        return runInFolder(m_directory, row.arguments);
+    }
 };
 
 TEST_P(StorageResetRunsTest, TheClearedSystemGetsTheNewArray)
 {
-    const ResetRow& row = GetParam();
-    writeFile(m_directory.file("new.ini"), std::string("Action= Configure\n"
-                                                       "Method= Custom\n"
-                                                       "Controller= WWN 50014380029A4C00\n") +
-                                               row.clearLine + CREATE_LINES);
-    const ScriptRun applied = runInFolder(m_directory, row.arguments);
+    const ScriptRun applied = applyNewArray();
     EXPECT_EQ(applied.status, 0) << applied.errors;
     EXPECT_EQ(applied.errors.find("ERROR"), std::string::npos) << applied.errors;
 
@@ -120,14 +126,9 @@ TEST_P(StorageResetRunsTest, TheClearedSystemGetsTheNewArray)
 // there and why, and counts it as made.
 TEST_P(StorageResetRunsTest, ARefusedAcceleratorLeavesTheDriveNamedAsMade)
 {
-    const ResetRow& row = GetParam();
-    writeFile(m_directory.file("new.ini"), std::string("Action= Configure\n"
-                                                       "Method= Custom\n"
-                                                       "Controller= WWN 50014380029A4C00\n") +
-                                               row.clearLine + CREATE_LINES);
     ::setenv("KRNVXM_FAULTS", "[{\"opcode\": \"0xC0\", \"nth\": 1, \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]",
              1);
-    const ScriptRun applied = runInFolder(m_directory, row.arguments);
+    const ScriptRun applied = applyNewArray();
     ::unsetenv("KRNVXM_FAULTS");
     EXPECT_EQ(applied.status, 2838 & 0xFF);
     EXPECT_EQ(applied.errors,
