@@ -307,6 +307,17 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
     return clearNotOffered(device);
 }
 
+bool CActioneer::clearPossible(ActioneerDevice device)
+{
+    // Logical drives in use by the system can be freed: the script is judged
+    // as it would run then, and the clear's refusal comes when it runs.
+    if (device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) ||
+        getUnavailableReason(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) ==
+            ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE)
+        return true;
+    return clearNotOffered(device);
+}
+
 bool CActioneer::clearNotOffered(ActioneerDevice device)
 {
     if (device->hasUnavailableOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {

@@ -91,8 +91,10 @@ public:
     bool clearConfiguration(ScriptControllerSection* section);
     // A controller that does not offer the clear: true, with a warning, when
     // it holds nothing to clear, else false with the entry that says why.
-    // Sends nothing, so the check before a clear gives the run's own refusal.
     bool clearNotOffered(ActioneerDevice device);
+    // Before a clear, sending nothing: false, with the clear's own entry, for
+    // a controller that cannot be cleared whatever the script says.
+    bool clearPossible(ActioneerDevice device);
     // Re-reads the section's controller before its commands; false, with an
     // error for each, when a logical drive's drives cannot be read, as its
     // drives would look free.

@@ -43,7 +43,6 @@
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
-#include "interface/config_mod/storage_system.h"
 #include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
@@ -269,8 +268,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     m_dry = &model;
     // A controller the clear cannot reach is refused as the clear refuses
     // it, not by the first step that would meet its configuration.
-    if (!controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) &&
-        !clearNotOffered(controller))
+    if (!clearPossible(controller))
         return false;
     bool sspEnabled = false;
     bool automaticPath = true;
