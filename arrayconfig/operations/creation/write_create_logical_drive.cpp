@@ -147,23 +147,6 @@ std::uint8_t alignmentExponent(std::uint32_t alignment)
     return static_cast<std::uint8_t>(halvings - 9);
 }
 
-// A failure of the creation that keeps the controller's answer (its sense,
-// its command status, or the driver's status for a request it never
-// delivered): it is the only reason the user gets.
-Core::OperationReturn failureWithAnswer(const Core::OperationReturn& answered)
-{
-    Core::OperationReturn failure =
-        Creation::failureResult(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
-    for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
-                             Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
-                             Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
-                             Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
-                             Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS})
-        if (answered.hasAttribute(name))
-            failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(answered.getValueString(name))));
-    return failure;
-}
-
 }  // namespace
 
 WriteCreateLogicalDrive::WriteCreateLogicalDrive() : Core::DeviceOperation(PHASES_FIRST_PASSES) {}
@@ -296,15 +279,27 @@ bool WriteCreateLogicalDrive::writeRecord(Schema::Array& array, const LOGICAL_DR
 {
     SetConfiguration write(record, number, 0, extra);
     if (!sendCommandPublishStatus(write, array, result) || !result.isSuccess()) {
-        result = failureWithAnswer(result);
+        // The controller's answer (its sense, its command status, or the
+        // driver's status for a request it never delivered) stays with the
+        // failure: it is the only reason the user gets.
+        Core::OperationReturn failure =
+            Creation::failureResult(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+        for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+                                 Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS})
+            if (result.hasAttribute(name))
+                failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(result.getValueString(name))));
+        result = failure;
         return false;
     }
     applyLogicalDriveAccelerator(array, number, result);
     if (!result.isSuccess()) {
         // The record is written: the drive is on the controller, without the
-        // cache setting that was refused. The failure names it by its
-        // number, so that the caller does not count it as not made.
-        result = failureWithAnswer(result);
+        // cache setting that was refused. The failure keeps the controller's
+        // answer and names the drive, so that the caller does not count it
+        // as not made; no read-back would be sent after it.
         result.publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                                     Core::AttributeValue(Creation::unsignedText(number))));
         return false;
