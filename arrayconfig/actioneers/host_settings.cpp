@@ -83,7 +83,7 @@ std::string trimTrailing(const std::string& text)
 
 // The not-available text of an operation that a device does not offer, in the form
 // the operation runner gives for a script command.
-std::string notAvailableText(ActioneerDevice device, const std::string& operationName, const std::string& label)
+std::string initiatorNotAvailableText(ActioneerDevice device, const std::string& operationName, const std::string& label)
 {
     const std::string text = " Command \"" + label + "\" is not available";
     const std::string reason = device ? getUnavailableReason(device, operationName) : std::string();
@@ -262,7 +262,7 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
         !initiator->hasOperation(Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME)) {
         m_error->addError(
             ERROR_COMMAND_FAILED,
-            notAvailableText(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
+            initiatorNotAvailableText(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
                              label));
         return false;
     }
@@ -271,7 +271,7 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
     if (!operation) {
         m_error->addError(
             ERROR_COMMAND_FAILED,
-            notAvailableText(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
+            initiatorNotAvailableText(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_CONNECTION_NAME,
                              label));
         return false;
     }
