@@ -38,6 +38,7 @@
 
 #include "actioneers/configure.h"
 #include "actioneers/controller_settings_support.h"
+#include "actioneers/held_layout.h"
 #include "actioneers/reconfigure.h"
 #include "common/error_catalogue.h"
 #include "core/attribute_text.h"
@@ -69,97 +70,6 @@ DevicePtr stageRoot(const DevicePtr& section)
                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
         return parent;
     return section;
-}
-
-Common::list<DevicePtr> logicalDrivesBelow(const DevicePtr& root)
-{
-    Core::DeviceFinder finder(root);
-    finder.addCriterion(Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
-    Common::list<DevicePtr> found;
-    finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
-    return found;
-}
-
-// Where a logical drive lies: on which drives of which array, at which level,
-// how large and from which block of each drive.
-struct DrivePlace {
-    std::string array;
-    std::vector<std::string> drives;
-    std::string level;
-    unsigned long long blocks = 0;
-    unsigned long long offset = 0;
-};
-
-unsigned long long numberAttribute(const DevicePtr& device, const char* name)
-{
-    return std::strtoull(Core::attributeText(device, name).c_str(), nullptr, 10);
-}
-
-// The logical drives below root by number, where they lie.
-std::map<std::string, DrivePlace> drivePlaces(const DevicePtr& root)
-{
-    namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
-    std::map<std::string, DrivePlace> places;
-    for (const DevicePtr& drive : logicalDrivesBelow(root)) {
-        const DevicePtr array = drive->getParent();
-        if (!array || !drive->hasAttribute(StorageLogicalDrive::ATTR_NAME_DATA_OFFSET))
-            continue;
-        DrivePlace place;
-        place.array = Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
-        place.drives =
-            ScriptModel::getAssociatedDriveIds(array, Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE, false);
-        place.level = Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_RAID);
-        place.blocks = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
-        place.offset = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
-        places[Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)] = place;
-    }
-    return places;
-}
-
-std::vector<std::string> sortedDrives(const DrivePlace& place)
-{
-    std::vector<std::string> drives = place.drives;
-    std::sort(drives.begin(), drives.end());
-    return drives;
-}
-
-// Whether the stage made the logical drive numbered so as the controller
-// holds it: on the same drives, at the same level and size.
-bool madeAsHeld(const std::map<std::string, DrivePlace>& held, const std::string& number, const DrivePlace& place)
-{
-    const auto was = held.find(number);
-    return was != held.end() && sortedDrives(was->second) == sortedDrives(place) &&
-           was->second.level == place.level && was->second.blocks == place.blocks;
-}
-
-// The entry for the first logical drive the stage makes again as the
-// controller holds it but from another block; empty when there is none. Only
-// an array whose every logical drive the section makes as it is counts: where
-// the script changes the size of one, those after it move as it asks.
-std::string movedDriveText(const std::map<std::string, DrivePlace>& held,
-                           const std::map<std::string, DrivePlace>& staged)
-{
-    for (const auto& [number, place] : staged) {
-        if (!madeAsHeld(held, number, place) || held.at(number).offset == place.offset)
-            continue;
-        const bool arrayAsHeld = std::all_of(staged.begin(), staged.end(), [&](const auto& other) {
-            return sortedDrives(other.second) != sortedDrives(place) || madeAsHeld(held, other.first, other.second);
-        });
-        if (!arrayAsHeld)
-            continue;
-        const DrivePlace& was = held.at(number);
-        std::string drives;
-        for (const std::string& id : was.drives)
-            drives += (drives.empty() ? "" : ", ") + id;
-        return " Logical Drive " + std::to_string(std::strtoull(number.c_str(), nullptr, 10) + 1) + " on Array " +
-               was.array + " (" + drives + ") would move from block " + std::to_string(was.offset) + " to block " +
-               std::to_string(place.offset) +
-               " of each drive, and its data with it: a new logical drive takes the space after the last one of its "
-               "array, and the script cannot make it where it lies.";
-    }
-    return std::string();
 }
 
 // The controller as the clear leaves it, staged in the device tree: no array,
@@ -301,7 +211,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     bool stageRefused = false;
     // Where the controller's logical drives lie now, before the stage
     // unhangs them.
-    const std::map<std::string, DrivePlace> held = drivePlaces(stageRoot(controller));
+    const std::map<std::string, HeldLayout::DrivePlace> held = HeldLayout::drivePlaces(stageRoot(controller));
     {
         const ClearedStage stage(controller);
         CError* const stepErrors = m_error;
@@ -337,7 +247,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
             }
         }
         if (ok && !stageRefused) {
-            const std::string moved = movedDriveText(held, drivePlaces(stageRoot(controller)));
+            const std::string moved = HeldLayout::movedDriveText(held, HeldLayout::drivePlaces(stageRoot(controller)));
             if (!moved.empty()) {
                 const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
                 stageErrors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, standard.substr(0, standard.find(". ") + 1),
