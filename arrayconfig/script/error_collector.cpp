@@ -102,6 +102,14 @@ void CError::addError(int code, const std::string& detail)
     add(true, code, detail);
 }
 
+void CError::rewordLastError(const std::string& text, const std::string& detail)
+{
+    if (m_entries.empty() || !m_entries.back().isError)
+        return;
+    m_entries.back().text = text;
+    m_entries.back().detail = detail;
+}
+
 void CError::addErrorWithText(int code, const std::string& text, const std::string& detail)
 {
     add(true, code, detail);

@@ -57,6 +57,9 @@ public:
     // Adds the text to the detail of every error from entry first on: what a
     // later step learns about the failures of an earlier one.
     void appendToErrorsSince(std::size_t first, const std::string& text);
+    // The text and detail of the most recent entry, an error, replaced: where
+    // a later look shows that the advice of its standard text does not fit.
+    void rewordLastError(const std::string& text, const std::string& detail);
 
     // Moves the errors of another collector here, as they were added there,
     // and empties it: the entries of a step run ahead on a collector of its

@@ -103,6 +103,23 @@ TEST_F(ErrorCollectorTest, LastErrorCodeFollowsErrorsOnly)
     EXPECT_TRUE(errors.hasErrors());
 }
 
+// A later look may find the advice of an error's standard text wrong: only
+// that error is reworded, never a warning given after it.
+TEST_F(ErrorCollectorTest, RewordingChangesTheLastErrorOnly)
+{
+    const std::string file = written([](CError& errors) {
+        errors.addError(2829, " first");
+        errors.addError(2836, " Requested Logical Drive: 3");
+        errors.rewordLastError("New text.", " Requested Logical Drive: 3; why.");
+        errors.addWarning(4001, "");
+        errors.rewordLastError("Not this.", " nor this");
+    });
+    EXPECT_EQ(file,
+              "ERROR: (2829) Cannot create Array first\n"
+              "ERROR: (2836) New text. Requested Logical Drive: 3; why.\n"
+              "Warning: (4001) Clear configuration command warning - configuration is already cleared\n");
+}
+
 TEST_F(ErrorCollectorTest, WarningsAloneAreWrittenAsWarnings)
 {
     EXPECT_EQ(written([](CError& errors) { errors.addWarningAtLine(3001, 12, ", Key= Value"); }),
