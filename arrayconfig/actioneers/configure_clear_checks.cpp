@@ -26,9 +26,9 @@
 //
 // A script carries no start blocks: a new logical drive takes the space after
 // the last one of its array. So a logical drive the section makes again as
-// the controller holds it (its number, drives, level and size) but that the
-// stage lays out from another block would come back with its data lost; the
-// check refuses that too.
+// the controller holds it (its drives, level and size, whatever its number)
+// but that the stage lays out from another block would come back with its
+// data lost; the check refuses that too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -211,7 +211,7 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     bool stageRefused = false;
     // Where the controller's logical drives lie now, before the stage
     // unhangs them.
-    const std::map<std::string, HeldLayout::DrivePlace> held = HeldLayout::drivePlaces(stageRoot(controller));
+    const HeldLayout::DrivePlaces held = HeldLayout::drivePlaces(stageRoot(controller));
     {
         const ClearedStage stage(controller);
         CError* const stepErrors = m_error;
@@ -246,15 +246,11 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
                 stage.refresh();
             }
         }
-        if (ok && !stageRefused) {
-            const std::string moved = HeldLayout::movedDriveText(held, HeldLayout::drivePlaces(stageRoot(controller)));
-            if (!moved.empty()) {
-                const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
-                stageErrors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, standard.substr(0, standard.find(". ") + 1),
-                                             moved);
-                stageRefused = true;
-            }
-        }
+        const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
+        if (ok && !stageRefused)
+            stageRefused = HeldLayout::refuseMovedDrive(held, staged, stageErrors);
+        else if (stageRefused)
+            HeldLayout::rewordNumberRefusal(held, staged, stageErrors);
         m_error = stepErrors;
         m_createdArrays.clear();
         m_madeDrives.clear();

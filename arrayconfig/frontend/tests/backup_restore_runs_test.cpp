@@ -741,45 +741,73 @@ std::string withoutLogicalDrive(const std::string& fixture, const std::string& l
 
 // transformations_moves.json without the first of array B's two logical
 // drives, as a move of it to another array leaves B: the second keeps its
-// place after the gap, from block 514,112 of each drive, and takes number 2.
+// place after the gap, from block 514,112 of each drive, and its number 3.
+std::string gapOnBKeepingNumbers(const std::string& name)
+{
+    return withoutLogicalDrive(program_test::fixtureWithDrivesOutOfUse(name), "first");
+}
+
+// The same, the drives after the gap renumbered as a controller that closes
+// its numbers would.
 std::string gapBeforeTheDriveOfB(const std::string& name)
 {
-    const std::string text = withoutLogicalDrive(program_test::fixtureWithDrivesOutOfUse(name), "first");
+    const std::string text = gapOnBKeepingNumbers(name);
     return program_test::replaced(program_test::replaced(text, "\"number\": 2,", "\"number\": 1,"),
                                   "\"number\": 3,", "\"number\": 2,");
 }
 
 // host_access_storage_system.json without array A's first logical drive,
 // 7,814,057,984 blocks at RAID 5 on five drives: 1,953,514,496 blocks of
-// each, after which the second keeps its place, as the first drive now.
+// each, after which the second keeps its place and its number 2.
+std::string gapOnTheSystemKeepingNumbers(const std::string& name)
+{
+    return program_test::replaced(withoutLogicalDrive(readFile(fixturePath(name)), "shared"),
+                                  "\"label\": \"backup\",",
+                                  "\"label\": \"backup\", \"data_offset\": 1953514496, "
+                                  "\"blocks_per_drive\": 1953514496,");
+}
+
+// The same, the second drive the first now.
 std::string gapBeforeTheDriveOfTheSystem(const std::string& name)
 {
-    std::string text = withoutLogicalDrive(readFile(fixturePath(name)), "shared");
+    std::string text = gapOnTheSystemKeepingNumbers(name);
     const std::size_t label = text.find("\"label\": \"backup\",");
     const std::size_t number = text.rfind("\"number\": 1,", label);
     EXPECT_NE(number, std::string::npos);
     if (number == std::string::npos)
         return text;
     text.replace(number, std::strlen("\"number\": 1,"), "\"number\": 0,");
-    return program_test::replaced(text, "\"label\": \"backup\",",
-                                  "\"label\": \"backup\", \"data_offset\": 1953514496, "
-                                  "\"blocks_per_drive\": 1953514496,");
+    return text;
 }
 
 const LayoutByNumber GAP_BEFORE_THE_DRIVE_OF_B_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
                                                          {1, "drives [2,3,4] from block 514112, 1028160 blocks"},
                                                          {2, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// Why a drive after a gap cannot be made where it lies, and the runs in
+// steps that can.
+const std::string GAP_ON_B_STEPS =
+    " after 514112 blocks of each drive from block 0 that no logical drive holds, and a new logical drive takes the "
+    "space after the last one of its array: no script can make it where it lies, whatever its numbers. Runs in "
+    "steps can: make first, on Array B before it, a logical drive that fills those blocks, then it and the others "
+    "as the controller holds them; a Reconfigure can then delete that first drive where the controller offers it, "
+    "moving those after it down with their data.";
+const std::string GAP_ON_THE_SYSTEM_STEPS =
+    " after 1953514496 blocks of each drive from block 0 that no logical drive holds, and a new logical drive "
+    "takes the space after the last one of its array: no script can make it where it lies, whatever its numbers. "
+    "Runs in steps can: make first, on Array A before it, a logical drive that fills those blocks, then it and "
+    "the others as the controller holds them; a Reconfigure can then delete that first drive where the controller "
+    "offers it, moving those after it down with their data.";
 const std::string GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Logical Drive 2 on "
     "Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 514112 to block 0 of each drive, and its data with it: "
-    "a new logical drive takes the space after the last one of its array, and the script cannot make it where it "
-    "lies.";
+    "it lies" +
+    GAP_ON_B_STEPS;
 const LayoutByNumber SYSTEM_GAP_LAYOUT = {{0, "drives [0,1,2,3,4] from block 1953514496, 7814057984 blocks"}};
 const std::string SYSTEM_GAP_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Logical Drive 1 on "
     "Array A (1E:1:1, 1E:1:2, 1E:1:3, 1E:1:4, 1E:1:5) would move from block 1953514496 to block 0 of each drive, "
-    "and its data with it: a new logical drive takes the space after the last one of its array, and the script "
-    "cannot make it where it lies.";
+    "and its data with it: it lies" +
+    GAP_ON_THE_SYSTEM_STEPS;
 
 const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
     {"ADriveAfterTheGapAMoveLeft", "transformations_moves.json", {}, GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL + ORVANTE,
@@ -798,7 +826,7 @@ const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
      numberOrderOnAB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"), "", NUMBER_ORDER_LAYOUT, nullptr},
 };
 
-class LayoutHistoryRunsTest : public BackupRunsTest, public ::testing::WithParamInterface<LayoutHistoryRow> {
+class LayoutRunsTest : public BackupRunsTest {
 protected:
     // Before the stand-in first runs, its fixture is its state.
     LayoutByNumber layout() const
@@ -806,7 +834,20 @@ protected:
         const std::string state = m_directory.file("state.json");
         return stateLayout(readFile(::access(state.c_str(), F_OK) == 0 ? state : m_directory.file("fixture.json")));
     }
+
+    // A run refused before the clear with the given entries: nothing
+    // written, the stand-in's state as it was.
+    void expectRefusedUntouched(const ScriptRun& run, int code, const std::string& errors, const std::string& state)
+    {
+        EXPECT_EQ(run.status, code & 0xFF) << run.errors;
+        EXPECT_EQ(run.errors, errors);
+        EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
+        EXPECT_EQ(run.log.find(" dir=out"), std::string::npos) << run.log;
+        EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+    }
 };
+
+class LayoutHistoryRunsTest : public LayoutRunsTest, public ::testing::WithParamInterface<LayoutHistoryRow> {};
 
 TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
 {
@@ -830,11 +871,7 @@ TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
         } else {
-            EXPECT_EQ(run.status, 2836 & 0xFF) << run.errors;
-            EXPECT_EQ(run.errors, row.refusal);
-            EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
-            EXPECT_EQ(run.log.find(" dir=out"), std::string::npos) << run.log;
-            EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+            expectRefusedUntouched(run, 2836, row.refusal, state);
         }
         EXPECT_EQ(layout(), row.layout);
     }
@@ -842,6 +879,227 @@ TEST_P(LayoutHistoryRunsTest, EveryRestorePutsEachDriveWhereItLayOrIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Histories, LayoutHistoryRunsTest, ::testing::ValuesIn(LAYOUT_HISTORY_ROWS),
                          [](const ::testing::TestParamInfo<LayoutHistoryRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A held logical drive is known by its drives, level and size, not by its
+// number: a backup edited as an administrator or a tool edits it, restored
+// with -reset, either puts every drive back where it lay or is refused with
+// nothing written.
+struct EditedBackupRow {
+    const char* name;
+    const char* fixture;
+    // The fixture's text from its name.
+    std::string (*held)(const std::string& fixture);
+    // The backup as edited.
+    std::string (*edit)(const std::string& backup);
+    // 0: the restore runs; else the code of the entry that refuses it.
+    int code;
+    std::string refusal;
+    // The stand-in's layout after the restore, worked out by hand; the held
+    // one where refused.
+    LayoutByNumber layout;
+};
+
+void PrintTo(const EditedBackupRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::string asCaptured(const std::string& backup)
+{
+    return backup;
+}
+
+// The numbers after the gap closed, as the standard numbering text tells.
+std::string numbersClosedOnB(const std::string& backup)
+{
+    return program_test::replaced(program_test::replaced(backup, "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
+                                  "LogicalDrive= 4\n", "LogicalDrive= 3\n");
+}
+
+std::string numbersClosedOnTheSystem(const std::string& backup)
+{
+    return program_test::replaced(backup, "LogicalDrive= 2\n", "LogicalDrive= 1\n");
+}
+
+// The backup with its comment lines removed, as some tools remove them.
+std::string withoutComments(const std::string& backup)
+{
+    std::istringstream lines(backup);
+    std::string text;
+    for (std::string line; std::getline(lines, line);)
+        if (line.empty() || line[0] != ';')
+            text += line + "\n";
+    return text;
+}
+
+// Array B's first logical drive made 400 MB where it held 502 MB and its
+// block count: a size changed on purpose.
+std::string firstOfBMadeSmaller(const std::string& backup)
+{
+    const std::size_t array = backup.find("Array= B\n");
+    const std::size_t size = backup.find("Size= 502\n", array);
+    const std::size_t comment = backup.find("; SizeBlocks= 1028160\n", size);
+    EXPECT_NE(array, std::string::npos);
+    EXPECT_NE(size, std::string::npos);
+    EXPECT_NE(comment, std::string::npos);
+    if (array == std::string::npos || size == std::string::npos || comment == std::string::npos)
+        return backup;
+    std::string text = backup;
+    text.erase(comment, std::strlen("; SizeBlocks= 1028160\n"));
+    return text.replace(size, std::strlen("Size= 502\n"), "Size= 400\n");
+}
+
+const LayoutByNumber GAP_ON_B_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                        {2, "drives [2,3,4] from block 514112, 1028160 blocks"},
+                                        {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+const std::string NOT_NEXT = "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID.";
+const std::string B_SECOND = "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5)";
+const std::string SYSTEM_BACKUP = "Logical Drive 2 on Array A (1E:1:1, 1E:1:2, 1E:1:3, 1E:1:4, 1E:1:5)";
+const LayoutByNumber HELD_MOVES_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                     {1, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                     {2, "drives [2,3,4] from block 514112, 1028160 blocks"},
+                                     {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// 400 MB, 819,200 blocks, hold 100 whole cylinders of 8160 blocks: 816,000
+// blocks, 6375 strips of 128 blocks, an odd count, so 3188 strips of each of
+// the two data drives, 408,064 blocks, after which the next drive begins.
+const LayoutByNumber FIRST_OF_B_SMALLER_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                                  {1, "drives [2,3,4] from block 0, 816000 blocks"},
+                                                  {2, "drives [2,3,4] from block 408064, 1028160 blocks"},
+                                                  {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+
+const std::vector<EditedBackupRow> EDITED_BACKUP_ROWS = {
+    // The numbers as captured, 1, 3 and 4: the standard text's advice to
+    // make them consecutive would move the drive after the gap.
+    {"AGapKeepingItsNumbers", "transformations_moves.json", gapOnBKeepingNumbers, asCaptured, 2836,
+     NOT_NEXT + " Requested Logical Drive: 3, next available: 2; " + B_SECOND + " lies from block 514112 of each "
+     "drive," + GAP_ON_B_STEPS + ORVANTE, GAP_ON_B_LAYOUT},
+    {"AGapRenumbered", "transformations_moves.json", gapOnBKeepingNumbers, numbersClosedOnB, 2836,
+     NOT_NEXT + " " + B_SECOND + ", which the script makes as Logical Drive 2, would move from block 514112 to "
+     "block 0 of each drive, and its data with it: it lies" + GAP_ON_B_STEPS + ORVANTE, GAP_ON_B_LAYOUT},
+    {"AGapKeepingItsNumbersOnAStorageSystem", "host_access_storage_system.json", gapOnTheSystemKeepingNumbers,
+     asCaptured, 2836,
+     NOT_NEXT + " Requested Logical Drive: 2, next available: 1; " + SYSTEM_BACKUP + " lies from block 1953514496 "
+     "of each drive," + GAP_ON_THE_SYSTEM_STEPS + VAULT,
+     {{1, "drives [0,1,2,3,4] from block 1953514496, 7814057984 blocks"}}},
+    {"AGapRenumberedOnAStorageSystem", "host_access_storage_system.json", gapOnTheSystemKeepingNumbers,
+     numbersClosedOnTheSystem, 2836,
+     NOT_NEXT + " " + SYSTEM_BACKUP + ", which the script makes as Logical Drive 1, would move from block "
+     "1953514496 to block 0 of each drive, and its data with it: it lies" + GAP_ON_THE_SYSTEM_STEPS + VAULT,
+     {{1, "drives [0,1,2,3,4] from block 1953514496, 7814057984 blocks"}}},
+    // Size= 502 alone makes 125 cylinders, 1,020,000 blocks of the
+    // 1,028,160 held; the second drive of B would begin at block 510,048.
+    {"ABackupWithoutItsComments", "transformations_moves.json", nullptr, withoutComments, 2843,
+     "ERROR: (2843) Invalid Size " + B_SECOND + " would move from block 514112 to block 510048 of each drive, and "
+     "its data with it: Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with 1020000 blocks "
+     "where the controller holds 1028160: Size= gives whole megabytes and the creation whole cylinders of them, so "
+     "a capture keeps each logical drive's size in the \"; SizeBlocks=\" comment after its Size= line "
+     "(\"<!--SizeBlocks= -->\" in XML); restore the capture with its comments." + ORVANTE,
+     HELD_MOVES_LAYOUT},
+    {"ASizeChangedOnPurpose", "transformations_moves.json", nullptr, firstOfBMadeSmaller, 0, "",
+     FIRST_OF_B_SMALLER_LAYOUT},
+};
+
+class EditedBackupRunsTest : public LayoutRunsTest, public ::testing::WithParamInterface<EditedBackupRow> {};
+
+TEST_P(EditedBackupRunsTest, RestoresEveryDriveWhereItLayOrIsRefused)
+{
+    const EditedBackupRow& row = GetParam();
+    useFixtureText(row.held != nullptr ? row.held(row.fixture) : fixtureWithDrivesOutOfUse(row.fixture));
+    const std::string backup = capture("backup.ini");
+    writeFile(m_directory.file("edited.ini"), row.edit(readFile(m_directory.file("backup.ini"))));
+    ASSERT_NE(backup.find("LogicalDrive="), std::string::npos) << backup;
+    const std::string state = readFile(m_directory.file("state.json"));
+    const ScriptRun run = runInFolder(m_directory, {"-i", "edited.ini", "-reset"});
+    if (row.code == 0) {
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    } else {
+        expectRefusedUntouched(run, row.code, row.refusal, state);
+    }
+    EXPECT_EQ(layout(), row.layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EditedBackupRunsTest, ::testing::ValuesIn(EDITED_BACKUP_ROWS),
+                         [](const ::testing::TestParamInfo<EditedBackupRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The runs in steps the refusal of a drive after a gap gives: the backup with
+// a logical drive made first that fills the gap restores every held drive
+// where it lay. A Reconfigure then deletes the filler where the controller
+// offers that, and the drive after it moves down into the space, its data
+// with it; a storage system deletes only its last logical drive.
+struct GapStepsRow {
+    const char* name;
+    const char* fixture;
+    std::string (*held)(const std::string& fixture);
+    // The backup's line the filler goes before, and the filler.
+    const char* before;
+    const char* filler;
+    const char* deletion;
+    // 0 where the deletion runs, else the code of its refusal.
+    int deletionCode;
+    // After the restore with the filler, and after the deletion.
+    LayoutByNumber filled;
+    LayoutByNumber layout;
+};
+
+void PrintTo(const GapStepsRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::vector<GapStepsRow> GAP_STEPS_ROWS = {
+    // 1,028,160 blocks are 126 whole cylinders, 514,112 blocks of each of
+    // B's two data drives in 128-block strips: the gap.
+    {"OnALocalController", "transformations_moves.json", gapOnBKeepingNumbers, "LogicalDrive= 3\n",
+     "LogicalDrive= 2\nRAID= 5\nSizeBlocks= 1028160\n",
+     "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= B\nLogicalDrive= 2\nSize= 0\n", 0,
+     {{0, "drives [0,1] from block 0, 1028160 blocks"},
+      {1, "drives [2,3,4] from block 0, 1028160 blocks"},
+      {2, "drives [2,3,4] from block 514112, 1028160 blocks"},
+      {3, "drives [5,6,7] from block 0, 1028160 blocks"}},
+     {{0, "drives [0,1] from block 0, 1028160 blocks"},
+      {2, "drives [2,3,4] from block 0, 1028160 blocks"},
+      {3, "drives [5,6,7] from block 0, 1028160 blocks"}}},
+    // 7,814,057,984 blocks on four data drives: 1,953,514,496 of each.
+    {"OnAStorageSystem", "host_access_storage_system.json",
+     [](const std::string& name) { return program_test::drivesOutOfUse(gapOnTheSystemKeepingNumbers(name)); },
+     "LogicalDrive= 2\n",
+     "LogicalDrive= 1\nRAID= 5\nSizeBlocks= 7814057984\n",
+     "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nArray= A\nLogicalDrive= 1\n"
+     "Size= 0\n",
+     3036,
+     {{0, "drives [0,1,2,3,4] from block 0, 7814057984 blocks"},
+      {1, "drives [0,1,2,3,4] from block 1953514496, 7814057984 blocks"}},
+     {{0, "drives [0,1,2,3,4] from block 0, 7814057984 blocks"},
+      {1, "drives [0,1,2,3,4] from block 1953514496, 7814057984 blocks"}}},
+};
+
+class GapStepsRunsTest : public LayoutRunsTest, public ::testing::WithParamInterface<GapStepsRow> {};
+
+TEST_P(GapStepsRunsTest, RestoreTheDriveAfterTheGapWhereItLay)
+{
+    const GapStepsRow& row = GetParam();
+    useFixtureText(row.held(row.fixture));
+    const std::string backup = capture("backup.ini");
+    const std::size_t at = backup.find(row.before);
+    ASSERT_NE(at, std::string::npos) << backup;
+    writeFile(m_directory.file("filled.ini"), std::string(backup).insert(at, row.filler));
+    const ScriptRun run = runInFolder(m_directory, {"-i", "filled.ini", "-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    EXPECT_EQ(layout(), row.filled);
+    writeFile(m_directory.file("deletion.ini"), row.deletion);
+    const ScriptRun deletion = runInFolder(m_directory, {"-i", "deletion.ini"});
+    EXPECT_EQ(deletion.status, row.deletionCode & 0xFF) << deletion.errors;
+    EXPECT_EQ(layout(), row.layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, GapStepsRunsTest, ::testing::ValuesIn(GAP_STEPS_ROWS),
+                         [](const ::testing::TestParamInfo<GapStepsRow>& info) {
                              return std::string(info.param.name);
                          });
 

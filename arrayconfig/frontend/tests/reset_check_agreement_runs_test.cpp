@@ -49,20 +49,24 @@ const std::string RESTORE = HEAD +
                             "LogicalDrive= 1\n"
                             "RAID= 0\n"
                             "Size= 502\n"
+                            "; SizeBlocks= 1028160\n"
                             "StripSize= 64\n"
                             "Array= B\n"
                             "Drive= 1I:1:3, 1I:1:4, 1I:1:5\n"
                             "LogicalDrive= 2\n"
                             "RAID= 5\n"
                             "Size= 502\n"
+                            "; SizeBlocks= 1028160\n"
                             "LogicalDrive= 3\n"
                             "RAID= 5\n"
                             "Size= 502\n"
+                            "; SizeBlocks= 1028160\n"
                             "Array= C\n"
                             "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n"
                             "LogicalDrive= 4\n"
                             "RAID= 5\n"
-                            "Size= 502\n";
+                            "Size= 502\n"
+                            "; SizeBlocks= 1028160\n";
 
 // A fourth array after the restore, on the drives given, with one logical
 // drive of the lines given.

@@ -49,6 +49,7 @@ const std::string RESTORE = "Action= Configure\n"
                             "LogicalDrive= 1\n"
                             "RAID= 0\n"
                             "Size= 502\n"
+                            "; SizeBlocks= 1028160\n"
                             "Sectors= 32\n"
                             "StripSize= 64\n"
                             "Array= B\n"
@@ -57,11 +58,13 @@ const std::string RESTORE = "Action= Configure\n"
                             "LogicalDrive= 2\n"
                             "RAID= 5\n"
                             "Size= 502\n"
+                            "; SizeBlocks= 1028160\n"
                             "Sectors= 32\n"
                             "StripSize= 64\n"
                             "LogicalDrive= 3\n"
                             "RAID= 5\n"
                             "Size= 502\n"
+                            "; SizeBlocks= 1028160\n"
                             "Sectors= 32\n"
                             "StripSize= 64\n"
                             "Array= C\n"
@@ -70,6 +73,7 @@ const std::string RESTORE = "Action= Configure\n"
                             "LogicalDrive= 4\n"
                             "RAID= 5\n"
                             "Size= 502\n"
+                            "; SizeBlocks= 1028160\n"
                             "Sectors= 32\n"
                             "StripSize= 64\n";
 
@@ -161,7 +165,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     // A host line needs its host first; the last line of the script is
     // found all the same.
     {"HostModeWithoutItsHost", RESTORE + "HostMode= VMWARE\n",
-     "ERROR: (3029) Invalid or out of order Command. Line Number 35, \"HostMode= VMWARE\""},
+     "ERROR: (3029) Invalid or out of order Command. Line Number 39, \"HostMode= VMWARE\""},
     // A local controller sees no host adapters.
     {"HostModeForAHostTheControllerDoesNotSee", RESTORE + "HBA_WW_ID= 50060B0000C26204\nHostMode= VMWARE\n",
      "ERROR: (3024) Invalid Adapter ID. Adapter: 50060B0000C26204"},

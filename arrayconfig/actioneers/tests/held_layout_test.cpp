@@ -1,0 +1,183 @@
+// Which held logical drive a staged one stands for, and when a restore that
+// lays one out from another block is refused: a held drive is known by its
+// drives, level and size, a size a script's whole megabytes and the
+// creation's cylinders shrank still counts as held, and the advice of the
+// standard numbering text gives way where following it would move a drive.
+#include <gtest/gtest.h>
+
+#include "actioneers/held_layout.h"
+#include "actioneers/tests/harness.h"
+#include "common/error_catalogue.h"
+
+namespace held_layout_test {
+
+namespace {
+
+using HeldLayout::DrivePlace;
+using HeldLayout::DrivePlaces;
+
+const std::vector<std::string> B_DRIVES = {"1I:1:3", "1I:1:4", "1I:1:5"};
+const std::string RAID_5 = "ATTR_VALUE_RAID_5";
+// A drive of 126 cylinders of 255 heads of 32 sectors, RAID 5 on three
+// drives in 128-block strips: 514,112 blocks of each drive.
+const unsigned long long HELD_BLOCKS = 1028160;
+const unsigned long long HELD_PER_DRIVE = 514112;
+// The most a script's whole megabytes (2047 blocks) and whole cylinders of
+// 32 sectors (8159 blocks) take off together.
+const unsigned long long MOST_ROUNDED_OFF_32 = 2047 + 8159;
+// The same where the held drive does not say its sectors: the 63-sector
+// cylinder, the largest the creation gives.
+const unsigned long long MOST_ROUNDED_OFF_63 = 2047 + 16064;
+
+DrivePlace onB(unsigned long long blocks, unsigned long long offset, unsigned long long sectors = 32)
+{
+    DrivePlace place;
+    place.array = "B";
+    place.drives = B_DRIVES;
+    place.level = RAID_5;
+    place.blocks = blocks;
+    place.offset = offset;
+    place.blocksPerDrive = HELD_PER_DRIVE;
+    place.sectors = sectors;
+    return place;
+}
+
+// As a stage publishes it: no extent, no sectors.
+DrivePlace stagedOnB(unsigned long long blocks, unsigned long long offset)
+{
+    DrivePlace place = onB(blocks, offset, 0);
+    place.blocksPerDrive = 0;
+    return place;
+}
+
+struct MoveRow {
+    const char* name;
+    DrivePlaces held;
+    DrivePlaces staged;
+    // 0: no refusal.
+    int code;
+    // A part of the detail the refusal must hold.
+    std::string detailPart;
+};
+
+void PrintTo(const MoveRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const DrivePlaces TWO_ON_B = {{"1", onB(HELD_BLOCKS, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
+const DrivePlaces AFTER_A_GAP_ON_B = {{"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
+
+const std::vector<MoveRow> MOVE_ROWS = {
+    {"MadeAsHeld", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE)}}, 0,
+     ""},
+    {"RenumberedAfterAGap", AFTER_A_GAP_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}},
+     ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE,
+     "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5), which the script makes as Logical Drive 2, would move "
+     "from block 514112 to block 0"},
+    // The steps the refusal gives: a drive made first fills the gap, so
+    // the held one is made where it lies.
+    {"AFillerBeforeTheDriveAfterAGap", AFTER_A_GAP_ON_B,
+     {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE)}}, 0, ""},
+    {"ShrunkByAsMuchAsRoundingTakesOff", TWO_ON_B,
+     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_32, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE, "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with "
+                                         "1017954 blocks where the controller holds 1028160"},
+    {"ShrunkByMoreThanRoundingTakesOff", TWO_ON_B,
+     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_32 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}}, 0, ""},
+    {"ShrunkWithoutHeldSectorsByAsMuchAs63SectorsTakeOff",
+     {{"1", onB(HELD_BLOCKS, 0, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE, 0)}},
+     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_63, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE, "\"; SizeBlocks=\""},
+    {"ShrunkWithoutHeldSectorsByMore", {{"1", onB(HELD_BLOCKS, 0, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE, 0)}},
+     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_63 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}}, 0, ""},
+    {"MadeLarger", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS + 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 520000)}}, 0, ""},
+    // Both shrunk alike, as a capture without its comments restores them.
+    {"BothShrunkByRounding", TWO_ON_B, {{"1", stagedOnB(1020000, 0)}, {"2", stagedOnB(1020000, 510048)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE, "would move from block 514112 to block 510048"},
+    {"OtherDrives", TWO_ON_B, {{"1", [] {
+                                    DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
+                                    place.drives = {"1I:1:1", "1I:1:2"};
+                                    return place;
+                                }()}},
+     0, ""},
+    {"OtherLevel", AFTER_A_GAP_ON_B, {{"1", [] {
+                                          DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
+                                          place.level = "ATTR_VALUE_RAID_0";
+                                          return place;
+                                      }()}},
+     0, ""},
+};
+
+class MovedDriveTest : public ::testing::TestWithParam<MoveRow> {};
+
+TEST_P(MovedDriveTest, RefusesOnlyAHeldDriveThatWouldMove)
+{
+    const MoveRow& row = GetParam();
+    Harness::Script script({"Action= Configure"}, true);
+    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, *script.errors);
+    EXPECT_EQ(refused, row.code != 0);
+    if (row.code == 0) {
+        EXPECT_TRUE(script.errors->entries().empty());
+        return;
+    }
+    ASSERT_EQ(script.errors->entries().size(), 1u);
+    const CError::Entry& entry = script.errors->entries().front();
+    EXPECT_EQ(entry.code, row.code);
+    EXPECT_NE(entry.detail.find(row.detailPart), std::string::npos) << entry.detail;
+    // Never the standard advice to make the numbers consecutive.
+    EXPECT_EQ(CError::formatEntry(entry).find("consecutive"), std::string::npos) << CError::formatEntry(entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MovedDriveTest, ::testing::ValuesIn(MOVE_ROWS),
+                         [](const ::testing::TestParamInfo<MoveRow>& info) { return std::string(info.param.name); });
+
+// The standard numbering text gives way only where the held layout holds a
+// drive after space no logical drive holds that the stage has not made.
+TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
+{
+    const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
+    const std::string numbers = " Requested Logical Drive: 3, next available: 2";
+    struct Row {
+        const char* name;
+        DrivePlaces held;
+        bool standardText;
+        bool reworded;
+    };
+    const std::vector<Row> rows = {
+        {"after a gap", AFTER_A_GAP_ON_B, true, true},
+        {"no gap", TWO_ON_B, true, false},
+        {"a text of its own", AFTER_A_GAP_ON_B, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness::Script script({"Action= Configure"}, true);
+        CError& errors = *script.errors;
+        if (row.standardText)
+            errors.addError(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, numbers);
+        else
+            errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
+        const std::string before = CError::formatEntry(errors.entries().back());
+        HeldLayout::rewordNumberRefusal(row.held, {}, errors);
+        ASSERT_EQ(errors.entries().size(), 1u);
+        const CError::Entry& entry = errors.entries().back();
+        if (!row.reworded) {
+            EXPECT_EQ(CError::formatEntry(entry), before);
+            continue;
+        }
+        EXPECT_EQ(entry.text, standard.substr(0, standard.find(". ") + 1));
+        EXPECT_EQ(entry.detail, numbers +
+                                    "; Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) lies from block 514112 of "
+                                    "each drive, after 514112 blocks of each drive from block 0 that no logical drive "
+                                    "holds, and a new logical drive takes the space after the last one of its array: "
+                                    "no script can make it where it lies, whatever its numbers. Runs in steps can: "
+                                    "make first, on Array B before it, a logical drive that fills those blocks, then "
+                                    "it and the others as the controller holds them; a Reconfigure can then "
+                                    "delete that first drive where the controller offers it, moving those after it "
+                                    "down with their data.");
+    }
+}
+
+}  // namespace
+
+}  // namespace held_layout_test
