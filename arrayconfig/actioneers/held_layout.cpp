@@ -1,5 +1,6 @@
-// Where the logical drives of a controller lie, read from the device tree,
-// and the entry for a logical drive the stage lays out from another block.
+// Where the logical drives of a controller lie, read from the device tree;
+// which held drive each staged one stands for; and the entries for a section
+// whose staged creations would not put a held drive back where it lies.
 #include "actioneers/held_layout.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
-
 #include "core/attribute_text.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
@@ -54,8 +54,8 @@ constexpr unsigned long long LARGEST_SECTORS = 63;
 
 // Whether made is the held logical drive was after its size went through a
 // script as whole megabytes (what a capture writes as Size=) and the creation
-// took whole cylinders of those: smaller by less than a megabyte and a
-// cylinder.
+// took whole cylinders of those: smaller, by at most a megabyte and a
+// cylinder less a block each.
 bool roundedFrom(const DrivePlace& was, const DrivePlace& made)
 {
     const unsigned long long sectors = was.sectors != 0 ? was.sectors : LARGEST_SECTORS;
