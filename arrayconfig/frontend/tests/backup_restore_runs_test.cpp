@@ -899,6 +899,8 @@ struct EditedBackupRow {
     // The stand-in's layout after the restore, worked out by hand; the held
     // one where refused.
     LayoutByNumber layout;
+    // The capture edited: its INI form or its XML form.
+    const char* backup = "backup.ini";
 };
 
 void PrintTo(const EditedBackupRow& row, std::ostream* out)
@@ -923,15 +925,28 @@ std::string numbersClosedOnTheSystem(const std::string& backup)
     return program_test::replaced(backup, "LogicalDrive= 2\n", "LogicalDrive= 1\n");
 }
 
-// The backup with its comment lines removed, as some tools remove them.
-std::string withoutComments(const std::string& backup)
+// The backup without the lines that open, after their tabs, with the mark:
+// its comments removed, as some tools remove them.
+std::string withoutLinesOpening(const std::string& backup, const std::string& mark)
 {
     std::istringstream lines(backup);
     std::string text;
-    for (std::string line; std::getline(lines, line);)
-        if (line.empty() || line[0] != ';')
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of('\t');
+        if (start == std::string::npos || line.compare(start, mark.size(), mark) != 0)
             text += line + "\n";
+    }
     return text;
+}
+
+std::string withoutComments(const std::string& backup)
+{
+    return withoutLinesOpening(backup, ";");
+}
+
+std::string withoutXmlComments(const std::string& backup)
+{
+    return withoutLinesOpening(backup, "<!--");
 }
 
 // Array B's first logical drive made 400 MB where it held 502 MB and its
@@ -969,6 +984,16 @@ const LayoutByNumber FIRST_OF_B_SMALLER_LAYOUT = {{0, "drives [0,1] from block 0
                                                   {2, "drives [2,3,4] from block 408064, 1028160 blocks"},
                                                   {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
 
+// Size= 502 alone makes 125 cylinders, 1,020,000 blocks of the 1,028,160
+// held; the second drive of B would begin at block 510,048.
+const std::string COMMENTS_STRIPPED_REFUSAL =
+    "ERROR: (2843) Invalid Size " + B_SECOND + " would move from block 514112 to block 510048 of each drive, and "
+    "its data with it: Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with 1020000 blocks "
+    "where the controller holds 1028160: Size= gives whole megabytes and the creation whole cylinders of them, so "
+    "a capture keeps each logical drive's size in the \"; SizeBlocks=\" comment after its Size= line "
+    "(\"<!--SizeBlocks= -->\" in XML); restore the capture with its comments." +
+    ORVANTE;
+
 const std::vector<EditedBackupRow> EDITED_BACKUP_ROWS = {
     // The numbers as captured, 1, 3 and 4: the standard text's advice to
     // make them consecutive would move the drive after the gap.
@@ -988,15 +1013,10 @@ const std::vector<EditedBackupRow> EDITED_BACKUP_ROWS = {
      NOT_NEXT + " " + SYSTEM_BACKUP + ", which the script makes as Logical Drive 1, would move from block "
      "1953514496 to block 0 of each drive, and its data with it: it lies" + GAP_ON_THE_SYSTEM_STEPS + VAULT,
      {{1, "drives [0,1,2,3,4] from block 1953514496, 7814057984 blocks"}}},
-    // Size= 502 alone makes 125 cylinders, 1,020,000 blocks of the
-    // 1,028,160 held; the second drive of B would begin at block 510,048.
     {"ABackupWithoutItsComments", "transformations_moves.json", nullptr, withoutComments, 2843,
-     "ERROR: (2843) Invalid Size " + B_SECOND + " would move from block 514112 to block 510048 of each drive, and "
-     "its data with it: Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with 1020000 blocks "
-     "where the controller holds 1028160: Size= gives whole megabytes and the creation whole cylinders of them, so "
-     "a capture keeps each logical drive's size in the \"; SizeBlocks=\" comment after its Size= line "
-     "(\"<!--SizeBlocks= -->\" in XML); restore the capture with its comments." + ORVANTE,
-     HELD_MOVES_LAYOUT},
+     COMMENTS_STRIPPED_REFUSAL, HELD_MOVES_LAYOUT},
+    {"AnXmlBackupWithoutItsComments", "transformations_moves.json", nullptr, withoutXmlComments, 2843,
+     COMMENTS_STRIPPED_REFUSAL, HELD_MOVES_LAYOUT, "backup.xml"},
     {"ASizeChangedOnPurpose", "transformations_moves.json", nullptr, firstOfBMadeSmaller, 0, "",
      FIRST_OF_B_SMALLER_LAYOUT},
 };
@@ -1007,11 +1027,12 @@ TEST_P(EditedBackupRunsTest, RestoresEveryDriveWhereItLayOrIsRefused)
 {
     const EditedBackupRow& row = GetParam();
     useFixtureText(row.held != nullptr ? row.held(row.fixture) : fixtureWithDrivesOutOfUse(row.fixture));
-    const std::string backup = capture("backup.ini");
-    writeFile(m_directory.file("edited.ini"), row.edit(readFile(m_directory.file("backup.ini"))));
-    ASSERT_NE(backup.find("LogicalDrive="), std::string::npos) << backup;
+    const std::string backup = capture(row.backup);
+    ASSERT_NE(backup.find("LogicalDrive"), std::string::npos) << backup;
+    const std::string edited = std::string("edited") + std::strrchr(row.backup, '.');
+    writeFile(m_directory.file(edited), row.edit(readFile(m_directory.file(row.backup))));
     const std::string state = readFile(m_directory.file("state.json"));
-    const ScriptRun run = runInFolder(m_directory, {"-i", "edited.ini", "-reset"});
+    const ScriptRun run = runInFolder(m_directory, {"-i", edited, "-reset"});
     if (row.code == 0) {
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
