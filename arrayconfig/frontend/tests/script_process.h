@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -85,6 +86,80 @@ inline std::string stateMember(const std::string& state, const std::string& name
         ++at;
     } while (depth > 0 && at < compact.size());
     return compact.substr(from, at - from);
+}
+
+// Where each logical drive of the stand-in lies: by zero-based number, the
+// BMIC indexes of its array's drives, its first block on each of them and
+// its block count, read from the stand-in's state, not from a capture.
+typedef std::map<unsigned long long, std::string> LayoutByNumber;
+
+// The member of one JSON object (the text from its "{") at its own level:
+// a number or a bracketed list, blanks removed; "" when absent.
+inline std::string ownMember(const std::string& object, const std::string& name)
+{
+    int depth = 0;
+    const std::string key = "\"" + name + "\":";
+    for (std::size_t at = 0; at < object.size(); ++at) {
+        const char c = object[at];
+        if (c == '"') {
+            if (depth == 1 && object.compare(at, key.size(), key) == 0) {
+                const std::size_t from = at + key.size();
+                const std::size_t end =
+                    object[from] == '[' ? object.find(']', from) + 1 : object.find_first_of(",}", from);
+                return object.substr(from, end - from);
+            }
+            at = object.find('"', at + 1);
+            continue;
+        }
+        depth += c == '{' || c == '[' ? 1 : c == '}' || c == ']' ? -1 : 0;
+        if (depth == 0 && at > 0)
+            break;
+    }
+    return "";
+}
+
+// The whole JSON value (object or list) that starts at from.
+inline std::size_t valueEnd(const std::string& text, std::size_t from)
+{
+    int depth = 0;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            at = text.find('"', at + 1);
+            continue;
+        }
+        depth += c == '{' || c == '[' ? 1 : c == '}' || c == ']' ? -1 : 0;
+        if (depth == 0)
+            return at + 1;
+    }
+    return text.size();
+}
+
+inline LayoutByNumber stateLayout(const std::string& state)
+{
+    const std::string compact = withoutBlanks(state);
+    const std::string key = "\"logical_drives\":[";
+    LayoutByNumber layout;
+    for (std::size_t list = compact.find(key); list != std::string::npos; list = compact.find(key, list + 1)) {
+        // The stand-in writes an array's data drives before its logical
+        // drives.
+        const std::string drivesKey = "\"drives\":";
+        const std::size_t drives = compact.rfind(drivesKey, list);
+        const std::string members =
+            drives == std::string::npos
+                ? ""
+                : compact.substr(drives + drivesKey.size(), compact.find(']', drives) + 1 - drives - drivesKey.size());
+        std::size_t at = list + key.size();
+        while (compact[at] == '{') {
+            const std::size_t end = valueEnd(compact, at);
+            const std::string drive = compact.substr(at, end - at);
+            layout[std::stoull(ownMember(drive, "number"))] = "drives " + members + " from block " +
+                                                              ownMember(drive, "data_offset") + ", " +
+                                                              ownMember(drive, "blocks") + " blocks";
+            at = compact[end] == ',' ? end + 1 : end;
+        }
+    }
+    return layout;
 }
 
 // A fixture's text with every logical drive out of use, so that -reset may
