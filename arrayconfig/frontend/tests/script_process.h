@@ -88,11 +88,6 @@ inline std::string stateMember(const std::string& state, const std::string& name
     return compact.substr(from, at - from);
 }
 
-// Where each logical drive of the stand-in lies: by zero-based number, the
-// BMIC indexes of its array's drives, its first block on each of them and
-// its block count, read from the stand-in's state, not from a capture.
-typedef std::map<unsigned long long, std::string> LayoutByNumber;
-
 // The member of one JSON object (the text from its "{") at its own level:
 // a number or a bracketed list, blanks removed; "" when absent.
 inline std::string ownMember(const std::string& object, const std::string& name)
@@ -135,11 +130,22 @@ inline std::size_t valueEnd(const std::string& text, std::size_t from)
     return text.size();
 }
 
-inline LayoutByNumber stateLayout(const std::string& state)
+// One logical drive of the stand-in's state, read from the state, not from
+// a capture: its zero-based number, the BMIC indexes of its array's drives,
+// its RAID level, its first block on each of them and its block count.
+struct StateDrive {
+    unsigned long long number = 0;
+    std::string drives;
+    std::string raid;
+    std::string firstBlock;
+    std::string blocks;
+};
+
+inline std::vector<StateDrive> stateDrives(const std::string& state)
 {
     const std::string compact = withoutBlanks(state);
     const std::string key = "\"logical_drives\":[";
-    LayoutByNumber layout;
+    std::vector<StateDrive> found;
     for (std::size_t list = compact.find(key); list != std::string::npos; list = compact.find(key, list + 1)) {
         // The stand-in writes an array's data drives before its logical
         // drives.
@@ -153,12 +159,27 @@ inline LayoutByNumber stateLayout(const std::string& state)
         while (compact[at] == '{') {
             const std::size_t end = valueEnd(compact, at);
             const std::string drive = compact.substr(at, end - at);
-            layout[std::stoull(ownMember(drive, "number"))] = "drives " + members + " from block " +
-                                                              ownMember(drive, "data_offset") + ", " +
-                                                              ownMember(drive, "blocks") + " blocks";
+            std::string raid = ownMember(drive, "raid");
+            if (raid.size() >= 2 && raid.front() == '"')
+                raid = raid.substr(1, raid.size() - 2);
+            found.push_back({std::stoull(ownMember(drive, "number")), members, raid, ownMember(drive, "data_offset"),
+                             ownMember(drive, "blocks")});
             at = compact[end] == ',' ? end + 1 : end;
         }
     }
+    return found;
+}
+
+// Where each logical drive of the stand-in lies: by zero-based number, its
+// array's drives, its first block on each of them and its block count.
+typedef std::map<unsigned long long, std::string> LayoutByNumber;
+
+inline LayoutByNumber stateLayout(const std::string& state)
+{
+    LayoutByNumber layout;
+    for (const StateDrive& drive : stateDrives(state))
+        layout[drive.number] = "drives " + drive.drives + " from block " + drive.firstBlock + ", " + drive.blocks +
+                               " blocks";
     return layout;
 }
 

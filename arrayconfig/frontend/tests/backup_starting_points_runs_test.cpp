@@ -1,0 +1,411 @@
+// Every backup from every starting point: each shipped fixture that the
+// program captures a controller of is backed up by the program itself, and
+// the backup is restored with -reset from the four states an administrator
+// meets it in:
+//
+// - the fixture as it is;
+// - the fixture cleared beforehand by ClearConfigurationWithDataLoss;
+// - after a restore with -reset whose first creation the controller refused,
+//   once the clear had deleted every logical drive;
+// - after a restore with -reset that died just after the clear, the power
+//   gone with the last deletion.
+//
+// The oracle is the run itself: the same backup without -reset on the
+// cleared copy. From each starting point the restore either ends where the
+// oracle ends (the same capture, and every logical drive on the same drives,
+// at the same level and size, from the same block, read from the stand-in's
+// state), or it is refused with the oracle's entry and nothing written. From
+// the fixture as it is, a restore whose oracle would move a volume the
+// controller holds, known by its drives, level and size, is refused too:
+// its data would go with it. A controller that cannot be cleared refuses the
+// restore with the entry its clear gives, and nothing written.
+//
+// Every logical drive is out of use, as the clear requires. Each fixture's
+// backup, cleared copy and oracle are made once and serve its four starting
+// points.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/app_lock.h"
+#include "script_process.h"
+
+namespace backup_starting_points_runs_test {
+
+namespace {
+
+#ifdef KRNVXM_DIRECTORY
+
+using program_test::dataOutRequests;
+using program_test::errorLines;
+using program_test::fileExists;
+using program_test::maskDate;
+using program_test::readFile;
+using program_test::runInFolder;
+using program_test::ScriptRun;
+using program_test::StateDrive;
+using program_test::stateDrives;
+using program_test::TemporaryDirectory;
+using program_test::writeFile;
+
+// Every shipped fixture of which the program captures a controller; the
+// others (the device, discovery-detail and command fixtures) give 2821, no
+// controller. Local controllers with and without a cache board, storage
+// systems alone, as pairs and as modular boxes, a controller with SSD
+// caching, hosts with and without host modes, controllers of two kinds side
+// by side, and six controllers that cannot be cleared since none of their
+// drives is in working order.
+const char* const FIXTURES[] = {
+    "asymmetrical_pair.json",
+    "capture_arrays_and_spares.json",
+    "capture_empty_controller.json",
+    "capture_storage_system.json",
+    "creation_18_drives.json",
+    "creation_controller.json",
+    "creation_controller_no_raid6.json",
+    "creation_ssd_caching.json",
+    "devices_initiators.json",
+    "discovery_adapters.json",
+    "discovery_box.json",
+    "discovery_host_modes.json",
+    "discovery_local.json",
+    "discovery_paired.json",
+    "discovery_storage.json",
+    "drive_erase_controller.json",
+    "empty_controller.json",
+    "external_storage.json",
+    "flash_controller.json",
+    "flash_parts.json",
+    "host_access_empty_key.json",
+    "host_access_no_host_modes.json",
+    "host_access_no_ssp.json",
+    "host_access_ssp_off.json",
+    "host_access_storage_system.json",
+    "iterator_objects.json",
+    "maintenance_controller.json",
+    "obdr_tapes.json",
+    "presentation_empty_storage_system.json",
+    "raid_levels.json",
+    "redundant_pair.json",
+    "sep_flash_controller.json",
+    "settings_advanced_controller.json",
+    "settings_controller.json",
+    "split_mirrors.json",
+    "transformations.json",
+    "transformations_moves.json",
+};
+
+// The clear deletes the logical drives by one configuration write (BMIC
+// 0x51) each; the first creation after it is the next such write.
+const char CONFIGURATION_WRITE[] = "0x51";
+
+// The controller answers the first creation with a medium error.
+std::string firstCreationFails(std::size_t deletions)
+{
+    return std::string(R"([{"opcode": ")") + CONFIGURATION_WRITE + R"(", "nth": )" + std::to_string(deletions + 1) +
+           R"(, "sense_key": 3, "asc": "0x0C", "ascq": 0}])";
+}
+
+// The power goes with the last deletion of the clear, once it is made.
+std::string killedAfterTheClear(std::size_t deletions)
+{
+    return std::string(R"([{"opcode": ")") + CONFIGURATION_WRITE + R"(", "nth": )" + std::to_string(deletions) +
+           R"(, "power_loss": true}])";
+}
+
+// A logical drive as a restore must keep it: its drives, level and size.
+std::string volumeKey(const StateDrive& drive)
+{
+    return "RAID " + drive.raid + " on drives " + drive.drives + ", " + drive.blocks + " blocks";
+}
+
+// Every logical drive of a state with where it lies, by number.
+std::map<unsigned long long, std::string> volumes(const std::string& state)
+{
+    std::map<unsigned long long, std::string> found;
+    for (const StateDrive& drive : stateDrives(state))
+        found[drive.number] = volumeKey(drive) + " from block " + drive.firstBlock;
+    return found;
+}
+
+// The first blocks of the volumes of each key. A fixture's drive record
+// without its extent lies where the stand-in puts it, after the one before
+// it: a volume of no known block is not compared.
+std::map<std::string, std::multiset<std::string>> firstBlocks(const std::string& state)
+{
+    std::map<std::string, std::multiset<std::string>> found;
+    for (const StateDrive& drive : stateDrives(state))
+        if (!drive.firstBlock.empty())
+            found[volumeKey(drive)].insert(drive.firstBlock);
+    return found;
+}
+
+// The held volumes that the other state holds elsewhere: on the same drives,
+// at the same level and size, from another block.
+std::vector<std::string> movedVolumes(const std::string& held, const std::string& after)
+{
+    const auto before = firstBlocks(held), later = firstBlocks(after);
+    std::vector<std::string> moved;
+    for (const auto& [volume, blocks] : before) {
+        const auto found = later.find(volume);
+        if (found != later.end() && found->second != blocks)
+            moved.push_back(volume);
+    }
+    return moved;
+}
+
+// The data-out requests of a log that carry data. The discovery of every
+// run, a capture's too, asks some controllers to rescan their drives by a
+// data-out request without data, which writes nothing.
+std::vector<std::string> writes(const std::string& log)
+{
+    std::vector<std::string> found;
+    for (const std::string& request : dataOutRequests(log))
+        if (request.find(" dlen=0 ") == std::string::npos)
+            found.push_back(request);
+    return found;
+}
+
+// A capture with the hosts of each access list in order. The list is a set:
+// its order is that of the controller's access table, which follows the
+// order in which the hosts were granted, not a line of the script.
+std::string withAccessListsSorted(const std::string& capture)
+{
+    static const std::string KEY = "SSPAdaptersWithAccess";
+    std::string sorted;
+    std::istringstream lines(capture);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equals = line.find('=');
+        if (line.rfind(KEY, 0) == 0 && equals != std::string::npos) {
+            std::set<std::string> hosts;
+            std::istringstream list(line.substr(equals + 1));
+            for (std::string host; std::getline(list, host, ',');)
+                hosts.insert(host.substr(host.find_first_not_of(' ')));
+            line = line.substr(0, equals + 1);
+            for (const std::string& host : hosts)
+                line += (line.back() == '=' ? " " : ", ") + host;
+        }
+        sorted += line + "\n";
+    }
+    return sorted;
+}
+
+// A clear of every controller the backup names, as its own sections.
+std::string clearScript(const std::string& backup)
+{
+    std::string script = "Action= Configure\nMethod= Custom\n";
+    std::istringstream lines(backup);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Controller= ", 0) == 0)
+            script += line + "\nClearConfigurationWithDataLoss= Yes\n";
+    return script;
+}
+
+// What every starting point of a fixture is compared with.
+struct Oracle {
+    std::string fixture;       // the stand-in's document before any run
+    std::string backup;        // the program's capture of it
+    std::string clearedState;  // "" where the clear changed nothing
+    ScriptRun run;             // the backup without -reset on the cleared copy
+    std::string state;         // the stand-in's document after it
+    std::string capture;       // the capture after it, where it succeeded
+};
+
+class BackupStartingPointsRunsTest : public program_test::StandInTest,
+                                     public ::testing::WithParamInterface<const char*> {
+protected:
+    // The folder's stand-in starts from the fixture, and from the state
+    // where one is given.
+    void startFrom(const TemporaryDirectory& folder, const std::string& state)
+    {
+        program_test::keepStandInFilesIn(folder);
+        writeFile(folder.file("fixture.json"), m_oracle.fixture);
+        ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+        if (!state.empty())
+            writeFile(folder.file("state.json"), state);
+    }
+
+    static std::string capture(const TemporaryDirectory& folder)
+    {
+        const ScriptRun run = runInFolder(folder, {"-c", "capture.ini"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return maskDate(readFile(folder.file("capture.ini")));
+    }
+
+    static ScriptRun apply(const TemporaryDirectory& folder, const std::string& script,
+                           const std::vector<std::string>& extra)
+    {
+        writeFile(folder.file("script.ini"), script);
+        std::vector<std::string> arguments = {"-i", "script.ini"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return runInFolder(folder, arguments);
+    }
+
+    // The state the folder's stand-in holds: its state file, else the
+    // fixture.
+    static std::string heldState(const TemporaryDirectory& folder)
+    {
+        return readFile(folder.file(fileExists(folder.file("state.json")) ? "state.json" : "fixture.json"));
+    }
+
+    // The backup, the cleared copy and the run on it, made once for the
+    // fixture's starting points. False where the controller cannot be
+    // cleared: its restore is then checked against the clear's refusal.
+    bool makeOracle()
+    {
+        const std::string shipped = readFile(program_test::fixturePath(GetParam()));
+        m_oracle.fixture = stateDrives(shipped).empty() ? shipped : program_test::drivesOutOfUse(shipped);
+        TemporaryDirectory backup;
+        startFrom(backup, "");
+        m_oracle.backup = capture(backup);
+        EXPECT_NE(m_oracle.backup.find("\nController= "), std::string::npos) << m_oracle.backup;
+
+        TemporaryDirectory cleared;
+        startFrom(cleared, "");
+        const ScriptRun clear = apply(cleared, clearScript(m_oracle.backup), {});
+        if (clear.status != 0) {
+            m_clearRefusal = clear;
+            return false;
+        }
+        EXPECT_EQ(errorLines(clear.errors), std::vector<std::string>{}) << clear.errors;
+        if (clear.stateWritten)
+            m_oracle.clearedState = readFile(cleared.file("state.json"));
+        m_oracle.run = apply(cleared, m_oracle.backup, {});
+        m_oracle.state = heldState(cleared);
+        if (m_oracle.run.status == 0)
+            m_oracle.capture = capture(cleared);
+        return true;
+    }
+
+    // The backup restored with -reset in the folder, which holds the
+    // starting point: the oracle's state, or the oracle's refusal with
+    // nothing written.
+    void expectTheOraclesOutcome(const TemporaryDirectory& folder, bool volumesHeld)
+    {
+        const std::string start = heldState(folder);
+        const bool startWritten = fileExists(folder.file("state.json"));
+        const ScriptRun run = apply(folder, m_oracle.backup, {"-reset"});
+        const std::vector<std::string> moved =
+            volumesHeld ? movedVolumes(start, m_oracle.state) : std::vector<std::string>{};
+        if (m_oracle.run.status != 0 || !moved.empty()) {
+            if (m_oracle.run.status != 0) {
+                EXPECT_EQ(run.status, m_oracle.run.status) << run.errors;
+                EXPECT_EQ(errorLines(run.errors), errorLines(m_oracle.run.errors)) << run.errors;
+            } else {
+                EXPECT_NE(run.status, 0) << "the cleared run moves " << ::testing::PrintToString(moved);
+                EXPECT_NE(errorLines(run.errors), std::vector<std::string>{}) << run.errors;
+            }
+            EXPECT_EQ(writes(run.log), std::vector<std::string>{});
+            EXPECT_EQ(fileExists(folder.file("state.json")), startWritten);
+            EXPECT_TRUE(heldState(folder) == start) << "refused, yet the stand-in's state changed";
+            return;
+        }
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{}) << run.errors;
+        EXPECT_EQ(volumes(heldState(folder)), volumes(m_oracle.state));
+        EXPECT_EQ(withAccessListsSorted(capture(folder)), withAccessListsSorted(m_oracle.capture));
+    }
+
+    // A restore with -reset from the fixture as it is, under the fault, in
+    // the folder: true where the fault struck and left the folder's state
+    // as the next starting point; false where the restore was refused
+    // before anything was written, which leaves the fixture as it is, the
+    // first starting point.
+    bool interruptedRestore(const TemporaryDirectory& folder, const std::string& faults, bool killed)
+    {
+        startFrom(folder, "");
+        writeFile(folder.file("script.ini"), m_oracle.backup);
+        ::setenv("KRNVXM_FAULTS", faults.c_str(), 1);
+        const program_test::Outcome outcome =
+            program_test::runProgram({"-i", "script.ini", "-reset"}, folder.path());
+        ::unsetenv("KRNVXM_FAULTS");
+        const std::string log = readFile(folder.file("commands.log"));
+        ::unlink(folder.file("commands.log").c_str());
+        ::unlink(folder.file("error.ini").c_str());
+        if (log.find(" fault=") == std::string::npos) {
+            EXPECT_TRUE(outcome.exited);
+            EXPECT_NE(outcome.status, 0) << "the restore never met its fault, and succeeded";
+            EXPECT_EQ(writes(log), std::vector<std::string>{});
+            EXPECT_FALSE(fileExists(folder.file("state.json")));
+            return false;
+        }
+        if (killed) {
+            EXPECT_FALSE(outcome.exited);
+            EXPECT_EQ(outcome.signal, SIGKILL);
+            // The killed run could not release its single-instance lock.
+            ::sem_unlink(APP_LOCK_NAME);
+        } else {
+            EXPECT_TRUE(outcome.exited);
+            EXPECT_NE(outcome.status, 0);
+        }
+        // The clear deleted every logical drive before the fault.
+        EXPECT_EQ(volumes(heldState(folder)), (std::map<unsigned long long, std::string>{}));
+        return true;
+    }
+
+    Oracle m_oracle;
+    ScriptRun m_clearRefusal;
+};
+
+TEST_P(BackupStartingPointsRunsTest, EveryStartingPointEndsWhereTheClearedRunEndsOrIsRefusedBeforeTheClear)
+{
+    if (!makeOracle()) {
+        SCOPED_TRACE("a controller that cannot be cleared");
+        TemporaryDirectory asItIs;
+        startFrom(asItIs, "");
+        const ScriptRun run = apply(asItIs, m_oracle.backup, {"-reset"});
+        EXPECT_EQ(run.status, m_clearRefusal.status) << run.errors;
+        EXPECT_EQ(errorLines(run.errors), errorLines(m_clearRefusal.errors)) << run.errors;
+        EXPECT_EQ(writes(run.log), std::vector<std::string>{});
+        EXPECT_FALSE(run.stateWritten);
+        return;
+    }
+    const std::size_t deletions = stateDrives(m_oracle.fixture).size();
+    {
+        SCOPED_TRACE("the fixture as it is");
+        TemporaryDirectory folder;
+        startFrom(folder, "");
+        expectTheOraclesOutcome(folder, true);
+    }
+    // A clear that changed nothing leaves the fixture as it is.
+    if (!m_oracle.clearedState.empty()) {
+        SCOPED_TRACE("the fixture cleared beforehand");
+        TemporaryDirectory folder;
+        startFrom(folder, m_oracle.clearedState);
+        expectTheOraclesOutcome(folder, false);
+    }
+    // Without a logical drive there is no deletion to die after and no
+    // creation to fail.
+    if (deletions == 0)
+        return;
+    {
+        SCOPED_TRACE("after a restore whose first creation failed");
+        TemporaryDirectory folder;
+        if (interruptedRestore(folder, firstCreationFails(deletions), false))
+            expectTheOraclesOutcome(folder, false);
+    }
+    {
+        SCOPED_TRACE("after a restore killed just after the clear");
+        TemporaryDirectory folder;
+        if (interruptedRestore(folder, killedAfterTheClear(deletions), true))
+            expectTheOraclesOutcome(folder, false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BackupStartingPointsRunsTest, ::testing::ValuesIn(FIXTURES),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+#endif
+
+}  // namespace
+
+}  // namespace backup_starting_points_runs_test
