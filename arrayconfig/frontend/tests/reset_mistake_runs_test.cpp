@@ -7,15 +7,21 @@
 // drive out of use. Each setting line gets three mistakes: a typing error in
 // its value (the last letter or digit one further), a value no controller
 // takes (a huge number, or the value with forty letters more) and the line
-// left out. A line whose keyword an earlier section of the same kind (array,
-// caching array, logical drive, caching logical drive, host) already had is
-// passed over: its mistakes meet the same steps, and every run costs a second
-// of the sanitized program. Each script runs twice: with -reset on the fixture, and without it
-// on the fixture cleared beforehand by ClearConfigurationWithDataLoss. The
-// second run is the oracle: it is the run itself, on the controller as the
-// clear leaves it.
+// left out. The mistakes go into the first and the second section of each
+// kind (array, caching array, logical drive, caching logical drive) and into
+// every host: a later section meets the controller as the earlier sections
+// of the script leave it, with the arrays and logical drives made and the
+// hosts named before it, which the check before the clear must stage as the
+// run makes them. The lines of a third or later array or logical drive are
+// passed over where the second had their keyword: their mistakes meet the
+// same steps, and every run costs a second of the sanitized program. Each
+// script runs twice: with -reset on the fixture, and without it on the
+// fixture cleared beforehand by ClearConfigurationWithDataLoss. The second
+// run is the oracle: it is the run itself, on the controller as the clear
+// leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <regex>
@@ -76,19 +82,29 @@ const std::vector<Kind> KINDS = {
     {"LocalController", "transformations_moves.json", "", "", {}, {}},
 };
 
+const char HOST_KEYWORD[] = "HBA_WW_ID= ";
+
 // The keyword of a line that starts a section of the capture, "" for another.
 std::string sectionKeyword(const std::string& line)
 {
     for (const char* keyword : {"Controller= ", "Array= ", "CachingArray= ", "LogicalDrive= ", "CachingLogicalDrive= ",
-                                "HBA_WW_ID= "})
+                                HOST_KEYWORD})
         if (line.rfind(keyword, 0) == 0)
             return keyword;
     return "";
 }
 
+// The name under which a section's lines are tried: a section of its own for
+// the first and the second of each kind and for every host, the second's for
+// a later array or logical drive.
+std::string sectionTried(const std::string& keyword, int ordinal)
+{
+    return keyword + std::to_string(keyword == HOST_KEYWORD ? ordinal : std::min(ordinal, 1));
+}
+
 // The lines of each kind are shared out among this many tests, so that the
 // shards of the test program take them side by side.
-constexpr int SLICES = 6;
+constexpr int SLICES = 10;
 
 struct Slice {
     Kind kind;
@@ -262,13 +278,15 @@ TEST_P(ResetMistakeRunsTest, AScriptTheClearedRunRefusesIsRefusedBeforeTheClear)
     const Kind& kind = GetParam().kind;
     const Prepared& ready = prepared(kind);
     ASSERT_FALSE(ready.controllerLine.empty());
-    std::string sectionKind;
+    std::string section;
+    std::map<std::string, int> sectionsOfKind;
     std::set<std::string> tried;
     int settingLine = 0;
     for (std::size_t at = 0; at < ready.lines.size(); ++at) {
         const std::string& line = ready.lines[at];
-        if (!sectionKeyword(line).empty())
-            sectionKind = sectionKeyword(line);
+        const std::string keyword = sectionKeyword(line);
+        if (!keyword.empty())
+            section = sectionTried(keyword, sectionsOfKind[keyword]++);
         const std::size_t equals = line.find("= ");
         // The lines that choose the program's way through the script are not
         // the controller's settings.
@@ -276,7 +294,7 @@ TEST_P(ResetMistakeRunsTest, AScriptTheClearedRunRefusesIsRefusedBeforeTheClear)
             line.rfind("Method=", 0) == 0 || line.rfind("Controller=", 0) == 0)
             continue;
         const std::string key = line.substr(0, equals + 2);
-        if (!tried.insert(sectionKind + key).second || settingLine++ % SLICES != GetParam().index)
+        if (!tried.insert(section + key).second || settingLine++ % SLICES != GetParam().index)
             continue;
         const std::string value = line.substr(equals + 2);
         for (const std::string& mistake : {key + typo(value), key + impossible(value), std::string()}) {
