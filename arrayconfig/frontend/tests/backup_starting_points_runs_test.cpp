@@ -101,22 +101,29 @@ const char* const FIXTURES[] = {
     "transformations_moves.json",
 };
 
-// The clear deletes the logical drives by one configuration write (BMIC
-// 0x51) each; the first creation after it is the next such write.
-const char CONFIGURATION_WRITE[] = "0x51";
+// How a restore with -reset is cut short after its clear, which leaves the
+// starting point of the next one: the action of a fault rule on a
+// configuration write (BMIC 0x51). The clear deletes the logical drives by
+// one such write each; the first creation after it is the next one.
+struct Interruption {
+    const char* name;
+    const char* action;
+    bool killed;  // the power goes with the clear's last deletion, once it is made
+};
 
-// The controller answers the first creation with a medium error.
-std::string firstCreationFails(std::size_t deletions)
-{
-    return std::string(R"([{"opcode": ")") + CONFIGURATION_WRITE + R"(", "nth": )" + std::to_string(deletions + 1) +
-           R"(, "sense_key": 3, "asc": "0x0C", "ascq": 0}])";
-}
+const Interruption INTERRUPTIONS[] = {
+    {"after a restore whose first creation the controller refused with a medium error",
+     R"("sense_key": 3, "asc": "0x0C", "ascq": 0)", false},
+    {"after a restore whose first creation the controller refused with a command status", R"("command_status": 4)",
+     false},
+    {"after a restore whose first creation never reached the controller", R"("status": "0x80000001")", false},
+    {"after a restore killed just after the clear", R"("power_loss": true)", true},
+};
 
-// The power goes with the last deletion of the clear, once it is made.
-std::string killedAfterTheClear(std::size_t deletions)
+std::string faultRule(const Interruption& interruption, std::size_t deletions)
 {
-    return std::string(R"([{"opcode": ")") + CONFIGURATION_WRITE + R"(", "nth": )" + std::to_string(deletions) +
-           R"(, "power_loss": true}])";
+    const std::size_t nth = interruption.killed ? deletions : deletions + 1;
+    return R"([{"opcode": "0x51", "nth": )" + std::to_string(nth) + ", " + interruption.action + "}]";
 }
 
 // A logical drive as a restore must keep it: its drives, level and size.
@@ -285,8 +292,8 @@ protected:
 
     // The backup restored with -reset in the folder, which holds the
     // starting point: the oracle's state, or the oracle's refusal with
-    // nothing written.
-    void expectTheOraclesOutcome(const TemporaryDirectory& folder, bool volumesHeld)
+    // nothing written. True where the restore wrote to the controller.
+    bool expectTheOraclesOutcome(const TemporaryDirectory& folder, bool volumesHeld)
     {
         const std::string start = heldState(folder);
         const bool startWritten = fileExists(folder.file("state.json"));
@@ -304,19 +311,22 @@ protected:
             EXPECT_EQ(writes(run.log), std::vector<std::string>{});
             EXPECT_EQ(fileExists(folder.file("state.json")), startWritten);
             EXPECT_TRUE(heldState(folder) == start) << "refused, yet the stand-in's state changed";
-            return;
+            return !writes(run.log).empty();
         }
-        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{}) << run.errors;
+        // A failed restore ends short of the oracle's state, for the reason
+        // its entry gives.
+        if (run.status != 0)
+            return true;
         EXPECT_EQ(volumes(heldState(folder)), volumes(m_oracle.state));
         EXPECT_EQ(withAccessListsSorted(capture(folder)), withAccessListsSorted(m_oracle.capture));
+        return true;
     }
 
     // A restore with -reset from the fixture as it is, under the fault, in
-    // the folder: true where the fault struck and left the folder's state
-    // as the next starting point; false where the restore was refused
-    // before anything was written, which leaves the fixture as it is, the
-    // first starting point.
+    // the folder, which keeps the state the fault left as the next starting
+    // point. False where the fault never struck.
     bool interruptedRestore(const TemporaryDirectory& folder, const std::string& faults, bool killed)
     {
         startFrom(folder, "");
@@ -329,10 +339,7 @@ protected:
         ::unlink(folder.file("commands.log").c_str());
         ::unlink(folder.file("error.ini").c_str());
         if (log.find(" fault=") == std::string::npos) {
-            EXPECT_TRUE(outcome.exited);
-            EXPECT_NE(outcome.status, 0) << "the restore never met its fault, and succeeded";
-            EXPECT_EQ(writes(log), std::vector<std::string>{});
-            EXPECT_FALSE(fileExists(folder.file("state.json")));
+            ADD_FAILURE() << "the restore wrote to the controller but never met its fault " << faults;
             return false;
         }
         if (killed) {
@@ -367,11 +374,12 @@ TEST_P(BackupStartingPointsRunsTest, EveryStartingPointEndsWhereTheClearedRunEnd
         return;
     }
     const std::size_t deletions = stateDrives(m_oracle.fixture).size();
+    bool written = false;
     {
         SCOPED_TRACE("the fixture as it is");
         TemporaryDirectory folder;
         startFrom(folder, "");
-        expectTheOraclesOutcome(folder, true);
+        written = expectTheOraclesOutcome(folder, true);
     }
     // A clear that changed nothing leaves the fixture as it is.
     if (!m_oracle.clearedState.empty()) {
@@ -380,20 +388,15 @@ TEST_P(BackupStartingPointsRunsTest, EveryStartingPointEndsWhereTheClearedRunEnd
         startFrom(folder, m_oracle.clearedState);
         expectTheOraclesOutcome(folder, false);
     }
-    // Without a logical drive there is no deletion to die after and no
-    // creation to fail.
-    if (deletions == 0)
+    // A restore that writes nothing from the fixture as it is, refused
+    // before its clear, meets no fault on a write; without a logical drive
+    // there is no deletion to die after.
+    if (!written || deletions == 0)
         return;
-    {
-        SCOPED_TRACE("after a restore whose first creation failed");
+    for (const Interruption& interruption : INTERRUPTIONS) {
+        SCOPED_TRACE(interruption.name);
         TemporaryDirectory folder;
-        if (interruptedRestore(folder, firstCreationFails(deletions), false))
-            expectTheOraclesOutcome(folder, false);
-    }
-    {
-        SCOPED_TRACE("after a restore killed just after the clear");
-        TemporaryDirectory folder;
-        if (interruptedRestore(folder, killedAfterTheClear(deletions), true))
+        if (interruptedRestore(folder, faultRule(interruption, deletions), interruption.killed))
             expectTheOraclesOutcome(folder, false);
     }
 }
