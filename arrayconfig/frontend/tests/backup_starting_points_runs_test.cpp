@@ -5,8 +5,9 @@
 //
 // - the fixture as it is;
 // - the fixture cleared beforehand by ClearConfigurationWithDataLoss;
-// - after a restore with -reset whose first creation the controller refused,
-//   once the clear had deleted every logical drive;
+// - after a restore with -reset whose first creation failed, once the clear
+//   had deleted every logical drive: refused with a medium error, refused
+//   with a command status, or never delivered;
 // - after a restore with -reset that died just after the clear, the power
 //   gone with the last deletion.
 //
@@ -21,8 +22,10 @@
 // restore with the entry its clear gives, and nothing written.
 //
 // Every logical drive is out of use, as the clear requires. Each fixture's
-// backup, cleared copy and oracle are made once and serve its four starting
-// points.
+// backup, cleared copy and oracle are made once and serve all its starting
+// points. A backup refused before anything is written from the fixture as it
+// is never reaches the faults of the later starting points, which strike
+// writes only: those are not run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
