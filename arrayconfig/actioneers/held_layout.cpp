@@ -19,6 +19,8 @@
 #include "schema/logical_drive.h"
 #include "script/script_model_readers.h"
 
+namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
+
 namespace HeldLayout {
 
 namespace {
@@ -30,7 +32,7 @@ Common::list<DevicePtr> logicalDrivesBelow(const DevicePtr& root)
     Core::DeviceFinder finder(root);
     finder.addCriterion(Core::AttributePair(
         Interface::QORLMod::Device::ATTR_NAME_TYPE,
-        Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+        Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     Common::list<DevicePtr> found;
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
@@ -172,7 +174,6 @@ std::string notNextFirstSentence()
 
 DrivePlaces drivePlaces(const DevicePtr& root)
 {
-    namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
     DrivePlaces places;
     for (const DevicePtr& drive : logicalDrivesBelow(root)) {
         const DevicePtr array = drive->getParent();
