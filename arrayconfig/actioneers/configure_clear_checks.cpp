@@ -38,6 +38,7 @@
 
 #include "actioneers/configure.h"
 #include "actioneers/controller_settings_support.h"
+#include "actioneers/dry_run.h"
 #include "actioneers/held_layout.h"
 #include "actioneers/reconfigure.h"
 #include "common/error_catalogue.h"
@@ -60,91 +61,6 @@ namespace {
 using namespace ErrorCatalogue;
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
-
-// A storage system's drives and logical drives hang below the system, beside
-// its array controllers.
-DevicePtr stageRoot(const DevicePtr& section)
-{
-    const DevicePtr parent = section->getParent();
-    if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-                      Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
-        return parent;
-    return section;
-}
-
-// The controller as the clear leaves it, staged in the device tree: no array,
-// no logical drive, every drive of an array unassigned. The run makes a new
-// array and its spares in the tree alone until its first logical drive is
-// written, so on the stage they run as the run's own steps and send nothing;
-// staging sends nothing either. When the stage ends the tree is read again
-// from the controller, and every later step meets the controller as it is.
-class ClearedStage {
-public:
-    explicit ClearedStage(DevicePtr section) : m_section(std::move(section))
-    {
-        const DevicePtr root = stageRoot(m_section);
-        for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                                 Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
-            for (const DevicePtr& device : devicesOfType(root, type))
-                if (const DevicePtr holder = device->getParent())
-                    holder->unpublishDevice(device);
-        for (const DevicePtr& drive :
-             devicesOfType(root, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-            const std::string role =
-                Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
-            if (role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA &&
-                role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)
-                continue;
-            drive->publishAttribute(Core::AttributePair(
-                Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
-                Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)));
-            drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
-            drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
-        }
-        m_root = root;
-        refresh();
-    }
-    ~ClearedStage()
-    {
-        Core::Device::ReenumeratePredicate everything;
-        m_section->reenumerate(everything);
-    }
-    ClearedStage(const ClearedStage&) = delete;
-    ClearedStage& operator=(const ClearedStage&) = delete;
-
-    // The operations the controller offers are those of the staged tree, and
-    // the count the numbering goes by is that of its logical drives, not the
-    // one the controller reports.
-    void refresh() const
-    {
-        m_section->Refresh();
-        if (m_root.get() != m_section.get())
-            m_root->Refresh();
-        Schema::Array::StagedListing listing;
-        m_root->reenumerate(listing);
-        const Common::string count = Common::string(
-            std::to_string(
-                devicesOfType(m_root, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size())
-                .c_str());
-        for (const DevicePtr& holder : {m_section, m_root})
-            if (holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
-                holder->publishAttribute(Core::AttributePair(
-                    Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, Core::AttributeValue(count)));
-    }
-
-private:
-    static Common::list<DevicePtr> devicesOfType(const DevicePtr& root, const char* type)
-    {
-        Core::DeviceFinder finder(root);
-        finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
-        Common::list<DevicePtr> found;
-        finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
-        return found;
-    }
-
-    DevicePtr m_section;
-    DevicePtr m_root;
-};
 
 }  // namespace
 
