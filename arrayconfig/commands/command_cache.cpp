@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/command_cache_internal.h"
+#include "commands/send_fuse.h"
 
 namespace CacheMod {
 
@@ -346,6 +347,8 @@ void closeTransactionLevels(void* handle)
 std::uint32_t controlObject(void* handle, std::uint32_t code, std::uint32_t mode, std::uint32_t flags, void* request,
                             std::uint32_t* length, std::uint64_t reserved1, std::uint32_t reserved2)
 {
+    if (SendFuse::carriesData(mode) && SendFuse::refuses())
+        return SendFuse::STATUS_REFUSED_BY_FUSE;
     if (g_cacheModEnabled && request != nullptr && length != nullptr) {
         if (code == CONTROL_BMIC)
             return controlBmic(handle, mode, flags, request, length, reserved1, reserved2);

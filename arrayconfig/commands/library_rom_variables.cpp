@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "commands/send_fuse.h"
 #include "commands/vexmar_library.h"
 
 LibraryRomVariables::LibraryRomVariables() : LibraryRomVariables(&VexmarLibrary::supportsEVs, &VexmarLibrary::controlObject) {}
@@ -25,6 +26,7 @@ Common::RomStatus LibraryRomVariables::send(const char* name, void* data, size_t
     // The record carries 32 bits of length: a longer buffer would be cut to
     // another size without anyone noticing, so it is refused unsent.
     if (length > std::numeric_limits<std::uint32_t>::max()) return Common::RomStatus::Failed;
+    if (mode == Common::ROM_VARIABLE_MODE_WRITE && SendFuse::refuses()) return Common::RomStatus::Failed;
     Common::RomVariableRequest request{name, data, static_cast<std::uint32_t>(length), 0};
     // The library may write the request length back; the caller's length
     // stays what it was.
