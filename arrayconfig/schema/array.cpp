@@ -95,6 +95,9 @@ void Array::updateFrom(Common::shared_ptr<Core::Device> twin)
     m_records = other->m_records;
     m_deleted = 0;
     m_accelerationMode = other->m_accelerationMode;
+    // An array read from the controller is the controller's: a creation on it
+    // writes to the controller, whatever a check before a clear staged here.
+    m_staged = other->m_staged;
 }
 
 Core::OperationReturn Array::accept(Core::VisitorDevice* visitor)

@@ -1,5 +1,6 @@
-// The array: matching by data drives, what a rediscovered twin hands over,
-// the spare-mode attribute and the logical-drive map setters.
+// The array: matching by data drives, what a rediscovered twin hands over
+// (the staged mark too), the spare-mode attribute and the logical-drive map
+// setters.
 #include "schema/array.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,18 @@ TEST(Array, ARenumberedTwinMergesAndChangesTheId)
     EXPECT_EQ(merged.getLogicalDriveRecords().front().number, 6);
     EXPECT_EQ(std::string(existing->getValueString(Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE).c_str()),
               Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+}
+
+// A staged array found again on the controller is the controller's array: a
+// logical drive made on it must be written, not hung into the tree alone.
+TEST(Array, ATwinReadFromTheControllerEndsTheStagedMark)
+{
+    Ptr root = SchemaTree::root();
+    Ptr ac = attach(root, controller("k"));
+    Ptr existing = attach(ac, array(0, {1, 2}));
+    of(existing).setStaged(true);
+    EXPECT_FALSE(ac->publishDevice(array(0, {1, 2})));
+    EXPECT_FALSE(of(existing).isStaged());
 }
 
 TEST(Array, SpareRebuildModeAttribute)
