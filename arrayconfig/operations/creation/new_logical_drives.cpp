@@ -91,8 +91,24 @@ void WriteCreateLogicalDrive::stageLogicalDrive(Schema::Array& array, std::uint1
     publish(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
             Common::string(m_cachingLogicalDrive ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE
                                                  : StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA));
+    // A caching drive and the drive it caches are linked as the controller
+    // would link them: a controller holding the pair offers no cache ratio,
+    // which a later step of the check must meet as the run does.
     publish(StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
-            Common::string(StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE));
+            Common::string(m_cachingLogicalDrive ? StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN
+                                                 : StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_NONE));
+    if (m_cachingLogicalDrive && hasArgument(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE)) {
+        const Common::shared_ptr<Core::Device> parent = array.getParent();
+        const Common::shared_ptr<Core::Device> owner = parent ? findOwningController(parent) : parent;
+        if (owner)
+            for (const Common::shared_ptr<Core::Device>& cached :
+                 Creation::findAllOfType(owner, StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+                if (cached->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID) ==
+                    getArgumentString(StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE))
+                    cached->publishAttribute(Core::AttributePair(
+                        StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                        Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)));
+    }
     array.publishDevice(drive);
     array.addLogicalDrive(number);
     Schema::Array::StagedListing listing;
