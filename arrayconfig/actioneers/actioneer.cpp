@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actioneers/drive_selection.h"
+#include "actioneers/dry_run.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
@@ -264,7 +265,7 @@ bool CActioneer::applyControllerMaintenance(ScriptControllerSection* section)
         result = clearConfiguration(section);
     const ScriptCommand* flash = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
     if (result && flash != nullptr)
-        result = flashControllerFirmware(section->device(), flash->value);
+        result = flashControllerFirmware(section->device(), flash->value, !dry());
     return result;
 }
 
@@ -285,6 +286,9 @@ bool CActioneer::readController(ScriptControllerSection* section)
 
 bool CActioneer::clearConfiguration(ScriptControllerSection* section)
 {
+    // Dry, the controller is the stage, as this clear leaves it.
+    if (dry())
+        return true;
     ActioneerDevice device = section->device();
     if (device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         Common::shared_ptr<Core::DeviceOperation> operation =
@@ -304,10 +308,10 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
         }
         return true;
     }
-    return clearNotOffered(device);
+    return clearNotOffered(device, *m_error);
 }
 
-bool CActioneer::clearPossible(ActioneerDevice device)
+bool CActioneer::clearPossible(ActioneerDevice device, CError& errors)
 {
     // Logical drives in use by the system can be freed: the script is judged
     // as it would run then, and the clear's refusal comes when it runs.
@@ -315,10 +319,10 @@ bool CActioneer::clearPossible(ActioneerDevice device)
         getUnavailableReason(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) ==
             ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE)
         return true;
-    return clearNotOffered(device);
+    return clearNotOffered(device, errors);
 }
 
-bool CActioneer::clearNotOffered(ActioneerDevice device)
+bool CActioneer::clearNotOffered(ActioneerDevice device, CError& errors)
 {
     if (device->hasUnavailableOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         const std::string reason =
@@ -329,18 +333,18 @@ bool CActioneer::clearNotOffered(ActioneerDevice device)
             // would report success.
             const std::size_t held = logicalDriveCount(device);
             if (held == 0) {
-                m_error->addWarning(WARNING_ALREADY_CLEARED, "");
+                errors.addWarning(WARNING_ALREADY_CLEARED, "");
                 return true;
             }
-            m_error->addError(ERROR_INVALID_COMMAND, notConfiguredDetail(device, held));
+            errors.addError(ERROR_INVALID_COMMAND, notConfiguredDetail(device, held));
             return false;
         }
         if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
-            m_error->addError(ERROR_CANNOT_DELETE, ", one or more logical drives are in use by the Operating System.");
+            errors.addError(ERROR_CANNOT_DELETE, ", one or more logical drives are in use by the Operating System.");
             return false;
         }
     }
-    m_error->addError(ERROR_INVALID_COMMAND, UNABLE_TO_CLEAR);
+    errors.addError(ERROR_INVALID_COMMAND, UNABLE_TO_CLEAR);
     return false;
 }
 
@@ -432,8 +436,7 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
     if (ssp != nullptr && !setSSPState(section->device(), ssp->value))
         return false;
     const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    if (mode != nullptr && !(m_dry != nullptr ? pathModeAcceptedBeforeClear(section)
-                                              : applyPathMode(section->device(), *mode, true)))
+    if (mode != nullptr && !applyPathMode(section->device(), *mode, !dry()))
         return false;
     return result;
 }
@@ -476,16 +479,13 @@ bool CActioneer::runOperationByName(ActioneerDevice device, const std::string& o
                                     const std::string& attributeName, const std::string& value,
                                     const ScriptCommand* command, std::string& errorText)
 {
-    if (m_dry == nullptr)
+    if (!dry())
         return performOperationByName(device, operationName, attributeName, value, command, errorText);
-    // The operation judges its argument only as it sends it: offered, it is
-    // left to the run.
+    // The operation judges its argument only as it sends it: offered on the
+    // stage, it is left to the run; not offered there, the run meets the
+    // same refusal.
     if (!device || device->hasOperation(operationName.c_str()))
         return static_cast<bool>(device);
-    // A reason of the configuration may be gone once the clear and the steps
-    // before this one have run.
-    if (!refusalOutlivesClear(getUnavailableReason(device, operationName)))
-        return true;
     return checkOperationByName(device, operationName, attributeName, value, command, errorText);
 }
 
@@ -541,6 +541,16 @@ void CActioneer::dumpMatchedControllers() const
     std::printf("Reset is %s\n\n", m_reset ? "TRUE" : "FALSE");
     for (const auto& record : m_controllerSections)
         std::printf("\tcontroller \"%s\"\n", record->controller->m_id.c_str());
+}
+
+void CActioneer::readAgain(ActioneerDevice device) const
+{
+    if (dry()) {
+        m_dryRun->readAgain();
+        return;
+    }
+    Core::Device::ReenumeratePredicate everything;
+    device->reenumerate(everything);
 }
 
 bool CActioneer::createdThisRun(const ActioneerDevice& array) const

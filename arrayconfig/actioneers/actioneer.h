@@ -49,14 +49,7 @@ struct ScriptControllerSection {
 
 typedef std::vector<std::unique_ptr<ScriptControllerSection>> ScriptSectionList;
 
-// While a section's steps run dry ahead of a clear: what the steps passed so
-// far would have changed on the controller as the clear leaves it, which the
-// later steps judge their lines against. A step sends nothing while it is set.
-struct DryRunModel {
-    long long logicalDrives = 0;       // the logical drives the run has made by now
-    bool sspEnabled = false;           // the presentation state the run has left
-    std::set<std::string> namedHosts;  // the adapters a ConnectionName= has named
-};
+class DryRun;
 typedef std::vector<std::unique_ptr<Controller>> ControllerList;
 
 class CActioneer {
@@ -89,12 +82,14 @@ public:
     static bool scriptClearsConfiguration(ScriptControllerSection* section);
     // True when the configuration was cleared or was already clear.
     bool clearConfiguration(ScriptControllerSection* section);
-    // A controller that does not offer the clear: true, with a warning, when
-    // it holds nothing to clear, else false with the entry that says why.
-    bool clearNotOffered(ActioneerDevice device);
-    // Before a clear, sending nothing: false, with the clear's own entry, for
-    // a controller that cannot be cleared whatever the script says.
-    bool clearPossible(ActioneerDevice device);
+    // A controller that does not offer the clear: true, with a warning in
+    // errors, when it holds nothing to clear, else false with the entry that
+    // says why.
+    bool clearNotOffered(ActioneerDevice device, CError& errors);
+    // Before a clear, sending nothing: false, with the clear's own entry in
+    // errors, for a controller that cannot be cleared whatever the script
+    // says.
+    bool clearPossible(ActioneerDevice device, CError& errors);
     // Re-reads the section's controller before its commands; false, with an
     // error for each, when a logical drive's drives cannot be read, as its
     // drives would look free.
@@ -201,11 +196,17 @@ public:
 
     CError* error() const { return m_error; }
 
+    // Whether the steps run dry ahead of a clear (a DryRun lives): each
+    // judges its line as it would send it, on the controller staged as the
+    // clear and the earlier steps leave it, and sends nothing.
+    bool dry() const { return m_dryRun != nullptr; }
+    // The controller read again after a step changed it; dry, the stage's
+    // tree listed again.
+    void readAgain(ActioneerDevice device) const;
+
     // The step's operation by name, or in a dry run its dry form: whether the
-    // device offers it, with the same answer and text (the operation judges
-    // its argument only as it sends it); an operation the device does not
-    // offer for a reason of its configuration is left to the run, which meets
-    // the configuration the earlier steps made.
+    // device, as the stage holds it, offers it, with the same answer and text
+    // (the operation judges its argument only as it sends it).
     bool runOperationByName(ActioneerDevice device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
                             std::string& errorText);
@@ -223,6 +224,10 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
-    // Set while the steps run dry ahead of a clear; null in the run.
-    DryRunModel* m_dry = nullptr;
+    // The check that runs the steps dry ahead of a clear, while it lives;
+    // null in the run. It sets and clears it.
+    DryRun* m_dryRun = nullptr;
+
+private:
+    friend class DryRun;
 };

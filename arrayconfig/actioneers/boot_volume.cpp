@@ -44,21 +44,6 @@ bool CActioneer::setBootVolume(ActioneerDevice controller, ScriptCommand* comman
     const std::string precedence = primary ? "Primary" : "Secondary";
     const std::string& value = command->value;
 
-    // Ahead of a clear the target is one of the logical drives the run makes,
-    // numbered from 1, and whether the controller takes a boot volume then is
-    // its configuration's, unless its reason outlives the clear.
-    if (m_dry != nullptr) {
-        int64_t target = 0;
-        if (!scriptNumberInRange(value, 1, m_dry->logicalDrives, target)) {
-            failureText = invalidBootVolumeTarget(primary, value);
-            return false;
-        }
-        if (!controller ||
-            controller->hasOperation(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME) ||
-            !refusalOutlivesClear(getUnavailableReason(
-                controller, Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME)))
-            return true;
-    }
     if (controller &&
         controller->hasOperation(Interface::StorageMod::ArrayController::OPERATION_WRITE_SET_BOOT_VOLUME)) {
         const std::string identifier = findLogicalDriveUniqueId(controller, value);
@@ -72,6 +57,8 @@ bool CActioneer::setBootVolume(ActioneerDevice controller, ScriptCommand* comman
             failureText = ", Unable to set the Boot Volume to \"" + value + "\", Operation Unavailable";
             return false;
         }
+        if (dry())
+            return true;
         setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, identifier);
         setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
                              primary

@@ -6,6 +6,7 @@
 #include "actioneers/array_letters.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/dry_run.h"
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"
@@ -80,48 +81,58 @@ void CConfigActioneer::run()
         if (ok && m_reset)
             ok = clearConfiguration(record);
         if (ok)
-            ok = applyControllerMaintenance(record);
-        m_cleared = ok && clearsConfiguration(record);
-        m_madeDrives.clear();
-        m_requestedDrives.clear();
-        m_namedDrives = namedLogicalDriveNumbers(*record->commands);
-        if (m_cleared) {
-            bool split = true;
-            for (const auto& arraySection : splitArraySections(record, split))
-                for (const auto& driveSection : splitLogicalDriveSections(arraySection.get(), split))
-                    if (const ScriptCommand* numbered =
-                            findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE))
-                        m_requestedDrives.push_back(numbered->value);
-        }
-        bool sspEnabled = false;
-        bool automaticPath = true;
-        getSspAndPathModeFlags(record, sspEnabled, automaticPath);
-        // Every refusal after the clear says so, and what the run made again.
-        const std::size_t firstEntry = m_error->entries().size();
-        if (ok) {
-            const ScriptSectionList arrays = splitArraySections(record, ok);
-            for (size_t a = 0; a < arrays.size() && ok; ++a) {
-                ActioneerDevice array;
-                // Only an array made for this sub-section may be removed again.
-                m_createdArrays.clear();
-                ok = configureArray(arrays[a].get(), array);
-                if (!ok)
-                    break;
-                const ScriptSectionList drives = splitLogicalDriveSections(arrays[a].get(), ok);
-                for (size_t d = 0; d < drives.size() && ok; ++d)
-                    ok = configureLogicalDrive(drives[d].get(), array, sspEnabled, automaticPath);
-            }
-            // Also after a failure: a first drive made before it changed them all the same.
-            const std::string reset = firstDrive.changedSettings(*record->commands);
-            if (!reset.empty())
-                m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
-        }
-        if (ok)
-            ok = applyControllerSettings(record);
-        if (!ok && m_cleared)
-            m_error->appendToErrorsSince(firstEntry, clearedRunDetail());
+            ok = applySection(record, firstDrive);
     }
     m_error->setControllerContext("", "");
+}
+
+bool CConfigActioneer::applySection(ScriptControllerSection* record, const FirstDriveSettings& firstDrive)
+{
+    bool ok = applyControllerMaintenance(record);
+    // Dry, the clear is the stage's: nothing is cleared yet.
+    m_sectionState.cleared = ok && clearsConfiguration(record) && !dry();
+    m_sectionState.madeDrives.clear();
+    m_sectionState.requestedDrives.clear();
+    m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
+    if (m_sectionState.cleared) {
+        bool split = true;
+        for (const auto& arraySection : splitArraySections(record, split))
+            for (const auto& driveSection : splitLogicalDriveSections(arraySection.get(), split))
+                if (const ScriptCommand* numbered =
+                        findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE))
+                    m_sectionState.requestedDrives.push_back(numbered->value);
+    }
+    bool sspEnabled = false;
+    bool automaticPath = true;
+    getSspAndPathModeFlags(record, sspEnabled, automaticPath);
+    // Every refusal after the clear says so, and what the run made again.
+    const std::size_t firstEntry = m_error->entries().size();
+    if (ok) {
+        const ScriptSectionList arrays = splitArraySections(record, ok);
+        for (size_t a = 0; a < arrays.size() && ok; ++a) {
+            ActioneerDevice array;
+            // Only an array made for this sub-section may be removed again.
+            m_createdArrays.clear();
+            ok = configureArray(arrays[a].get(), array);
+            if (!ok)
+                break;
+            const ScriptSectionList drives = splitLogicalDriveSections(arrays[a].get(), ok);
+            for (size_t d = 0; d < drives.size() && ok; ++d)
+                ok = configureLogicalDrive(drives[d].get(), array, sspEnabled, automaticPath);
+        }
+        // Also after a failure: a first drive made before it changed them all
+        // the same. Dry there is nothing to compare yet: the comparison reads
+        // the controller, for which the stage stands, and the warning is the
+        // run's to give.
+        const std::string reset = dry() ? std::string() : firstDrive.changedSettings(*record->commands);
+        if (!reset.empty())
+            m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
+    }
+    if (ok)
+        ok = applyControllerSettings(record);
+    if (!ok && m_sectionState.cleared)
+        m_error->appendToErrorsSince(firstEntry, clearedRunDetail());
+    return ok;
 }
 
 bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, ActioneerDevice& array)
@@ -158,6 +169,9 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     // an error of this sub-section and ends the run like any other.
     const size_t before = errorCount(*m_error);
     array = createArray(controller, caching, drives, interfaceType, spares, rebuildMode);
+    // Dry, the array's logical drives are made in the tree alone.
+    if (array && dry())
+        m_dryRun->stageArray(array);
     return array && errorCount(*m_error) == before;
 }
 
@@ -347,11 +361,11 @@ ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists
 
 std::string CConfigActioneer::clearedRunDetail() const
 {
-    if (!m_cleared)
+    if (!m_sectionState.cleared)
         return std::string();
     std::vector<std::string> notMade;
-    for (const std::string& number : m_requestedDrives)
-        if (std::find(m_madeDrives.begin(), m_madeDrives.end(), number) == m_madeDrives.end())
+    for (const std::string& number : m_sectionState.requestedDrives)
+        if (std::find(m_sectionState.madeDrives.begin(), m_sectionState.madeDrives.end(), number) == m_sectionState.madeDrives.end())
             notMade.push_back(number);
     auto list = [](const std::vector<std::string>& numbers) {
         std::string text;
@@ -359,5 +373,5 @@ std::string CConfigActioneer::clearedRunDetail() const
             text += (text.empty() ? "Logical Drive " : ", Logical Drive ") + number;
         return text.empty() ? std::string("none") : text;
     };
-    return "; the configuration was cleared first; made: " + list(m_madeDrives) + "; not made: " + list(notMade);
+    return "; the configuration was cleared first; made: " + list(m_sectionState.madeDrives) + "; not made: " + list(notMade);
 }

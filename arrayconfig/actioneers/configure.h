@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actioneers/actioneer.h"
+#include "actioneers/first_drive_settings.h"
 
 // The logical-drive numbers a controller's section names, each with the
 // array identifier of the section that names it.
@@ -33,6 +34,15 @@ public:
     ~CConfigActioneer() override;
 
     void run() override;
+
+    // The run's own steps for one section once its controller is cleared as
+    // the script asks: the maintenance, each array with each of its logical
+    // drives made, presented and given its settings, then the controller's
+    // settings and its host lines, in the run's order. The run calls it after
+    // the clear; the check before the clear calls the same function dry, on
+    // the controller staged as the clear leaves it, where each step judges
+    // its line as it would send it and sends nothing.
+    bool applySection(ScriptControllerSection* record, const FirstDriveSettings& firstDrive);
 
     bool configureArray(ScriptControllerSection* arraySection, ActioneerDevice& array);
     bool configureLogicalDrive(ScriptControllerSection* driveSection, ActioneerDevice array, bool sspEnabled,
@@ -59,15 +69,22 @@ public:
     // so that the clear is not made.
     bool checkBeforeClear(ScriptControllerSection* record);
 
+    // What the run keeps of the section it applies.
+    struct SectionState {
+        bool cleared = false;                      // the run cleared the controller first
+        std::vector<std::string> requestedDrives;  // the script's logical-drive numbers, in order
+        std::vector<std::string> madeDrives;       // those made since the clear
+        NamedLogicalDrives namedDrives;            // the numbers the section names
+    };
+
 private:
+    friend class DryRun;
+
     // After a clear a refused creation leaves less than the script asked
     // for and nothing of what was there: its entry says what was made.
     std::string clearedRunDetail() const;
 
-    bool m_cleared = false;
-    std::vector<std::string> m_requestedDrives;  // the script's logical-drive numbers, in order
-    std::vector<std::string> m_madeDrives;       // those made since the clear
-    NamedLogicalDrives m_namedDrives;            // the numbers the section names
+    SectionState m_sectionState;
 };
 
 // The number a new array of the controller would get: one above the highest.

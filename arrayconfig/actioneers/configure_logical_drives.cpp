@@ -413,6 +413,10 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     std::string number;
     if (!makeLogicalDrives(driveSection, array, number))
         return false;
+    // The creation reads its controller again; dry, the stage lists its tree
+    // again, so that the later steps meet the controller configured.
+    if (dry())
+        readAgain(arrayController);
 
     if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath))
         return false;
@@ -444,7 +448,7 @@ bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, 
         [this, &array](const std::string& number) {
             return static_cast<bool>(findLogicalDriveByNumber(array, ScriptModel::decrementNumberText(number)));
         },
-        m_namedDrives, request, *m_error, true);
+        m_sectionState.namedDrives, request, *m_error, true);
     if (!ok)
         return false;
     number = request.number;
@@ -485,20 +489,11 @@ bool CConfigActioneer::presentNewLogicalDrives(ActioneerDevice sectionController
                                                bool sspEnabled, bool automaticPath)
 {
     if (sspEnabled) {
-        // Ahead of a clear the drives are yet to be made: the state is the one
-        // the earlier steps leave.
-        if (m_dry == nullptr) {
-            Core::Device::ReenumeratePredicate everything;
-            arrayController->reenumerate(everything);
-        }
+        readAgain(arrayController);
         const bool alreadyOn =
-            m_dry != nullptr
-                ? m_dry->sspEnabled
-                : sectionController->hasOperation(
-                      Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE) &&
-                      Core::attributeText(sectionController,
-                                          Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ==
-                          Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
+            sectionController->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE) &&
+            Core::attributeText(sectionController, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ==
+                Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
         if (!alreadyOn) {
             bool result =
                 setSSPState(sectionController, Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED);
@@ -564,15 +559,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const DevicePtr controller = up.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (controller) {
-            // Ahead of a clear the drive to cache is one of the staged tree,
-            // which a reading of the controller would replace: its
-            // operations are listed from the tree alone.
-            Core::Device::ReenumeratePredicate everything;
-            Schema::Array::StagedListing listing;
-            if (m_dry == nullptr)
-                controller->reenumerate(everything);
-            else
-                controller->reenumerate(listing);
+            readAgain(controller);
             Core::DeviceFinder down(controller);
             down.addCriterion(
                 Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
@@ -724,7 +711,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
                     StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
                 !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
-                m_madeDrives.push_back(ScriptModel::incrementNumberText(
+                m_sectionState.madeDrives.push_back(ScriptModel::incrementNumberText(
                     Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
     };
     if (result.isSuccess()) {
@@ -735,7 +722,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     // drive is on the controller without the cache setting that the
     // controller refused. The tree is read again so that the drive counts as
     // made, and its array, no longer empty, stays.
-    const bool written = m_dry == nullptr && result.hasAttribute(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    const bool written = !dry() && result.hasAttribute(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
     if (written) {
         Core::Device::ReenumeratePredicate everything;
         array->getParent()->reenumerate(everything);

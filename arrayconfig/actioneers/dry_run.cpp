@@ -8,10 +8,13 @@
 #include "core/device_finder.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
+#include "interface/storage_mod/initiator.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/storage_system.h"
+#include "common/error_catalogue.h"
 #include "schema/array.h"
+#include "schema/filters/controller_feature_filters.h"
 
 namespace {
 
@@ -58,6 +61,20 @@ ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(sectio
         drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
         drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
     }
+    // The clear resets the controller's settings, which turns presentation
+    // off. A storage system that presents its drives keeps the state, also
+    // one that holds no logical drive and so publishes none yet.
+    for (const DevicePtr& holder : {m_section, root})
+        if ((holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ||
+             (Core::attributeText(holder, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                  Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
+              FilterIsSSP2Controller().apply(holder).isAvailable())) &&
+            (m_presentationHolders.empty() || m_presentationHolders.front().get() != holder.get()))
+            m_presentationHolders.push_back(holder);
+    if (!m_presentationHolders.empty())
+        m_presentation = Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED;
+    m_hostsUnseen = !m_presentationHolders.empty() &&
+                    devicesOfType(root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     m_root = root;
     refresh();
 }
@@ -70,11 +87,9 @@ ClearedStage::~ClearedStage()
 
 void ClearedStage::refresh() const
 {
-    m_section->Refresh();
-    if (m_root.get() != m_section.get())
-        m_root->Refresh();
-    Schema::Array::StagedListing listing;
-    m_root->reenumerate(listing);
+    // The count first: the operations' filters read it as they list the
+    // operations the staged tree offers. Nothing is read from the
+    // controller: its attributes are the stage's (presentation off, say).
     const Common::string count = Common::string(
         std::to_string(devicesOfType(m_root, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size())
             .c_str());
@@ -82,4 +97,71 @@ void ClearedStage::refresh() const
         if (holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
             holder->publishAttribute(Core::AttributePair(
                 Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, Core::AttributeValue(count)));
+    // The operations are listed as they are next asked for, once the
+    // presentation state is the stage's again: a discovery's filter takes
+    // it away as the listing passes.
+    class DeferredListing : public Schema::Array::StagedListing {
+    public:
+        bool deferOperationLists() override { return true; }
+    } listing;
+    m_root->reenumerate(listing);
+    for (const DevicePtr& holder : m_presentationHolders)
+        holder->publishAttribute(
+            Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
+                                Core::AttributeValue(Common::string(m_presentation.c_str(), m_presentation.size()))));
+}
+
+void ClearedStage::setPresentation(const std::string& state)
+{
+    if (m_presentationHolders.empty())
+        return;
+    m_presentation = state;
+    refresh();
+}
+
+DryRun::DryRun(CConfigActioneer& actioneer, const ScriptControllerSection& record)
+    : m_actioneer(actioneer),
+      m_runErrors(actioneer.m_error),
+      m_createdArrays(actioneer.m_createdArrays),
+      m_sectionState(actioneer.m_sectionState),
+      m_errors(""),
+      m_stage(record.device())
+{
+    m_errors.setControllerContext(record.controller->m_id, record.controller->m_name);
+    m_actioneer.m_error = &m_errors;
+    m_actioneer.m_dryRun = this;
+}
+
+DryRun::~DryRun()
+{
+    // A staged array the run met later would take its logical drives in the
+    // tree alone, write nothing and report success.
+    for (const ActioneerDevice& array : m_stagedArrays)
+        if (auto* staged = dynamic_cast<Schema::Array*>(array.get()))
+            staged->setStaged(false);
+    m_runErrors->takeErrorsFrom(m_errors);
+    m_actioneer.m_error = m_runErrors;
+    m_actioneer.m_dryRun = nullptr;
+    m_actioneer.m_createdArrays = m_createdArrays;
+    m_actioneer.m_sectionState = m_sectionState;
+}
+
+void DryRun::stageArray(const ActioneerDevice& array)
+{
+    if (auto* staged = dynamic_cast<Schema::Array*>(array.get())) {
+        staged->setStaged(true);
+        m_stagedArrays.push_back(array);
+    }
+}
+
+bool DryRun::sentNothing()
+{
+    const std::size_t refused = m_fuse.refusals();
+    if (refused == 0)
+        return true;
+    m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
+                      ", internal error: the check before the clear tried to write to the controller " +
+                          std::to_string(refused) + (refused == 1 ? " time" : " times") +
+                          "; the write was refused and nothing was written");
+    return false;
 }

@@ -2,7 +2,13 @@
 // tree, for the steps of a Configure section judged before the clear.
 #pragma once
 
-#include "actioneers/actioneer.h"
+#include <set>
+#include <string>
+#include <vector>
+
+#include "actioneers/configure.h"
+#include "commands/send_fuse.h"
+#include "script/error_collector.h"
 
 // A storage system's drives and logical drives hang below the system, beside
 // its array controllers.
@@ -25,8 +31,74 @@ public:
     // the count the numbering goes by is that of its logical drives, not the
     // one the controller reports.
     void refresh() const;
+    // The presentation state a change would leave, as the tree keeps it.
+    void setPresentation(const std::string& state);
+    // Whether the storage system lists no host yet: one that holds no
+    // logical drive reports none, and the run meets them once it has made
+    // its drives. Such a box has nothing a clear could lose.
+    bool hostsUnseen() const { return m_hostsUnseen; }
 
 private:
     ActioneerDevice m_section;
     ActioneerDevice m_root;
+    // The presentation state and the devices that carry it; none where the
+    // controller has no presentation.
+    std::string m_presentation;
+    std::vector<ActioneerDevice> m_presentationHolders;
+    bool m_hostsUnseen = false;
+};
+
+// One check of a Configure section ahead of its clear, as a read-only
+// transaction is: while it lives the actioneer's steps run dry (CActioneer::
+// dry), on the controller staged as the clear leaves it, writing to the
+// check's own error collector, with the send layer's fuse held so that a step
+// that forgot its dry form is refused instead of writing. It owns the stage,
+// the collector, what the tree cannot hold of the earlier steps (the hosts
+// named), and the actioneer's state of a run, which it puts back on every way
+// out; the arrays it staged end staged with it.
+class DryRun {
+public:
+    DryRun(CConfigActioneer& actioneer, const ScriptControllerSection& record);
+    ~DryRun();
+    DryRun(const DryRun&) = delete;
+    DryRun& operator=(const DryRun&) = delete;
+
+    // The steps' collector: of it only the errors move to the run's as the
+    // check ends; a warning is the run's to give when it meets the line.
+    CError& errors() { return m_errors; }
+
+    // The dry form of a reading of the controller: the stage's tree listed
+    // again, its operations and its count of logical drives.
+    void readAgain() const { m_stage.refresh(); }
+    // The dry form of a change of the presentation state.
+    void setPresentation(const std::string& state) { m_stage.setPresentation(state); }
+    // The hosts of a box that lists none yet are the run's to meet: the
+    // steps that name one leave it to the run.
+    bool hostsUnseen() const { return m_stage.hostsUnseen(); }
+    // A new array of the section: its logical drives are made in the tree
+    // alone, and nothing is sent for them.
+    void stageArray(const ActioneerDevice& array);
+    // The dry form of a host's connection name: a HostMode line after it
+    // meets the host named.
+    void nameHost(const std::string& adapterId) { m_namedHosts.insert(adapterId); }
+    bool hostNamed(const std::string& adapterId) const { return m_namedHosts.count(adapterId) != 0; }
+
+    // False, with an internal error entry made, when a step sent a request
+    // with data for the controller, which the fuse refused: a step without
+    // its dry form.
+    bool sentNothing();
+
+private:
+    CConfigActioneer& m_actioneer;
+    // The actioneer's state of a run, put back as the check ends.
+    CError* m_runErrors;
+    std::vector<std::string> m_createdArrays;
+    CConfigActioneer::SectionState m_sectionState;
+
+    CError m_errors;
+    std::set<std::string> m_namedHosts;
+    std::vector<ActioneerDevice> m_stagedArrays;
+    // Held from before the stage is made to after its tree is read again.
+    SendFuse::Hold m_fuse;
+    ClearedStage m_stage;
 };

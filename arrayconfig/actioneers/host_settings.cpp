@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "actioneers/controller_settings_support.h"
+#include "actioneers/dry_run.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
@@ -138,6 +139,8 @@ bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
     const std::vector<ScriptCommandList> groups = groupInitiatorCommands(section, ok);
     if (!ok)
         return false;
+    if (dry() && m_dryRun->hostsUnseen())
+        return true;
     bool result = true;
     for (const ScriptCommandList& group : groups) {
         const std::string adapterId = group.front()->value;
@@ -148,10 +151,8 @@ bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
                 result = setConnectionName(section->device(), adapterId, command->value);
                 // The controller offers a host mode only for a named host: the
                 // tree must learn the new name before this host's HostMode line.
-                if (result && m_dry == nullptr) {
-                    Core::Device::ReenumeratePredicate everything;
-                    section->device()->reenumerate(everything);
-                }
+                if (result && !dry())
+                    readAgain(section->device());
             } else if (command->kind == CommandType::HOST_MODE)
                 result = setHostMode(section->device(), adapterId, command->value);
         }
@@ -204,8 +205,8 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
             getUnavailableReason(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE);
         // Ahead of a clear, a host an earlier line of the script names takes
         // a mode then; which modes it offers the run learns once it is named.
-        if (m_dry != nullptr && reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME &&
-            m_dry->namedHosts.count(adapterId) != 0)
+        if (dry() && reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME &&
+            m_dryRun->hostNamed(adapterId))
             return true;
         m_error->addError(
             ERROR_NO_HOST_MODE,
@@ -233,7 +234,7 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
                 listArgumentOptions(initiator, operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE));
         return false;
     }
-    if (m_dry != nullptr)
+    if (dry())
         return true;
     setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, mode);
     const Core::OperationReturn result = initiator->performOperation(operation);
@@ -291,9 +292,9 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
             return false;
         }
     }
-    if (m_dry != nullptr) {
+    if (dry()) {
         if (!name.empty())
-            m_dry->namedHosts.insert(adapterId);
+            m_dryRun->nameHost(adapterId);
         return true;
     }
     setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, name);
@@ -371,7 +372,7 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
         m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted + tooLong);
         return false;
     }
-    if (!send || m_dry != nullptr)
+    if (!send || dry())
         return true;
     const OperationPtr operation =
         device->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME);

@@ -7,6 +7,7 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/dry_run.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
@@ -111,21 +112,19 @@ bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& valu
     const DevicePtr system = findStorageSystem(controller);
     std::string count;
     ScriptModel::getAttributeText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, count);
-    if (m_dry != nullptr)
-        count = std::to_string(m_dry->logicalDrives);
     if (count == "0") {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, ", Controller is not configured - no logical drives found.");
         return false;
     }
-    if ((m_dry != nullptr ? m_dry->sspEnabled : isSSPEnabled(controller)) == wanted)
+    if (isSSPEnabled(controller) == wanted)
         return true;
     if (lacksPresentationState(controller, wanted) ||
         !controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
-    if (m_dry != nullptr) {
-        m_dry->sspEnabled = wanted;
+    if (dry()) {
+        m_dryRun->setPresentation(value);
         return true;
     }
     Common::shared_ptr<Core::DeviceOperation> operation =
@@ -172,23 +171,20 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         m_error->addError(ERROR_SSP_CHANGE_FAILED, ", the controller of the logical drive was not found.");
         return false;
     }
-    // Ahead of a clear the drive is yet to be made (logicalDrive is then its
-    // controller): it is presented as the earlier steps leave the storage
-    // system, to no adapter yet, and whether it offers the list is its own.
-    if (!(m_dry != nullptr ? m_dry->sspEnabled : isSSPEnabled(logicalDrive))) {
+    if (!isSSPEnabled(logicalDrive)) {
         m_error->addError(ERROR_SSP_NOT_ENABLED, "");
         return false;
     }
-    if (m_dry == nullptr &&
-        !logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL)) {
+    if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL)) {
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
 
+    if (dry() && m_dryRun->hostsUnseen())
+        return true;
     std::vector<std::string> current;
     Common::shared_ptr<Core::DeviceAssociation> association =
-        m_dry == nullptr &&
-                logicalDrive->hasAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
+        logicalDrive->hasAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
             ? logicalDrive->getAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
             : Common::shared_ptr<Core::DeviceAssociation>();
     if (association)
@@ -218,7 +214,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     }
     if (!known)
         return false;
-    if (m_dry != nullptr)
+    if (dry())
         return true;
     std::vector<std::string> withdrawals;
     std::vector<std::string> withdrawn;
@@ -263,16 +259,6 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
 bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::string& slotText)
 {
     const DevicePtr system = findStorageSystem(logicalDrive);
-    // Ahead of a clear the drive is yet to be made (logicalDrive is then its
-    // controller): the controllers alone decide whether a drive takes a
-    // preferred path, as the operation asks them.
-    if (m_dry != nullptr) {
-        const char* reason =
-            Schema::StorageSystem::preferredPathUnavailableReason(Operations::findOwningController(logicalDrive));
-        if (reason != nullptr)
-            m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, ActioneerSupport::noRedundancySettingsDetail(reason));
-        return reason == nullptr;
-    }
     if (!logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH)) {
         const std::string reason =
             getUnavailableReason(logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);
@@ -289,6 +275,8 @@ bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::strin
     }
     Common::shared_ptr<Core::DeviceOperation> operation =
         logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);
+    if (dry())
+        return true;
     setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT,
                          ScriptModel::decrementNumberText(slotText));
     if (!logicalDrive->performOperation(operation).isSuccess()) {

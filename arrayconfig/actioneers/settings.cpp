@@ -179,9 +179,6 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     std::string driveCount;
     ScriptModel::getAttributeText(controller, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
                                   driveCount);
-    // Ahead of a clear the controller holds what the run will have made by now.
-    if (m_dry != nullptr)
-        driveCount = std::to_string(m_dry->logicalDrives);
     if (driveCount == "0") {
         // Only the cache flush may run on a controller without a logical drive.
         const bool flushOnly = commands.size() == 2 &&
@@ -276,10 +273,6 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                             controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
                             Interface::StorageMod::LogicalDrive::ATTR_NAME_NO_BATTERY_WRITE_CACHE, value, command,
                             failureText);
-                    } else if (m_dry != nullptr &&
-                               !refusalOutlivesClear(getUnavailableReason(
-                                   controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR))) {
-                        // Whether caching is on for a volume is the run's, which makes them.
                     } else if (getUnavailableReason(
                                    controller,
                                    ConfigStorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ==

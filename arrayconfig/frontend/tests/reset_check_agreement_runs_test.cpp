@@ -27,10 +27,7 @@ namespace {
 
 using program_test::dataOutRequests;
 using program_test::errorLines;
-using program_test::maskDate;
-using program_test::readFile;
 using program_test::replaced;
-using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::TemporaryDirectory;
 using program_test::writeFile;
@@ -132,6 +129,9 @@ const std::vector<AgreementRow> ROWS = {
     // A controller of its own has one path to its drives.
     {"PreferredPathOnALocalController", replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 1\nPreferredPath= 2\n"),
      "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device."},
+    // A controller that takes no boot volume refuses one whatever its number.
+    {"BootVolumeNamingNoLogicalDrive", RESTORE + "BootVolumePrimary= 99\n",
+     "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: not applicable to this device"},
     {"PresentationOnALocalController", RESTORE + "SSPState= Enable\n",
      "ERROR: (2064) Controller does not support SSP"},
     {"SspAccessOnALocalController",
@@ -168,19 +168,13 @@ protected:
         ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
     }
 
-    ScriptRun apply(const TemporaryDirectory& folder, const std::string& script, std::vector<std::string> arguments)
+    static ScriptRun apply(const TemporaryDirectory& folder, const std::string& script,
+                           const std::vector<std::string>& arguments)
     {
-        writeFile(folder.file("script.ini"), script);
-        arguments.insert(arguments.begin(), {"-i", "script.ini"});
-        return runInFolder(folder, arguments);
+        return program_test::applyScriptInFolder(folder, script, arguments);
     }
 
-    std::string capture(const TemporaryDirectory& folder)
-    {
-        const ScriptRun run = runInFolder(folder, {"-c", "capture.ini"});
-        EXPECT_EQ(run.status, 0) << run.errors;
-        return maskDate(readFile(folder.file("capture.ini")));
-    }
+    static std::string capture(const TemporaryDirectory& folder) { return program_test::captureInFolder(folder); }
 
     TemporaryDirectory m_reset;
     TemporaryDirectory m_cleared;

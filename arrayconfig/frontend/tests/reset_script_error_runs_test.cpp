@@ -144,8 +144,10 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"SspAccessOnALocalController",
      replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 1\nSSPAdaptersWithAccess= 1\n"),
      "ERROR: (3020) SSP must be enabled in order to perform this operation."},
+    // The controller takes no boot volume, whatever the number: the run's
+    // own entry, as on a copy cleared beforehand.
     {"BootVolumeNamingNoLogicalDrive", replaced(RESTORE, "ReadCache= 25\n", "BootVolumePrimary= 99\nReadCache= 25\n"),
-     "ERROR: (3002) Command Failed, Unable to set the Primary Boot Volume, Invalid target \"99\""},
+     "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: not applicable to this device"},
     {"BootVolumeOnAControllerWithout", replaced(RESTORE, "ReadCache= 25\n", "BootVolumePrimary= 1\nReadCache= 25\n"),
      "ERROR: (3002) Command Failed, Unable to Set the Boot Volume: not applicable to this device"},
     // The controller has no caching arrays, which the creation says before

@@ -332,6 +332,24 @@ inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector
     return run;
 }
 
+// Writes the script into the folder and applies it there: "-i script.ini"
+// and the arguments.
+inline ScriptRun applyScriptInFolder(const TemporaryDirectory& folder, const std::string& script,
+                                     std::vector<std::string> arguments)
+{
+    writeFile(folder.file("script.ini"), script);
+    arguments.insert(arguments.begin(), {"-i", "script.ini"});
+    return runInFolder(folder, arguments);
+}
+
+// The capture of the folder's controllers as they stand, its date masked.
+inline std::string captureInFolder(const TemporaryDirectory& folder)
+{
+    const ScriptRun run = runInFolder(folder, {"-c", "capture.ini"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return maskDate(readFile(folder.file("capture.ini")));
+}
+
 // Runs the program in the folder on the fixture as it stands in its file,
 // with no state from an earlier run.
 inline ScriptRun runOnFixture(const TemporaryDirectory& folder, const char* fixtureName,
