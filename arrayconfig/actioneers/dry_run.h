@@ -2,7 +2,6 @@
 // tree, for the steps of a Configure section judged before the clear.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,9 +52,8 @@ private:
 // dry), on the controller staged as the clear leaves it, writing to the
 // check's own error collector, with the send layer's fuse held so that a step
 // that forgot its dry form is refused instead of writing. It owns the stage,
-// the collector, what the tree cannot hold of the earlier steps (the hosts
-// named), and the actioneer's state of a run, which it puts back on every way
-// out; the arrays it staged end staged with it.
+// the collector and the actioneer's state of a run, which it puts back on
+// every way out; the arrays it staged end staged with it.
 class DryRun {
 public:
     DryRun(CConfigActioneer& actioneer, const ScriptControllerSection& record);
@@ -78,10 +76,6 @@ public:
     // A new array of the section: its logical drives are made in the tree
     // alone, and nothing is sent for them.
     void stageArray(const ActioneerDevice& array);
-    // The dry form of a host's connection name: a HostMode line after it
-    // meets the host named.
-    void nameHost(const std::string& adapterId) { m_namedHosts.insert(adapterId); }
-    bool hostNamed(const std::string& adapterId) const { return m_namedHosts.count(adapterId) != 0; }
 
     // False, with an internal error entry made, when a step sent a request
     // with data for the controller, which the fuse refused: a step without
@@ -96,9 +90,9 @@ private:
     CConfigActioneer::SectionState m_sectionState;
 
     CError m_errors;
-    std::set<std::string> m_namedHosts;
     std::vector<ActioneerDevice> m_stagedArrays;
-    // Held from before the stage is made to after its tree is read again.
-    SendFuse::Hold m_fuse;
     ClearedStage m_stage;
+    // Held while the steps run, from the stage made (which sends nothing) to
+    // before its end reads the controller again as the run will meet it.
+    SendFuse::Hold m_fuse;
 };

@@ -151,7 +151,7 @@ bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
                 result = setConnectionName(section->device(), adapterId, command->value);
                 // The controller offers a host mode only for a named host: the
                 // tree must learn the new name before this host's HostMode line.
-                if (result && !dry())
+                if (result)
                     readAgain(section->device());
             } else if (command->kind == CommandType::HOST_MODE)
                 result = setHostMode(section->device(), adapterId, command->value);
@@ -203,11 +203,6 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
         // host only; the entry says which host and why.
         const std::string reason =
             getUnavailableReason(initiator, Interface::ConfigMod::Initiator::OPERATION_WRITE_MANAGE_HOST_MODE);
-        // Ahead of a clear, a host an earlier line of the script names takes
-        // a mode then; which modes it offers the run learns once it is named.
-        if (dry() && reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME &&
-            m_dryRun->hostNamed(adapterId))
-            return true;
         m_error->addError(
             ERROR_NO_HOST_MODE,
             reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME
@@ -292,9 +287,12 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
             return false;
         }
     }
+    // Dry, the host carries the name the write would give it: a HostMode
+    // line after this one meets the host named.
     if (dry()) {
-        if (!name.empty())
-            m_dryRun->nameHost(adapterId);
+        initiator->publishAttribute(
+            Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME,
+                                Core::AttributeValue(Common::string(name.c_str(), name.size()))));
         return true;
     }
     setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, name);
