@@ -44,6 +44,7 @@
 #include "texts/reason_words.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlDevice = Interface::QORLMod::Device;
 namespace StorageReason = Interface::StorageMod::UnavailableOperationReason;
 
 namespace {
@@ -75,12 +76,12 @@ std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
 {
     std::vector<ClearedArray> arrays;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
-        if (!(*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (!(*child)->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             continue;
         ClearedArray array{Core::attributeText(*child, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL), {}};
         for (auto drive = (*child)->childrenBegin(); drive != (*child)->childrenEnd(); ++drive)
-            if ((*drive)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            if ((*drive)->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                                 Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
                 array.logicalDrives.push_back(
                     Core::attributeText(*drive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
@@ -119,7 +120,7 @@ std::size_t logicalDriveCount(const ActioneerDevice& controller)
 {
     Core::DeviceFinder finder(controller);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     Common::list<ActioneerDevice> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
@@ -132,7 +133,7 @@ std::string notConfiguredDetail(const ActioneerDevice& controller, std::size_t l
 {
     Core::DeviceFinder finder(controller);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     finder.addCriterion(Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS,
                                             Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_STATUS_OK)));
@@ -556,7 +557,7 @@ void CActioneer::readAgain(ActioneerDevice device) const
 bool CActioneer::createdThisRun(const ActioneerDevice& array) const
 {
     std::string id;
-    ScriptModel::getAttributeText(array, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, id);
+    ScriptModel::getAttributeText(array, QorlDevice::ATTR_NAME_UNIQUE_ID, id);
     for (const std::string& created : m_createdArrays)
         if (created == id)
             return true;

@@ -24,6 +24,8 @@
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace {
 
 using namespace ErrorCatalogue;
@@ -48,10 +50,10 @@ void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operatio
     for (const DevicePtr& drive : drives) {
         if (limit == 0)
             break;
-        if (!drive->hasAttribute(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
+        if (!drive->hasAttribute(QorlDevice::ATTR_NAME_UNIQUE_ID))
             continue;
-        setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                             Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+        setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID,
+                             Core::attributeText(drive, QorlDevice::ATTR_NAME_UNIQUE_ID));
         --limit;
     }
 }
@@ -84,7 +86,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
     }
 
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                                             Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     finder.addCriterion(Core::AttributePair(
         Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
@@ -97,7 +99,7 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         return ActioneerDevice();
     }
     array->Refresh();
-    m_createdArrays.push_back(Core::attributeText(array, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+    m_createdArrays.push_back(Core::attributeText(array, QorlDevice::ATTR_NAME_UNIQUE_ID));
     setArraySpares(array, driveList, spareList, rebuildMode);
     return array;
 }

@@ -27,6 +27,8 @@
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 using namespace ActioneerSupport;
 
 namespace {
@@ -60,7 +62,7 @@ std::string drivesOfOtherArrays(const ActioneerDevice& array, const std::vector<
     const ActioneerDevice controller = array->getParent();
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child) {
         const ActioneerDevice& other = *child;
-        if (!other->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (!other->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
             continue;
         const std::string label = attributeText(other, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
@@ -92,7 +94,7 @@ unsigned CActioneer::getDriveCountIncrement(ActioneerDevice array, const std::st
                 if ((*child)->hasAttributeWithValue(toCommon(typeAttributeName), toCommon(typeValue)))
                     type = *child;
         }
-        const CapabilityPtr drives = findArgumentClass(type, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        const CapabilityPtr drives = findArgumentClass(type, QorlDevice::ATTR_NAME_UNIQUE_ID);
         if (drives)
             increment =
                 capabilityText(drives, Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
@@ -126,9 +128,9 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
                                                        const char* typeAttribute, const char* typeValue)
 {
     for (const ActioneerDevice& drive : drives)
-        if (drive->hasAttribute(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID))
-            setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                                 attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+        if (drive->hasAttribute(QorlDevice::ATTR_NAME_UNIQUE_ID))
+            setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID,
+                                 attributeText(drive, QorlDevice::ATTR_NAME_UNIQUE_ID));
     if (typeAttribute != nullptr)
         setOperationArgument(operation, typeAttribute, typeValue);
     const Core::OperationReturn result = array->performOperation(operation);
@@ -256,7 +258,7 @@ std::vector<std::string> CReconfigActioneer::logicalDrivesBehindArrayDrives(Acti
     std::vector<std::string> behind;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child) {
         const ActioneerDevice& drive = *child;
-        if (!drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if (!drive->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                           Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             continue;
         const std::uint64_t perDrive = std::strtoull(

@@ -7,6 +7,7 @@
 #include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"
 
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace {
@@ -59,7 +60,7 @@ std::vector<std::string> stripeSizesOf(const CapabilityNode& raidNode, const std
     const CapabilityNode parityNode =
         findCapabilityValue(raidNode, StorageLogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, parityGroups);
     const CapabilityNode argument =
-        firstMatch(parityNode ? parityNode : raidNode, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+        firstMatch(parityNode ? parityNode : raidNode, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                    StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
     if (!argument)
         return sizes;
@@ -73,8 +74,8 @@ void readRange(const CapabilityNode& node, std::string& minimum, std::string& ma
 {
     if (!node)
         return;
-    maximum = capabilityQueriesValueText(*node, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
-    minimum = capabilityQueriesValueText(*node, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE);
+    maximum = capabilityQueriesValueText(*node, QorlCapability::ATTR_NAME_MAXIMUM_VALUE);
+    minimum = capabilityQueriesValueText(*node, QorlCapability::ATTR_NAME_MINIMUM_VALUE);
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ CapabilityNode findCapabilityValue(const CapabilityNode& root, const std::string
                                    const std::string& value)
 {
     const CapabilityNode argument =
-        firstMatch(root, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME, attributeName);
+        firstMatch(root, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME, attributeName);
     return argument ? firstMatch(argument, attributeName, value) : CapabilityNode();
 }
 
@@ -180,10 +181,10 @@ bool isSectorsSupported(QueriedDevice device, OperationPointer op, const std::st
 std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
 {
     const CapabilityNode raidClass =
-        firstMatch(buildTree(device, op), Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+        firstMatch(buildTree(device, op), QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                    StorageLogicalDrive::ATTR_NAME_RAID);
-    const CapabilityNode proposed = firstMatch(raidClass, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                                               Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    const CapabilityNode proposed = firstMatch(raidClass, QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                                               QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
     return proposed ? capabilityQueriesValueText(*proposed, StorageLogicalDrive::ATTR_NAME_RAID)
                     : std::string();
 }
@@ -191,8 +192,8 @@ std::string getDefaultRaid(QueriedDevice device, OperationPointer op)
 std::string getDefaultOfFirstChild(const CapabilityNode& node, const std::string& attributeName)
 {
     const CapabilityNode proposed =
-        firstMatch(firstChild(node), Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE,
-                   Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+        firstMatch(firstChild(node), QorlCapability::ATTR_NAME_DEFAULT_VALUE,
+                   QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE);
     if (!proposed || !proposed->hasAttribute(attributeName.c_str()))
         return std::string();
     return capabilityQueriesValueText(*proposed, attributeName);
@@ -293,9 +294,9 @@ std::string getMaxExtendBlocks(QueriedDevice logicalDrive)
     const CapabilityNode tree =
         buildTree(logicalDrive,
                   logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE));
-    const CapabilityNode range = firstMatch(tree, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+    const CapabilityNode range = firstMatch(tree, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME,
                                             StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS);
-    if (!range || !range->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE))
+    if (!range || !range->hasAttribute(QorlCapability::ATTR_NAME_MAXIMUM_VALUE))
         return std::string();
-    return capabilityQueriesValueText(*range, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE);
+    return capabilityQueriesValueText(*range, QorlCapability::ATTR_NAME_MAXIMUM_VALUE);
 }

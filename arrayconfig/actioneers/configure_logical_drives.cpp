@@ -36,6 +36,7 @@
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
 
 namespace {
@@ -79,9 +80,9 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
 {
     std::set<std::string> ids;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
             StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-            ids.insert(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+            ids.insert(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
@@ -426,9 +427,9 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // numbered one.
     bool result = true;
     for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
                 StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
+            !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
     return result;
 }
@@ -458,14 +459,14 @@ bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, 
         cachedDriveId = ScriptModel::decrementNumberText(request.cachedDrive);
         Core::DeviceFinder finder(sectionController);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
         Common::list<DevicePtr> drives;
         finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
         bool found = false;
         for (const DevicePtr& drive : drives)
             if (drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER, cachedDriveId.c_str())) {
-                cachedDriveId = Core::attributeText(drive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+                cachedDriveId = Core::attributeText(drive, QorlDevice::ATTR_NAME_UNIQUE_ID);
                 found = true;
                 break;
             }
@@ -555,14 +556,14 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     if (caching) {
         Core::DeviceFinder up(array);
         up.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const DevicePtr controller = up.findFirst(Core::DeviceFinder::SEARCH_UP);
         if (controller) {
             readAgain(controller);
             Core::DeviceFinder down(controller);
             down.addCriterion(
-                Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
+                Core::AttributePair(QorlDevice::ATTR_NAME_UNIQUE_ID,
                                     Core::AttributeValue(Common::string(cachedDriveId.c_str(), cachedDriveId.size()))));
             primary = down.findFirst(Core::DeviceFinder::SEARCH_DOWN);
             if (primary && primary->hasOperation(operationName))
@@ -708,9 +709,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     const Core::OperationReturn result = array->performOperation(op);
     const auto noteMadeDrives = [&]() {
         for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-            if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+            if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
                     StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-                !before.count(Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
+                !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID)))
                 m_sectionState.madeDrives.push_back(ScriptModel::incrementNumberText(
                     Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
     };

@@ -19,6 +19,7 @@
 #include "schema/physical_drive.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
 namespace {
@@ -35,7 +36,7 @@ DevicePtr firstPhysicalDrive(const DevicePtr& device)
     if (!device)
         return DevicePtr();
     Core::DeviceFinder finder(device);
-    finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(criterion(QorlDevice::ATTR_NAME_TYPE,
                                   StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
 }
@@ -173,7 +174,7 @@ std::vector<std::string> CActioneer::unassignedDriveIds(ActioneerDevice controll
     if (!controller)
         return ids;
     Core::DeviceFinder finder(controller);
-    finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(criterion(QorlDevice::ATTR_NAME_TYPE,
                                   StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     Common::list<DevicePtr> drives;
     finder.findAll(drives, Core::DeviceFinder::SEARCH_DOWN);
@@ -188,15 +189,15 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
 {
     if (!start)
         return ActioneerDevice();
-    if (Core::attributeText(start, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+    if (Core::attributeText(start, QorlDevice::ATTR_NAME_TYPE) ==
         Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         const DevicePtr parent = start->getParent();
-        if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+        if (parent && Core::attributeText(parent, QorlDevice::ATTR_NAME_TYPE) ==
                           Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
             start = parent;
     }
     Core::DeviceFinder finder(start);
-    finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+    finder.addCriterion(criterion(QorlDevice::ATTR_NAME_TYPE,
                                   StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     if (unassignedOnly)
         finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
@@ -237,7 +238,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
     const bool count = StringUtils::isNumber(driveList);
     if (count || driveList == "*") {
         Core::DeviceFinder finder(start);
-        finder.addCriterion(criterion(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        finder.addCriterion(criterion(QorlDevice::ATTR_NAME_TYPE,
                                       StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         Common::list<DevicePtr> found;
         finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);

@@ -36,6 +36,7 @@
 #include "texts/text_helpers.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
 
 using namespace ActioneerSupport;
 
@@ -279,7 +280,7 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
                                    Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME);
     if (limit) {
         const int64_t maximum =
-            leadingSignedNumber(capabilityText(limit, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE));
+            leadingSignedNumber(capabilityText(limit, QorlCapability::ATTR_NAME_MAXIMUM_VALUE));
         if (static_cast<int64_t>(name.size()) > maximum) {
             m_error->addError(ERROR_INVALID_CONNECTION_NAME, "\"" + name + "\" is longer than the " +
                                                                  std::to_string(maximum) +
@@ -353,7 +354,7 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
     std::string tooLong;
     if (limit) {
         const int64_t maximum =
-            leadingSignedNumber(capabilityText(limit, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE));
+            leadingSignedNumber(capabilityText(limit, QorlCapability::ATTR_NAME_MAXIMUM_VALUE));
         if (static_cast<int64_t>(name.size()) > maximum)
             tooLong = " has " + std::to_string(name.size()) + " bytes; a chassis name holds at most " +
                       std::to_string(maximum) + " bytes.";
@@ -394,13 +395,13 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
         operation ? findArgumentClass(operation->buildCapabilities(device), attributeName) : CapabilityPtr();
     if (options) {
         const std::string sizeName = Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS;
-        if (capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_INSTANCE_RANGE) ==
-                Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_OPEN &&
-            capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) == sizeName) {
+        if (capabilityText(options, QorlCapability::ATTR_NAME_INSTANCE_RANGE) ==
+                QorlCapability::ATTR_VALUE_INSTANCE_RANGE_OPEN &&
+            capabilityText(options, QorlCapability::ATTR_NAME_ATTRIBUTE_NAME) == sizeName) {
             const int64_t maximum = static_cast<int64_t>(SizeUtils::parseBlocks(
-                toCommon(capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE))));
+                toCommon(capabilityText(options, QorlCapability::ATTR_NAME_MAXIMUM_VALUE))));
             const int64_t minimum = static_cast<int64_t>(SizeUtils::parseBlocks(
-                toCommon(capabilityText(options, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE))));
+                toCommon(capabilityText(options, QorlCapability::ATTR_NAME_MINIMUM_VALUE))));
             // A signed divisor, as the bounds are signed: an unsigned one would print a
             // bound past INT64_MAX as a huge count instead of a negative one.
             const int64_t blocksPerMegabyte = static_cast<int64_t>(SizeUtils::BLOCKS_PER_MB);
@@ -423,11 +424,11 @@ std::string listArgumentOptions(ActioneerDevice device, Common::shared_ptr<Core:
                     }
                     text += shown;
                 }
-                if (capabilityText(*option, Interface::QORLMod::Capability::ATTR_NAME_CURRENT_VALUE) ==
-                    Interface::QORLMod::Capability::ATTR_VALUE_CURRENT_VALUE_TRUE)
+                if (capabilityText(*option, QorlCapability::ATTR_NAME_CURRENT_VALUE) ==
+                    QorlCapability::ATTR_VALUE_CURRENT_VALUE_TRUE)
                     text += " (current value)";
-                if (capabilityText(*option, Interface::QORLMod::Capability::ATTR_NAME_DEFAULT_VALUE) ==
-                    Interface::QORLMod::Capability::ATTR_VALUE_DEFAULT_VALUE_TRUE)
+                if (capabilityText(*option, QorlCapability::ATTR_NAME_DEFAULT_VALUE) ==
+                    QorlCapability::ATTR_VALUE_DEFAULT_VALUE_TRUE)
                     text += " (default value)";
             }
         }

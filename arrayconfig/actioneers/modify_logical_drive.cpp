@@ -23,6 +23,8 @@
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 using namespace ActioneerSupport;
 
 namespace {
@@ -94,7 +96,7 @@ ActioneerDevice logicalDriveNumbered(const ActioneerDevice& controller, const st
 {
     Core::DeviceFinder finder(controller);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     finder.addCriterion(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                             Core::AttributeValue(number.c_str())));
@@ -269,7 +271,7 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
         // every number would be refused there.
         Core::DeviceFinder below(controller);
         below.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const ActioneerDevice arrayController = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         const bool renumbered =
@@ -421,8 +423,8 @@ bool CActioneer::setArrayAccelerator(ActioneerDevice controller, ActioneerDevice
         }
         const Common::shared_ptr<Core::DeviceOperation> operation =
             controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
-        setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                             attributeText(logicalDrive, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), action);
+        setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID,
+                             attributeText(logicalDrive, QorlDevice::ATTR_NAME_UNIQUE_ID), action);
         const Core::OperationReturn result = controller->performOperation(operation);
         if (!result.isSuccess()) {
             // The run ends on this failure; it must say why.

@@ -29,6 +29,8 @@
 #include "script/error_collector.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace {
 
 using namespace ErrorCatalogue;
@@ -37,15 +39,15 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 
 bool hasTypeOtherThan(const DevicePtr& device, const char* type)
 {
-    return device->hasAttribute(Interface::QORLMod::Device::ATTR_NAME_TYPE) &&
-           Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_TYPE) != type;
+    return device->hasAttribute(QorlDevice::ATTR_NAME_TYPE) &&
+           Core::attributeText(device, QorlDevice::ATTR_NAME_TYPE) != type;
 }
 
 DevicePtr presentationFindInitiator(const DevicePtr& scope, const std::string& initiatorId)
 {
     Core::DeviceFinder finder(scope);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
     finder.addCriterion(
         Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID,
@@ -151,7 +153,7 @@ ActioneerDevice CActioneer::findController(ActioneerDevice device)
     if (current->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
         Core::DeviceFinder finder(current);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
     }
@@ -208,7 +210,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         }
         wanted.push_back(piece);
         if (std::find(current.begin(), current.end(), piece) == current.end()) {
-            grants.push_back(Core::attributeText(initiator, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+            grants.push_back(Core::attributeText(initiator, QorlDevice::ATTR_NAME_UNIQUE_ID));
             granted.push_back(piece);
         }
     }
@@ -222,7 +224,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
             continue;
         if (const DevicePtr initiator = presentationFindInitiator(scope, id)) {
-            withdrawals.push_back(Core::attributeText(initiator, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+            withdrawals.push_back(Core::attributeText(initiator, QorlDevice::ATTR_NAME_UNIQUE_ID));
             withdrawn.push_back(id);
         }
     }
@@ -241,7 +243,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         Common::shared_ptr<Core::DeviceOperation> operation =
             logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL);
         for (const std::string& uniqueId : *change.uniqueIds)
-            setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, uniqueId, change.action);
+            setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID, uniqueId, change.action);
         const Core::OperationReturn result = logicalDrive->performOperation(operation);
         if (!result.isSuccess()) {
             // Which drive, which hosts and why: the grants are sent first, so

@@ -23,6 +23,7 @@
 #include "texts/reason_words.h"
 
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
+namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
 namespace {
 
@@ -69,19 +70,19 @@ std::string batteryStatusAbove(Common::shared_ptr<Core::Device> device)
     Common::shared_ptr<Core::Device> current = device;
     while (current) {
         const std::string type = runValueText(*current, Interface::QORLMod::Device::ATTR_NAME_TYPE);
-        if (type == Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
+        if (type == StorageArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
             type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
             break;
         current = current->hasParent() ? current->getParent() : Common::shared_ptr<Core::Device>();
     }
     if (!current)
         return std::string();
-    for (const char* status : {Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED,
-                               Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
-        if (runValueText(*current, Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_STATUS) == status)
+    for (const char* status : {StorageArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED,
+                               StorageArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED}) {
+        if (runValueText(*current, StorageArrayController::ATTR_NAME_BATTERY_STATUS) == status)
             return status;
         Core::DeviceFinder finder(current);
-        finder.addCriterion(Core::AttributePair(Interface::StorageMod::ArrayController::ATTR_NAME_BATTERY_STATUS,
+        finder.addCriterion(Core::AttributePair(StorageArrayController::ATTR_NAME_BATTERY_STATUS,
                                                 Core::AttributeValue(status)));
         if (finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
             return status;
@@ -132,9 +133,9 @@ std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std:
     if (reason ==
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO) {
         const std::string battery = batteryStatusAbove(device);
-        if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
+        if (battery == StorageArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
             return BATTERY_NOT_CHARGED_TEXT;
-        if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED)
+        if (battery == StorageArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED)
             return BATTERY_FAILED_TEXT;
     }
     return CError::getUnavailableReasonText(reason);
@@ -150,10 +151,10 @@ std::string deletionReasonText(Common::shared_ptr<Core::Device> logicalDrive, co
         ". Deleting a logical drive that is not the last of its array moves the logical drives after it, which "
         "this controller does ";
     const std::string loss = ", a loss of power or other interruption during the move would cause data loss.";
-    if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
+    if (battery == StorageArrayController::ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED)
         return moves + "only when the battery of its battery backed cache is charged. Without a charged battery" +
                loss;
-    if (battery == Interface::StorageMod::ArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED)
+    if (battery == StorageArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED)
         return moves + "not do while the battery of its battery backed cache has failed. Without a working battery" +
                loss;
     return moves + "only with a battery backed cache, and it has none. Without a battery backed cache" + loss;
@@ -188,12 +189,12 @@ std::string logicalDriveNumberList(const std::string& numbers)
 std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std::vector<std::string>& alsoChanged,
                                 const std::vector<std::string>& alsoNotChanged)
 {
-    if (!outcome.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
+    if (!outcome.hasAttribute(StorageArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
         return std::string();
     std::string written = logicalDriveNumberList(
-        outcome.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+        outcome.getValueString(StorageArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
     std::string notWritten = logicalDriveNumberList(
-        outcome.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
+        outcome.getValueString(StorageArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN).c_str());
     for (const std::string& item : alsoChanged)
         written += (written.empty() ? "" : ", ") + item;
     for (const std::string& item : alsoNotChanged)

@@ -27,6 +27,7 @@
 #include "script/script_model_readers.h"
 
 namespace ConfigStorageSystem = Interface::ConfigMod::StorageSystem;
+namespace QorlCapability = Interface::QORLMod::Capability;
 namespace QorlReason = Interface::QORLMod::UnavailableOperationReason;
 namespace StorageArrayController = Interface::StorageMod::ArrayController;
 
@@ -139,11 +140,11 @@ bool isArgumentInRange(ActioneerDevice device, const std::string& operationName,
     if (!limits)
         return true;
     const int64_t number = leadingSignedNumber(value);
-    if (limits->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE) &&
-        leadingSignedNumber(capabilityText(limits, Interface::QORLMod::Capability::ATTR_NAME_MAXIMUM_VALUE)) < number)
+    if (limits->hasAttribute(QorlCapability::ATTR_NAME_MAXIMUM_VALUE) &&
+        leadingSignedNumber(capabilityText(limits, QorlCapability::ATTR_NAME_MAXIMUM_VALUE)) < number)
         return false;
-    if (limits->hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE) &&
-        number < leadingSignedNumber(capabilityText(limits, Interface::QORLMod::Capability::ATTR_NAME_MINIMUM_VALUE)))
+    if (limits->hasAttribute(QorlCapability::ATTR_NAME_MINIMUM_VALUE) &&
+        number < leadingSignedNumber(capabilityText(limits, QorlCapability::ATTR_NAME_MINIMUM_VALUE)))
         return false;
     return true;
 }

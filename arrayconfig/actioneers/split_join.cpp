@@ -25,6 +25,7 @@
 #include "script/run_switches.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlDevice = Interface::QORLMod::Device;
 
 using namespace ActioneerSupport;
 
@@ -38,7 +39,7 @@ DriveList logicalDrivesOf(const ActioneerDevice& array)
 {
     DriveList drives;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
-        if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        if ((*child)->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             drives.push_back(*child);
     return drives;
@@ -163,7 +164,7 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     if (const CapabilityPtr root = operation->buildCapabilities(array))
         for (auto child = root->childrenBegin(); child != root->childrenEnd(); ++child) {
             if (capabilityText(*child, Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME) !=
-                Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
+                QorlDevice::ATTR_NAME_UNIQUE_ID)
                 continue;
             Core::CapabilityFinder finder(*child);
             finder.addCriterion(Core::AttributePair(
@@ -176,8 +177,8 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
         return false;
     }
     for (const CapabilityPtr& device : proposed)
-        setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                             capabilityText(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+        setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID,
+                             capabilityText(device, QorlDevice::ATTR_NAME_UNIQUE_ID));
     if (splitValue == "HIDDEN")
         setOperationArgument(operation, Interface::ConfigMod::Array::ATTR_NAME_HIDE_BACKUP_VOLUME,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
@@ -206,8 +207,8 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
         array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_JOIN_ARRAY);
-    setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID,
-                         attributeText(target, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+    setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID,
+                         attributeText(target, QorlDevice::ATTR_NAME_UNIQUE_ID));
     setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_EXPOSE_JOIN_VOLUME,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
     const Core::OperationReturn result = array->performOperation(operation);

@@ -31,6 +31,8 @@
 #include "schema/owning_controller.h"
 #include "schema/physical_drive.h"
 
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
+
 namespace Operations {
 
 namespace {
@@ -171,7 +173,7 @@ Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const
 Core::OperationReturn WriteCreateLogicalDrive::checkArgumentForms() const
 {
     if (m_cachingLogicalDrive)
-        return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     // A stripe of 0 blocks, or a track that is neither 32 nor 63 sectors,
     // would divide by zero in the size rules.
     std::uint64_t stripe = 0;
@@ -184,7 +186,7 @@ Core::OperationReturn WriteCreateLogicalDrive::checkArgumentForms() const
         if (sectors != "32" && sectors != "63")
             return Creation::argumentInvalid(Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS);
     }
-    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 
 Core::OperationReturn WriteCreateLogicalDrive::checkBeforeFirstCommand(Schema::Array& array,
@@ -199,9 +201,9 @@ Core::OperationReturn WriteCreateLogicalDrive::checkBeforeFirstCommand(Schema::A
     // stay configured, unlinked, or need taking back.
     if (m_cachingLogicalDrive) {
         if (!findPrimary(controllerDevice, primary))
-            return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+            return Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
         LU_CACHE_CREATE link;
-        Core::OperationReturn checked(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn checked(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         buildCacheLink(link, primary, checked);
         if (!checked.isSuccess())
             return Creation::failureResult();
@@ -284,11 +286,11 @@ bool WriteCreateLogicalDrive::writeRecord(Schema::Array& array, const LOGICAL_DR
         // failure: it is the only reason the user gets.
         Core::OperationReturn failure =
             Creation::failureResult(Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
-        for (const char* name : {Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_SENSE_KEY,
-                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASC,
-                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_ASCQ,
-                                 Interface::QORLMod::OperationReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
-                                 Interface::QORLMod::OperationReturn::ATTR_NAME_LOW_LEVEL_STATUS})
+        for (const char* name : {QorlReturn::ATTR_NAME_SCSI_SENSE_KEY,
+                                 QorlReturn::ATTR_NAME_SCSI_ASC,
+                                 QorlReturn::ATTR_NAME_SCSI_ASCQ,
+                                 QorlReturn::ATTR_NAME_SCSI_COMMAND_STATUS,
+                                 QorlReturn::ATTR_NAME_LOW_LEVEL_STATUS})
             if (result.hasAttribute(name))
                 failure.publishAttribute(Core::AttributePair(name, Core::AttributeValue(result.getValueString(name))));
         result = failure;
@@ -318,7 +320,7 @@ bool WriteCreateLogicalDrive::writeRecord(Schema::Array& array, const LOGICAL_DR
 
 Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     const DevicePtr controllerDevice = Creation::arrayControllerOf(owner);
@@ -357,7 +359,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     std::memset(&record, 0, sizeof record);
     SenseConfiguration slot(number, 0, extra);
     if (staged) {
-        Core::OperationReturn read(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+        Core::OperationReturn read(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         if (sendCommandPublishStatus(slot, array, read) && read.isSuccess()) {
             record.wOffsetToExtendedDriveAssignmentMap = slot.payload()->wOffsetToExtendedDriveAssignmentMap;
             record.wOffsetToExtendedSpareAssignmentMap = slot.payload()->wOffsetToExtendedSpareAssignmentMap;
@@ -474,7 +476,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     // A cache logical drive that cannot be linked is taken back: the run
     // ends as a plain failure with no new drive on the controller.
     if (m_cachingLogicalDrive && !linkCacheLogicalDrive(array, primary, number, result)) {
-        result = Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        result = Core::OperationReturn(QorlReturn::ATTR_VALUE_STATUS_FAILURE);
         undoCacheLogicalDrive(array, number, extra);
         return result;
     }

@@ -34,6 +34,9 @@
 #include "schema/physical_drive.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
+namespace QorlCapability = Interface::QORLMod::Capability;
+namespace QorlDevice = Interface::QORLMod::Device;
+namespace QorlReturn = Interface::QORLMod::OperationReturn;
 namespace StorageArray = Interface::StorageMod::Array;
 namespace StoragePhysicalDrive = Interface::StorageMod::PhysicalDrive;
 
@@ -46,7 +49,7 @@ using Creation::DevicePtr;
 
 // Besides the erase statuses, which the drive class names.
 const char* const MANAGE_SPARE_DRIVE_EXCLUDED_STATUSES[] = {
-    Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
+    QorlReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED,
     StoragePhysicalDrive::ATTR_VALUE_STATUS_REBUILDING,
 };
 
@@ -98,11 +101,11 @@ std::size_t spareArrayCount(Core::Device& drive)
 Common::shared_ptr<Core::Capability> uniqueIdClass()
 {
     return Common::shared_ptr<Core::Capability>(
-        new CapabilityClass(Core::AttributeValue(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_MULTIPLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        new CapabilityClass(Core::AttributeValue(QorlDevice::ATTR_NAME_UNIQUE_ID),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_MULTIPLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 // A map read out of, or written into, one of the record's three ranges: the
@@ -121,13 +124,13 @@ void collectOfferedIds(const Core::Capability& node, const Common::string& mode,
 {
     for (auto child = node.childrenBegin(); child != node.childrenEnd(); ++child) {
         const Core::Capability& capability = **child;
-        if (capability.hasAttribute(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME)) {
+        if (capability.hasAttribute(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME)) {
             const Common::string name =
-                capability.getValueString(Interface::QORLMod::Capability::ATTR_NAME_ATTRIBUTE_NAME);
-            if (name == Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID && underMode) {
+                capability.getValueString(QorlCapability::ATTR_NAME_ATTRIBUTE_NAME);
+            if (name == QorlDevice::ATTR_NAME_UNIQUE_ID && underMode) {
                 // A class's instances carry their value under the argument's name.
                 for (auto id = capability.childrenBegin(); id != capability.childrenEnd(); ++id)
-                    ids.push_back((*id)->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+                    ids.push_back((*id)->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID));
             } else if (name == StorageArray::ATTR_NAME_SPARE_REBUILD_MODE) {
                 collectOfferedIds(capability, mode, false, ids);
             }
@@ -241,7 +244,7 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
                                        ? static_cast<std::uint64_t>(decimalOf(
                                              *drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS))
                                        : 0;
-        const Common::string id = drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+        const Common::string id = drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID);
         if (spareMap.isSet(driveIndexOf(*drive))) {
             if (size != 0 && size < minimumBlocks)
                 continue;
@@ -274,10 +277,10 @@ std::uint16_t WriteManageSpareDrive::listSpareCandidates(const DeviceList& candi
     }
     if (count != 0) {
         idClass.publishAttribute(
-            Core::AttributePair(Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+            Core::AttributePair(QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                                 Core::AttributeValue(Creation::unsignedText(count))));
         idClass.publishAttribute(Core::AttributePair(
-            Interface::QORLMod::Capability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("0")));
+            QorlCapability::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("0")));
     }
     return count;
 }
@@ -294,7 +297,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
     {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
         finder.addCriterion(Core::AttributePair(
             StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
@@ -304,7 +307,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
     {
         Core::DeviceFinder finder(owner);
         finder.addCriterion(Core::AttributePair(
-            Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            QorlDevice::ATTR_NAME_TYPE,
             Core::AttributeValue(StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
         finder.addCriterion(Core::AttributePair(
             StoragePhysicalDrive::ATTR_NAME_DRIVE_TYPE,
@@ -328,10 +331,10 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
     }
     Common::shared_ptr<Core::Capability> modes(
         new CapabilityClass(Core::AttributeValue(StorageArray::ATTR_NAME_SPARE_REBUILD_MODE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_ACTION_ABSOLUTE),
-                            Core::AttributeValue(Interface::QORLMod::Capability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_CARDINALITY_SINGLE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_ACTION_ABSOLUTE),
+                            Core::AttributeValue(QorlCapability::ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const bool roamingNow =
         array->hasAttributeWithValue(StorageArray::ATTR_NAME_SPARE_REBUILD_MODE,
                                      StorageArray::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
@@ -350,7 +353,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
     std::uint16_t roamingCount = 0;
     Core::DeviceFinder raid0(device);
     raid0.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     raid0.addCriterion(
         Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
@@ -372,7 +375,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::buildCapabilities(Co
 
 Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
 {
-    Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr self = array.getSharedThis();
     const DevicePtr owner = self ? findOwningController(self) : self;
     const DevicePtr controller = Creation::arrayControllerOf(owner);
@@ -412,7 +415,7 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
     DeviceList chosen;
     for (auto argument = argumentsBegin(); argument != argumentsEnd() && result.isSuccess(); ++argument) {
         if (argument->first != eActionApply ||
-            argument->second.first != Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)
+            argument->second.first != QorlDevice::ATTR_NAME_UNIQUE_ID)
             continue;
         Core::DeviceFinder finder(owner);
         finder.addCriterion(argument->second);
@@ -420,10 +423,10 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
         // Only a physical drive can stand by for the array; any other device
         // that shares the id is no spare.
         if (!drive ||
-            !drive->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+            !drive->hasAttributeWithValue(QorlDevice::ATTR_NAME_TYPE,
                                           StoragePhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
-            !isOffered(offered, drive->getValueString(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)))
-            return Creation::argumentInvalid(Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID);
+            !isOffered(offered, drive->getValueString(QorlDevice::ATTR_NAME_UNIQUE_ID)))
+            return Creation::argumentInvalid(QorlDevice::ATTR_NAME_UNIQUE_ID);
         const Common::string status = drive->getValueString(StoragePhysicalDrive::ATTR_NAME_STATUS);
         const bool accepted =
             drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_STATUS) &&
@@ -431,12 +434,12 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array)
              (status == StoragePhysicalDrive::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive));
         if (!accepted)
             return Creation::failureResult(
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
+                QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
         if (drive->hasAttribute(StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS) &&
             static_cast<std::uint64_t>(
                 decimalOf(*drive, StoragePhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)) < minimum)
             result = Creation::failureResult(
-                Interface::QORLMod::OperationReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
+                QorlReturn::ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
         if (drive->getValueString(StoragePhysicalDrive::ATTR_NAME_INTERFACE) != interface)
             result = Creation::failureResult(
                 Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
