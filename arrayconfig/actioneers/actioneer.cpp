@@ -177,10 +177,10 @@ CActioneer::CActioneer(CError* error) : m_error(error) {}
 
 CActioneer::~CActioneer() = default;
 
-void CActioneer::init(ConfigCapture* capture, InputFileReader* reader)
+void CActioneer::init(ConfigCapture* capture, InputFileReader* reader, bool reset)
 {
     m_capture = capture;
-    init(capture->controllers(), reader->getCommandTable(), reader->m_resetRequested);
+    init(capture->controllers(), reader->getCommandTable(), reset);
 }
 
 void CActioneer::init(const ControllerList& controllers, ScriptCommandTable& table, bool reset)

@@ -66,8 +66,10 @@ public:
     CActioneer& operator=(const CActioneer&) = delete;
 
     // Binds the capture model and the reader's script, matches the controller
-    // sections and, when no error was recorded, runs the operation set-up.
-    void init(ConfigCapture* capture, InputFileReader* reader);
+    // sections and, when no error was recorded, runs the operation set-up;
+    // reset is the command line's request to clear each matched controller
+    // first.
+    void init(ConfigCapture* capture, InputFileReader* reader, bool reset);
     // The same on a controller list and a command table of the caller's; both
     // must outlive the actioneer.
     void init(const ControllerList& controllers, ScriptCommandTable& table, bool reset);

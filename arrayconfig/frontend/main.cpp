@@ -67,7 +67,7 @@ void runCapture(const CommandLineSettings& settings, CError& errors)
 // Hands the script to the actioneer of the chosen kind, which matches its controllers
 // to the discovered ones and applies it. NONE applies nothing: chooseActioneer has
 // already reported why.
-void applyScript(ActioneerChoice choice, ConfigCapture& capture, InputFileReader& reader, CError& errors)
+void applyScript(ActioneerChoice choice, ConfigCapture& capture, InputFileReader& reader, bool reset, CError& errors)
 {
     std::unique_ptr<CActioneer> actioneer;
     switch (choice) {
@@ -83,14 +83,14 @@ void applyScript(ActioneerChoice choice, ConfigCapture& capture, InputFileReader
     case ActioneerChoice::NONE:
         return;
     }
-    actioneer->init(&capture, &reader);
+    actioneer->init(&capture, &reader, reset);
     if (!errors.hasErrors())
         actioneer->run();
 }
 
 void runInput(const CommandLineSettings& settings, CError& errors)
 {
-    InputFileReader reader(settings.inputFileName, settings.reset, errors);
+    InputFileReader reader(settings.inputFileName, errors);
     if (!reader.m_readOk)
         return;
     ConfigCapture capture("", false, settings.internalOnly, settings.externalOnly, errors, OFFLINE);
@@ -127,7 +127,7 @@ void runInput(const CommandLineSettings& settings, CError& errors)
         chooseActioneer(reader.isActionConfigure(), reader.isMethodCustom(), settings.reset, errors,
                         missingSettingsNote(!table.action.empty(), !table.method.empty()));
     if (choice != ActioneerChoice::NONE && !errors.hasErrors())
-        applyScript(choice, capture, reader, errors);
+        applyScript(choice, capture, reader, settings.reset, errors);
 }
 
 // The capture shows values such as priorities and locations in the words of the

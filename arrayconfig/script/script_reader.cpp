@@ -156,8 +156,8 @@ void addCommentAfter(ScriptCommandTable& table, const std::string& text, size_t 
 
 }  // namespace
 
-InputFileReader::InputFileReader(const std::string& path, bool resetRequested, CError& errors)
-    : m_commandTable(), m_errors(&errors), m_resetRequested(resetRequested), m_readOk(false)
+InputFileReader::InputFileReader(const std::string& path, CError& errors)
+    : m_commandTable(), m_errors(&errors), m_readOk(false)
 {
     m_readOk = isXmlFileName(path) ? readXmlFile(path) : readIniFile(path);
 }

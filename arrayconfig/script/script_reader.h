@@ -17,7 +17,7 @@ class CError;
 class InputFileReader {
 public:
     // Reads the whole file; every problem goes to errors and to m_readOk.
-    InputFileReader(const std::string& path, bool resetRequested, CError& errors);
+    InputFileReader(const std::string& path, CError& errors);
     virtual ~InputFileReader() = default;
     InputFileReader(const InputFileReader&) = delete;
     InputFileReader& operator=(const InputFileReader&) = delete;
@@ -47,8 +47,6 @@ private:
     CError* m_errors;
 
 public:
-    // Only stored here; the actioneer reads it.
-    bool m_resetRequested;
     // True when the script was read and every line was accepted.
     bool m_readOk;
 };

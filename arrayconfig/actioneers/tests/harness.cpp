@@ -937,7 +937,7 @@ CapabilityPtr addChild(const CapabilityPtr& parent, const CapabilityPtr& child)
 
 // --- Scripts. ---
 
-Script::Script(const std::vector<std::string>& lines, bool resetFlag, const std::string& name)
+Script::Script(const std::vector<std::string>& lines, bool resetFlag, const std::string& name) : m_reset(resetFlag)
 {
     char pattern[] = "/tmp/vxwzrq-actioneers-XXXXXX";
     if (::mkdtemp(pattern) != nullptr)
@@ -948,7 +948,7 @@ Script::Script(const std::vector<std::string>& lines, bool resetFlag, const std:
         for (const std::string& line : lines)
             out << line << "\n";
     }
-    reader = std::make_unique<InputFileReader>(file(name), resetFlag, *errors);
+    reader = std::make_unique<InputFileReader>(file(name), *errors);
     readOk = reader->m_readOk;
 }
 

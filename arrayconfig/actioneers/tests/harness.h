@@ -192,7 +192,8 @@ public:
     Script& operator=(const Script&) = delete;
 
     ScriptCommandTable& table() { return reader->getCommandTable(); }
-    bool reset() const { return reader->m_resetRequested; }
+    // Whether the script is applied as under the command line's reset flag.
+    bool reset() const { return m_reset; }
     // A file in the script's folder.
     std::string file(const std::string& name) const { return m_folder + "/" + name; }
 
@@ -206,6 +207,7 @@ public:
 
 private:
     std::string m_folder;
+    bool m_reset;
 };
 
 // Runs an actioneer of the given class on the world's controllers and the

@@ -79,7 +79,7 @@ TEST_F(CaptureFileTest, CapturesEqualTheGoldenFilesAndReadBackAsScripts)
             EXPECT_EQ(maskDate(capture), readFile(goldenPath(name)));
 
             CError errors(directory.file("reread.err"));
-            const InputFileReader reader(directory.file(name), false, errors);
+            const InputFileReader reader(directory.file(name), errors);
             EXPECT_TRUE(reader.m_readOk);
             EXPECT_FALSE(errors.hasErrors());
             EXPECT_TRUE(reader.isActionConfigure());

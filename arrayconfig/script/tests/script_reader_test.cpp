@@ -257,7 +257,7 @@ TEST_F(InputFileReaderTest, SettingsRepeatOnlyForANewThingToSet)
         // The XML document's start tag takes the first line.
         const int shift = xml ? 1 : 0;
         CError errors(m_directory + "/error.ini");
-        InputFileReader reader(write(name, text), false, errors);
+        InputFileReader reader(write(name, text), errors);
         EXPECT_FALSE(reader.m_readOk);
         const auto line = [&](int number) { return std::to_string(number + shift); };
         // Section by section, each in script order.
@@ -306,7 +306,7 @@ TEST_F(InputFileReaderTest, ASecondLineOfASettingIsRefusedInEveryKindOfSection)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CError errors(m_directory + "/error.ini");
-        InputFileReader reader(write("script.ini", row.script), false, errors);
+        InputFileReader reader(write("script.ini", row.script), errors);
         EXPECT_FALSE(reader.m_readOk);
         expectErrors(errors, {{3029, row.detail}});
     }
@@ -344,7 +344,7 @@ TEST_F(InputFileReaderTest, LinesACreationRunWouldPassOverAreRefused)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CError errors(m_directory + "/error.ini");
-        InputFileReader reader(write("script.ini", row.script), false, errors);
+        InputFileReader reader(write("script.ini", row.script), errors);
         EXPECT_EQ(reader.m_readOk, row.errors.empty());
         expectErrors(errors, row.errors);
     }
@@ -381,7 +381,7 @@ TEST_F(InputFileReaderTest, TheCapturesBlockCountStaysWithItsSize)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CError errors(m_directory + "/error.ini");
-        InputFileReader reader(write(row.fileName, row.content), false, errors);
+        InputFileReader reader(write(row.fileName, row.content), errors);
         EXPECT_TRUE(reader.m_readOk);
         ASSERT_EQ(reader.getCommandTable().getSectionCount(), 1u);
         const ScriptSection& section = *reader.getCommandTable().getSection(0);
@@ -402,7 +402,7 @@ TEST_F(InputFileReaderTest, XmlThatIsNotWellFormedIsRefusedWithItsLine)
     const std::string path = write("script.xml", "<Config.document>\n<Action>Configure</Action>\n"
                                                  "<Controller ID=\"Slot 2\">\n<Array>a</Array>\n");
     CError errors(m_directory + "/error.ini");
-    InputFileReader reader(path, false, errors);
+    InputFileReader reader(path, errors);
     EXPECT_FALSE(reader.m_readOk);
     expectErrors(errors, {{2867, ", File: " + path + ". Error at line: 3, <Controller> is never closed"}});
     EXPECT_EQ(reader.getCommandTable().action, "");
@@ -415,7 +415,7 @@ TEST_F(InputFileReaderTest, ScriptsGiveTheirCommandsAndErrors)
         SCOPED_TRACE(c.name);
         const std::string path = write(c.fileName, c.content);
         CError errors(m_directory + "/error-" + c.name + ".ini");
-        InputFileReader reader(path, false, errors);
+        InputFileReader reader(path, errors);
 
         EXPECT_EQ(reader.m_readOk, c.readOk);
         expectErrors(errors, c.errors);
@@ -441,17 +441,15 @@ TEST_F(InputFileReaderTest, ScriptsGiveTheirCommandsAndErrors)
 TEST_F(InputFileReaderTest, ActionAndMethodChooseTheActioneer)
 {
     CError errors(m_directory + "/error.ini");
-    InputFileReader configure(write("a.ini", "ACTION = configure\nMethod= Custom\n"), true, errors);
+    InputFileReader configure(write("a.ini", "ACTION = configure\nMethod= Custom\n"), errors);
     EXPECT_TRUE(configure.isActionConfigure());
     EXPECT_TRUE(configure.isMethodCustom());
-    EXPECT_TRUE(configure.m_resetRequested);
 
-    InputFileReader reconfigure(write("b.ini", "Action= Reconfigure\nMethod= Auto\n"), false, errors);
+    InputFileReader reconfigure(write("b.ini", "Action= Reconfigure\nMethod= Auto\n"), errors);
     EXPECT_FALSE(reconfigure.isActionConfigure());
     EXPECT_FALSE(reconfigure.isMethodCustom());
-    EXPECT_FALSE(reconfigure.m_resetRequested);
 
-    InputFileReader none(write("c.ini", "Array= A\n"), false, errors);
+    InputFileReader none(write("c.ini", "Array= A\n"), errors);
     EXPECT_FALSE(none.isActionConfigure());
     EXPECT_FALSE(none.isMethodCustom());
     EXPECT_TRUE(errors.entries().empty());
@@ -474,7 +472,7 @@ TEST_F(InputFileReaderTest, UnreadableScriptsAreErrorsInBothForms)
     for (const Unreadable& c : cases) {
         SCOPED_TRACE(c.name);
         CError errors(m_directory + "/error.ini");
-        InputFileReader reader(c.path, false, errors);
+        InputFileReader reader(c.path, errors);
         EXPECT_FALSE(reader.m_readOk);
         expectErrors(errors, {{2867, ". Error at line: 0"}});
         EXPECT_EQ(reader.getCommandTable().getSectionCount(), 0u);
@@ -492,7 +490,7 @@ TEST_F(InputFileReaderTest, DeeplyNestedXmlIsRefusedWithTheFileName)
         text += "</a>";
     const std::string path = write("deep.xml", text + "\n</Config.document>\n");
     CError errors(m_directory + "/error.ini");
-    InputFileReader reader(path, false, errors);
+    InputFileReader reader(path, errors);
     EXPECT_FALSE(reader.m_readOk);
     expectErrors(errors, {{2867, ", File: " + path + ". Its elements are nested more than 1000 deep"}});
     EXPECT_EQ(reader.getCommandTable().getSectionCount(), 0u);
