@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "actioneers/drive_selection.h"
-#include "commands/device_access.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "interface/config_mod/array.h"
@@ -18,6 +17,7 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/storage_system.h"
+#include "schema/filters/creation_filters.h"
 #include "script/error_collector.h"
 #include "script/script_commands.h"
 #include "texts/reason_words.h"
@@ -107,14 +107,15 @@ std::size_t countBelow(const Common::shared_ptr<Core::Device>& controller, const
 // bound first unless an array stands empty.
 std::string creationLimitText(const Common::shared_ptr<Core::Device>& controller)
 {
-    const BMICDevice* access = dynamic_cast<const BMICDevice*>(controller.get());
-    if (access == nullptr)
+    // Only a controller with BMIC access has a limit to name.
+    const std::uint64_t most = maxLogicalDrivesOf(controller);
+    if (most == 0)
         return std::string();
     const std::size_t logicalDrives =
         countBelow(controller, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     const std::size_t arrays = countBelow(controller, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY);
-    const std::string maximum = std::to_string(access->maxLogicalDrives());
-    if (logicalDrives >= access->maxLogicalDrives())
+    const std::string maximum = std::to_string(most);
+    if (logicalDrives >= most)
         return ". The controller holds " + std::to_string(logicalDrives) + " logical drives, the most it takes (" +
                maximum + "); a new array needs a logical drive of its own.";
     return ". The controller holds " + std::to_string(arrays) + " arrays, the most it takes (" + maximum + ").";

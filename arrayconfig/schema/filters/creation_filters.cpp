@@ -43,15 +43,6 @@ bool isEncryptionLockedOut(const Common::shared_ptr<Core::Device>& device)
                     StorageArrayController::ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE);
 }
 
-// The most logical drives the controller's BMIC access allows; a device
-// without that access allows none (only a host bus adapter, which the
-// controller tests have refused before).
-std::uint64_t maxLogicalDrivesOf(const Common::shared_ptr<Core::Device>& controller)
-{
-    const BMICDevice* access = dynamic_cast<const BMICDevice*>(controller.get());
-    return access != nullptr ? access->maxLogicalDrives() : 0;
-}
-
 // The unassigned drives of the given status at or below the controller,
 // appended to the list.
 void collectUnassignedDrives(Core::DeviceFinder& finder, const char* status, DeviceList& drives)
@@ -61,6 +52,15 @@ void collectUnassignedDrives(Core::DeviceFinder& finder, const char* status, Dev
 }
 
 }  // namespace
+
+// The most logical drives the controller's BMIC access allows; a device
+// without that access allows none (only a host bus adapter, which the
+// controller tests have refused before).
+std::uint64_t maxLogicalDrivesOf(const Common::shared_ptr<Core::Device>& controller)
+{
+    const BMICDevice* access = dynamic_cast<const BMICDevice*>(controller.get());
+    return access != nullptr ? access->maxLogicalDrives() : 0;
+}
 
 Core::FilterReturn FilterIsDataLogicalDevice::apply(Common::shared_ptr<Core::Device> device)
 {

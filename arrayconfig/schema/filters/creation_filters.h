@@ -10,6 +10,10 @@
 #include "core/device.h"
 #include "core/device_operation.h"
 
+// The most logical drives the controller's BMIC access allows; a device
+// without that access allows none.
+std::uint64_t maxLogicalDrivesOf(const Common::shared_ptr<Core::Device>& controller);
+
 // An array or logical drive passes only as the data kind; with m_caching an
 // array passes only as a cache array. Every other device passes.
 class FilterIsDataLogicalDevice : public Core::Filter {
