@@ -1,5 +1,6 @@
 #include "actioneers/capability_queries.h"
 
+#include "actioneers/actioneer_support.h"
 #include "actioneers/configure.h"
 #include "core/attributes.h"
 #include "interface/config_mod/logical_drive.h"

@@ -94,7 +94,6 @@ int getParentLogicalDriveCount(ActioneerDevice device);
 // A strip size in kilobytes (a multiple of 8 from 8 to 4096) as its block
 // count; empty for any other size.
 std::string stripSizeKilobytesToBlocks(const std::string& text);
-std::string blocksToStripSizeKilobytes(const std::string& text);
 // Whether a SIZE asks for all the room there is: none, "*", "MAX" or
 // "MAXMBR". Such a request is one request for every repeated drive.
 bool isWholeSize(const std::string& size);

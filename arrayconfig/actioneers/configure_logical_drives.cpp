@@ -102,12 +102,6 @@ std::string stripSizeKilobytesToBlocks(const std::string& text)
     return std::to_string(kilobytes * 2);
 }
 
-std::string blocksToStripSizeKilobytes(const std::string& text)
-{
-    const long long blocks = std::strtoll(text.c_str(), nullptr, 10);
-    return blocks > 0 ? std::to_string(blocks / 2) : std::string();
-}
-
 unsigned long long computeRequestedBlocks(const std::string& size, const std::string& sizeBlocks,
                                           const std::string& maxBlocks)
 {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "actioneers/actioneer_support.h"
 #include "actioneers/capability_queries.h"
-#include "actioneers/configure.h"
 #include "common/error_catalogue.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"

@@ -3,6 +3,7 @@
 // CActioneer::setArrayAccelerator, the drive's array-accelerator switch.
 #include <cstdint>
 
+#include "actioneers/actioneer_support.h"
 #include "actioneers/configure.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/reconfigure.h"

@@ -1,5 +1,6 @@
 // CReconfigActioneer: the run over the controller sections, and the single
 // logical-drive changes the modify step calls one by one.
+#include "actioneers/actioneer_support.h"
 #include "actioneers/reconfigure.h"
 
 #include <cmath>
@@ -64,18 +65,6 @@ bool getAttributeString(const ActioneerDevice& device, const Common::string& nam
     }
     out = device->getValueString(name);
     return true;
-}
-
-int countLogicalDrives(const ActioneerDevice& device)
-{
-    int count = 0;
-    if (!device)
-        return count;
-    for (auto child = device->childrenBegin(); child != device->childrenEnd(); ++child)
-        if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            ++count;
-    return count;
 }
 
 std::string getFailureReasonText(const Core::OperationReturn& result)

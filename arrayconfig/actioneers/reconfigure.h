@@ -97,8 +97,6 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
 
 // The Common::string twin of getAttributeText: an empty device leaves out as it was.
 bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out);
-// How many of the device's children are logical drives.
-int countLogicalDrives(const ActioneerDevice& device);
 // The failure reason a result carries, as its raw text; empty when none.
 std::string getFailureReasonText(const Core::OperationReturn& result);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actioneers/actioneer_support.h"
 #include "actioneers/reconfigure.h"
 #include "actioneers/tests/reconfigure_fixture.h"
 #include "core/device_operation.h"

@@ -14,7 +14,6 @@
 #include "interface/storage_mod/logical_drive.h"
 #include "interface/storage_mod/physical_drive.h"
 #include "operations/creation_support.h"
-#include "reads/capability_controller_publisher.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/logical_drive.h"
 #include "schema/owning_controller.h"
