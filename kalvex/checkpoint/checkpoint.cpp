@@ -23,6 +23,7 @@
 #include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
+#include "kalvex/swap/fault_handling.h"
 #include "kalvex/swap/swap_file.h"
 
 namespace {
@@ -232,6 +233,7 @@ bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
 }
 
 kxr_Checkpoint::~kxr_Checkpoint() {
+    kmd_rf2_quit_note = nullptr;
     destroy();
     if (folder_lock >= 0) ::close(folder_lock);
 }
@@ -321,15 +323,20 @@ std::wstring kxr_Checkpoint::stopped_run_note(bool member_deleted) const {
             : L"The computation stopped while its numbers were in swap files. A swap file\n"
               L"changed on disk (by a failing drive or a stray write), whose words no longer\n"
               L"hold what was written, is one cause of such a stop.\n\n";
+    return note + kept_note();
+}
+
+std::wstring kxr_Checkpoint::file_in_folder() const {
+    return std::wstring(kxr_checkpoint_file_name) + L"\nin the folder\n    " + shown_folder();
+}
+
+std::wstring kxr_Checkpoint::kept_note() const {
     std::error_code error;
     if (!std::filesystem::exists(narrow_path(path_of(kxr_checkpoint_file_name)), error)) {
-        note += L"No checkpoint had been written yet: the computation has to start over.";
-        return note;
+        return L"No checkpoint had been written yet: the computation has to start over.";
     }
-    note += L"Its checkpoint is kept:\n    ";
-    note += kxr_checkpoint_file_name;
-    note += L"\nin the folder\n    ";
-    note += shown_folder();
+    std::wstring note = L"Its checkpoint is kept:\n    ";
+    note += file_in_folder();
     note += L"\n\nThe next start of kalvex in that folder resumes the computation from its last\n"
             L"checkpoint; every saved number is checked against the residue recorded with\n"
             L"it when it is loaded.";
@@ -340,20 +347,15 @@ std::wstring kxr_Checkpoint::saved_result_note() const {
     std::error_code error;
     if (!std::filesystem::exists(narrow_path(path_of(kxr_checkpoint_file_name)), error)) return {};
     std::wstring note = L"The computed result stays saved with the computation's checkpoint:\n    ";
-    note += kxr_checkpoint_file_name;
-    note += L"\nin the folder\n    ";
-    note += shown_folder();
+    note += file_in_folder();
     note += L"\n\nThe next start of kalvex in that folder resumes the computation from it and\n"
             L"writes its digit files and its validation file again.";
     return note;
 }
 
 std::wstring kxr_Checkpoint::refusal_note() const {
-    const std::wstring shown = shown_folder();
     std::wstring note = L"The checkpoint of the unfinished computation cannot be used:\n    ";
-    note += kxr_checkpoint_file_name;
-    note += L"\nin the folder\n    ";
-    note += shown;
+    note += file_in_folder();
     note += L"\n\nIt is kept as it is, and every start in this folder stops here while it is\n"
             L"there. To give up the computation and start afresh, delete this file, then the\n"
             L"files \"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path it\n"
@@ -366,56 +368,158 @@ std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {
 }
 
 std::uint64_t kxr_Checkpoint::residue_through(const kof_cdi_GFP& number, Reading reading) const {
-    if (number.L == 0) return 0;
-    if (reading == Reading::between_steps && swap != nullptr && swap->buffer != nullptr) {
-        return kof_hash_c64(number.reader, number.T, number.L, 0, swap->buffer, swap->bytes / word_bytes, nullptr);
-    }
-    std::vector<km_u64> buffer(own_buffer_words);
-    return kof_hash_c64(number.reader, number.T, number.L, 0, buffer.data(), buffer.size(), nullptr);
+    return residue_through(number.reader, number.T, number.L, reading);
 }
 
+std::uint64_t kxr_Checkpoint::residue_through(km_SFP_sf* file, km_u64 T, km_u64 L, Reading reading) const {
+    if (L == 0) return 0;
+    if (reading == Reading::between_steps && swap != nullptr && swap->buffer != nullptr) {
+        return kof_hash_c64(file, T, L, 0, swap->buffer, swap->bytes / word_bytes, nullptr);
+    }
+    std::vector<km_u64> buffer(own_buffer_words);
+    return kof_hash_c64(file, T, L, 0, buffer.data(), buffer.size(), nullptr);
+}
+
+namespace {
+
+// Per unit of a parity hold (a row of a group at odds with its parity), the
+// distinct moves of a number's residue that rebuilding one of its members
+// makes, each with the members that make it.
+using UnitMoves = std::vector<std::pair<std::uint64_t, std::vector<std::size_t>>>;
+
+// The moves of unit u for the words from byte first on, count of them: the
+// residue is the sum of the words times 2^(64 i), so a rebuild moves it by
+// the sum over the words it changes alone. False when the row cannot be read.
+bool unit_moves(km_SFP_parity_hold& hold, std::size_t u, std::uint64_t first, std::uint64_t count, UnitMoves& out) {
+    std::vector<std::vector<km_SFP_parity_hold::Change>> changes;
+    if (!hold.changes(u, changes)) return false;
+    out.clear();
+    for (std::size_t k = 0; k < hold.members(u); ++k) {
+        std::uint64_t move = 0;
+        if (k < changes.size()) {
+            for (const km_SFP_parity_hold::Change& change : changes[k]) {
+                if (change.byte < first || (change.byte - first) / word_bytes >= count) continue;
+                const std::uint64_t by =
+                    kmb_HSH_submod(kmb_HSH_reduce(change.rebuilt), kmb_HSH_reduce(change.as_read));
+                const auto i = static_cast<std::int64_t>((change.byte - first) / word_bytes);
+                move = kmb_HSH_addmod(move, kmb_HSH_mulmod(by, kmb_HSH_pow2_64(i)));
+            }
+        }
+        const auto same = std::find_if(out.begin(), out.end(), [&](const auto& entry) { return entry.first == move; });
+        if (same != out.end()) {
+            same->second.push_back(k);
+        } else {
+            out.push_back({move, {k}});
+        }
+    }
+    return true;
+}
+
+// Nodes the search of choose_moves visits at most: rows of many units that
+// no one member explains would take longer than the run is worth.
+constexpr std::uint64_t search_budget = std::uint64_t{1} << 20;
+
+// One move per unit (its index in moves[u]) whose sum is wanted; false when
+// none is found. The member of the same index in every unit is tried first:
+// one changed drive is the likeliest.
+bool choose_moves(const std::vector<UnitMoves>& moves, std::uint64_t wanted, std::vector<std::size_t>& chosen) {
+    const std::size_t units = moves.size();
+    chosen.assign(units, 0);
+    std::size_t widest = 0;
+    for (const UnitMoves& unit : moves) {
+        for (const auto& entry : unit) {
+            for (const std::size_t k : entry.second) widest = std::max(widest, k + 1);
+        }
+    }
+    for (std::size_t k = 0; k < widest; ++k) {
+        std::uint64_t sum = 0;
+        bool every = true;
+        for (std::size_t u = 0; u < units && every; ++u) {
+            every = false;
+            for (std::size_t m = 0; m < moves[u].size(); ++m) {
+                const std::vector<std::size_t>& members = moves[u][m].second;
+                if (std::find(members.begin(), members.end(), k) == members.end()) continue;
+                chosen[u] = m;
+                sum = kmb_HSH_addmod(sum, moves[u][m].first);
+                every = true;
+            }
+        }
+        if (every && sum == wanted) return true;
+    }
+    // Any member per unit: a depth-first walk over the units.
+    std::uint64_t budget = search_budget;
+    std::vector<std::uint64_t> sums(units + 1, 0);
+    std::fill(chosen.begin(), chosen.end(), 0);
+    std::size_t u = 0;
+    for (;;) {
+        if (u == units) {
+            if (sums[u] == wanted) return true;
+            // Back to the last unit with a move left.
+            for (;;) {
+                if (u == 0) return false;
+                --u;
+                if (++chosen[u] < moves[u].size()) break;
+                chosen[u] = 0;
+            }
+        }
+        if (budget-- == 0) return false;
+        sums[u + 1] = kmb_HSH_addmod(sums[u], moves[u][chosen[u]].first);
+        ++u;
+    }
+}
+
+}  // namespace
+
 kxr_Checkpoint::Check kxr_Checkpoint::matches(const kxr_SavedObject& number, Reading reading) const {
-    km_SFP_sf* file = number.reader;
+    return check_words(number.reader, number, reading, false);
+}
+
+kxr_Checkpoint::Check kxr_Checkpoint::check_words(km_SFP_sf* file, const kxr_SavedObject& number, Reading reading,
+                                                  bool dry) const {
     if (file == nullptr || number.L == 0) {
-        return residue_through(number, reading) == number.residue ? Check::right : Check::changed;
+        return residue_through(file, number.T, number.L, reading) == number.residue ? Check::right : Check::changed;
     }
     // A RAID-3 group whose parity is at odds with the words read cannot
     // tell by itself which member changed; the residue saved with the
     // number can: the member whose rebuild from the others gives it back.
-    const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
-    const std::uint64_t as_read = residue_through(number, reading);
-    const std::size_t candidates = hold == nullptr ? 0 : hold->candidates();
-    if (candidates == 0) {
+    // Parity is kept per row, so each row of each group at odds is a unit
+    // of its own, with a changed member of its own.
+    const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches(dry);
+    const std::uint64_t as_read = residue_through(file, number.T, number.L, reading);
+    const std::size_t units = hold == nullptr ? 0 : hold->units();
+    if (units == 0) {
         // Parity agrees: the words are as they lie on disk.
         return as_read == number.residue ? Check::right : Check::changed;
     }
-    std::vector<std::size_t> matching;
-    for (std::size_t k = 0; k < candidates; ++k) {
-        // The last candidate, the parity member, leaves the words as read.
-        std::uint64_t residue = as_read;
-        if (k + 1 < candidates) {
-            hold->read_rebuilt(k);
-            residue = residue_through(number, reading);
+    std::vector<UnitMoves> moves(units);
+    for (std::size_t u = 0; u < units; ++u) {
+        if (!unit_moves(*hold, u, number.T, number.L, moves[u])) return Check::changed;
+    }
+    std::vector<std::size_t> chosen;
+    // No one member per unit gives the words back: more than one changed.
+    if (!choose_moves(moves, kmb_HSH_submod(number.residue, as_read), chosen)) return Check::several_members;
+    // The residue decides: the words read with the chosen members rebuilt.
+    for (std::size_t u = 0; u < units; ++u) hold->read_rebuilt(u, moves[u][chosen[u]].second.back());
+    if (residue_through(file, number.T, number.L, reading) != number.residue) return Check::several_members;
+    const std::uint64_t zero_from = number.T + number.L * word_bytes;
+    for (std::size_t u = 0; u < units; ++u) {
+        std::vector<std::size_t> matching = moves[u][chosen[u]].second;
+        // Several give them back only where the words as read are right and
+        // the change lies where none of them does (the parity member, or a
+        // data member's bytes past the words): the zeros there may still
+        // tell which, or that two or more changed there.
+        bool several = false;
+        if (matching.size() > 1) {
+            if (matching.back() + 1 != hold->members(u)) return Check::changed;
+            km_SFP_parity_hold::Told told = hold->tell_apart(u, matching, zero_from);
+            matching = std::move(told.members);
+            several = told.several;
         }
-        if (residue == number.residue) matching.push_back(k);
-    }
-    // No one member's rebuild gives the words back: more than one changed.
-    if (matching.empty()) return Check::several_members;
-    // Several give them back only where the words as read are right and
-    // the change lies where none of them does (the parity member, or a data
-    // member's bytes past the words): the zeros there may still tell which,
-    // or that two or more changed there.
-    bool several = false;
-    if (matching.size() > 1) {
-        if (matching.back() + 1 != candidates) return Check::changed;
-        km_SFP_parity_hold::Told told = hold->tell_apart(matching, number.T + number.L * word_bytes);
-        matching = std::move(told.members);
-        several = told.several;
-    }
-    if (matching.size() == 1 && !several) {
-        hold->blame(matching.front());
-    } else {
-        hold->blame_one_of(matching, several);
+        if (matching.size() == 1 && !several) {
+            hold->blame(u, matching.front());
+        } else {
+            hold->blame_one_of(u, matching, several);
+        }
     }
     return Check::right;
 }
@@ -440,8 +544,37 @@ void kxr_Checkpoint::verify(const kxr_SavedObject& number, Reading reading) cons
     }
     kmb_CON_print("\n\nIts swap files (one in every swap path) were changed on disk. The digits\n"
                   "would be wrong, so the computation stops here.");
-    const kmb_ERR_FatalNote note(refusal_note());
+    // Only where no start can use the checkpoint does the note advise
+    // giving the computation up: the next start's own check tells.
+    const kmb_ERR_FatalNote note(restart_takes(number) ? restart_note() : refusal_note());
     kmb_ERR_fatal("Checksum Mismatch. A saved number of the checkpoint is corrupted.");
+}
+
+bool kxr_Checkpoint::restart_takes(const kxr_SavedObject& number) const {
+    if (swap == nullptr || swap->files == nullptr || number.name.empty()) return false;
+    std::unique_ptr<km_SFP_sf> fresh;
+    try {
+        fresh.reset(swap->files->open_file(number.AL * word_bytes, number.name.c_str()));
+    } catch (const km_exception&) {
+        return false;
+    }
+    // The files are the checkpoint's: this look at them keeps them.
+    fresh->set_delete_on_close(false);
+    try {
+        return check_words(fresh.get(), number, Reading::within_step, true) == Check::right;
+    } catch (const km_exception&) {
+        return false;
+    }
+}
+
+std::wstring kxr_Checkpoint::restart_note() const {
+    std::wstring note = L"The checkpoint of the computation is kept:\n    ";
+    note += file_in_folder();
+    note += L"\n\nThe number's files on disk still give its saved words, where parity stands in\n"
+            L"for a changed member file: the next start of kalvex in that folder checks them\n"
+            L"as it resumes the computation from its last checkpoint, and goes on from there.\n"
+            L"Nothing needs to be deleted.";
+    return note;
 }
 
 std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
@@ -451,6 +584,9 @@ std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
 
 void kxr_Checkpoint::load(bool from_file) {
     destroy();
+    // A Quit of a swap-file fault menu stops a computation whose checkpoint
+    // the next start resumes: the menu says so.
+    kmd_rf2_quit_note = [this] { return kept_note(); };
     checkpoint_id = 0;
     cursor = 1;
     if (!from_file) {

@@ -153,12 +153,15 @@ public:
     // holds the step's own words and the residues go through a buffer of the
     // checkpoint's own.
     enum class Reading { between_steps, within_step };
-    // The fatal stop when it differs from the recorded one.
+    // The fatal stop when it differs from the recorded one; its note says
+    // what the next start does with the checkpoint, as that start's own
+    // check finds it (restart_takes).
     void verify(const kxr_SavedObject& number, Reading reading = Reading::between_steps) const;
-    // right: the recomputed residue equals the recorded one, once a member of
-    // a RAID-3 group that holds other words than were saved is found by it
-    // and mended from parity. several_members: parity is at odds with the
-    // words and no one member's rebuild gives the residue.
+    // right: the recomputed residue equals the recorded one, once the member
+    // of each row of each RAID-3 group at odds with its parity that holds
+    // other words than were saved is found by it and mended from parity, on
+    // disk too. several_members: parity is at odds with the words and no one
+    // member per row gives the residue.
     enum class Check { right, changed, several_members };
     Check matches(const kxr_SavedObject& number, Reading reading = Reading::between_steps) const;
     // From now on a read of the number in any step that finds its RAID-3
@@ -184,7 +187,25 @@ public:
 
 private:
     std::wstring path_of(const wchar_t* file_name) const;
+    // That the checkpoint is kept and the next start resumes from it, or
+    // that none has been written yet.
+    std::wstring kept_note() const;
+    // The checkpoint file's name, then "in the folder" and the folder.
+    std::wstring file_in_folder() const;
     std::uint64_t residue_through(const kof_cdi_GFP& number, Reading reading) const;
+    std::uint64_t residue_through(km_SFP_sf* file, km_u64 T, km_u64 L, Reading reading) const;
+    // matches for the number's words as file holds them; dry: settling
+    // nothing (what another start's check of the same files finds).
+    Check check_words(km_SFP_sf* file, const kxr_SavedObject& number, Reading reading, bool dry) const;
+    // Whether the next start's check of the number takes its words: its
+    // files opened anew, as a resume opens them, and checked by the resume's
+    // own check, dry. A running computation's own mends of them in memory
+    // do not count.
+    bool restart_takes(const kxr_SavedObject& number) const;
+    // For the stop of a running computation on a saved number that the
+    // next start's check takes: the checkpoint is kept, and that start
+    // resumes from it.
+    std::wstring restart_note() const;
     // The open folder whose lock this checkpoint holds; -1 when none.
     int folder_lock = -1;
     // The folder as an absolute path, for the notes.

@@ -24,6 +24,19 @@ const std::wstring& member_name(const km_R03_group_part& part, std::size_t path)
     return part.members[path]->path;
 }
 
+// The Quit of a menu: what it leaves for the next start, then the end.
+[[noreturn]] void quit() {
+    if (kmd_rf2_quit_note) {
+        const std::wstring note = kmd_rf2_quit_note();
+        if (!note.empty()) {
+            kmb_CON_print("\n");
+            kmb_CON_wprint(note.c_str());
+            kmb_CON_print("\n\n");
+        }
+    }
+    kmb_ERR_pause_exit(1);
+}
+
 // Several drives failed in one batch: nothing can be rebuilt, only read again.
 bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const char* who, std::uint64_t mask) {
     std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
@@ -65,16 +78,23 @@ void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::
     ++group.paths[p]->status;
 }
 
-// A read fault on path p of a healthy group, which is now rebuilt from
-// parity: said once per member file, counted every time.
-void recover_read_fault(km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
-    kmf_R03_file& member = *part.members[p];
-    if (member.read_fault_told) {
+// What was found on path p, rebuilt from parity: said once per member file
+// (told: whether it was), counted every time.
+void recover_once(km_R03_group& group, const km_R03_group_part& part, std::size_t p, bool& told,
+                  const char* found) {
+    if (told) {
         ++group.paths[p]->status;
         return;
     }
-    member.read_fault_told = true;
-    announce_recovery(group, part, p);
+    told = true;
+    announce_recovery(group, part, p, found);
+}
+
+// A read fault on path p of a healthy group, which is now rebuilt from
+// parity: a file cut short or a failing drive faults in every batch.
+void recover_read_fault(km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
+    recover_once(group, part, p, part.members[p]->read_fault_told,
+                 "An I/O Read Fault has been detected. Recovering from parity.\n\n");
 }
 
 // A path that read other words than were written, in a group that can
@@ -115,7 +135,7 @@ bool parity_mismatch(const km_R03_group_part& part) {
     kmb_CON_print("  1  -  Quit.\n\n");
     kmb_CON_white();
     if (kmb_CON_prompt_number(option_prompt, 0, 1) == 1) {
-        kmb_ERR_pause_exit(1);
+        quit();
     }
     return false;
 }
@@ -123,6 +143,7 @@ bool parity_mismatch(const km_R03_group_part& part) {
 }  // namespace
 
 kmd_rf2_menu_seam_function kmd_rf2_menu_seam = nullptr;
+std::function<std::wstring()> kmd_rf2_quit_note;
 
 std::recursive_mutex& kmd_rf2_menu_lock() {
     if (kmd_rf2_menu_seam != nullptr) {
@@ -238,7 +259,7 @@ int kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance) {
             return 1;
         }
         if (choice == 3) {
-            kmb_ERR_pause_exit(1);
+            quit();
         }
     }
 }
@@ -367,13 +388,23 @@ void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<
     kmb_CON_print("\n");
 }
 
+namespace {
+
+// A changed block of path p rebuilt from parity: its block stays changed
+// on disk, and every read of it until a write replaces it finds it again.
+void recover_changed(km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
+    recover_once(group, part, p, part.members[p]->changed_told, changed_found);
+}
+
+}  // namespace
+
 bool kmd_rf2_repair_changed_la(km_R03_group& group, const km_R03_group_part& part, std::uint64_t rows,
                                std::uint64_t failed, std::uint64_t changed) {
     if (!repairs_changed(group, failed, changed)) {
         return false;
     }
     const std::size_t p = lowest_bit(changed);
-    kmd_rf2_announce_changed(group, part, p);
+    recover_changed(group, part, p);
     kmd_rf2_rebuild_path(group, p, 0, rows);
     return true;
 }
@@ -384,7 +415,7 @@ bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& par
         return false;
     }
     const std::size_t p = lowest_bit(changed);
-    kmd_rf2_announce_changed(group, part, p);
+    recover_changed(group, part, p);
     for_pre_read_rows(chunks, [&](std::uint64_t row) { kmd_rf2_rebuild_path(group, p, row, 1); });
     return true;
 }

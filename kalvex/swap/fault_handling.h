@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,6 +57,12 @@ void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<
                                kmd_rf2_unblamed which);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
+
+// What a Quit of the fault menus leaves for the next start (a computation's
+// checkpoint kept, and that the next start resumes it), printed before the
+// program ends: set by the checkpoint of the computation while it lives.
+// Null, or an empty text: nothing is said.
+extern std::function<std::wstring()> kmd_rf2_quit_note;
 
 // Held for every fault menu and its console reads, and by a group task from
 // the report of a failed batch through the menu that answers it: recursive,

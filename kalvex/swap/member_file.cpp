@@ -380,6 +380,37 @@ void kmf_R03_file::batch_written() {
     pending_suspects.clear();
 }
 
+bool kmf_R03_file::write_back(std::uint64_t block_index, const void* memory, void* check) {
+    if (!open) {
+        return false;
+    }
+    kmf_IO& io = kmf_IO_current();
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    int writable = io.open(narrow.c_str(), flags | O_DIRECT, member_mode);
+    if (writable < 0 && errno == EINVAL) {
+        writable = io.open(narrow.c_str(), flags, member_mode);
+    }
+    if (writable < 0) {
+        return false;
+    }
+    // The transfers of whole blocks, residues and all, through the new handle.
+    const int reading = fd;
+    fd = writable;
+    bool done = false;
+    try {
+        write_at(block_index, 1, memory);
+        if (io.fsync(fd) == 0) {
+            read_at(block_index, 1, check);
+            done = std::memcmp(check, memory, block) == 0;
+        }
+    } catch (const km_exception&) {
+        done = false;
+    }
+    fd = reading;
+    io.close(writable);
+    return done;
+}
+
 void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove) {
     open = false;
     path = full_name;

@@ -82,6 +82,12 @@ public:
     // Every write of a batch is done: what its pre-reads noted is in the
     // residues now.
     void batch_written();
+    // Writes one block in place of the one on disk (a block rebuilt from
+    // parity) through a handle of its own opened for writing, as a kept
+    // member is open for reading only, syncs it and reads it back into
+    // check (block bytes, aligned as every buffer). False when any of that
+    // fails or the block read back differs; the member stays open as it was.
+    bool write_back(std::uint64_t block_index, const void* memory, void* check);
     // A member of a path flagged failed: named, never opened.
     void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove);
     // Closes the member as the destructor does, without deleting it.
@@ -100,6 +106,10 @@ public:
     // a file cut short or a failing drive faults in every batch that reads
     // it, and once names it.
     bool read_fault_told = false;
+    // The same for a block of it found holding other words than were
+    // written and rebuilt from parity: the block stays so on disk, and
+    // every read of it until a write replaces it finds it again.
+    bool changed_told = false;
 
 private:
     // Per residue index, the block's bytes the pre-reads of a write batch

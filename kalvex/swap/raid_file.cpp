@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -175,11 +176,11 @@ void lose_member(km_R03_group& group, km_R03_group_part& part, std::size_t k, co
 
 }  // namespace
 
-std::unique_ptr<km_SFP_parity_hold> km_R03_rf::hold_parity_mismatches() {
-    return std::make_unique<km_R03_parity_hold>(*this);
+std::unique_ptr<km_SFP_parity_hold> km_R03_rf::hold_parity_mismatches(bool dry) {
+    return std::make_unique<km_R03_parity_hold>(*this, dry);
 }
 
-km_R03_parity_hold::km_R03_parity_hold(km_R03_rf& file) : noted(file.parts.size()), file(file) {
+km_R03_parity_hold::km_R03_parity_hold(km_R03_rf& file, bool dry) : noted(file.parts.size()), file(file), dry(dry) {
     file.parity_hold = this;
 }
 
@@ -189,46 +190,125 @@ km_R03_parity_hold::~km_R03_parity_hold() {
     }
 }
 
-std::size_t km_R03_parity_hold::noted_part() const {
-    std::size_t found = no_part;
+std::size_t km_R03_parity_hold::units() const {
+    listed.clear();
     for (std::size_t g = 0; g < noted.size(); ++g) {
-        if (noted[g].rows.empty()) {
+        if (file.parts[g]->group == nullptr) {
             continue;
         }
-        if (found != no_part) {
-            return no_part;
+        for (const std::uint64_t row : noted[g].rows) {
+            listed.push_back({g, row});
         }
-        found = g;
     }
-    return found != no_part && file.parts[found]->group != nullptr ? found : no_part;
+    return listed.size();
 }
 
-std::size_t km_R03_parity_hold::candidates() const {
-    const std::size_t g = noted_part();
-    if (g == no_part) {
-        return 0;
+const km_R03_parity_hold::Unit* km_R03_parity_hold::unit(std::size_t u) const {
+    if (listed.empty()) {
+        units();
     }
-    const km_R03_group_part& part = *file.parts[g];
-    // A second member of a group already mended is more than parity mends.
-    return part.mended != km_R03_group_part::no_path ? 0 : part.members.size();
+    if (u >= listed.size() || file.parts[listed[u].part]->group == nullptr) {
+        return nullptr;
+    }
+    return &listed[u];
 }
 
-void km_R03_parity_hold::read_rebuilt(std::size_t k) {
-    const std::size_t g = noted_part();
-    if (g != no_part) {
-        noted[g].rebuilt = k;
+std::size_t km_R03_parity_hold::members(std::size_t u) const {
+    const Unit* at = unit(u);
+    return at == nullptr ? 0 : file.parts[at->part]->members.size();
+}
+
+bool km_R03_parity_hold::read_row(const Unit& at) {
+    km_R03_group_part& part = *file.parts[at.part];
+    try {
+        for (std::size_t p = 0; p < part.members.size(); ++p) {
+            part.members[p]->read_at(at.row, 1, part.group->paths[p]->buffer);
+        }
+    } catch (const km_exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool km_R03_parity_hold::changes(std::size_t u, std::vector<std::vector<Change>>& out) {
+    const Unit* at = unit(u);
+    if (at == nullptr || !read_row(*at)) {
+        return false;
+    }
+    const km_R03_group_part& part = *file.parts[at->part];
+    const km_R03_group& group = *part.group;
+    const std::size_t paths = part.members.size();
+    const std::uint64_t words = group.block / sizeof(std::uint64_t);
+    const std::uint64_t stripe = group.data_paths() * group.block;
+    const std::uint64_t row_start = at->row * stripe * file.parts.size() + at->part * stripe;
+    out.assign(paths, {});
+    for (std::uint64_t x = 0; x < words; ++x) {
+        // Where the XOR of every path is not all ones, a data member's
+        // rebuild differs from it by just those bits.
+        std::uint64_t odd = ~std::uint64_t{0};
+        for (std::size_t p = 0; p < paths; ++p) {
+            odd ^= static_cast<const std::uint64_t*>(group.paths[p]->buffer)[x];
+        }
+        if (odd == 0) {
+            continue;
+        }
+        for (std::size_t k = 0; k + 1 < paths; ++k) {
+            const std::uint64_t word = static_cast<const std::uint64_t*>(group.paths[k]->buffer)[x];
+            out[k].push_back({row_start + k * group.block + x * sizeof(std::uint64_t), word, word ^ odd});
+        }
+    }
+    return true;
+}
+
+void km_R03_parity_hold::read_rebuilt(std::size_t u, std::size_t k) {
+    const Unit* at = unit(u);
+    if (at != nullptr && k < members(u)) {
+        noted[at->part].rebuilt[at->row] = k;
     }
 }
 
-void km_R03_parity_hold::blame(std::size_t k) {
-    const std::size_t g = noted_part();
-    if (g == no_part || k >= file.parts[g]->members.size()) {
+void km_R03_parity_hold::write_back(const Unit& at, std::size_t p) {
+    km_R03_group_part& part = *file.parts[at.part];
+    const km_R03_group& group = *part.group;
+    bool written = false;
+    if (void* check = std::aligned_alloc(km_R03_alignment, group.block)) {
+        written = part.members[p]->write_back(at.row, group.paths[p]->buffer, check);
+        std::free(check);
+    }
+    if (written) {
+        ++file.mends_written;
+        part.mended_rows.erase(at.row);
+    } else {
+        part.mended_rows[at.row] = p;
+    }
+}
+
+void km_R03_parity_hold::blame(std::size_t u, std::size_t k) {
+    const Unit* at = unit(u);
+    if (at == nullptr || k >= members(u)) {
         return;
     }
-    km_R03_group_part& part = *file.parts[g];
-    kmd_rf2_announce_changed(*part.group, part, k);
-    part.mended = k;
-    part.mended_rows.insert(noted[g].rows.begin(), noted[g].rows.end());
+    km_R03_group_part& part = *file.parts[at->part];
+    km_R03_group& group = *part.group;
+    const std::size_t parity = part.members.size() - 1;
+    noted[at->part].rebuilt[at->row] = k;
+    if (dry) {
+        return;
+    }
+    // The disk first, so that the warning, once seen, is true of it.
+    if (read_row(*at)) {
+        if (k == parity) {
+            kmd_rf2_make_parity(group, 0, 1);
+        } else {
+            kmd_rf2_rebuild_path(group, k, 0, 1);
+        }
+        write_back(*at, k);
+    } else {
+        part.mended_rows[at->row] = k;
+    }
+    if (named.insert({at->part, k}).second) {
+        kmd_rf2_announce_changed(group, part, k);
+    }
 }
 
 namespace {
@@ -236,21 +316,15 @@ namespace {
 // What the zeros of one data member say of it, over the rows noted.
 enum class ZeroVerdict { none, cleared, changed, contradicted };
 
-ZeroVerdict combined(ZeroVerdict so_far, ZeroVerdict row) {
-    if (row == ZeroVerdict::none || so_far == row) {
-        return so_far;
-    }
-    return so_far == ZeroVerdict::none ? row : ZeroVerdict::contradicted;
-}
-
 }  // namespace
 
-km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::size_t>& candidates,
+km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(std::size_t u, const std::vector<std::size_t>& candidates,
                                                         std::uint64_t zero_from) {
-    const std::size_t g = noted_part();
-    if (g == no_part || candidates.size() < 2) {
+    const Unit* at = unit(u);
+    if (at == nullptr || candidates.size() < 2) {
         return {candidates};
     }
+    const std::size_t g = at->part;
     km_R03_group_part* part = file.parts[g].get();
     const km_R03_group& group = *part->group;
     const std::size_t paths = part->members.size();
@@ -262,43 +336,36 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
     // change words may still read other bytes than zeros past them.
     std::vector<ZeroVerdict> verdicts(paths, ZeroVerdict::none);
     std::vector<unsigned char> odd(block);
-    for (const std::uint64_t row : noted[g].rows) {
-        try {
-            for (std::size_t p = 0; p < paths; ++p) {
-                part->members[p]->read_at(row, 1, group.paths[p]->buffer);
-            }
-        } catch (const km_exception&) {
-            return {candidates};
+    if (!read_row(*at)) {
+        return {candidates};
+    }
+    // Where parity is at odds with the words: the bits the member that
+    // changed differs by.
+    std::fill(odd.begin(), odd.end(), static_cast<unsigned char>(0xff));
+    for (std::size_t p = 0; p < paths; ++p) {
+        const auto* bytes = static_cast<const unsigned char*>(group.paths[p]->buffer);
+        for (std::uint64_t x = 0; x < block; ++x) {
+            odd[x] ^= bytes[x];
         }
-        // Where parity is at odds with the words: the bits the member that
-        // changed differs by.
-        std::fill(odd.begin(), odd.end(), static_cast<unsigned char>(0xff));
-        for (std::size_t p = 0; p < paths; ++p) {
-            const auto* bytes = static_cast<const unsigned char*>(group.paths[p]->buffer);
-            for (std::uint64_t x = 0; x < block; ++x) {
-                odd[x] ^= bytes[x];
+    }
+    for (std::size_t k = 0; k < parity; ++k) {
+        const std::uint64_t block_start = at->row * row_width + g * stripe + k * block;
+        const auto* bytes = static_cast<const unsigned char*>(group.paths[k]->buffer);
+        bool zeros = true;
+        bool as_odd = true;
+        bool seen = false;
+        for (std::uint64_t x = 0; x < block; ++x) {
+            if (odd[x] == 0 || block_start + x < zero_from) {
+                continue;
             }
+            seen = true;
+            zeros = zeros && bytes[x] == 0;
+            as_odd = as_odd && bytes[x] == odd[x];
         }
-        for (std::size_t k = 0; k < parity; ++k) {
-            const std::uint64_t block_start = row * row_width + g * stripe + k * block;
-            const auto* bytes = static_cast<const unsigned char*>(group.paths[k]->buffer);
-            bool zeros = true;
-            bool as_odd = true;
-            bool seen = false;
-            for (std::uint64_t x = 0; x < block; ++x) {
-                if (odd[x] == 0 || block_start + x < zero_from) {
-                    continue;
-                }
-                seen = true;
-                zeros = zeros && bytes[x] == 0;
-                as_odd = as_odd && bytes[x] == odd[x];
-            }
-            const ZeroVerdict verdict = !seen    ? ZeroVerdict::none
-                                        : zeros  ? ZeroVerdict::cleared
-                                        : as_odd ? ZeroVerdict::changed
-                                                 : ZeroVerdict::contradicted;
-            verdicts[k] = combined(verdicts[k], verdict);
-        }
+        verdicts[k] = !seen    ? ZeroVerdict::none
+                      : zeros  ? ZeroVerdict::cleared
+                      : as_odd ? ZeroVerdict::changed
+                               : ZeroVerdict::contradicted;
     }
     const auto is_candidate = [&](std::size_t k) {
         return std::find(candidates.begin(), candidates.end(), k) != candidates.end();
@@ -335,20 +402,33 @@ km_SFP_parity_hold::Told km_R03_parity_hold::tell_apart(const std::vector<std::s
     return {left};
 }
 
-void km_R03_parity_hold::blame_one_of(const std::vector<std::size_t>& candidates, bool several) {
-    const std::size_t g = noted_part();
-    if (g == no_part || candidates.empty()) {
+void km_R03_parity_hold::blame_one_of(std::size_t u, const std::vector<std::size_t>& candidates, bool several) {
+    const Unit* at = unit(u);
+    if (at == nullptr || candidates.empty()) {
         return;
     }
-    km_R03_group_part& part = *file.parts[g];
+    km_R03_group_part& part = *file.parts[at->part];
+    const std::size_t parity = part.members.size() - 1;
     const kmd_rf2_unblamed which = !several                                   ? kmd_rf2_unblamed::one_of
                                    : candidates.size() == part.members.size() ? kmd_rf2_unblamed::two_or_more_of
                                                                               : kmd_rf2_unblamed::each_of;
-    kmd_rf2_announce_unblamed(part, candidates, which);
     // Each candidate's rebuild gives the same words; the parity member's
-    // leaves them as read.
-    part.mended = part.members.size() - 1;
-    part.mended_rows.insert(noted[g].rows.begin(), noted[g].rows.end());
+    // leaves them as read. Parity made again from them agrees with the row.
+    noted[at->part].rebuilt[at->row] = parity;
+    if (dry) {
+        return;
+    }
+    if (read_row(*at)) {
+        kmd_rf2_make_parity(*part.group, 0, 1);
+        write_back(*at, parity);
+    } else {
+        part.mended_rows[at->row] = parity;
+    }
+    std::vector<std::size_t> key{at->part, static_cast<std::size_t>(which)};
+    key.insert(key.end(), candidates.begin(), candidates.end());
+    if (warned.insert(key).second) {
+        kmd_rf2_announce_unblamed(part, candidates, which);
+    }
 }
 
 void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
@@ -731,9 +811,9 @@ std::vector<ReplacedSpans> replaced_spans(const GroupTransfer& transfer, const k
 // A read batch of a healthy RAID-3 group of a file held or mended (hold:
 // the km_R03_parity_hold that lives, or null; g: the group's index) whose
 // parity is at odds with its rows: true when every row at odds is settled:
-// rebuilt in the blamed member where it was mended, else noted in the hold
-// (the candidate chosen rebuilt). False leaves the rows to the parity-mismatch
-// menu.
+// rebuilt in the member of its mend where the file keeps one, else noted in
+// the hold (the member chosen for it rebuilt). False leaves the rows to the
+// parity-mismatch menu.
 bool mismatch_settled(km_R03_parity_hold* hold, std::size_t g, km_R03_group_part& part,
                       const std::vector<kmd_rf2_chunk>& batch) {
     const km_R03_group& group = *part.group;
@@ -746,17 +826,22 @@ bool mismatch_settled(km_R03_parity_hold* hold, std::size_t g, km_R03_group_part
             }
         }
     }
-    const bool mended = part.mended != km_R03_group_part::no_path &&
-                        std::all_of(odd.begin(), odd.end(), [&](const auto& row) {
-                            return part.mended_rows.count(row.second) != 0;
-                        });
-    if (!mended && hold == nullptr) {
+    if (hold == nullptr && !std::all_of(odd.begin(), odd.end(), [&](const auto& row) {
+            return part.mended_rows.count(row.second) != 0;
+        })) {
         return false;
     }
-    const std::size_t rebuilt = mended ? part.mended : hold->noted[g].rebuilt;
     for (const auto& [buffer_row, member_row] : odd) {
-        if (!mended) {
+        std::size_t rebuilt = km_R03_group_part::no_path;
+        const auto mend = part.mended_rows.find(member_row);
+        if (mend != part.mended_rows.end()) {
+            rebuilt = mend->second;
+        } else {
             hold->noted[g].rows.insert(member_row);
+            const auto chosen = hold->noted[g].rebuilt.find(member_row);
+            if (chosen != hold->noted[g].rebuilt.end()) {
+                rebuilt = chosen->second;
+            }
         }
         if (rebuilt != km_R03_group_part::no_path) {
             kmd_rf2_rebuild_path(group, rebuilt, buffer_row, 1);
@@ -806,7 +891,7 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
                 return true;
             }
             km_R03_parity_hold* const held = transfer.file->parity_hold;
-            if ((held != nullptr || part.mended != km_R03_group_part::no_path) &&
+            if ((held != nullptr || !part.mended_rows.empty()) &&
                 mismatch_settled(held, transfer.group_index, part, batch)) {
                 return true;
             }
@@ -915,10 +1000,12 @@ void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, s
     if (std::any_of(transfers.begin(), transfers.end(), [](const GroupTransfer& t) { return t.unsettled; })) {
         // Every group has stopped, so the check's own reads of the file have
         // the path buffers to themselves. It mends the file or ends the run;
-        // a mismatch the read meets again asks.
+        // a mismatch the read meets again asks, unless the check wrote a mend
+        // to disk: a member changed since then is a change of its own.
         const std::function<void()> check = file.mismatch_check;
+        const std::uint64_t written = file.mends_written;
         check();
-        transfer_all(file, offset, stride, length, count, memory, writing, false);
+        transfer_all(file, offset, stride, length, count, memory, writing, file.mends_written != written);
     }
 }
 

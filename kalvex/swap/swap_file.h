@@ -67,8 +67,12 @@ public:
 // While it lives, a read of its file that finds the parity of a RAID-3
 // group at odds with its words neither asks nor repairs, but notes the rows
 // and passes the words on, as read or with the member chosen by
-// read_rebuilt rebuilt from the others. Destroying it forgets what was noted
-// and chosen; what blame and blame_one_of settle stays with the file.
+// read_rebuilt rebuilt from the others. Each row of each group noted is a
+// unit of its own: parity is kept per block row, so one changed member per
+// row and per group is what parity mends, whichever member that is in each.
+// Destroying the hold forgets what was noted and chosen; what blame and
+// blame_one_of settle stays with the file (on disk, where the member could
+// be written again).
 class km_SFP_parity_hold {
 public:
     km_SFP_parity_hold() = default;
@@ -76,38 +80,53 @@ public:
     km_SFP_parity_hold& operator=(const km_SFP_parity_hold&) = delete;
     virtual ~km_SFP_parity_hold() = default;
 
-    // The members a mismatch noted may be blamed on (every member of its
-    // group, the parity member last: its rebuild leaves the words as read);
-    // 0 when none was noted, or when mismatches lie in more than one group,
-    // which no one residue can tell apart.
-    virtual std::size_t candidates() const = 0;
-    // Reads from now on rebuild candidate k (below candidates()) in the rows
-    // noted.
-    virtual void read_rebuilt(std::size_t k) = 0;
-    // Candidate k is the member that holds other words than were written: a
-    // warning names its file, and every later read rebuilds it in the rows
-    // noted.
-    virtual void blame(std::size_t k) = 0;
-    // Of candidates that each leave the words as the residue wants them, those
-    // the file's zeros do not clear. No word lies from logical byte zero_from
-    // on, so there a data member reads zeros where parity is at odds with it,
-    // unless it is the member that changed: then it reads just what parity
-    // finds at odds. The candidates as given when the rows noted cannot be read
-    // again. Zeros that one changed member cannot leave (two members read
-    // other bytes there, or one reads other bytes than parity finds at odds)
-    // say that two or more changed: several, with the members, candidates or
-    // not, that read other bytes than zeros there, or every member of the
-    // group when fewer than two do.
+    // The units noted so far: each row at odds with parity of each group,
+    // in group order and, within a group, in row order. Unit numbers stay
+    // valid while no further read notes more.
+    virtual std::size_t units() const = 0;
+    // The members unit u may be blamed on: every member of its group, the
+    // parity member last (its rebuild leaves the words as read).
+    virtual std::size_t members(std::size_t u) const = 0;
+    // What rebuilding each member of unit u from the others would change,
+    // read from disk again: per member (the parity member's empty), the
+    // 8-byte words that would differ, at their logical byte offsets. False
+    // when the unit's row cannot be read.
+    struct Change {
+        std::uint64_t byte;  // logical offset in the file
+        std::uint64_t as_read;
+        std::uint64_t rebuilt;
+    };
+    virtual bool changes(std::size_t u, std::vector<std::vector<Change>>& out) = 0;
+    // Reads from now on rebuild member k of unit u (below members(u)) in
+    // its row.
+    virtual void read_rebuilt(std::size_t u, std::size_t k) = 0;
+    // Member k of unit u holds other words than were written there: its
+    // rebuilt block is written back into it and read back, so that the disk
+    // holds the words again, and a warning names its file (once per member
+    // file of a hold). Where the member cannot be written, every later read
+    // rebuilds it in that row.
+    virtual void blame(std::size_t u, std::size_t k) = 0;
+    // Of candidates of unit u that each leave the words as the residue wants
+    // them, those the file's zeros do not clear. No word lies from logical
+    // byte zero_from on, so there a data member reads zeros where parity is
+    // at odds with it, unless it is the member that changed: then it reads
+    // just what parity finds at odds. The candidates as given when the row
+    // cannot be read again. Zeros that one changed member cannot leave (two
+    // members read other bytes there, or one reads other bytes than parity
+    // finds at odds) say that two or more changed: several, with the
+    // members, candidates or not, that read other bytes than zeros there, or
+    // every member of the group when fewer than two do.
     struct Told {
         std::vector<std::size_t> members;
         bool several = false;
     };
-    virtual Told tell_apart(const std::vector<std::size_t>& candidates, std::uint64_t zero_from) = 0;
-    // Candidates of which no one can be blamed, each leaving the words as read:
-    // a warning lists their files (several: two or more of them changed, as
-    // tell_apart found), and every later read passes the rows noted on as
-    // read.
-    virtual void blame_one_of(const std::vector<std::size_t>& candidates, bool several = false) = 0;
+    virtual Told tell_apart(std::size_t u, const std::vector<std::size_t>& candidates, std::uint64_t zero_from) = 0;
+    // Candidates of unit u of which no one can be blamed, each leaving the
+    // words as read: a warning lists their files (several: two or more of
+    // them changed, as tell_apart found). The words as read are right, so
+    // the row's parity is made again from them and written back; where it
+    // cannot be, every later read passes the row on as read.
+    virtual void blame_one_of(std::size_t u, const std::vector<std::size_t>& candidates, bool several = false) = 0;
 };
 
 class km_SFP_sf {
@@ -134,8 +153,10 @@ public:
     // For a file whose words a residue kept elsewhere can check (a
     // checkpoint's saved number): the hold of its parity mismatches for the
     // time of that check, or null where the file has no parity to hold.
-    // Destroy the hold before the file.
-    virtual std::unique_ptr<km_SFP_parity_hold> hold_parity_mismatches() { return nullptr; }
+    // Destroy the hold before the file. A dry hold settles nothing: its
+    // blame and blame_one_of neither write, nor warn, nor leave a mend (a
+    // check that tells what a later start's check of the file will find).
+    virtual std::unique_ptr<km_SFP_parity_hold> hold_parity_mismatches(bool /*dry*/ = false) { return nullptr; }
     // The same check, for the reads of the file's life: a read that finds
     // its RAID-3 group's parity at odds with its words where no mend of the
     // file covers them calls check instead of asking, once every group has

@@ -183,6 +183,10 @@ std::unique_ptr<km_SFP_sf> reopened_with_flipped_byte(km_R03_rfd& descriptor, co
     return file;
 }
 
+// The members a hold's one unit may be blamed on; 0 where it noted none or
+// more than one row (these files change one row).
+std::size_t candidates(km_SFP_parity_hold& hold) { return hold.units() == 1 ? hold.members(0) : 0; }
+
 struct HeldRun {
     kalvex_test::ChildRun run;
     std::string shown;  // the run's output without colours
@@ -233,12 +237,12 @@ TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
     Folders folders(GetParam(), 3);
     const auto [run, shown] = run_held(folders, 1, "", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
         std::string result = read_back(file, 600'000);
-        result += " " + std::to_string(hold->candidates());
+        result += " " + std::to_string(candidates(*hold));
         for (std::size_t k = 0; k < 3; ++k) {
-            hold->read_rebuilt(k);
+            hold->read_rebuilt(0, k);
             result += " " + read_back(file, 600'000);
         }
-        hold->blame(1);
+        hold->blame(0, 1);
         hold.reset();
         for (int reads = 0; reads < 2; ++reads) {
             result += " " + read_back(file, 600'000);
@@ -260,8 +264,8 @@ TEST_P(Faults, AHoldLetGoUnblamedLeavesTheMismatchToTheMenu) {
     Folders folders(GetParam(), 3);
     const auto [run, shown] =
         run_held(folders, 1, "1\n\n", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
-            std::string result = read_back(file, 600'000) + " " + std::to_string(hold->candidates());
-            hold->read_rebuilt(1);
+            std::string result = read_back(file, 600'000) + " " + std::to_string(candidates(*hold));
+            hold->read_rebuilt(0, 1);
             hold.reset();
             return result + " " + read_back(file, 600'000);
         });
@@ -301,7 +305,7 @@ TEST_P(Faults, MismatchOfAFileWithACheckGoesToTheCheckBeforeTheMenu) {
                 const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
                 std::vector<unsigned char> back(600'000);
                 file->read(0, 600'000, 600'000, 1, back.data());
-                hold->blame(1);
+                hold->blame(0, 1);
             });
             const std::string first = read_back(*file, 600'000);
             return first + " " + read_back(*file, 600'000) + " " + std::to_string(checks);
@@ -377,13 +381,13 @@ TEST_P(Faults, ZerosPastTheWordsTellApartTheMemberThatChanged) {
             const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
             std::vector<unsigned char> back(bytes);
             file->read(0, bytes, bytes, 1, back.data());
-            const km_SFP_parity_hold::Told told = hold->tell_apart(row.candidates, row.zeros_known ? words : bytes);
+            const km_SFP_parity_hold::Told told = hold->tell_apart(0, row.candidates, row.zeros_known ? words : bytes);
             std::string result;
             for (const std::size_t k : told.members) {
                 result += (result.empty() ? "" : " ") + std::to_string(k);
             }
             if (told.several) {
-                hold->blame_one_of(told.members, true);
+                hold->blame_one_of(0, told.members, true);
                 result += " several";
             }
             return result;
@@ -412,9 +416,9 @@ TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
     Folders folders(GetParam(), 3);
     const auto [run, shown] = run_held(folders, 2, "", [](km_SFP_sf& file, std::unique_ptr<km_SFP_parity_hold>& hold) {
         std::string result = read_back(file, 600'000);
-        const km_SFP_parity_hold::Told told = hold->tell_apart({0, 1, 2}, 600'000);
+        const km_SFP_parity_hold::Told told = hold->tell_apart(0, {0, 1, 2}, 600'000);
         result += " " + std::to_string(told.members.size()) + (told.several ? " several" : "");
-        hold->blame_one_of(told.members, told.several);
+        hold->blame_one_of(0, told.members, told.several);
         hold.reset();
         for (int reads = 0; reads < 2; ++reads) {
             result += " " + read_back(file, 600'000);
@@ -427,6 +431,99 @@ TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
     EXPECT_EQ(count_of(shown, "They are taken as read."), 1u) << shown;
     for (int p = 0; p < 3; ++p) {
         EXPECT_NE(shown.find(member_path(folders, p, "kxr_f.sf") + "\n"), std::string::npos) << p;
+    }
+}
+
+// A held file of four rows, bytes of members changed on disk in one row or
+// in two rows apart (another member in each), as a saved number's files
+// are by a failing drive. Parity is kept per row, so each row is a unit of
+// its own; the first read passes the words on as read, and what rebuilding
+// each member would change there is just the words changed (found at their logical places, worked out here from the
+// layout). Once each unit's member is blamed, its rebuilt block is written
+// back into its member file and read back: the disk holds every byte that
+// was written again, and a new hold finds nothing at odds, so that a later
+// change is again one member's (the mend was once made in memory only, and
+// a second change made two bad members of one). Where the member cannot be
+// opened for writing, the mend stays with the file: its reads give the words
+// written without a menu, the disk unchanged.
+TEST_P(Faults, MendsOfHeldRowsAreWrittenBackAndReadBack) {
+    struct Change {
+        int path;
+        std::uint64_t row;
+        std::uint64_t at;  // byte of the member's block
+    };
+    struct Row {
+        const char* label;
+        std::vector<Change> changes;
+        bool writable;
+    };
+    const Row rows[] = {
+        {"one member", {{1, 0, 1000}}, true},
+        {"two members in rows apart", {{0, 0, 8}, {1, 2, 4000}}, true},
+        {"parity and a data member in rows apart", {{2, 1, 16}, {0, 3, 24}}, true},
+        {"member not writable", {{1, 0, 1000}}, false},
+    };
+    for (const Row& row : rows) {
+        Folders folders(GetParam(), 3);
+        const auto run = run_in_child("", [&] {
+            FaultIO io;
+            auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+            const std::uint64_t block = descriptor->groups[0]->block;
+            const std::uint64_t bytes = 4 * 2 * block;
+            {
+                std::unique_ptr<km_SFP_sf> file = written(*descriptor, L"kxr_w.sf", bytes);
+                file->set_delete_on_close(false);
+            }
+            std::vector<std::string> before;
+            for (int p = 0; p < 3; ++p) before.push_back(kalvex_test::read_file(member_path(folders, p, "kxr_w.sf")));
+            for (const Change& change : row.changes) {
+                flip_byte(member_path(folders, change.path, "kxr_w.sf"), change.row * block + change.at);
+            }
+            std::unique_ptr<km_SFP_sf> file(descriptor->open_file(bytes, L"kxr_w.sf"));
+            file->set_delete_on_close(true);
+            std::string result;
+            {
+                const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
+                result = read_back(*file, bytes);
+                if (hold->units() != row.changes.size()) return result + " units " + std::to_string(hold->units());
+                if (!row.writable) io.add({Call::open, "drive1/kxr_w.sf"});
+                for (std::size_t u = 0; u < row.changes.size(); ++u) {
+                    const Change& change = row.changes[u];
+                    std::vector<std::vector<km_SFP_parity_hold::Change>> changes;
+                    if (!hold->changes(u, changes)) return result + " unit unread";
+                    // Parity finds the bits at odds, not the member: the
+                    // rebuild of each data member changes its own word there
+                    // (in its block of the row) by those bits; the parity
+                    // member's changes none.
+                    if (changes.size() != 3 || !changes[2].empty()) return result + " parity changes words";
+                    for (std::uint64_t k = 0; k < 2; ++k) {
+                        const std::uint64_t word = change.row * 2 * block + k * block + change.at / 8 * 8;
+                        const bool found = changes[k].size() == 1 && changes[k][0].byte == word &&
+                                           (changes[k][0].as_read ^ changes[k][0].rebuilt) ==
+                                               std::uint64_t{0xff} << (change.at % 8 * 8);
+                        if (!found) return result + " changes of " + std::to_string(k);
+                    }
+                    hold->blame(u, static_cast<std::size_t>(change.path));
+                }
+            }
+            {
+                const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches();
+                result += " " + read_back(*file, bytes) + " " + std::to_string(hold->units());
+            }
+            result += " " + read_back(*file, bytes);
+            for (int p = 0; p < 3; ++p) {
+                result += kalvex_test::read_file(member_path(folders, p, "kxr_w.sf")) == before[p] ? " =" : " changed";
+            }
+            return result;
+        });
+        const std::string shown = strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, 0) << row.label << shown;
+        EXPECT_EQ(run.result, row.writable ? "wrong data ok 0 ok = = =" : "wrong data ok 0 ok = changed =") << row.label;
+        EXPECT_EQ(shown.find(mismatch), std::string::npos) << row.label << shown;
+        for (const Change& change : row.changes) {
+            EXPECT_EQ(count_of(shown, "File: " + member_path(folders, change.path, "kxr_w.sf") + "\n"), 1u)
+                << row.label << shown;
+        }
     }
 }
 

@@ -189,9 +189,12 @@ TEST_P(ChangedSwapWrite, EndsWithMpfrDigitsOrStopsNamingTheChangedFile) {
                 EXPECT_EQ(repair, std::string::npos) << run.shown;
                 continue;
             }
-            // The changed block came back from parity, its file named.
+            // The changed block came back from parity, its file named once,
+            // though every read of the block until a write replaces it
+            // mends it again (the name once came up to five times in a row).
             EXPECT_NE(repair, std::string::npos) << run.shown;
             EXPECT_NE(run.shown.find("File: " + changed_folder + "kxr_", repair), std::string::npos) << run.shown;
+            EXPECT_EQ(kalvex_test::count_of(run.shown, repaired), 1u) << run.shown;
             continue;
         }
         EXPECT_EQ(run.exit_status, 1) << run.shown;

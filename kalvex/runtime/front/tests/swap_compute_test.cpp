@@ -221,6 +221,10 @@ struct SwapCase {
     // The memory cap as the menu takes it; "1" is below every minimum, which
     // the settings raise to the smallest cap.
     const char* memory_cap = "1";
+    std::uint64_t digits = swap_digits;
+    // RAID-3 groups of folders / groups folders each, made one by one in the
+    // configuration menu (1: the quick configuration of raid).
+    int groups = 1;
 };
 
 const SwapCase swap_cases[] = {
@@ -276,9 +280,20 @@ std::string answers(const SwapCase& c, const SwapFolders& folders) {
     std::string input = "3\n1\n" + std::to_string(c.menu_id) + "\n";
     if (c.parameter != 0) input += std::to_string(c.parameter) + "\n";
     if (c.algorithm != 0) input += "2\n" + std::to_string(c.algorithm) + "\n";
-    input += "3\n" + std::to_string(swap_digits) + "\n5\n4\n8\n2\n";
-    input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(folders.paths().size()) + "\n";
-    for (const fs::path& path : folders.paths()) input += path.string() + "\n";
+    input += "3\n" + std::to_string(c.digits) + "\n5\n4\n8\n2\n";
+    if (c.groups > 1) {
+        // Cleared, the groups added, then each path into its group.
+        input += "10\n6\n";
+        for (int g = 0; g < c.groups; g++) input += "4\n1\n";
+        const std::size_t per_group = folders.paths().size() / static_cast<std::size_t>(c.groups);
+        for (std::size_t p = 0; p < folders.paths().size(); p++) {
+            input += "5\n" + std::to_string(p / per_group) + "\n" + folders.paths()[p].string() + "\n";
+        }
+        input += "0\n";
+    } else {
+        input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(folders.paths().size()) + "\n";
+        for (const fs::path& path : folders.paths()) input += path.string() + "\n";
+    }
     input += "13\n" + std::string(c.memory_cap) + "\n0\n";
     return kalvex_test::answers_for(kalvex_test::sse3_build, input);
 }
@@ -288,7 +303,7 @@ protected:
     // MPFR's texts of the case, worked out while the test runs the program;
     // started before any thread of the test's own.
     void start_oracle(const SwapCase& c) {
-        oracle_.emplace(c.oracle, c.parameter, swap_digits, hex_digits_for(swap_digits));
+        oracle_.emplace(c.oracle, c.parameter, c.digits, hex_digits_for(c.digits));
     }
 
     void expect_digits_of(const SwapCase& c) {
@@ -1282,6 +1297,14 @@ TEST_P(RunningBitFlip, Raid3RunSettlesAChangedSavedNumberAsAResumeDoes) {
     if (flip.outcome == FlipOutcome::stops) {
         expect_stopped_on_two_changed_members(run, directory_.path());
         EXPECT_NE(run.shown.find("It is kept as it is"), std::string::npos) << run.shown;
+        // The advice to give the computation up holds: no start can use the
+        // checkpoint, as the next one finds.
+        EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file"), std::string::npos)
+            << run.shown;
+        run = restart();
+        expect_stopped_on_two_changed_members(run, directory_.path());
+        EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file"), std::string::npos)
+            << run.shown;
         return;
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
@@ -1301,6 +1324,267 @@ TEST_P(RunningBitFlip, Raid3RunSettlesAChangedSavedNumberAsAResumeDoes) {
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, RunningBitFlip, ::testing::ValuesIn(running_flips),
                          [](const ::testing::TestParamInfo<RunningFlip>& info) { return info.param.label; });
+
+// Whether a line "File: <folder>/<name>" names a member file of folder
+// holding number, after the mend's warning.
+bool names_member_of(const std::string& shown, const fs::path& folder, const char* number) {
+    const std::string mended = "A swap file holds other words than were written to it. Recovering from parity.";
+    const std::string file = "File: " + folder.string() + "/";
+    for (std::size_t at = shown.find(file, shown.find(mended)); at != std::string::npos; at = shown.find(file, at + 1)) {
+        const std::size_t end = shown.find('\n', at);
+        if (shown.substr(at, end - at).ends_with(number)) return true;
+    }
+    return false;
+}
+
+// One bit flipped in one member file of a saved number, by the preloaded
+// library, right after the checkpoint that saves it (a running mend), or
+// between a run killed there and its resume (a mend on resume). The run is
+// killed as soon as it says that it mends the member from parity: the
+// member file on disk then holds the saved words again, byte for byte as
+// before the change (the library keeps a copy of it). A second member of
+// the same number changed after that, in the same row or in another, is
+// again one member's change: the restart mends it and ends with MPFR's
+// digits. (The mend was once made in memory only: the second change made
+// two bad members on disk, and every restart refused the checkpoint.)
+struct SecondChange {
+    const char* label;
+    SwapCase run;
+    const char* number;
+    std::size_t folder;  // the first change: the member, its byte (-1: a third into it)
+    long at;
+    std::size_t second_folder;  // the change after the mend, its byte
+    long second_at;
+    bool on_resume;
+};
+const SwapCase pi_two_million_over_three{"Raid3TwoMillion", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3, 0,
+                                         "1", 2'000'000};
+const SwapCase pi_two_million_over_four{"Raid3TwoMillionFourFolders", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 4, 0,
+                                        "1", 2'000'000};
+// At 2,000,000 digits Pi's SeriesQ holds 830,528 bytes of words: a row of
+// the first member's block (262,144 bytes) and the second's, then, in row
+// 1, the first member's block and 44,096 bytes of the second's over three
+// folders; over four, 44,096 bytes of the first member's block in row 1.
+constexpr long second_row = 262'144;
+const SecondChange second_changes[] = {
+    {"ThreeFoldersSameRow", pi_over_three, "_SeriesQ.ksf", 0, -1, 1, 4096, false},
+    {"FourFoldersSameRow", pi_over_four, "_SeriesQ.ksf", 0, -1, 1, 4096, false},
+    {"ThreeFoldersAnotherRow", pi_two_million_over_three, "_SeriesQ.ksf", 0, second_row + 4096, 1, 4096, false},
+    {"ThreeFoldersMendedOnResume", pi_over_three, "_SeriesQ.ksf", 0, -1, 1, 4096, true},
+};
+void PrintTo(const SecondChange& change, std::ostream* out) { *out << change.label; }
+
+class MendWrittenBack : public SwapResume, public ::testing::WithParamInterface<SecondChange> {};
+
+void flip_bit(const fs::path& file, long at) {
+    std::string bytes = read_file(file);
+    ASSERT_LT(static_cast<std::size_t>(at), bytes.size()) << file;
+    bytes[static_cast<std::size_t>(at)] = static_cast<char>(bytes[static_cast<std::size_t>(at)] ^ 0x10);
+    kalvex_test::write_file(file, bytes);
+}
+
+// The member file of folder that holds number.
+fs::path member_of(const fs::path& folder, const char* number) {
+    for (const std::string& name : names_in(folder)) {
+        if (name.ends_with(number)) return folder / name;
+    }
+    return {};
+}
+
+TEST_P(MendWrittenBack, KilledRightAfterTheMendASecondMemberChangedIsMendedAgain) {
+    const SecondChange& change = GetParam();
+    const SwapCase& c = change.run;
+    SwapFolders folders = start_case(c);
+    const fs::path& changed_folder = folders.paths()[change.folder];
+    const fs::path before = directory_.path() / "member before the change";
+    constexpr const char* mend_said = "other words than were written to it. Recovering from parity.";
+    ProgramRun run;
+    {
+        std::vector<std::pair<const char*, std::string>> settings = {
+            {"KALVEX_DAMAGE_FOLDER", changed_folder.string()},
+            {"KALVEX_DAMAGE_SUFFIX", change.number},
+            {"KALVEX_DAMAGE_MODE", "bit"},
+            {"KALVEX_DAMAGE_KEEP", before.string()},
+            {"KALVEX_KILL_AFTER_DAMAGE", change.on_resume ? "1" : "0"}};
+        if (change.at >= 0) settings.emplace_back("KALVEX_DAMAGE_AT", std::to_string(change.at));
+        const PreloadSettings damage(std::move(settings));
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), mend_said, run_limit);
+    }
+    if (change.on_resume) {
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"),
+                          directory_.path(), mend_said, run_limit);
+        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+            << run.shown;
+    }
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    ASSERT_NE(run.shown.find(mend_said), std::string::npos) << run.shown;
+    // The disk holds the saved words again.
+    const fs::path member = member_of(changed_folder, change.number);
+    ASSERT_FALSE(member.empty());
+    const std::string kept = read_file(before);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(read_file(member) == kept) << member;
+    fs::remove(before);
+
+    const fs::path& second_folder = folders.paths()[change.second_folder];
+    ASSERT_NO_FATAL_FAILURE(flip_bit(member_of(second_folder, change.number), change.second_at));
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_TRUE(names_member_of(run.shown, second_folder, change.number)) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, MendWrittenBack, ::testing::ValuesIn(second_changes),
+                         [](const ::testing::TestParamInfo<SecondChange>& info) { return info.param.label; });
+
+// Two members of a saved number changed at once, in rows apart or in RAID-3
+// groups apart, by the preloaded library: right after the checkpoint that
+// saves it (the run reads it next) or between a run killed there and its
+// resume. Parity is kept per row of each group, and each row has one
+// changed member: each is rebuilt from its own parity, the residue decides,
+// and the run names both files and ends with MPFR's digits. (Both once
+// stopped the run and every restart for good: "More than one of its member
+// files holds other words than were saved".) Over two groups of two folders
+// Pi's SeriesQ at 1,000,000 digits fills the first group's stripe of its
+// row (262,144 bytes) and 153,152 bytes of the second's.
+struct ApartChange {
+    const char* label;
+    SwapCase run;
+    std::size_t folder;
+    long at;
+    std::size_t also_folder;
+    long also_at;
+    bool between_runs;
+};
+const SwapCase pi_over_two_groups{"Raid3TwoGroups", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 4, 0, "1",
+                                  swap_digits, 2};
+const ApartChange apart_changes[] = {
+    {"RowsApartOnResumeOverFour", pi_two_million_over_four, 0, second_row + 4096, 2, 4096, true},
+    {"RowsApartRunningOverFour", pi_two_million_over_four, 0, second_row + 4096, 2, 4096, false},
+    {"RowsApartRunningOverThree", pi_two_million_over_three, 0, second_row + 4096, 1, 4096, false},
+    {"GroupsApartOnResume", pi_over_two_groups, 0, 4096, 2, 4096, true},
+    {"GroupsApartRunning", pi_over_two_groups, 0, 4096, 2, 4096, false},
+};
+void PrintTo(const ApartChange& change, std::ostream* out) { *out << change.label; }
+
+class ChangesApart : public SwapResume, public ::testing::WithParamInterface<ApartChange> {};
+
+TEST_P(ChangesApart, EachRowOfEachGroupIsRebuiltFromItsOwnParity) {
+    const ApartChange& change = GetParam();
+    const SwapCase& c = change.run;
+    SwapFolders folders = start_case(c);
+    ProgramRun run;
+    {
+        const BitFlipPoint damage(folders.paths()[change.folder], "_SeriesQ.ksf", change.at, change.between_runs,
+                                  &folders.paths()[change.also_folder], change.also_at);
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), "cannot determine",
+                          run_limit);
+    }
+    if (change.between_runs) {
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+        run = restart();
+        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+            << run.shown;
+    }
+    EXPECT_EQ(run.shown.find("cannot determine"), std::string::npos) << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_TRUE(names_member_of(run.shown, folders.paths()[change.folder], "_SeriesQ.ksf")) << run.shown;
+    EXPECT_TRUE(names_member_of(run.shown, folders.paths()[change.also_folder], "_SeriesQ.ksf")) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, ChangesApart, ::testing::ValuesIn(apart_changes),
+                         [](const ::testing::TestParamInfo<ApartChange>& info) { return info.param.label; });
+
+// After a running mend of a saved number written back, a second member of
+// it changes while the run goes on (through the preloaded library, right
+// after the write-back, before the step's check reads the number again):
+// in words of the same row, in the zeros past the words (four folders), or
+// in the parity member past the words (three folders). Each is again one
+// member's change: the check mends it, names the file and the run ends
+// with MPFR's digits. (The first mend was once made in memory only, and
+// barred any second one: the change in the zeros stopped the run, telling
+// the user to delete a checkpoint that the next start resumed, and the
+// change of parity brought up the parity-mismatch menu, which said nothing
+// of the checkpoint.)
+struct LiveSecondChange {
+    const char* label;
+    SwapCase run;
+    std::size_t folder;  // the member changed after the first mend, its byte
+    long at;
+};
+const LiveSecondChange live_second_changes[] = {
+    {"WordsOfTheSameRow", pi_over_three, 1, 4096},
+    {"ZerosPastTheWordsOverFour", pi_over_four, 1, 200'000},
+    {"ParityPastTheWordsOverThree", pi_over_three, 2, 200'000},
+};
+void PrintTo(const LiveSecondChange& change, std::ostream* out) { *out << change.label; }
+
+class SecondChangeWhileRunning : public SwapResume, public ::testing::WithParamInterface<LiveSecondChange> {};
+
+TEST_P(SecondChangeWhileRunning, IsMendedAsTheFirstWas) {
+    const LiveSecondChange& change = GetParam();
+    const SwapCase& c = change.run;
+    SwapFolders folders = start_case(c);
+    const fs::path report = directory_.path() / "second change";
+    ProgramRun run;
+    {
+        const PreloadSettings damage({{"KALVEX_DAMAGE_FOLDER", folders.paths()[0].string()},
+                                      {"KALVEX_DAMAGE_SUFFIX", "_SeriesQ.ksf"},
+                                      {"KALVEX_DAMAGE_MODE", "bit"},
+                                      {"KALVEX_KILL_AFTER_DAMAGE", "0"},
+                                      {"KALVEX_DAMAGE_AGAIN_FOLDER", folders.paths()[change.folder].string()},
+                                      {"KALVEX_DAMAGE_AGAIN_AT", std::to_string(change.at)},
+                                      {"KALVEX_DAMAGE_AGAIN_ON_WRITE", "1"},
+                                      {"KALVEX_DAMAGE_AGAIN_REPORT", report.string()}});
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), "cannot determine",
+                          run_limit);
+    }
+    // The first mend was written back, and the second change made after it.
+    EXPECT_FALSE(read_file(report).empty()) << run.shown;
+    fs::remove(report);
+    EXPECT_EQ(run.shown.find("cannot determine"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_TRUE(names_member_of(run.shown, folders.paths()[0], "_SeriesQ.ksf")) << run.shown;
+    EXPECT_TRUE(names_member_of(run.shown, folders.paths()[change.folder], "_SeriesQ.ksf")) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, SecondChangeWhileRunning, ::testing::ValuesIn(live_second_changes),
+                         [](const ::testing::TestParamInfo<LiveSecondChange>& info) { return info.param.label; });
+
+// A drive that fails every open of a saved number on resume, the failure
+// menu answered with Quit: the stop keeps the checkpoint, and says so and
+// that the next start resumes (it once said nothing of the checkpoint). The
+// next start, the drive well again, resumes and ends with MPFR's digits.
+TEST_F(SwapResume, QuitOfAFaultMenuSaysTheNextStartResumes) {
+    const SwapCase c{"PiRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2};
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders, 2);
+    ProgramRun run;
+    {
+        const PreloadSettings failing({{"KALVEX_FAIL_OPENS_FOLDER", folders.paths().back().string()}});
+        // ENTER to resume, then "Quit" and the ENTER it waits for.
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n3\n\n"),
+                          directory_.path(), {}, run_limit);
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    const std::size_t quit = run.shown.find("  3  -  Quit.");
+    ASSERT_NE(quit, std::string::npos) << run.shown;
+    const std::string kept = "Its checkpoint is kept:\n    " + checkpoint_name + "\nin the folder\n    " +
+                             directory_.path().string() + "\n\nThe next start of kalvex in that folder resumes";
+    EXPECT_NE(run.shown.find(kept, quit), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
 
 // The result itself damaged right after the checkpoint that saves it, before
 // the digit output reads it (the output reads it back from its swap files,

@@ -19,6 +19,14 @@
 //   KALVEX_DAMAGE_MODE=truncate      the file cut to nothing
 //   KALVEX_DAMAGE_MODE=remove        the file deleted, as by hand
 //   KALVEX_KILL_AFTER_DAMAGE=1       SIGKILL right after the damage
+//   KALVEX_DAMAGE_KEEP=p             a copy of the first file as it was before, at p
+//   KALVEX_DAMAGE_AGAIN_FOLDER=f3,   once n more checkpoints are in place after the
+//   KALVEX_DAMAGE_AGAIN_AT=n3,       damage, the file of the same name in folder f3 as
+//   KALVEX_DAMAGE_AGAIN_AFTER=n      well, one bit at byte n3: a second change while
+//                                    the run goes on
+//   KALVEX_DAMAGE_AGAIN_ON_WRITE=1   instead, right after the run writes into the first
+//                                    file (the mend of it written back)
+//   KALVEX_DAMAGE_AGAIN_REPORT=r     the second file's path written to r once changed
 // And it makes a drive fail the way a dying one does for the saved numbers a
 // resume opens (EIO), so that a RAID-3 run asks what to do:
 //   KALVEX_FAIL_OPENS_FOLDER=f       every "kxr_checkpoint*" file of folder f
@@ -112,12 +120,67 @@ bool damage(const std::string& path, const char* at_setting = "KALVEX_DAMAGE_AT"
     return done;
 }
 
+// Copies the file byte for byte to copy.
+void keep_copy(const std::string& path, const char* copy) {
+    const int from = open(path.c_str(), O_RDONLY);
+    if (from < 0) return;
+    const int to = open(copy, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (to >= 0) {
+        char bytes[65536];
+        ssize_t got = 0;
+        while ((got = read(from, bytes, sizeof bytes)) > 0) {
+            if (write(to, bytes, static_cast<size_t>(got)) != got) break;
+        }
+        close(to);
+    }
+    close(from);
+}
+
+// The first file damaged, and the checkpoints in place at that time; I/O
+// threads read them once target_known is set.
+std::string damaged_target;
+long damaged_at = 0;
+std::atomic<bool> target_known{false};
+
+// The second change of KALVEX_DAMAGE_AGAIN_*, at most once; on_write: from
+// a write into the first file.
+void damage_again(bool on_write) {
+    static std::atomic<bool> done{false};
+    const char* folder = std::getenv("KALVEX_DAMAGE_AGAIN_FOLDER");
+    if (done.load() || folder == nullptr || !target_known.load() ||
+        on_write != (setting("KALVEX_DAMAGE_AGAIN_ON_WRITE") != 0) ||
+        (!on_write && checkpoints.load() != damaged_at + setting("KALVEX_DAMAGE_AGAIN_AFTER")) ||
+        done.exchange(true)) {
+        return;
+    }
+    setenv("KALVEX_DAMAGE_MODE", "bit", 1);
+    const std::string second = std::string(folder) + damaged_target.substr(damaged_target.rfind('/'));
+    if (!damage(second, "KALVEX_DAMAGE_AGAIN_AT")) return;
+    if (const char* report = std::getenv("KALVEX_DAMAGE_AGAIN_REPORT")) {
+        const int fd = open(report, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            if (write(fd, second.data(), second.size()) < 0) {
+                // The test finds the report empty.
+            }
+            close(fd);
+        }
+    }
+}
+
 void damage_once() {
     static bool damaged = false;
-    if (damaged) return;
+    if (damaged) {
+        damage_again(false);
+        return;
+    }
     const std::string target = damage_target();
-    if (target.empty() || !damage(target)) return;
+    if (target.empty()) return;
+    if (const char* copy = std::getenv("KALVEX_DAMAGE_KEEP")) keep_copy(target, copy);
+    if (!damage(target)) return;
     damaged = true;
+    damaged_target = target;
+    damaged_at = checkpoints.load();
+    target_known = true;
     if (const char* also = std::getenv("KALVEX_DAMAGE_ALSO_FOLDER")) {
         damage(std::string(also) + target.substr(target.rfind('/')), "KALVEX_DAMAGE_ALSO_AT");
     }
@@ -206,11 +269,23 @@ extern "C" int rename(const char* old_path, const char* new_path) {
     return result;
 }
 
+// A write into the file damaged first: KALVEX_DAMAGE_AGAIN_ON_WRITE.
+void after_write(int fd) {
+    if (setting("KALVEX_DAMAGE_AGAIN_ON_WRITE") == 0 || !target_known.load() || path_of(fd) != damaged_target) {
+        return;
+    }
+    damage_again(true);
+}
+
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset) {
     using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
     static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite"));
     remove_written_once(fd);
-    if (!changes_write(fd)) return real(fd, buffer, bytes, offset);
+    if (!changes_write(fd)) {
+        const ssize_t result = real(fd, buffer, bytes, offset);
+        after_write(fd);
+        return result;
+    }
     // Aligned as the program's own buffers are: the file may be open for
     // direct I/O.
     void* inverted = nullptr;
