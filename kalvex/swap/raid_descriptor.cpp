@@ -76,7 +76,7 @@ void km_R03_rfd::release_groups() {
         kmb_CON_print("List of Active Allocations:\n");
         kmb_CON_yellow(true);
         for (km_R03_rf* file : active) {
-            kmb_CON_wprint(file->name.c_str());
+            kmb_CON_wprint(file->file_name().c_str());
             kmb_CON_print("\n");
         }
         kmb_CON_white();
@@ -207,13 +207,13 @@ void km_R03_rfd::compute_blocks() {
 
 void km_R03_rfd::register_file(km_R03_rf* file) {
     active.insert(file);
-    usage += file->size;
+    usage += file->bytes();
     note_disk_usage(usage);
 }
 
 void km_R03_rfd::unregister_file(km_R03_rf* file) {
     if (active.erase(file) != 0) {
-        usage -= file->size;
+        usage -= file->bytes();
     }
 }
 

@@ -861,9 +861,9 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
     std::vector<WantedSpans> wanted;
     if (group.type == km_R03_raid0) {
         if (pass == Pass::pre_read) {
-            replaced = replaced_spans(transfer, group, batch, transfer.file->parts.size());
+            replaced = replaced_spans(transfer, group, batch, transfer.file->group_parts().size());
         } else {
-            wanted = wanted_spans(transfer, group, batch, transfer.file->parts.size());
+            wanted = wanted_spans(transfer, group, batch, transfer.file->group_parts().size());
         }
     }
     for (;;) {
@@ -890,7 +890,7 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
             if (kmd_rf2_verify_parity(group, 0, rows)) {
                 return true;
             }
-            km_R03_parity_hold* const held = transfer.file->parity_hold;
+            km_R03_parity_hold* const held = transfer.file->held_mismatches();
             if ((held != nullptr || !part.mended_rows.empty()) &&
                 mismatch_settled(held, transfer.group_index, part, batch)) {
                 return true;
@@ -910,9 +910,9 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
 
 void run_group(GroupTransfer& transfer) {
     km_R03_rf& file = *transfer.file;
-    km_R03_group_part& part = *file.parts[transfer.group_index];
+    km_R03_group_part& part = *file.group_parts()[transfer.group_index];
     km_R03_group& group = *part.group;
-    const std::uint64_t group_count = file.parts.size();
+    const std::uint64_t group_count = file.group_parts().size();
     kmd_rf2_layout cursor(group.block, group.data_paths(), group_count, transfer.group_index, group.buffer_blocks,
                           transfer.offset, transfer.stride, transfer.length, transfer.count);
     std::vector<kmd_rf2_chunk> batch;
@@ -963,25 +963,26 @@ void group_task(kmb_Thread& thread) {
     }
 }
 
-// settle: a read may stop for the file's mismatch check (once per read).
-void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, std::uint64_t length,
-                  std::uint64_t count, unsigned char* memory, bool writing, bool settle = true) {
-    if (file.descriptor == nullptr) {
-        throw km_exception(misuse_code, detached_file, "", file.name);
+}  // namespace
+
+void km_R03_rf::transfer_all(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+                             unsigned char* memory, bool writing, bool settle) {
+    if (descriptor == nullptr) {
+        throw km_exception(misuse_code, detached_file, "", name);
     }
     if (stride < length) {
         kmb_ERR_assert_fail(kmb_ERR_kind_invalid_parameters, writing ? L"km_R03_rf::write()" : L"km_R03_rf::read()",
                             L"The stride is smaller than the length.");
     }
-    const std::size_t n = file.parts.size();
+    const std::size_t n = parts.size();
     if (n == 0 || count == 0 || length == 0) {
         return;
     }
     std::vector<GroupTransfer> transfers(n);
     std::vector<kmb_Thread> threads(n);
     for (std::size_t g = 0; g < n; ++g) {
-        transfers[g] = GroupTransfer{&file, g, offset, stride, length, count, memory, writing};
-        transfers[g].settle = settle && !writing && file.parity_hold == nullptr && file.mismatch_check != nullptr;
+        transfers[g] = GroupTransfer{this, g, offset, stride, length, count, memory, writing};
+        transfers[g].settle = settle && !writing && parity_hold == nullptr && mismatch_check != nullptr;
     }
     for (std::size_t g = 0; g + 1 < n; ++g) {
         kmb_THR_fork_nl(threads[g], group_task, &transfers[g]);
@@ -1002,23 +1003,21 @@ void transfer_all(km_R03_rf& file, std::uint64_t offset, std::uint64_t stride, s
         // the path buffers to themselves. It mends the file or ends the run;
         // a mismatch the read meets again asks, unless the check wrote a mend
         // to disk: a member changed since then is a change of its own.
-        const std::function<void()> check = file.mismatch_check;
-        const std::uint64_t written = file.mends_written;
+        const std::function<void()> check = mismatch_check;
+        const std::uint64_t written = mends_written;
         check();
-        transfer_all(file, offset, stride, length, count, memory, writing, file.mends_written != written);
+        transfer_all(offset, stride, length, count, memory, writing, mends_written != written);
     }
 }
 
-}  // namespace
-
 void km_R03_rf::read(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
                      void* memory) {
-    transfer_all(*this, offset, stride, length, count, static_cast<unsigned char*>(memory), false);
+    transfer_all(offset, stride, length, count, static_cast<unsigned char*>(memory), false);
 }
 
 void km_R03_rf::write(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
                       const void* memory) {
     // The group tasks only read from memory when writing.
-    transfer_all(*this, offset, stride, length, count,
-                 const_cast<unsigned char*>(static_cast<const unsigned char*>(memory)), true);
+    transfer_all(offset, stride, length, count, const_cast<unsigned char*>(static_cast<const unsigned char*>(memory)),
+                 true);
 }

@@ -50,14 +50,36 @@ public:
     // can no longer transfer (km_exception) and no longer unregisters.
     void detach();
 
+    // The swap file's name (without folder) and its size in bytes, as the
+    // descriptor counts it in its usage.
+    const std::wstring& file_name() const { return name; }
+    std::uint64_t bytes() const { return size; }
+    // One part per group, in group order.
+    const std::vector<std::unique_ptr<km_R03_group_part>>& group_parts() const { return parts; }
+    // The hold that lives now, null when none does: the transfers note
+    // mismatches in it.
+    km_R03_parity_hold* held_mismatches() const { return parity_hold; }
+
+private:
+    // Both are one unit with the file, their code beside its own in
+    // raid_file.cpp: the descriptor's make_file builds it (name, rows,
+    // parts) and cuts it loose when a part cannot be made, the rest of the
+    // descriptor reads it through the functions above; the hold, which
+    // lives for one check of the file, is the file's hold while it lives
+    // and counts the mends it writes back.
+    friend class km_R03_rfd;
+    friend class km_R03_parity_hold;
+
+    // settle: a read may stop for the file's mismatch check (once per read).
+    void transfer_all(std::uint64_t offset, std::uint64_t stride, std::uint64_t length, std::uint64_t count,
+                      unsigned char* memory, bool writing, bool settle = true);
+
     km_R03_rfd* descriptor;
     std::wstring name;
     std::vector<std::unique_ptr<km_R03_group_part>> parts;
     std::uint64_t size;
     std::uint64_t rows = 0;  // blocks of every member file
-    // The hold that lives now, null when none does: the transfers note
-    // mismatches in it.
-    km_R03_parity_hold* parity_hold = nullptr;
+    km_R03_parity_hold* parity_hold = nullptr;  // held_mismatches
     // What settles a mismatch no mend covers (check_mismatches_by); null:
     // the menu asks.
     std::function<void()> mismatch_check;

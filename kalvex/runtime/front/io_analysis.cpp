@@ -59,7 +59,7 @@ void remove_analysis_files(const km_R03_rfd& descriptor) {
         }
     }
     for (const km_R03_rf* file : descriptor.active) {
-        for (const auto& part : file->parts) {
+        for (const auto& part : file->group_parts()) {
             for (const auto& member : part->members) {
                 if (!member->narrow.empty()) ::unlink(member->narrow.c_str());
             }

@@ -44,9 +44,9 @@ TEST(SwapMembers, UnnamedFilesGetDistinctGeneratedNames) {
     std::unique_ptr<km_R03_rf> a(static_cast<km_R03_rf*>(descriptor->create_file(1, nullptr)));
     std::unique_ptr<km_R03_rf> b(static_cast<km_R03_rf*>(descriptor->create_file(1, nullptr)));
     const std::wregex form(L"kxr_[0-9a-f]{16}\\.sf");
-    EXPECT_TRUE(std::regex_match(a->name, form));
-    EXPECT_TRUE(std::regex_match(b->name, form));
-    EXPECT_NE(a->name, b->name);
+    EXPECT_TRUE(std::regex_match(a->file_name(), form));
+    EXPECT_TRUE(std::regex_match(b->file_name(), form));
+    EXPECT_NE(a->file_name(), b->file_name());
     std::unique_ptr<km_SFP_sf> empty(descriptor->create_file(0, L"kxr_empty.sf"));
     EXPECT_EQ(names_in(folders).size(), 6u);
     a.reset();
