@@ -88,10 +88,13 @@ if [ -z "$("$top/cmake/private_mounts.sh" --options)" ]; then
   exit 1
 fi
 # The first test case of the program, "Suite.Name" (suite lines end in ".",
-# test lines are indented; gtest_main prints a line of its own first).
+# test lines are indented; gtest_main prints a line of its own first). awk
+# reads the list to its end: leaving early would cut the program off with a
+# broken pipe, which pipefail makes this script's failure.
 one_test=$("$program" --gtest_list_tests | awk '
   /^[^ ]/ && /\.$/ { suite = $1; next }
-  /^  / && suite != "" { print suite $1; exit }')
+  /^  / && suite != "" && first == "" { first = suite $1 }
+  END { print first }')
 [ -n "$one_test" ] || { echo "FAILED: $program lists no test"; exit 1; }
 
 check "a filter that selects no test" non-zero "${program##*/}: ran no test" \
