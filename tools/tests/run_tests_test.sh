@@ -79,6 +79,16 @@ check "ctest: a program without tests" non-zero "empty: ran no test" \
   -- --ctest "$scratch/ctest" "$scratch/ctest/empty.list"
 check "ctest: no test at all" non-zero "No tests were found" \
   -- --ctest "$scratch/ctest" "$scratch/ctest/mixed.list" -R "^NoSuchTest"
+: > "$scratch/ctest/nothing.list"
+check "ctest: a list that names no program" non-zero "no test program is listed in" \
+  -- --ctest "$scratch/ctest" "$scratch/ctest/nothing.list"
+
+# A stage whose list of programs came out empty: nothing to run is a failure,
+# said before any namespace is asked for.
+check "no program at all" non-zero "no test program was given to run" \
+  -- ""
+check "no program at all, where unshare refuses" non-zero "no test program was given to run" \
+  PATH="$scratch/refusing:$PATH" -- ""
 
 # The others start programs in mounts of their own, which this machine must
 # be able to make.
