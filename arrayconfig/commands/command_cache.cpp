@@ -240,9 +240,9 @@ std::uint32_t controlBmic(void* handle, std::uint32_t mode, std::uint32_t flags,
         return send(handle, CONTROL_BMIC, mode, record, length, reserved1, reserved2);
     if ((mode == MODE_WRITE || mode == MODE_NO_DATA) && g_virtualStateFlag) {
         if (hasVirtualStateHandler(request.opcode))
-            return stageVirtualWrite(*state, request, mode) ? CACHE_STATUS_SUCCESS : CACHE_STATUS_REFUSED;
+            return virtualWrite(*state, request, mode) ? CACHE_STATUS_SUCCESS : CACHE_STATUS_REFUSED;
         // Anything else would overtake the queued writes or change what they
-        // were staged against: it goes out only while nothing is queued.
+        // were made virtually against: it goes out only while nothing is queued.
         std::uint16_t queued = 0;
         if (hasUnsavedCommands(handle, &queued, nullptr) != 0 || queued != 0 || !onPassList(request.opcode))
             return CACHE_STATUS_REFUSED;
@@ -281,7 +281,7 @@ std::uint32_t controlScsi(void* handle, std::uint32_t mode, std::uint32_t flags,
 }
 
 // Sends one queued write as the program would have sent it, straight to
-// the library: the layer must not stage it a second time.
+// the library: the layer must not make it virtually a second time.
 std::uint32_t replayWrite(void* handle, std::uint64_t key, WriteEntry& entry)
 {
     std::uint8_t sense[32] = {};

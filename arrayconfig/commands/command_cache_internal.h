@@ -1,5 +1,5 @@
 // The command cache's per-handle records, shared by the layer's entry points
-// and the staging of configuration writes in the virtual state.
+// and the virtual state's configuration writes.
 #ifndef ARRAYCONFIG_COMMANDS_COMMAND_CACHE_INTERNAL_H
 #define ARRAYCONFIG_COMMANDS_COMMAND_CACHE_INTERNAL_H
 
@@ -61,14 +61,14 @@ struct CacheState : HandleCaches {
     std::list<HandleCaches> snapshots;
 };
 
-// True for the opcodes whose writes the virtual state stages.
+// True for the opcodes whose writes the virtual state makes virtually.
 bool hasVirtualStateHandler(std::uint8_t opcode);
 
 // Queues the write in the handle's BMIC write cache and patches the cached
 // replies of the reads that report what it changes. False when the write
-// cannot be staged: it is then neither queued nor patched, and the caller
+// cannot be made virtually: it is then neither queued nor patched, and the caller
 // refuses it.
-bool stageVirtualWrite(CacheState& state, VexmarBmicRequest& request, std::uint32_t mode);
+bool virtualWrite(CacheState& state, VexmarBmicRequest& request, std::uint32_t mode);
 
 }  // namespace CacheMod
 

@@ -1,5 +1,5 @@
-// Staging of BMIC configuration writes while the virtual state is on: each
-// write is queued for a later save, and the cached reply of the read that
+// BMIC configuration writes made virtually while the virtual state is on:
+// each write is queued for a later save, and the cached reply of the read that
 // reports what it changes is patched, so that the program reads the
 // configuration back as the controller will hold it once the queue is sent.
 #include <algorithm>
@@ -38,7 +38,7 @@ constexpr std::uint8_t WRITE_SERVER_NAME = 0xD6;
 constexpr std::uint8_t READ_SERVER_NAME = 0xD7;
 constexpr std::uint8_t ACCEPT_MEDIA_EXCHANGE = 0xE0;
 
-// Writes whose staged form is a copy of the payload as the reply of a
+// Writes whose virtual form is a copy of the payload as the reply of a
 // controller-wide read.
 struct CopiedPage {
     std::uint8_t writeOpcode;
@@ -50,7 +50,7 @@ constexpr CopiedPage kCopiedPages[] = {
     {WRITE_SERVER_NAME, READ_SERVER_NAME},
 };
 
-// Controller-wide writes whose staged form sets one 16-bit delay of a read
+// Controller-wide writes whose virtual form sets one 16-bit delay of a read
 // reply from the payload's first word.
 struct DelayField {
     std::uint8_t writeOpcode;
@@ -273,7 +273,7 @@ void updateCachedDriveRoles(CacheState& state, const FieldBytes& newConfig, cons
     }
 }
 
-void stageConfigurationChange(CacheState& state, VexmarBmicRequest& request)
+void virtualConfigurationChange(CacheState& state, VexmarBmicRequest& request)
 {
     std::string* configuration =
         cachedReply(state, bmicKey(SENSE_CONFIGURATION, request.parameter, request.unit));
@@ -307,7 +307,7 @@ std::uint8_t cachePercent(std::uint64_t size, unsigned shift, std::uint64_t tota
     return static_cast<std::uint8_t>(remainder <= 2 ? percent - remainder : percent + (5 - remainder));
 }
 
-void stageCacheConfiguration(CacheState& state, VexmarBmicRequest& request)
+void virtualCacheConfiguration(CacheState& state, VexmarBmicRequest& request)
 {
     std::string* status = cachedReply(state, bmicKey(SENSE_CACHE_CONFIGURATION, 0, 0));
     if (status == nullptr)
@@ -325,7 +325,7 @@ void stageCacheConfiguration(CacheState& state, VexmarBmicRequest& request)
     *status = payloadOf(request);
 }
 
-void stageLabel(CacheState& state, const VexmarBmicRequest& request)
+void virtualLabel(CacheState& state, const VexmarBmicRequest& request)
 {
     std::string* identity = cachedReply(state, bmicKey(IDENTIFY_LOGICAL_DRIVE, request.parameter, request.unit));
     const FieldBytes label(request.dataBuffer, request.dataLength);
@@ -338,7 +338,7 @@ void stageLabel(CacheState& state, const VexmarBmicRequest& request)
     identify.copy(IDENTIFY_VOLUME_LABEL, label, LABEL_TEXT, LABEL_TEXT_SIZE);
 }
 
-void stageUnitStatusOk(CacheState& state, const VexmarBmicRequest& request)
+void virtualUnitStatusOk(CacheState& state, const VexmarBmicRequest& request)
 {
     if (std::string* status = cachedReply(state, bmicKey(SENSE_LOGICAL_DRIVE_STATUS, request.parameter, request.unit)))
         if (!status->empty())
@@ -367,11 +367,11 @@ bool hasVirtualStateHandler(std::uint8_t opcode)
     }
 }
 
-bool stageVirtualWrite(CacheState& state, VexmarBmicRequest& request, std::uint32_t mode)
+bool virtualWrite(CacheState& state, VexmarBmicRequest& request, std::uint32_t mode)
 {
     const std::uint8_t opcode = request.opcode;
     // Creating and joining logical drives change more than any read the
-    // cache holds can show; staged, they would read back as if never made.
+    // cache holds can show; made virtually, they would read back as if never made.
     if (opcode == SET_CONFIGURATION || opcode == JOIN_SPLIT)
         return false;
     if (request.dataLength != 0 && request.dataBuffer == nullptr)
@@ -407,7 +407,7 @@ bool stageVirtualWrite(CacheState& state, VexmarBmicRequest& request, std::uint3
         // and parameter 0) is the one the cache status read reports.
         queueWrite(state, bmicKey(opcode, request.parameter, request.unit), request, mode);
         if (request.parameter == 0 && request.unit == 0)
-            stageCacheConfiguration(state, request);
+            virtualCacheConfiguration(state, request);
         return true;
     }
     queueWrite(state, bmicKey(opcode, request.parameter, request.unit), request, mode);
@@ -416,9 +416,9 @@ bool stageVirtualWrite(CacheState& state, VexmarBmicRequest& request, std::uint3
         if (std::string* reply = cachedReply(state, bmicKey(READ_LOGICAL_DRIVE, request.parameter, request.unit)))
             *reply = payloadOf(request);
         break;
-    case CHANGE_CONFIGURATION: stageConfigurationChange(state, request); break;
-    case LABEL_LOGICAL_DRIVE: stageLabel(state, request); break;
-    default: stageUnitStatusOk(state, request); break;
+    case CHANGE_CONFIGURATION: virtualConfigurationChange(state, request); break;
+    case LABEL_LOGICAL_DRIVE: virtualLabel(state, request); break;
+    default: virtualUnitStatusOk(state, request); break;
     }
     return true;
 }

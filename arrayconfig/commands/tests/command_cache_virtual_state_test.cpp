@@ -1,5 +1,5 @@
 // The command cache's virtual state against the stand-in: a configuration
-// write staged in the cache must read back exactly as the stand-in reads it
+// write made virtually in the cache must read back exactly as the stand-in reads it
 // back once the save has really sent the write (the stand-in is the oracle);
 // the save sends the queue in the order it was made and keeps what the
 // controller did not take; transactions roll the caches back. The command
@@ -83,13 +83,14 @@ bool vsUnsaved(void* handle)
     return CacheMod::hasUnsavedCommands(handle, &unsaved, nullptr) == 0 && unsaved == 1;
 }
 
-std::string vsFirstDifference(const VsBytes& staged, const VsBytes& made, std::size_t skipFrom, std::size_t skipTo)
+std::string vsFirstDifference(const VsBytes& virtualBytes, const VsBytes& made, std::size_t skipFrom,
+                              std::size_t skipTo)
 {
-    if (staged.size() != made.size())
-        return "lengths " + std::to_string(staged.size()) + " and " + std::to_string(made.size());
-    for (std::size_t i = 0; i < staged.size(); ++i)
-        if ((i < skipFrom || i >= skipTo) && staged[i] != made[i])
-            return "byte " + std::to_string(i) + ": staged " + std::to_string(staged[i]) + ", made " +
+    if (virtualBytes.size() != made.size())
+        return "lengths " + std::to_string(virtualBytes.size()) + " and " + std::to_string(made.size());
+    for (std::size_t i = 0; i < virtualBytes.size(); ++i)
+        if ((i < skipFrom || i >= skipTo) && virtualBytes[i] != made[i])
+            return "byte " + std::to_string(i) + ": virtual " + std::to_string(virtualBytes[i]) + ", made " +
                    std::to_string(made[i]);
     return "";
 }
@@ -135,7 +136,7 @@ protected:
     void TearDown() override { ::unsetenv("KRNVXM_KEEP_SENSE_LENGTH"); }
 };
 
-struct StagedWriteRow {
+struct VirtualWriteRow {
     const char* name;
     VsCommand mirror;
     VsCommand write;
@@ -146,42 +147,42 @@ struct StagedWriteRow {
     std::size_t derivedFrom = 0;
     std::size_t derivedTo = 0;
     VsBytes derived = {};
-    // A second write of the same opcode staged after the first, where there
+    // A second write of the same opcode made virtually after the first, where there
     // is one: both must be saved, in the order made.
     VsCommand then = {};
     std::function<VsBytes(const VsBytes&)> thenPayload = {};
 };
 
-[[noreturn]] void vsStagedWriteScenario(const StagedWriteRow& row)
+[[noreturn]] void vsVirtualWriteScenario(const VirtualWriteRow& row)
 {
     ChildChecks checks;
     void* controller = vsStart(checks);
     const VsBytes before = vsRead(controller, row.mirror);
     checks.expect(!before.empty(), "the first read");
     VsBytes payload = row.payload(before);
-    checks.expect(vsSend(controller, row.write, payload) == 0, "the write is staged");
+    checks.expect(vsSend(controller, row.write, payload) == 0, "the write is made virtually");
     if (row.thenPayload) {
         VsBytes thenPayload = row.thenPayload(before);
-        checks.expect(vsSend(controller, row.then, thenPayload) == 0, "the second write is staged");
+        checks.expect(vsSend(controller, row.then, thenPayload) == 0, "the second write is made virtually");
     }
     checks.expect(vsUnsaved(controller), "the write is queued");
-    const VsBytes staged = vsRead(controller, row.mirror);
-    checks.expect(staged != before, "the staged read shows the write");
+    const VsBytes virtualBytes = vsRead(controller, row.mirror);
+    checks.expect(virtualBytes != before, "the virtual read shows the write");
     checks.expect(CacheMod::saveVirtualState(controller) == 0, "the save");
     checks.expect(!vsUnsaved(controller), "nothing queued after the save");
     const VsBytes made = vsRead(controller, row.mirror);
-    const std::string difference = vsFirstDifference(staged, made, row.derivedFrom, row.derivedTo);
-    checks.expect(difference.empty(), "staged and made differ at " + difference);
+    const std::string difference = vsFirstDifference(virtualBytes, made, row.derivedFrom, row.derivedTo);
+    checks.expect(difference.empty(), "virtual and made differ at " + difference);
     if (!row.derived.empty())
-        checks.expect(VsBytes(staged.begin() + static_cast<long>(row.derivedFrom),
-                              staged.begin() + static_cast<long>(row.derivedTo)) == row.derived,
+        checks.expect(VsBytes(virtualBytes.begin() + static_cast<long>(row.derivedFrom),
+                              virtualBytes.begin() + static_cast<long>(row.derivedTo)) == row.derived,
                       "the derived bytes");
     checks.finish();
 }
 
-TEST_F(CommandCacheVirtualState, StagedWritesReadBackAsTheControllerReadsThemOnceMade)
+TEST_F(CommandCacheVirtualState, VirtualWritesReadBackAsTheControllerReadsThemOnceMade)
 {
-    const StagedWriteRow rows[] = {
+    const VirtualWriteRow rows[] = {
         {"controller parameters: queue depth 31 to 17", {0x64, 0, VS_READ, 512}, {0x63, 0, VS_WRITE, 512},
          [](const VsBytes& before) {
              VsBytes payload = before;
@@ -249,10 +250,10 @@ TEST_F(CommandCacheVirtualState, StagedWritesReadBackAsTheControllerReadsThemOnc
              return payload;
          }},
     };
-    for (const StagedWriteRow& row : rows) {
+    for (const VirtualWriteRow& row : rows) {
         environment("bmic_pages.json");
         ::unlink(log().c_str());
-        EXPECT_CHILD_PASSES(vsStagedWriteScenario(row)) << row.name;
+        EXPECT_CHILD_PASSES(vsVirtualWriteScenario(row)) << row.name;
         // The first read, the write only when saved, the read after it.
         auto entry = [](const VsCommand& command) {
             char opcode[8];
@@ -342,7 +343,7 @@ TEST_F(CommandCacheVirtualState, WritesAreQueuedRefusedOrPassedAndSavedInTheOrde
          {S::QUEUE_MNP, S::QUEUE_SURFACE, S::QUEUE_MNP, S::SAVE}, {true, true, true, false}, "",
          {"0x62/512", "0x60/512"}},
         {"creating and joining logical drives are refused, not lost", {S::CREATE, S::JOIN}, {false, false}, "", {}},
-        {"a command with no staging is refused", {S::STATISTICS}, {false}, "", {}},
+        {"a command with no virtual form is refused", {S::STATISTICS}, {false}, "", {}},
         {"a listed command goes out while nothing is queued", {S::PAUSE, S::QUEUE_MNP, S::PAUSE}, {false, true, true},
          "", {"0x98/0"}},
         {"an undelivered write and the ones after it stay queued",
@@ -383,15 +384,15 @@ TEST_F(CommandCacheVirtualState, RollBacksRestoreTheCachesOfEachLevelAndASaveClo
         checks.expect(CacheMod::beginTransaction(controller) == 0, "first begin");
         VsBytes changed = parametersBefore;
         vsPut16(changed, 6, 17);
-        checks.expect(vsSend(controller, {0x63, 0, VS_WRITE, 512}, changed) == 0, "parameters staged");
+        checks.expect(vsSend(controller, {0x63, 0, VS_WRITE, 512}, changed) == 0, "parameters made virtually");
         checks.expect(CacheMod::beginTransaction(controller) == 0, "second begin");
         VsBytes delay(512, 0);
         vsPut16(delay, 0, 25);
-        checks.expect(vsSend(controller, {0x62, 0, VS_WRITE, 512}, delay) == 0, "delay staged");
+        checks.expect(vsSend(controller, {0x62, 0, VS_WRITE, 512}, delay) == 0, "delay made virtually");
         checks.expect(CacheMod::getTransactionDepth(controller, &depth) == 0 && depth == 2, "two levels");
         checks.expect(CacheMod::rollbackTransaction(controller) == 0, "first roll-back");
         checks.expect(vsRead(controller, mnp) == mnpBefore, "the delay is rolled back");
-        checks.expect(vsRead(controller, parameters) == changed, "the parameters stay staged");
+        checks.expect(vsRead(controller, parameters) == changed, "the parameters stay virtual");
         checks.expect(CacheMod::rollbackTransaction(controller) == 0, "second roll-back");
         checks.expect(vsRead(controller, parameters) == parametersBefore, "the parameters are rolled back");
         checks.expect(!vsUnsaved(controller), "nothing queued");
@@ -400,7 +401,7 @@ TEST_F(CommandCacheVirtualState, RollBacksRestoreTheCachesOfEachLevelAndASaveClo
         // A level begun before a save cannot bring the saved write back to
         // be sent a second time.
         checks.expect(CacheMod::beginTransaction(controller) == 0, "begin before the save");
-        checks.expect(vsSend(controller, {0x63, 0, VS_WRITE, 512}, changed) == 0, "staged again");
+        checks.expect(vsSend(controller, {0x63, 0, VS_WRITE, 512}, changed) == 0, "made virtually again");
         checks.expect(CacheMod::saveVirtualState(controller) == 0, "save");
         checks.expect(CacheMod::getTransactionDepth(controller, &depth) == 0 && depth == 0, "the save closed the level");
         checks.expect(CacheMod::rollbackTransaction(controller) == CacheMod::CACHE_STATUS_TRANSACTION_REFUSED,
@@ -419,7 +420,7 @@ TEST_F(CommandCacheVirtualState, RollBacksRestoreTheCachesOfEachLevelAndASaveClo
 //   drive holds 128 x (T / 256 + 1) = 128 x 3907 = 500,096 blocks;
 // - by the geometry 1000 x 16 x 63, T = 1,008,000: T / 128 = 7875 is odd,
 //   128 x (1,008,000 / 256 + 1) = 128 x 3938 = 504,064 blocks.
-TEST_F(CommandCacheVirtualState, AStagedConfigurationChangeCarriesTheSizesAndRolesAControllerDerives)
+TEST_F(CommandCacheVirtualState, AVirtualConfigurationChangeCarriesTheSizesAndRolesAControllerDerives)
 {
     struct Row {
         const char* name;
@@ -470,7 +471,7 @@ TEST_F(CommandCacheVirtualState, AStagedConfigurationChangeCarriesTheSizesAndRol
             vsPutLe(payload, 260, 2, 0);     // 128 drives
             vsPutLe(payload, 74, 4, 0);
             vsPutLe(payload, 78, 4, row.sentPerDrive);
-            checks.expect(vsSend(controller, {0x54, 0, VS_WRITE, 512}, payload) == 0, "staged");
+            checks.expect(vsSend(controller, {0x54, 0, VS_WRITE, 512}, payload) == 0, "made virtually");
             checks.expect(vsUnsaved(controller), "queued");
             checks.expect(vsGetLe(payload, 74, 4) == row.blocksOnVolume, "blocks on volume");
             checks.expect(vsGetLe(payload, 16, 8) == row.bigBlocksAfter, "64-bit count");
@@ -478,13 +479,13 @@ TEST_F(CommandCacheVirtualState, AStagedConfigurationChangeCarriesTheSizesAndRol
                           "blocks per drive " + std::to_string(vsGetLe(payload, 78, 4)));
             if (row.cached) {
                 checks.expect(vsRead(controller, config) == payload, "the configuration reads back as derived");
-                const VsBytes staged = vsRead(controller, identify);
-                checks.expect(vsGetLe(staged, 2, 4) == row.blocksOnVolume, "identify: blocks on volume");
-                checks.expect(VsBytes(staged.begin() + 6, staged.begin() + 22) ==
+                const VsBytes virtualBytes = vsRead(controller, identify);
+                checks.expect(vsGetLe(virtualBytes, 2, 4) == row.blocksOnVolume, "identify: blocks on volume");
+                checks.expect(VsBytes(virtualBytes.begin() + 6, virtualBytes.begin() + 22) ==
                                   VsBytes(payload.begin() + 30, payload.begin() + 46),
                               "identify: parameter table");
-                checks.expect(staged.at(22) == 3, "identify: fault tolerance");
-                checks.expect(vsGetLe(staged, 94, 8) == row.bigBlocksAfter, "identify: 64-bit count");
+                checks.expect(virtualBytes.at(22) == 3, "identify: fault tolerance");
+                checks.expect(vsGetLe(virtualBytes, 94, 8) == row.bigBlocksAfter, "identify: 64-bit count");
                 checks.expect((vsRead(controller, drive2).at(104) & 0x60) == 0x20, "drive 2 is a data drive");
             }
             checks.finish();

@@ -1,4 +1,4 @@
-// The command cache's operations on its staged state: saving a controller's
+// The command cache's operations on its virtual state: saving a controller's
 // queued configuration writes, beginning and rolling back transactions of
 // its caches, and handing the cache to serialization. One body per
 // operation serves every device class it is registered for.

@@ -32,7 +32,7 @@ enum class CsoSetup {
     NOT_ENUMERATED,     // cache on, the controller found around the layer
     VIRTUAL_STATE_OFF,  // found through the layer
     NOTHING_QUEUED,     // virtual state on
-    WRITE_QUEUED,       // and one controller-parameters write staged
+    WRITE_QUEUED,       // and one controller-parameters write made virtually
 };
 
 std::string csoReason(Core::DeviceOperation& operation, const Common::shared_ptr<Core::Device>& device)
