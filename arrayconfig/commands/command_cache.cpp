@@ -295,6 +295,10 @@ std::uint32_t replayWrite(void* handle, std::uint64_t key, WriteEntry& entry)
     request.senseLength = sizeof sense;
     request.extraWord = entry.extraWord;
     std::uint32_t length = sizeof request;
+    // The queued write bypasses the layer's entry point, and with it that
+    // point's fuse: a save under a hold keeps its queue unsent.
+    if (SendFuse::refusesControl(CONTROL_BMIC, entry.mode, &request, length))
+        return SendFuse::STATUS_REFUSED_BY_FUSE;
     const std::uint32_t status = send(handle, CONTROL_BMIC, entry.mode, &request, &length, 0, 0);
     // A write the controller refused is as unsaved as one never delivered.
     if (status == 0 && !isGoodReply(request.scsiStatus, request.commandStatus))
@@ -347,7 +351,9 @@ void closeTransactionLevels(void* handle)
 std::uint32_t controlObject(void* handle, std::uint32_t code, std::uint32_t mode, std::uint32_t flags, void* request,
                             std::uint32_t* length, std::uint64_t reserved1, std::uint32_t reserved2)
 {
-    if (SendFuse::carriesData(mode) && SendFuse::refuses())
+    // Before the layer looks at the request: a write refused here is neither
+    // sent nor held back in the virtual state, to be sent by a later save.
+    if (SendFuse::refusesControl(code, mode, request, length != nullptr ? *length : 0))
         return SendFuse::STATUS_REFUSED_BY_FUSE;
     if (g_cacheModEnabled && request != nullptr && length != nullptr) {
         if (code == CONTROL_BMIC)
@@ -381,6 +387,10 @@ std::uint32_t getObjectInfo(void* handle, std::uint32_t infoClass, std::uint32_t
 std::uint32_t setObjectInfo(void* handle, std::uint32_t infoClass, std::uint32_t reserved, const void* buffer,
                             std::uint32_t* length)
 {
+    // The deletion's retirement notice changes the controller's view of a
+    // logical drive; the rescan request only finds devices again.
+    if (SendFuse::refusesObjectInfo(infoClass))
+        return SendFuse::STATUS_REFUSED_BY_FUSE;
     // What the library reports about the object may change with the write:
     // replies kept from before it would answer later reads with stale data.
     if (g_cacheModEnabled)

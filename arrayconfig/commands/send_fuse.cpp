@@ -1,10 +1,19 @@
 #include "commands/send_fuse.h"
 
+#include <cstring>
+
 #include "commands/vexmar_requests.h"
 
 namespace SendFuse {
 
 namespace {
+
+// The requests that read although they carry no data in: SCSI operation
+// codes, and the driver's rescan request among the object-information
+// classes (see scsi_rescan.cpp).
+constexpr std::uint8_t TEST_UNIT_READY = 0x00;
+constexpr std::uint8_t CONTROLLER_SCAN = 0x02;
+constexpr std::uint32_t RESCAN_INFO_CLASS = 0x6001;
 
 // The layer runs on one thread (see command_cache.h).
 int g_holds = 0;
@@ -32,17 +41,77 @@ bool held()
     return g_holds > 0;
 }
 
-bool refuses()
+namespace {
+
+// Counts a refusal of a request that may change the controller while a hold
+// lives.
+bool refuses(bool changes)
 {
-    if (!held())
+    if (!changes || !held())
         return false;
     ++g_refused;
     return true;
 }
 
-bool carriesData(std::uint32_t mode)
+// What the fuse reads of a SCSI request record: the first byte of its
+// command block and the length of its data.
+struct ScsiShape {
+    std::uint8_t opcode = 0;
+    std::uint32_t dataLength = 0;
+};
+
+// False where the request is too short for its record or has no command
+// block: such a request is judged by its mode alone.
+template <class Record>
+bool readScsiShape(const void* request, std::uint32_t length, ScsiShape& shape)
 {
-    return mode == VexmarControl::MODE_WRITE || mode == VexmarControl::MODE_EXTENDED_WRITE;
+    if (request == nullptr || length < sizeof(Record))
+        return false;
+    Record record;
+    std::memcpy(&record, request, sizeof record);
+    if (record.cdb == nullptr || record.cdbLength == 0)
+        return false;
+    shape.opcode = *static_cast<const std::uint8_t*>(record.cdb);
+    shape.dataLength = record.dataLength;
+    return true;
+}
+
+}  // namespace
+
+bool changesController(std::uint32_t code, std::uint32_t mode, const void* request, std::uint32_t length)
+{
+    // A read of any kind (a BMIC or SCSI data-in request, a ROM variable
+    // read) brings data from the controller and leaves it as it was.
+    if (mode == VexmarControl::MODE_READ || mode == VexmarControl::MODE_EXTENDED_READ)
+        return false;
+    ScsiShape shape;
+    if (code == VexmarControl::SCSI && readScsiShape<VexmarScsiRequest>(request, length, shape)) {
+        if (mode == VexmarControl::MODE_NO_DATA && shape.opcode == TEST_UNIT_READY)
+            return false;
+        // The controller's own scan after the driver's rescan request goes
+        // out in the extended data-out mode, with no data.
+        if (mode == VexmarControl::MODE_EXTENDED_WRITE && shape.opcode == CONTROLLER_SCAN && shape.dataLength == 0)
+            return false;
+    }
+    if (code == VexmarControl::ADDRESSED_SCSI && readScsiShape<VexmarPassThruRequest>(request, length, shape) &&
+        mode == VexmarControl::MODE_NO_DATA && shape.opcode == TEST_UNIT_READY)
+        return false;
+    return true;
+}
+
+bool objectInfoChangesController(std::uint32_t infoClass)
+{
+    return infoClass != RESCAN_INFO_CLASS;
+}
+
+bool refusesControl(std::uint32_t code, std::uint32_t mode, const void* request, std::uint32_t length)
+{
+    return refuses(changesController(code, mode, request, length));
+}
+
+bool refusesObjectInfo(std::uint32_t infoClass)
+{
+    return refuses(objectInfoChangesController(infoClass));
 }
 
 }  // namespace SendFuse
