@@ -106,7 +106,7 @@ std::string cacheRatioReadPercent(CError* errors, ActioneerDevice controller, co
                    : std::string();
     const std::string reason = raw.empty() ? std::string(".") : CError::getUnavailableReasonText(raw);
     errors->addError(ERROR_INVALID_COMMAND,
-                     std::string(" Command \"") + keyword + "=" + value + "\" is not available" + reason);
+                     std::string(", Command \"") + keyword + "=" + value + "\" is not available" + reason);
     return result;
 }
 

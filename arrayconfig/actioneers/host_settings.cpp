@@ -49,19 +49,6 @@ const char* const NAME_PUNCTUATION = " !#()*+,-./:\\_@";
 // The host mode an initiator shows when the controller keeps none for it.
 constexpr char HOST_MODE_NONE_KEPT[] = "Default";
 
-ActioneerDevice findInitiator(ActioneerDevice scope, const std::string& initiatorId)
-{
-    if (!scope)
-        return ActioneerDevice();
-    Core::DeviceFinder finder(scope);
-    finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                            Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
-    finder.addCriterion(Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID,
-                                            Core::AttributeValue(toCommon(initiatorId))));
-    return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-}
-
 Common::list<ActioneerDevice> findInitiators(ActioneerDevice scope)
 {
     Common::list<ActioneerDevice> found;
@@ -73,6 +60,26 @@ Common::list<ActioneerDevice> findInitiators(ActioneerDevice scope)
                             Core::AttributeValue(Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR)));
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
+}
+
+// An adapter is named by its WWN, a hexadecimal number: "5001438001a2b3d6"
+// and "5001438001A2B3D6" are the same adapter, whichever case the script, a
+// tool or a hand that copied it from a label wrote it in.
+bool sameAdapterId(const std::string& one, const std::string& other)
+{
+    return one.size() == other.size() &&
+           std::equal(one.begin(), one.end(), other.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+ActioneerDevice findInitiator(ActioneerDevice scope, const std::string& initiatorId)
+{
+    for (ActioneerDevice initiator : findInitiators(scope))
+        if (sameAdapterId(attributeText(initiator, Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID),
+                          initiatorId))
+            return initiator;
+    return ActioneerDevice();
 }
 
 std::string trimTrailing(const std::string& text)
@@ -87,7 +94,7 @@ std::string trimTrailing(const std::string& text)
 // the operation runner gives for a script command.
 std::string initiatorNotAvailableText(ActioneerDevice device, const std::string& operationName, const std::string& label)
 {
-    const std::string text = " Command \"" + label + "\" is not available";
+    const std::string text = ", Command \"" + label + "\" is not available";
     const std::string reason = device ? getUnavailableReason(device, operationName) : std::string();
     return reason.empty() ? text + "." : text + CError::getUnavailableReasonText(reason);
 }
@@ -248,7 +255,12 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
         return false;
     const std::string initiatorId = findInitiatorId(controller, adapterId);
     if (name.empty() && hasNonDefaultHostMode(controller, initiatorId)) {
-        m_error->addError(ERROR_CONNECTION_NAME_IN_USE_BY_HOST_MODE, "");
+        // Which host, and the mode that holds its name: the standard text
+        // names neither.
+        const std::string mode = attributeText(findInitiator(initiatorScope(controller), initiatorId),
+                                               Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE);
+        m_error->addError(ERROR_CONNECTION_NAME_IN_USE_BY_HOST_MODE,
+                          " Adapter: " + initiatorId + ", HostMode= " + mode + ".");
         return false;
     }
     const ActioneerDevice initiator = findInitiator(initiatorScope(controller), initiatorId);
@@ -463,7 +475,7 @@ std::string findInitiatorId(ActioneerDevice controller, const std::string& adapt
 {
     const std::string wanted = trimTrailing(adapterId);
     for (const std::string& id : collectInitiatorIds(initiatorScope(controller)))
-        if (trimTrailing(id) == wanted)
+        if (sameAdapterId(trimTrailing(id), wanted))
             return id;
     return std::string();
 }

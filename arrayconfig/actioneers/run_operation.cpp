@@ -44,14 +44,16 @@ std::string commandLabel(const ScriptCommand* command, const std::string& attrib
     return command != nullptr ? command->writtenText() : attributeName + "=" + value;
 }
 
-// The text of an operation the device does not offer.
+// The text of an operation the device does not offer. It follows the
+// code's own text in the entry, as the failed form does, so it is set apart
+// from it in the same way: "Command Failed Command ..." reads as one phrase.
 std::string notAvailableText(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                              const std::string& label)
 {
     if (device->hasUnavailableOperation(operationName.c_str()))
-        return " Command \"" + label + "\" is not available" +
+        return ", Command \"" + label + "\" is not available" +
                reasonText(device, getUnavailableReason(device, operationName));
-    return " Command \"" + label + "\" is not available.";
+    return ", Command \"" + label + "\" is not available.";
 }
 
 }  // namespace

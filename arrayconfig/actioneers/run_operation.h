@@ -25,7 +25,7 @@ void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& opera
 
 // Runs operationName on device with the single argument attributeName = value.
 // True on a success status. Otherwise errorText says why (", Command \"...\"
-// Failed", " Command \"...\" is not available..."); an empty device answers
+// Failed", ", Command \"...\" is not available..."); an empty device answers
 // false and leaves errorText alone, as does a success.
 bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,

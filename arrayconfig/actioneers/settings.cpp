@@ -338,7 +338,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     }
     if (const ScriptCommand* split = findCommand(commands, SCOPE_CONTROLLER, CommandType::SET_SPLIT_CACHE)) {
         if (!OFFLINE) {
-            m_error->addWarning(ERROR_OFFLINE_ONLY, " Unable to execute the SplitReadCache command online.");
+            // Set apart from the standard text, which ends without a stop.
+            m_error->addWarning(ERROR_OFFLINE_ONLY, ". Unable to execute the SplitReadCache command online.");
         } else if (privateValueIs(
                        controller, StorageArrayController::ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                        StorageArrayController::ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PALVIK)) {

@@ -9,6 +9,7 @@
 #include "interface/storage_mod/unavailable_operation_reason.h"
 #include "script/replacement_file.h"
 #include "texts/reason_words.h"
+#include "texts/text_helpers.h"
 
 namespace ConfigReason = Interface::ConfigMod::UnavailableOperationReason;
 
@@ -157,23 +158,48 @@ namespace {
 // value that carries an escape sequence or a carriage return would otherwise
 // act on the terminal that shows the file, or hide the rest of the line, and
 // a tab of its own would read as the one before the controller's context.
+// A byte from 0x80 up that is no part of a well-formed UTF-8 character (a
+// binary file read as a script, a value in another encoding) is written so
+// too: raw, it leaves the file no longer text, and the reader cannot tell
+// which bytes the value held. A well-formed character stays as it is, as a
+// name of letters beyond ASCII must, save the controls of U+0080 to U+009F,
+// which some terminals act on as they do on an escape.
 std::string withControlCharactersEscaped(const std::string& text)
 {
+    static const char HEX_DIGITS[] = "0123456789ABCDEF";
+    constexpr unsigned char LAST_CONTROL_SECOND_BYTE = 0x9F;  // U+009F is 0xC2 0x9F
     std::string shown;
     shown.reserve(text.size());
+    const auto escape = [&shown](unsigned char byte) {
+        shown += "\\x";
+        shown += HEX_DIGITS[byte >> 4];
+        shown += HEX_DIGITS[byte & 0x0F];
+    };
     char previous = '\0';
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
-        const bool listIndent = c == '\t' && previous == '\n';
-        if ((byte < 0x20 && c != '\n' && !listIndent) || byte == 0x7F) {
-            static const char HEX_DIGITS[] = "0123456789ABCDEF";
-            shown += "\\x";
-            shown += HEX_DIGITS[byte >> 4];
-            shown += HEX_DIGITS[byte & 0x0F];
-        } else {
-            shown += c;
+        if (byte >= 0x80) {
+            const std::size_t length = characterLengthAt(text, at);
+            const bool control = length == 2 && byte == 0xC2 &&
+                                 static_cast<unsigned char>(text[at + 1]) <= LAST_CONTROL_SECOND_BYTE;
+            for (std::size_t n = 0; n < length; ++n) {
+                if (length == 1 || control)
+                    escape(static_cast<unsigned char>(text[at + n]));
+                else
+                    shown += text[at + n];
+            }
+            previous = text[at + length - 1];
+            at += length;
+            continue;
         }
+        const bool listIndent = c == '\t' && previous == '\n';
+        if ((byte < 0x20 && c != '\n' && !listIndent) || byte == 0x7F)
+            escape(byte);
+        else
+            shown += c;
         previous = c;
+        ++at;
     }
     return shown;
 }

@@ -253,7 +253,8 @@ TEST(InitiatorCommands, ConnectionNames)
          none,
          false,
          "-",
-         {"ERROR: (3022) The connectionname cannot be removed when the hostmode has a non-default value."}},
+         {"ERROR: (3022) The connectionname cannot be removed when the hostmode has a non-default value. Adapter: "
+          "5001, HostMode= Linux."}},
         // Not offered: reported, never passed as done.
         {"OperationMissing",
          {"HBA_WW_ID= 5001", "ConnectionName= web"},
@@ -261,7 +262,7 @@ TEST(InitiatorCommands, ConnectionNames)
          [](World& world) { world.on(CONNECTION_NAME).exists = false; },
          false,
          "-",
-         {"ERROR: (3002) Command Failed Command \"CONNECTIONNAME=web\" is not available."}},
+         {"ERROR: (3002) Command Failed, Command \"CONNECTIONNAME=web\" is not available."}},
         {"OperationUnavailable",
          {"HBA_WW_ID= 5001", "ConnectionName= web"},
          {},
@@ -271,7 +272,7 @@ TEST(InitiatorCommands, ConnectionNames)
          },
          false,
          "-",
-         {"ERROR: (3002) Command Failed Command \"CONNECTIONNAME=web\" is not available. The Array Controller is "
+         {"ERROR: (3002) Command Failed, Command \"CONNECTIONNAME=web\" is not available. The Array Controller is "
           "not configured."}},
         {"OperationFails",
          {"HBA_WW_ID= 5001", "ConnectionName= web"},

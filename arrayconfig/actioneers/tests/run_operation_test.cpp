@@ -41,7 +41,7 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
              w.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
          },
          true, false,
-         " Command \"ExpandPriority= Low\" is not available. The Array Controller is not "
+         ", Command \"ExpandPriority= Low\" is not available. The Array Controller is not "
          "configured.",
          {}},
         {"UnavailableOtherReason",
@@ -49,11 +49,11 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
              w.on(PARAMETERS).unavailable = true;
              w.on(PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_BUSY";
          },
-         true, false, " Command \"ExpandPriority= Low\" is not available. Cache is busy.", {}},
+         true, false, ", Command \"ExpandPriority= Low\" is not available. Cache is busy.", {}},
         {"UnavailableWithoutReason", [](World& w) { w.on(PARAMETERS).unavailable = true; }, true, false,
-         " Command \"ExpandPriority= Low\" is not available.", {}},
+         ", Command \"ExpandPriority= Low\" is not available.", {}},
         {"NotOffered", [](World& w) { w.on(PARAMETERS).exists = false; }, true, false,
-         " Command \"ExpandPriority= Low\" is not available.", {}},
+         ", Command \"ExpandPriority= Low\" is not available.", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -119,9 +119,9 @@ TEST(CheckOperationByNameTest, AnswersWithoutRunningTheOperation)
              w.on(MODE).unavailable = true;
              w.on(MODE).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_BUSY";
          },
-         false, " Command \"PreferredPathMode= Manual\" is not available. Cache is busy."},
+         false, ", Command \"PreferredPathMode= Manual\" is not available. Cache is busy."},
         {"NotOffered", [&](World& w) { w.on(MODE).exists = false; }, false,
-         " Command \"PreferredPathMode= Manual\" is not available."},
+         ", Command \"PreferredPathMode= Manual\" is not available."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -178,8 +178,7 @@ TEST(ControllerSettings, EveryPlainOperationMissingUnavailableOrFailingGivesComm
                                                                                           : "ExpandPriority= Medium";
             const Applied applied = applySettings(world, {setting.line, later});
             EXPECT_FALSE(applied.result);
-            const std::string prefix = outcome.performed ? ", Command \"" : " Command \"";
-            EXPECT_EQ(applied.entries, std::vector<std::string>{"ERROR: (3002) Command Failed" + prefix +
+            EXPECT_EQ(applied.entries, std::vector<std::string>{std::string("ERROR: (3002) Command Failed, Command \"") +
                                                                 setting.line + "\"" + outcome.detail});
             // The walk ends at the failure: the later priority is not sent.
             EXPECT_EQ(applied.performs.size(), outcome.performed ? 1u : 0u);
@@ -255,7 +254,7 @@ TEST(ControllerSettings, CacheRatioIsConvertedAndCheckedAgainstThePublishedLimit
                  "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
          },
          {},
-         {"ERROR: (3001) Invalid Command Command \"READCACHE=50\" is not available. The Array Controller is not "
+         {"ERROR: (3001) Invalid Command, Command \"READCACHE=50\" is not available. The Array Controller is not "
           "configured."}},
         {"OperationUnavailableWithOtherReason",
          {"WriteCache= 50"},
@@ -264,12 +263,12 @@ TEST(ControllerSettings, CacheRatioIsConvertedAndCheckedAgainstThePublishedLimit
              world.on(CONTROLLER_PARAMETERS).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_MISSING";
          },
          {},
-         {"ERROR: (3001) Invalid Command Command \"WRITECACHE=50\" is not available. Cache missing."}},
+         {"ERROR: (3001) Invalid Command, Command \"WRITECACHE=50\" is not available. Cache missing."}},
         {"OperationMissing",
          {"WriteCache= 50"},
          [](World& world) { world.on(CONTROLLER_PARAMETERS).exists = false; },
          {},
-         {"ERROR: (3001) Invalid Command Command \"WRITECACHE=50\" is not available."}},
+         {"ERROR: (3001) Invalid Command, Command \"WRITECACHE=50\" is not available."}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -573,7 +572,7 @@ TEST(ControllerSettings, FlushAndSplitReadCacheRunWhateverCameBefore)
          [](World&) {},
          true,
          {},
-         {"Warning: (3046) This command is only available when running offline Unable to execute the "
+         {"Warning: (3046) This command is only available when running offline. Unable to execute the "
           "SplitReadCache command online."}},
         {"SplitReadCacheOffline", true, PALVIK, {"SplitReadCache= 128"}, [](World&) {}, true, {SPLIT_READ_CACHE}, {}},
         {"SplitReadCacheOtherFamily",

@@ -115,6 +115,28 @@ protected:
         useFixtureInFolder(variant);
     }
 
+    // A script run on a fresh state of a shipped fixture, and the entries and
+    // status it ends with.
+    struct EntryRow {
+        const char* name;
+        const char* fixture;
+        std::string script;
+        int code;
+        std::string errors;
+    };
+
+    template <std::size_t N>
+    void expectEntries(const EntryRow (&rows)[N])
+    {
+        for (const EntryRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            startOn(row.fixture, "");
+            const ScriptRun run = apply("script.ini", row.script);
+            EXPECT_EQ(run.errors, row.errors);
+            EXPECT_EQ(run.status, row.code & 0xFF);
+        }
+    }
+
     ScriptRun apply(const std::string& fileName, const std::string& script, const std::string& faults = "")
     {
         program_test::writeFile(m_directory.file(fileName), script);
@@ -299,30 +321,81 @@ TEST_F(ActioneerMessageRuns, AHostNamedInTheScriptTakesItsHostModeInTheSameRun)
               std::string::npos);
 }
 
+// An entry's detail is set apart from the standard text of its code, which
+// ends without a stop, and it names what the standard text does not; a byte
+// that is no part of a character, as a binary file read as a script holds,
+// reaches the error file as \xHH, as a control character does, while a
+// well-formed character of the script stays as written.
+TEST_F(ActioneerMessageRuns, AnEntrysDetailIsSetApartAndItsBytesAreText)
+{
+    const std::string vault = "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n";
+    const EntryRow rows[] = {
+        {"a split read cache set online", "host_access_storage_system.json", vault + "SplitReadCache= 64\n", 0,
+         "Warning: (3046) This command is only available when running offline. Unable to execute the "
+         "SplitReadCache command online." +
+             HALCYON + "\n"},
+        // The pair shares its logical drives between both controllers: it has
+        // no preferred path to set.
+        {"a path mode a symmetrical pair does not offer", "redundant_pair.json", vault + "PreferredPathMode= Manual\n",
+         2861,
+         "ERROR: (2861) Controller does not support redundancy settings, Command \"PreferredPathMode= Manual\" is "
+         "not available. Redundancy mode not asymmetrical active active." +
+             HALCYON + "\n"},
+        // The controller has no VOD support, which the delay needs.
+        {"a delay the controller does not offer", "settings_controller.json",
+         "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\nMNPDelay= 5\n", 3002,
+         "ERROR: (3002) Command Failed, Command \"MNPDelay= 5\" is not available. VOD not supported." + SELKIRN +
+             "\n"},
+        // db01 has the host mode WINDOWS.
+        {"a connection name removed under a host mode", "host_access_storage_system.json",
+         vault + "HBA_WW_ID= 5001438001A2B3D6\nConnectionName=\n", 3022,
+         "ERROR: (3022) The connectionname cannot be removed when the hostmode has a non-default value. Adapter: "
+         "5001438001A2B3D6, HostMode= WINDOWS." +
+             HALCYON + "\n"},
+        // A line of a picture's header (its line end trimmed), a Latin-1 e
+        // acute and a byte that starts no character: each byte as \xHH. The
+        // UTF-8 e acute stays; the two-byte form of a control character
+        // (U+009B, which a terminal may take for an escape) does not. The
+        // reader refuses the lines before any controller is named.
+        {"a binary file read as a script", "host_access_storage_system.json",
+         vault + "\x89PNG\r\n" + "Caf\xC3\xA9 caf\xE9\xFF" + "\xC2\x9B" + "2J= 1\n", 3001,
+         "ERROR: (3001) Invalid Command, line 4: \"\\x89PNG\" has no \"=\"\nERROR: (3001) Invalid Command, line 5: "
+         "\"CAF\xC3\xA9 CAF\\xE9\\xFF\\xC2\\x9B2J= 1\"\n"},
+    };
+    expectEntries(rows);
+}
+
+// A host is named by its WWN, a hexadecimal number, in either case: its lines
+// in lower case change the host as they do in the case the controller writes
+// it, read back by a capture.
+TEST_F(ActioneerMessageRuns, AnAdapterIdInLowerCaseNamesTheSameHost)
+{
+    const std::string vault = "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n";
+    const std::string lines = "ConnectionName= db02\nHostMode= LINUX\n";
+    startOn("host_access_storage_system.json", "");
+    const ScriptRun asWritten = apply("script.ini", vault + "HBA_WW_ID= 5001438001A2B3D6\n" + lines);
+    ASSERT_EQ(asWritten.status, 0) << asWritten.errors;
+    const std::string oracle = program_test::captureInFolder(m_directory);
+    EXPECT_NE(oracle.find("HBA_WW_ID= 5001438001A2B3D6\n" + lines), std::string::npos) << oracle;
+
+    startOn("host_access_storage_system.json", "");
+    const ScriptRun lowerCase = apply("script.ini", vault + "HBA_WW_ID= 5001438001a2b3d6\n" + lines);
+    EXPECT_EQ(lowerCase.status, 0) << lowerCase.errors;
+    EXPECT_EQ(lowerCase.errors, "");
+    EXPECT_EQ(program_test::captureInFolder(m_directory), oracle);
+}
+
 // What a controller gives as its reason reaches the error file as words a user
 // reads, never as the name of an attribute value or its upper-case letters.
 TEST_F(ActioneerMessageRuns, AReasonTheControllerGivesReadsAsPlainWords)
 {
     const std::string reconfigure = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
-    struct Row {
-        const char* name;
-        const char* fixture;
-        std::string script;
-        int code;
-        std::string errors;
-    };
-    const Row rows[] = {
+    const EntryRow rows[] = {
         // The shipped fixture's logical drives are all in use by the host.
         {"a deletion of a drive in use", "transformations.json", reconfigure + "Array= B\nLogicalDrive= 3\nSize= 0\n",
          3036, "ERROR: (3036) Cannot delete Logical Drive, Volume = 3. In use by the Operating System." + ORVANTE + "\n"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        startOn(row.fixture, "");
-        const ScriptRun run = apply("script.ini", row.script);
-        EXPECT_EQ(run.errors, row.errors);
-        EXPECT_EQ(run.status, row.code & 0xFF);
-    }
+    expectEntries(rows);
 }
 
 #endif

@@ -25,12 +25,16 @@
 // backup, cleared copy and oracle are made once and serve all its starting
 // points. A backup refused before anything is written from the fixture as it
 // is never reaches the faults of the later starting points, which strike
-// writes only: those are not run.
+// writes only: those are not run. Each fixture's row says which starting
+// points its backup reaches, and is held to it: a backup that stops short of
+// one where it reached it before fails, rather than testing less unseen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,51 +61,86 @@ using program_test::stateDrives;
 using program_test::TemporaryDirectory;
 using program_test::writeFile;
 
+// How far a fixture's backup reaches through the starting points.
+enum class Reach {
+    // No drive of the controller is in working order: the clear refuses the
+    // restore before anything is written.
+    NOT_CLEARED,
+    // The backup without -reset on the cleared copy is refused (a size no
+    // controller would make, a level the fixture does not offer): the restore
+    // is refused with its entry from the fixture as it is and from the copy
+    // cleared beforehand, and writes nothing to meet a fault with.
+    REFUSED_BY_THE_ORACLE,
+    // The controller holds no logical drive: the clear changes nothing, and
+    // there is no deletion to die after; the fixture as it is alone.
+    AS_IT_IS_ONLY,
+    // The fixture as it is, cleared beforehand and all four interrupted
+    // restores.
+    EVERY_STARTING_POINT,
+};
+
+struct FixtureRow {
+    const char* name;
+    Reach reach;
+};
+
+void PrintTo(const FixtureRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 // Every shipped fixture of which the program captures a controller; the
 // others (the device, discovery-detail and command fixtures) give 2821, no
 // controller. Local controllers with and without a cache board, storage
 // systems alone, as pairs and as modular boxes, a controller with SSD
 // caching, hosts with and without host modes, controllers of two kinds side
-// by side, and six controllers that cannot be cleared since none of their
-// drives is in working order.
-const char* const FIXTURES[] = {
-    "asymmetrical_pair.json",
-    "capture_arrays_and_spares.json",
-    "capture_empty_controller.json",
-    "capture_storage_system.json",
-    "creation_18_drives.json",
-    "creation_controller.json",
-    "creation_controller_no_raid6.json",
-    "creation_ssd_caching.json",
-    "devices_initiators.json",
-    "discovery_adapters.json",
-    "discovery_box.json",
-    "discovery_host_modes.json",
-    "discovery_local.json",
-    "discovery_paired.json",
-    "discovery_storage.json",
-    "drive_erase_controller.json",
-    "empty_controller.json",
-    "external_storage.json",
-    "flash_controller.json",
-    "flash_parts.json",
-    "host_access_empty_key.json",
-    "host_access_no_host_modes.json",
-    "host_access_no_ssp.json",
-    "host_access_ssp_off.json",
-    "host_access_storage_system.json",
-    "iterator_objects.json",
-    "maintenance_controller.json",
-    "obdr_tapes.json",
-    "presentation_empty_storage_system.json",
-    "raid_levels.json",
-    "redundant_pair.json",
-    "sep_flash_controller.json",
-    "settings_advanced_controller.json",
-    "settings_controller.json",
-    "split_mirrors.json",
-    "transformations.json",
-    "transformations_moves.json",
+// by side, six controllers that cannot be cleared since none of their drives
+// is in working order, and three histories the program's own runs made: a
+// logical drive deleted from the middle of its array and its number taken on
+// a new array lettered before an older one; RAID 50 of two parity groups
+// and a RAID 6 made after it on one array with a spare; a caching logical
+// drive.
+const FixtureRow FIXTURES[] = {
+    {"asymmetrical_pair.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"capture_arrays_and_spares.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"capture_empty_controller.json", Reach::AS_IT_IS_ONLY},
+    {"capture_storage_system.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"creation_18_drives.json", Reach::AS_IT_IS_ONLY},
+    {"creation_controller.json", Reach::AS_IT_IS_ONLY},
+    {"creation_controller_no_raid6.json", Reach::AS_IT_IS_ONLY},
+    {"creation_ssd_caching.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"devices_initiators.json", Reach::NOT_CLEARED},
+    {"discovery_adapters.json", Reach::AS_IT_IS_ONLY},
+    {"discovery_box.json", Reach::AS_IT_IS_ONLY},
+    {"discovery_host_modes.json", Reach::NOT_CLEARED},
+    {"discovery_local.json", Reach::AS_IT_IS_ONLY},
+    {"discovery_paired.json", Reach::AS_IT_IS_ONLY},
+    {"discovery_storage.json", Reach::AS_IT_IS_ONLY},
+    {"drive_erase_controller.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"empty_controller.json", Reach::AS_IT_IS_ONLY},
+    {"external_storage.json", Reach::NOT_CLEARED},
+    {"flash_controller.json", Reach::AS_IT_IS_ONLY},
+    {"flash_parts.json", Reach::AS_IT_IS_ONLY},
+    {"history_caching_drive.json", Reach::EVERY_STARTING_POINT},
+    {"history_deletion_and_freed_number.json", Reach::EVERY_STARTING_POINT},
+    {"history_raid50_and_spare.json", Reach::EVERY_STARTING_POINT},
+    {"host_access_empty_key.json", Reach::EVERY_STARTING_POINT},
+    {"host_access_no_host_modes.json", Reach::EVERY_STARTING_POINT},
+    {"host_access_no_ssp.json", Reach::EVERY_STARTING_POINT},
+    {"host_access_ssp_off.json", Reach::EVERY_STARTING_POINT},
+    {"host_access_storage_system.json", Reach::EVERY_STARTING_POINT},
+    {"iterator_objects.json", Reach::NOT_CLEARED},
+    {"maintenance_controller.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"obdr_tapes.json", Reach::NOT_CLEARED},
+    {"presentation_empty_storage_system.json", Reach::AS_IT_IS_ONLY},
+    {"raid_levels.json", Reach::NOT_CLEARED},
+    {"redundant_pair.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"sep_flash_controller.json", Reach::AS_IT_IS_ONLY},
+    {"settings_advanced_controller.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"settings_controller.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"split_mirrors.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"transformations.json", Reach::REFUSED_BY_THE_ORACLE},
+    {"transformations_moves.json", Reach::EVERY_STARTING_POINT},
 };
 
 // How a restore with -reset is cut short after its clear, which leaves the
@@ -228,7 +267,7 @@ struct Oracle {
 };
 
 class BackupStartingPointsRunsTest : public program_test::StandInTest,
-                                     public ::testing::WithParamInterface<const char*> {
+                                     public ::testing::WithParamInterface<FixtureRow> {
 protected:
     // The folder's stand-in starts from the fixture, and from the state
     // where one is given.
@@ -269,7 +308,7 @@ protected:
     // cleared: its restore is then checked against the clear's refusal.
     bool makeOracle()
     {
-        const std::string shipped = readFile(program_test::fixturePath(GetParam()));
+        const std::string shipped = readFile(program_test::fixturePath(GetParam().name));
         m_oracle.fixture = stateDrives(shipped).empty() ? shipped : program_test::drivesOutOfUse(shipped);
         TemporaryDirectory backup;
         startFrom(backup, "");
@@ -367,6 +406,7 @@ TEST_P(BackupStartingPointsRunsTest, EveryStartingPointEndsWhereTheClearedRunEnd
 {
     if (!makeOracle()) {
         SCOPED_TRACE("a controller that cannot be cleared");
+        EXPECT_EQ(GetParam().reach, Reach::NOT_CLEARED);
         TemporaryDirectory asItIs;
         startFrom(asItIs, "");
         const ScriptRun run = apply(asItIs, m_oracle.backup, {"-reset"});
@@ -394,19 +434,27 @@ TEST_P(BackupStartingPointsRunsTest, EveryStartingPointEndsWhereTheClearedRunEnd
     // A restore that writes nothing from the fixture as it is, refused
     // before its clear, meets no fault on a write; without a logical drive
     // there is no deletion to die after.
-    if (!written || deletions == 0)
+    if (!written || deletions == 0) {
+        EXPECT_EQ(GetParam().reach, m_oracle.run.status != 0 ? Reach::REFUSED_BY_THE_ORACLE : Reach::AS_IT_IS_ONLY);
+        EXPECT_EQ(GetParam().reach == Reach::AS_IT_IS_ONLY, m_oracle.clearedState.empty());
         return;
+    }
+    std::size_t reached = 0;
     for (const Interruption& interruption : INTERRUPTIONS) {
         SCOPED_TRACE(interruption.name);
         TemporaryDirectory folder;
-        if (interruptedRestore(folder, faultRule(interruption, deletions), interruption.killed))
+        if (interruptedRestore(folder, faultRule(interruption, deletions), interruption.killed)) {
+            ++reached;
             expectTheOraclesOutcome(folder, false);
+        }
     }
+    EXPECT_EQ(GetParam().reach, Reach::EVERY_STARTING_POINT);
+    EXPECT_EQ(reached, std::size(INTERRUPTIONS));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BackupStartingPointsRunsTest, ::testing::ValuesIn(FIXTURES),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             const std::string name = info.param;
+                         [](const ::testing::TestParamInfo<FixtureRow>& info) {
+                             const std::string name = info.param.name;
                              return name.substr(0, name.find('.'));
                          });
 

@@ -202,13 +202,13 @@ TEST_F(ControllerSettingFamiliesTest, SettingsOutsideWhatTheControllerOffersSend
          SLOT3 + "Array= A\nLogicalDrive= 1\nPreferredPath= 2\n", 2861,
          "ERROR: (2861) Controller does not support redundancy settings. Not applicable to this device." + SELKIRN + "\n"},
         {"path mode of a symmetrical pair", "redundant_pair.json", VAULT_HEADER + "PreferredPathMode= Manual\n", 2861,
-         "ERROR: (2861) Controller does not support redundancy settings Command "
+         "ERROR: (2861) Controller does not support redundancy settings, Command "
          "\"PreferredPathMode= Manual\" is not available. Redundancy mode not asymmetrical active active." +
              VAULT + "\n"},
         // Its one entry says why; no bare failure follows it.
         {"path mode of a controller of its own, in a configure run", "settings_controller.json",
          "Action= Configure\nMethod= Custom\nController= SLOT 3\nPreferredPathMode= Manual\n", 2861,
-         "ERROR: (2861) Controller does not support redundancy settings Command \"PreferredPathMode= Manual\" is not "
+         "ERROR: (2861) Controller does not support redundancy settings, Command \"PreferredPathMode= Manual\" is not "
          "available." +
              SELKIRN + "\n"},
         // An auto-replace spare is no other array's spare.

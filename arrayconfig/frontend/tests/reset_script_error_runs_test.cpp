@@ -539,7 +539,7 @@ TEST_F(ResetAutoConfigureRunsTest, AManualPathModeOnALocalControllerIsRefusedBef
     const ScriptRun run =
         apply("Action= Configure\nMethod= Auto\nController= SLOT 1\nPreferredPathMode= Manual\n", {"-reset"});
     EXPECT_EQ(run.status, 2861 & 0xFF);
-    EXPECT_EQ(run.errors, "ERROR: (2861) Controller does not support redundancy settings Command \"PreferredPathMode= "
+    EXPECT_EQ(run.errors, "ERROR: (2861) Controller does not support redundancy settings, Command \"PreferredPathMode= "
                           "Manual\" is not available.\n");
     EXPECT_EQ(dataOutRequestsSkippingExtended(run.log), std::vector<std::string>()) << run.log;
     EXPECT_FALSE(run.stateWritten);
@@ -685,7 +685,7 @@ const std::vector<ErrorRow> UNSENT_STEP_ROWS = {
     // A controller of its own has no second path to choose.
     {"ManualPathModeOnALocalController",
      replaced(RESTORE, "ReadCache= 25\n", "PreferredPathMode= Manual\nReadCache= 25\n"),
-     "ERROR: (2861) Controller does not support redundancy settings Command \"PreferredPathMode= Manual\" is not "
+     "ERROR: (2861) Controller does not support redundancy settings, Command \"PreferredPathMode= Manual\" is not "
      "available."},
 };
 
