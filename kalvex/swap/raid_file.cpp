@@ -269,17 +269,27 @@ void km_R03_parity_hold::read_rebuilt(std::size_t u, std::size_t k) {
 
 void km_R03_parity_hold::write_back(const Unit& at, std::size_t p) {
     km_R03_group_part& part = *file.parts[at.part];
-    const km_R03_group& group = *part.group;
-    bool written = false;
-    if (void* check = std::aligned_alloc(km_R03_alignment, group.block)) {
-        written = part.members[p]->write_back(at.row, group.paths[p]->buffer, check);
-        std::free(check);
-    }
-    if (written) {
-        ++file.mends_written;
-        part.mended_rows.erase(at.row);
-    } else {
-        part.mended_rows[at.row] = p;
+    km_R03_group& group = *part.group;
+    const std::unique_ptr<void, decltype(&std::free)> check(std::aligned_alloc(km_R03_alignment, group.block),
+                                                            &std::free);
+    // Every read rebuilds p there until the mend lands, and while it does
+    // the row's parity stands for p: the user hears of it as of any write
+    // that fails, and chooses.
+    part.mended_rows[at.row] = p;
+    for (;;) {
+        if (check != nullptr && part.members[p]->write_back(at.row, group.paths[p]->buffer, check.get())) {
+            ++file.mends_written;
+            part.mended_rows.erase(at.row);
+            return;
+        }
+        if (kmd_rf2_write_back_failed(group, part, p) == 0) {
+            continue;
+        }
+        // Flagged: the group goes on without the path, as after any failed
+        // write, and reads rebuild its blocks.
+        group.paths[p]->status = km_R03_path_failed;
+        ++group.failed;
+        return;
     }
 }
 

@@ -444,8 +444,9 @@ TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
 // was written again, and a new hold finds nothing at odds, so that a later
 // change is again one member's (the mend was once made in memory only, and
 // a second change made two bad members of one). Where the member cannot be
-// opened for writing, the mend stays with the file: its reads give the words
-// written without a menu, the disk unchanged.
+// opened for writing, the mend is a failed write: its menu asks, and with the
+// drive flagged the reads give the words written from parity, the disk
+// unchanged.
 TEST_P(Faults, MendsOfHeldRowsAreWrittenBackAndReadBack) {
     struct Change {
         int path;
@@ -465,7 +466,9 @@ TEST_P(Faults, MendsOfHeldRowsAreWrittenBackAndReadBack) {
     };
     for (const Row& row : rows) {
         Folders folders(GetParam(), 3);
-        const auto run = run_in_child("", [&] {
+        // A mend that cannot be written back is a failed write: its menu,
+        // answered by flagging the drive.
+        const auto run = run_in_child(row.writable ? "" : "1\n", [&] {
             FaultIO io;
             auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
             const std::uint64_t block = descriptor->groups[0]->block;
@@ -521,9 +524,11 @@ TEST_P(Faults, MendsOfHeldRowsAreWrittenBackAndReadBack) {
         EXPECT_EQ(run.result, row.writable ? "wrong data ok 0 ok = = =" : "wrong data ok 0 ok = changed =") << row.label;
         EXPECT_EQ(shown.find(mismatch), std::string::npos) << row.label << shown;
         for (const Change& change : row.changes) {
-            EXPECT_EQ(count_of(shown, "File: " + member_path(folders, change.path, "kxr_w.sf") + "\n"), 1u)
+            EXPECT_EQ(count_of(shown, "File: " + member_path(folders, change.path, "kxr_w.sf") + "\n"),
+                      row.writable ? 1u : 2u)
                 << row.label << shown;
         }
+        EXPECT_EQ(count_of(shown, failure_menu), row.writable ? 0u : 1u) << row.label << shown;
     }
 }
 
