@@ -36,6 +36,7 @@
 #include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/mount_namespace.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace swap_compute_test {
@@ -700,7 +701,9 @@ TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
 // markers of paths already taken back too). Writing the marker again is
 // advised only where the saved numbers still are. (A folder that was not
 // there, or held none of them, was once called one whose marker is missing,
-// to be written again.)
+// to be written again.) Giving the computation up is advised only where the
+// folder holds none of them, which may be gone; elsewhere the stop says that
+// the next start resumes once the path is mended.
 enum class PathChange { marker_deleted, marker_rewritten, folder_emptied, folder_removed };
 struct MarkerCase {
     const char* label;
@@ -708,6 +711,10 @@ struct MarkerCase {
     const char* marker_text;  // of a rewritten marker
     const char* message;
     const char* advice;       // how to get the run back, null: no marker to write
+    // The saved numbers may be gone with the folder's files: the stop also
+    // says how to give the computation up. Else the cause lies outside them,
+    // and the stop says that the next start resumes once it is mended.
+    bool numbers_may_be_gone = false;
 };
 const MarkerCase marker_cases[] = {
     {"Missing", PathChange::marker_deleted, nullptr, "The marker file of the swap path is missing.",
@@ -715,7 +722,7 @@ const MarkerCase marker_cases[] = {
     {"OfAnotherGroup", PathChange::marker_rewritten, "00\t0", "Raid Files are in the wrong path.", nullptr},
     {"FolderEmptied", PathChange::folder_emptied, nullptr, "The marker file of the swap path is missing.",
      "The folder holds none of the computation's files \"kxr_checkpoint*.ksf\"\n"
-     "either: it is not the folder the computation saved its numbers in."},
+     "either: it is not the folder the computation saved its numbers in.", true},
     {"FolderRemoved", PathChange::folder_removed, nullptr, "The folder of the swap path does not exist.",
      "If the folder is on a drive that is not mounted, mount it and start again."},
 };
@@ -750,8 +757,14 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
     if (m.change != PathChange::marker_deleted) {
         EXPECT_EQ(run.shown.find("write the marker again"), std::string::npos) << run.shown;
     }
-    // And how to give the computation up instead.
-    EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file"), std::string::npos)
+    // And how to give the computation up instead, where that may be the way
+    // left; else that the next start resumes.
+    EXPECT_EQ(run.shown.find("To give up the computation and start afresh, delete this file") != std::string::npos,
+              m.numbers_may_be_gone)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("the next start of kalvex in the\nworking folder resumes the computation") !=
+                  std::string::npos,
+              !m.numbers_may_be_gone)
         << run.shown;
     EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
 }
@@ -1713,6 +1726,79 @@ TEST_P(SecondChangeWhileRunning, IsMendedAsTheFirstWas) {
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SecondChangeWhileRunning, ::testing::ValuesIn(live_second_changes),
                          [](const ::testing::TestParamInfo<LiveSecondChange>& info) { return info.param.label; });
+
+// A computation killed at a checkpoint whose resume finds a swap folder it
+// cannot use, for a cause outside the saved numbers: the folder made
+// read-only (a read-only mount, in a mount namespace of the test's own),
+// moved away, or exchanged with another swap folder of the computation. The
+// stop names the cause and says that the next start resumes once it is
+// mended; it never advises deleting the checkpoint (a user who did so threw a
+// good computation away). Given back, the folder lets the next start resume
+// to MPFR's digits.
+struct UnusableFolder {
+    const char* label;
+    const char* cause;  // the stop's own words for it
+};
+const UnusableFolder unusable_folders[] = {
+    {"ReadOnly", "is not writable"},
+    {"Missing", "The folder of the swap path does not exist."},
+    {"Exchanged", "Raid Files are in the wrong path."},
+};
+void PrintTo(const UnusableFolder& row, std::ostream* out) { *out << row.label; }
+
+class SwapFolderUnusable : public SwapResume, public ::testing::WithParamInterface<UnusableFolder> {};
+
+TEST_P(SwapFolderUnusable, StopsNamingTheCauseAndResumesOnceItIsMended) {
+    const UnusableFolder& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders, 2);
+    const fs::path& folder = folders.paths()[1];
+    const fs::path away = folders.root() / "moved away";
+    const std::string label = row.label;
+    ProgramRun run;
+    if (label == "ReadOnly") {
+        const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
+            std::string refused = kalvex_test::private_mounts();
+            if (refused.empty()) refused = kalvex_test::read_only(folder);
+            if (!refused.empty()) return "cannot run: " + refused;
+            const ProgramRun stopped = restart();
+            return std::to_string(stopped.exit_status) + "\n" + stopped.shown;
+        });
+        // Where no mount of the test's own can be made the row cannot run:
+        // it fails, saying why.
+        ASSERT_NE(child.result.rfind("cannot run: ", 0), 0u) << child.result;
+        run.exit_status = std::stoi(child.result.substr(0, child.result.find('\n')));
+        run.shown = child.result.substr(child.result.find('\n') + 1);
+    } else {
+        const fs::path& other = folders.paths()[0];
+        fs::rename(folder, away);
+        if (label == "Exchanged") {
+            fs::rename(other, folder);
+            fs::rename(away, other);
+        }
+        run = restart();
+        if (label == "Exchanged") {
+            fs::rename(other, away);
+            fs::rename(folder, other);
+        }
+        fs::rename(away, folder);
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find(row.cause), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("resumes the computation"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Begin Computation:"), std::string::npos) << run.shown;
+    EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeAResume, SwapFolderUnusable, ::testing::ValuesIn(unusable_folders),
+                         [](const ::testing::TestParamInfo<UnusableFolder>& info) { return info.param.label; });
 
 // A drive that fails every open of a saved number on resume, the failure
 // menu answered with Quit: the stop keeps the checkpoint, and says so and
