@@ -233,7 +233,7 @@ bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
 }
 
 kxr_Checkpoint::~kxr_Checkpoint() {
-    kmd_rf2_quit_note = nullptr;
+    quit_note.reset();
     destroy();
     if (folder_lock >= 0) ::close(folder_lock);
 }
@@ -584,9 +584,7 @@ std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
 
 void kxr_Checkpoint::load(bool from_file) {
     destroy();
-    // A Quit of a swap-file fault menu stops a computation whose checkpoint
-    // the next start resumes: the menu says so.
-    kmd_rf2_quit_note = [this] { return kept_note(); };
+    if (!quit_note) quit_note.emplace([this] { return kept_note(); });
     checkpoint_id = 0;
     cursor = 1;
     if (!from_file) {

@@ -1,6 +1,7 @@
 #include "kalvex/swap/fault_handling.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -150,6 +151,13 @@ bool parity_mismatch(const km_R03_group_part& part) {
 
 kmd_rf2_menu_seam_function kmd_rf2_menu_seam = nullptr;
 std::function<std::wstring()> kmd_rf2_quit_note;
+
+kmd_rf2_quit_note_scope::kmd_rf2_quit_note_scope(std::function<std::wstring()> note)
+    : replaced(std::exchange(kmd_rf2_quit_note, std::move(note))) {}
+
+kmd_rf2_quit_note_scope::~kmd_rf2_quit_note_scope() {
+    kmd_rf2_quit_note = std::move(replaced);
+}
 
 std::recursive_mutex& kmd_rf2_menu_lock() {
     if (kmd_rf2_menu_seam != nullptr) {

@@ -69,6 +69,18 @@ bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& pa
 // program ends: set by the checkpoint of the computation while it lives.
 // Null, or an empty text: nothing is said.
 extern std::function<std::wstring()> kmd_rf2_quit_note;
+// Sets kmd_rf2_quit_note while it lives and puts back the note it replaced:
+// a checkpoint that goes takes only its own note with it.
+class kmd_rf2_quit_note_scope {
+public:
+    explicit kmd_rf2_quit_note_scope(std::function<std::wstring()> note);
+    ~kmd_rf2_quit_note_scope();
+    kmd_rf2_quit_note_scope(const kmd_rf2_quit_note_scope&) = delete;
+    kmd_rf2_quit_note_scope& operator=(const kmd_rf2_quit_note_scope&) = delete;
+
+private:
+    std::function<std::wstring()> replaced;
+};
 
 // Held for every fault menu and its console reads, and by a group task from
 // the report of a failed batch through the menu that answers it: recursive,
