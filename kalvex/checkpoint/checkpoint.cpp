@@ -608,6 +608,27 @@ void kxr_Checkpoint::load(bool from_file) {
     }
     kmb_FIL_close(&file);
     const std::wstring text = kxr_CPT_decode(bytes.data(), bytes.size());
+    // The end mark and the seal close every file this program writes, and a
+    // file takes its name only once it is whole: one that begins as a
+    // checkpoint without them was cut short on the disk, and its reading
+    // would stop wherever the text ends, saying no more than that.
+    std::size_t star = kxr_CPT_npos;
+    for (std::size_t i = 1; i < text.size(); i++) {
+        if (text[i] == L'*' && text[i - 1] == L'\n') {
+            star = i;
+            break;
+        }
+    }
+    std::size_t sealed_end = star;
+    for (int lines = 0; lines < 2 && sealed_end != kxr_CPT_npos; lines++) {
+        sealed_end = text.find(L'\n', sealed_end);
+        if (sealed_end != std::wstring::npos) sealed_end++;
+    }
+    const bool begins_as_checkpoint = text.find(header_name) != std::wstring::npos;
+    if (begins_as_checkpoint &&
+        (sealed_end == std::wstring::npos || text.find(L'\n', sealed_end) == std::wstring::npos)) {
+        kmb_ERR_fatal("The checkpoint file is cut short: it ends before its seal.");
+    }
 
     std::size_t position = 0;
     for (;;) {
@@ -637,20 +658,7 @@ void kxr_Checkpoint::load(bool from_file) {
     }
 
     // The seal covers everything up to the end of the line after the end mark.
-    std::size_t star = kxr_CPT_npos;
-    for (std::size_t i = 1; i < text.size(); i++) {
-        if (text[i] == L'*' && text[i - 1] == L'\n') {
-            star = i;
-            break;
-        }
-    }
-    if (star == kxr_CPT_npos) kmb_ERR_fatal("Unexpected end of string.");
-    std::size_t sealed_end = star;
-    for (int lines = 0; lines < 2; lines++) {
-        sealed_end = text.find(L'\n', sealed_end);
-        if (sealed_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
-        sealed_end++;
-    }
+    if (sealed_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
     std::wstring seal;
     kxr_CPT_read_text(text, sealed_end, seal);
     if (text.compare(sealed_end, 6, L"Hash:\t") != 0 ||

@@ -363,7 +363,7 @@ TEST_F(CheckpointFolder, DamagedFilesAreRefusedAndNothingChanges) {
             {"changed digit", changed_digit, "Checksum Mismatch. Checkpoint file is corrupted."},
             {"changed seal", changed_seal, "Checksum Mismatch. Checkpoint file is corrupted."},
             {"changed version", changed_version, "Cannot resume computation. The version does not match."},
-            {"truncated", truncated, "Unexpected end of string."},
+            {"truncated", truncated, "The checkpoint file is cut short: it ends before its seal."},
         },
         [&] {
             kxr_Checkpoint resumed;

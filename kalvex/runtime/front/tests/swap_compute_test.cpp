@@ -989,7 +989,7 @@ TEST_F(SwapResume, DamagedCheckpointNamesItselfAndTheFilesToDelete) {
     digit = digit == '1' ? '2' : '1';
     const Row rows[] = {
         {"changed digit", changed, "Checksum Mismatch. Checkpoint file is corrupted."},
-        {"cut short", good.substr(0, good.size() / 2), "Unexpected end of string."},
+        {"cut short", good.substr(0, good.size() / 2), "The checkpoint file is cut short: it ends before its seal."},
     };
     for (const Row& row : rows) {
         kalvex_test::write_file(file, row.bytes);
