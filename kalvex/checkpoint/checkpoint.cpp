@@ -233,7 +233,7 @@ bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
 }
 
 kxr_Checkpoint::~kxr_Checkpoint() {
-    kmd_rf2_quit_note = nullptr;
+    quit_note.reset();
     destroy();
     if (folder_lock >= 0) ::close(folder_lock);
 }
@@ -584,9 +584,7 @@ std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
 
 void kxr_Checkpoint::load(bool from_file) {
     destroy();
-    // A Quit of a swap-file fault menu stops a computation whose checkpoint
-    // the next start resumes: the menu says so.
-    kmd_rf2_quit_note = [this] { return kept_note(); };
+    if (!quit_note) quit_note.emplace([this] { return kept_note(); });
     checkpoint_id = 0;
     cursor = 1;
     if (!from_file) {
@@ -610,6 +608,27 @@ void kxr_Checkpoint::load(bool from_file) {
     }
     kmb_FIL_close(&file);
     const std::wstring text = kxr_CPT_decode(bytes.data(), bytes.size());
+    // The end mark and the seal close every file this program writes, and a
+    // file takes its name only once it is whole: one that begins as a
+    // checkpoint without them was cut short on the disk, and its reading
+    // would stop wherever the text ends, saying no more than that.
+    std::size_t star = kxr_CPT_npos;
+    for (std::size_t i = 1; i < text.size(); i++) {
+        if (text[i] == L'*' && text[i - 1] == L'\n') {
+            star = i;
+            break;
+        }
+    }
+    std::size_t sealed_end = star;
+    for (int lines = 0; lines < 2 && sealed_end != kxr_CPT_npos; lines++) {
+        sealed_end = text.find(L'\n', sealed_end);
+        if (sealed_end != std::wstring::npos) sealed_end++;
+    }
+    const bool begins_as_checkpoint = text.find(header_name) != std::wstring::npos;
+    if (begins_as_checkpoint &&
+        (sealed_end == std::wstring::npos || text.find(L'\n', sealed_end) == std::wstring::npos)) {
+        kmb_ERR_fatal("The checkpoint file is cut short: it ends before its seal.");
+    }
 
     std::size_t position = 0;
     for (;;) {
@@ -639,20 +658,7 @@ void kxr_Checkpoint::load(bool from_file) {
     }
 
     // The seal covers everything up to the end of the line after the end mark.
-    std::size_t star = kxr_CPT_npos;
-    for (std::size_t i = 1; i < text.size(); i++) {
-        if (text[i] == L'*' && text[i - 1] == L'\n') {
-            star = i;
-            break;
-        }
-    }
-    if (star == kxr_CPT_npos) kmb_ERR_fatal("Unexpected end of string.");
-    std::size_t sealed_end = star;
-    for (int lines = 0; lines < 2; lines++) {
-        sealed_end = text.find(L'\n', sealed_end);
-        if (sealed_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
-        sealed_end++;
-    }
+    if (sealed_end == std::wstring::npos) kmb_ERR_fatal("Unexpected end of string.");
     std::wstring seal;
     kxr_CPT_read_text(text, sealed_end, seal);
     if (text.compare(sealed_end, 6, L"Hash:\t") != 0 ||

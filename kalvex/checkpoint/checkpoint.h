@@ -29,12 +29,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kalvex/bignum/swap_float.h"
+#include "kalvex/swap/fault_handling.h"
 
 class km_SFP_sfd;
 class kxr_Checkpoint;
@@ -208,6 +210,10 @@ private:
     std::wstring restart_note() const;
     // The open folder whose lock this checkpoint holds; -1 when none.
     int folder_lock = -1;
+    // A Quit of a swap-file fault menu stops a computation whose checkpoint
+    // the next start resumes: the menu says so while this checkpoint is
+    // loaded.
+    std::optional<kmd_rf2_quit_note_scope> quit_note;
     // The folder as an absolute path, for the notes.
     std::wstring shown_folder() const;
 };

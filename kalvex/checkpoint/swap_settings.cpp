@@ -18,6 +18,7 @@
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/files.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_descriptor.h"
@@ -94,6 +95,39 @@ std::size_t read_folder(const std::wstring& text, std::size_t position, std::wst
     return folder.next;
 }
 
+// A swap path the resume cannot use for a cause outside the saved numbers
+// (the folder, its marker, its mount): the checkpoint and its files are
+// sound, so the note says how to mend the cause and that the next start then
+// resumes, and no outer note advises giving the computation up.
+std::wstring mend_path_note(const std::wstring& advice) {
+    return advice +
+           L"\n\nNothing has been changed: the checkpoint and the computation's files are kept\n"
+           L"as they are. Once the swap path is mended, the next start of kalvex in the\n"
+           L"working folder resumes the computation from its last checkpoint.";
+}
+
+[[noreturn]] void refuse_path_for(const std::wstring& path, const char* reason, const std::wstring& advice) {
+    const kmb_ERR_FatalNote note(mend_path_note(advice), kmb_ERR_FatalNote::alone);
+    refuse_path(path, reason);
+}
+
+std::wstring not_writable_note() {
+    return L"A resumed computation writes its swap files in every swap path. If the folder\n"
+           L"is on a drive mounted read-only, or its permissions were changed, make it\n"
+           L"writable again.";
+}
+
+std::wstring unusable_path_note() {
+    return L"If another program holds the folder or its marker file \"kxr_SwapPathID.txt\",\n"
+           L"end it; if the folder was changed by hand, give it back as it was.";
+}
+
+std::wstring wrong_path_note() {
+    return L"Its marker file names another path of the computation: the swap folders were\n"
+           L"exchanged, renamed or mounted in each other's places. Give each folder back\n"
+           L"its name and place.";
+}
+
 // The ways back when the marker is gone: the folder not mounted, or only the
 // marker deleted (a second computation took the folder over and removed its
 // marker at its end) while the saved numbers are still there, which their
@@ -148,15 +182,16 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         // read stripes that are not there.
         const std::string bytes = name_bytes(dir);
         if (!folder_exists(bytes)) {
-            const kmb_ERR_FatalNote note(not_there_note());
-            refuse_path(dir, "The folder of the swap path does not exist.");
+            refuse_path_for(dir, "The folder of the swap path does not exist.", not_there_note());
         }
+        // Without the saved numbers the folder may be another mounted in its
+        // place, or emptied: then they are gone, and giving the computation
+        // up is the way left, which the outer note says.
         if (!holds_saved_numbers(bytes)) {
             const kmb_ERR_FatalNote note(no_saved_numbers_note());
             refuse_path(dir, "The marker file of the swap path is missing.");
         }
-        const kmb_ERR_FatalNote note(missing_marker_note(group, index));
-        refuse_path(dir, "The marker file of the swap path is missing.");
+        refuse_path_for(dir, "The marker file of the swap path is missing.", missing_marker_note(group, index));
     }
     // The run that holds the paths keeps every marker locked while it
     // computes: this computation is alive in another kalvex, and nothing
@@ -185,7 +220,9 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     const std::int64_t saved_group = digits(at);
     at++;
     const std::int64_t saved_index = digits(at);
-    if (saved_group != group || saved_index != index) refuse_path(dir, "Raid Files are in the wrong path.");
+    if (saved_group != group || saved_index != index) {
+        refuse_path_for(dir, "Raid Files are in the wrong path.", wrong_path_note());
+    }
 }
 
 }  // namespace
@@ -246,7 +283,9 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
             check_marker(dir, g, p);
             if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir, true)) {
-                refuse_path(dir, refused);
+                refuse_path_for(dir, refused,
+                                kmb_FIL_path_writable(nullptr, dir.c_str()) != 0 ? not_writable_note()
+                                                                                 : unusable_path_note());
             }
             // The checkpoint being resumed names the path from now on.
             descriptor.groups[static_cast<std::size_t>(g)]->paths.back()->keep_marker = true;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kalvex/digits/digit_file_check.h"
+#include "kalvex/digits/digit_hash.h"
 #include "kalvex/digits/digit_kernels.h"
 #include "kalvex/digits/unfinished_file.h"
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kalvex/digits/compressed_reader.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 
@@ -75,15 +74,6 @@ void DigitReader::reload() {
     // The digits end where the buffer ends, so the buffer ends where the stream ends.
     read_digits(m_position, m_buffer.get() + m_buffer_size - n, n);
     m_buffer_offset = m_buffer_size - n;
-}
-
-std::unique_ptr<DigitReader> open_reader(const std::wstring& path, bool raw, std::uint64_t buffer_bytes) {
-    const std::wstring::size_type dot = path.rfind(L'.');
-    if (dot == std::wstring::npos) throw km_exception(0, "No Extension found.", {}, path);
-    const std::wstring extension = path.substr(dot);
-    if (extension == L".txt") return std::make_unique<TextReader>(path, raw, 0);
-    if (extension == L".kxd") return std::make_unique<KXDReader>(path, raw, buffer_bytes);
-    throw km_exception(0, "Unrecognized Extension", {}, path);
 }
 
 TextReader::TextReader(const std::wstring& path, bool raw, int radix) : m_radix(radix) {

@@ -1,6 +1,7 @@
 // Reading digit files back at any position, as raw digit values or as
-// characters, through a 64 MiB read-ahead buffer. open_reader picks the text
-// reader for ".txt" and the compressed reader (compressed_reader.h) for ".kxd".
+// characters, through a 64 MiB read-ahead buffer. open_reader
+// (reader_opening.h) picks the text reader for ".txt" and the compressed
+// reader (compressed_reader.h) for ".kxd".
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,6 @@ protected:
     std::uint64_t m_position = 0;
     std::uint64_t m_buffer_offset = 0;  // equal to the size: empty
 };
-
-std::unique_ptr<DigitReader> open_reader(const std::wstring& path, bool raw, std::uint64_t buffer_bytes);
 
 class TextReader : public DigitReader {
 public:

@@ -1,6 +1,7 @@
 #include "kalvex/swap/fault_handling.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -37,6 +38,14 @@ const std::wstring& member_name(const km_R03_group_part& part, std::size_t path)
     kmb_ERR_pause_exit(1);
 }
 
+// A fault counted in path p's status; a path flagged failed (a mend that
+// could not be written back, whose member parity stands for) stays so.
+void count_fault(km_R03_group& group, std::size_t p) {
+    if (group.paths[p]->status >= 0) {
+        ++group.paths[p]->status;
+    }
+}
+
 // Several drives failed in one batch: nothing can be rebuilt, only read again.
 bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const char* who, std::uint64_t mask) {
     std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
@@ -53,9 +62,7 @@ bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const c
         if ((mask >> p) & 1) {
             kmb_CON_wprint(member_name(part, p).c_str());
             kmb_CON_print("\n");
-            if (group.paths[p]->status >= 0) {
-                ++group.paths[p]->status;
-            }
+            count_fault(group, p);
         }
     }
     kmb_CON_red(true);
@@ -75,7 +82,7 @@ void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::
     kmb_CON_wprint(member_name(part, p).c_str());
     kmb_CON_white();
     kmb_CON_print("\n\n");
-    ++group.paths[p]->status;
+    count_fault(group, p);
 }
 
 // What was found on path p, rebuilt from parity: said once per member file
@@ -83,7 +90,7 @@ void announce_recovery(km_R03_group& group, const km_R03_group_part& part, std::
 void recover_once(km_R03_group& group, const km_R03_group_part& part, std::size_t p, bool& told,
                   const char* found) {
     if (told) {
-        ++group.paths[p]->status;
+        count_fault(group, p);
         return;
     }
     told = true;
@@ -144,6 +151,13 @@ bool parity_mismatch(const km_R03_group_part& part) {
 
 kmd_rf2_menu_seam_function kmd_rf2_menu_seam = nullptr;
 std::function<std::wstring()> kmd_rf2_quit_note;
+
+kmd_rf2_quit_note_scope::kmd_rf2_quit_note_scope(std::function<std::wstring()> note)
+    : replaced(std::exchange(kmd_rf2_quit_note, std::move(note))) {}
+
+kmd_rf2_quit_note_scope::~kmd_rf2_quit_note_scope() {
+    kmd_rf2_quit_note = std::move(replaced);
+}
 
 std::recursive_mutex& kmd_rf2_menu_lock() {
     if (kmd_rf2_menu_seam != nullptr) {
@@ -418,6 +432,22 @@ bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& par
     recover_changed(group, part, p);
     for_pre_read_rows(chunks, [&](std::uint64_t row) { kmd_rf2_rebuild_path(group, p, row, 1); });
     return true;
+}
+
+int kmd_rf2_write_back_failed(const km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
+    std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
+    kmb_CON_warning("A block mended from parity could not be written back into its member file:\n"
+                    "the write failed, or the block read back differs from the one written.\n\n");
+    kmb_CON_print("File: ");
+    kmb_CON_yellow(true);
+    kmb_CON_wprint(member_name(part, p).c_str());
+    kmb_CON_white();
+    kmb_CON_print("\n\n");
+    kmb_CON_red(true);
+    kmb_CON_print("Until it is written, the parity of the saved number stands for that member\n"
+                  "file: one more change in the same row of its files cannot be mended.\n");
+    kmb_CON_white();
+    return kmd_rf2_failure_menu(member_name(part, p), group.tolerance());
 }
 
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed) {

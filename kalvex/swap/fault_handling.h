@@ -55,6 +55,12 @@ void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part
 enum class kmd_rf2_unblamed { one_of, each_of, two_or_more_of };
 void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<std::size_t>& candidates,
                                kmd_rf2_unblamed which);
+// A block of path p rebuilt from parity (a saved number's mend) that could
+// not be written back into its member file, or read back otherwise: a failed
+// write. Says so, and that parity stands for the member there, then the
+// failure menu with the group's tolerance: 0 write it again, 1 flag the
+// drive as failed; "3" ends the program with status 1.
+int kmd_rf2_write_back_failed(const km_R03_group& group, const km_R03_group_part& part, std::size_t p);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
 
@@ -63,6 +69,18 @@ bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& pa
 // program ends: set by the checkpoint of the computation while it lives.
 // Null, or an empty text: nothing is said.
 extern std::function<std::wstring()> kmd_rf2_quit_note;
+// Sets kmd_rf2_quit_note while it lives and puts back the note it replaced:
+// a checkpoint that goes takes only its own note with it.
+class kmd_rf2_quit_note_scope {
+public:
+    explicit kmd_rf2_quit_note_scope(std::function<std::wstring()> note);
+    ~kmd_rf2_quit_note_scope();
+    kmd_rf2_quit_note_scope(const kmd_rf2_quit_note_scope&) = delete;
+    kmd_rf2_quit_note_scope& operator=(const kmd_rf2_quit_note_scope&) = delete;
+
+private:
+    std::function<std::wstring()> replaced;
+};
 
 // Held for every fault menu and its console reads, and by a group task from
 // the report of a failed batch through the menu that answers it: recursive,

@@ -180,6 +180,10 @@ void kmf_R03_file::make(km_R03_path& where, const std::wstring& full_name, std::
 }
 
 void kmf_R03_file::read_at(std::uint64_t first_block, std::uint64_t blocks, void* memory) {
+    read_through(fd, first_block, blocks, memory);
+}
+
+void kmf_R03_file::read_through(int handle, std::uint64_t first_block, std::uint64_t blocks, void* memory) {
     if (blocks == 0) {
         return;
     }
@@ -193,7 +197,7 @@ void kmf_R03_file::read_at(std::uint64_t first_block, std::uint64_t blocks, void
     for (std::uint64_t done = 0; done < total;) {
         const std::uint64_t piece = std::min(total - done, largest_transfer);
         errno = 0;
-        const std::int64_t moved = io.pread(fd, bytes + done, piece, start + done);
+        const std::int64_t moved = io.pread(handle, bytes + done, piece, start + done);
         if (moved != static_cast<std::int64_t>(piece)) {
             transfer_fault("Read Fault\n", moved, path);
         }
@@ -202,6 +206,10 @@ void kmf_R03_file::read_at(std::uint64_t first_block, std::uint64_t blocks, void
 }
 
 void kmf_R03_file::write_at(std::uint64_t first_block, std::uint64_t blocks, const void* memory) {
+    write_through(fd, first_block, blocks, memory);
+}
+
+void kmf_R03_file::write_through(int handle, std::uint64_t first_block, std::uint64_t blocks, const void* memory) {
     if (blocks == 0) {
         return;
     }
@@ -220,7 +228,7 @@ void kmf_R03_file::write_at(std::uint64_t first_block, std::uint64_t blocks, con
     for (std::uint64_t done = 0; done < total;) {
         const std::uint64_t piece = std::min(total - done, largest_transfer);
         errno = 0;
-        const std::int64_t moved = io.pwrite(fd, bytes + done, piece, start + done);
+        const std::int64_t moved = io.pwrite(handle, bytes + done, piece, start + done);
         if (moved != static_cast<std::int64_t>(piece)) {
             transfer_fault("Write Fault\n", moved, path);
         }
@@ -393,21 +401,24 @@ bool kmf_R03_file::write_back(std::uint64_t block_index, const void* memory, voi
     if (writable < 0) {
         return false;
     }
+    // Closed on every way out; the member's own handle stays the one it
+    // reads through.
+    struct Closing {
+        kmf_IO& io;
+        int handle;
+        ~Closing() { io.close(handle); }
+    } closing{io, writable};
     // The transfers of whole blocks, residues and all, through the new handle.
-    const int reading = fd;
-    fd = writable;
     bool done = false;
     try {
-        write_at(block_index, 1, memory);
-        if (io.fsync(fd) == 0) {
-            read_at(block_index, 1, check);
+        write_through(writable, block_index, 1, memory);
+        if (io.fsync(writable) == 0) {
+            read_through(writable, block_index, 1, check);
             done = std::memcmp(check, memory, block) == 0;
         }
     } catch (const km_exception&) {
         done = false;
     }
-    fd = reading;
-    io.close(writable);
     return done;
 }
 

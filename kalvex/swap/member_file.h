@@ -137,6 +137,10 @@ private:
     bool residues_once = false;
 
     void open_member(km_R03_path& where, bool writable, bool create);
+    // read_at and write_at through handle, the member's own or another
+    // open on the same file (write_back's).
+    void read_through(int handle, std::uint64_t first_block, std::uint64_t blocks, void* memory);
+    void write_through(int handle, std::uint64_t first_block, std::uint64_t blocks, const void* memory);
     std::uint64_t piece_bytes(std::uint64_t k) const;
     // The residue of the piece at bytes, its suspect bytes as zeros.
     std::uint32_t residue_now(std::uint64_t index, const unsigned char* bytes) const;

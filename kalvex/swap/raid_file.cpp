@@ -70,6 +70,15 @@ km_R03_rf::~km_R03_rf() {
     }
 }
 
+std::vector<const km_R03_group_part*> km_R03_rf::group_parts() const {
+    std::vector<const km_R03_group_part*> view;
+    view.reserve(parts.size());
+    for (const auto& part : parts) {
+        view.push_back(part.get());
+    }
+    return view;
+}
+
 void km_R03_rf::detach() {
     descriptor = nullptr;
     for (auto& part : parts) {
@@ -269,17 +278,27 @@ void km_R03_parity_hold::read_rebuilt(std::size_t u, std::size_t k) {
 
 void km_R03_parity_hold::write_back(const Unit& at, std::size_t p) {
     km_R03_group_part& part = *file.parts[at.part];
-    const km_R03_group& group = *part.group;
-    bool written = false;
-    if (void* check = std::aligned_alloc(km_R03_alignment, group.block)) {
-        written = part.members[p]->write_back(at.row, group.paths[p]->buffer, check);
-        std::free(check);
-    }
-    if (written) {
-        ++file.mends_written;
-        part.mended_rows.erase(at.row);
-    } else {
-        part.mended_rows[at.row] = p;
+    km_R03_group& group = *part.group;
+    const std::unique_ptr<void, decltype(&std::free)> check(std::aligned_alloc(km_R03_alignment, group.block),
+                                                            &std::free);
+    // Every read rebuilds p there until the mend lands, and while it does
+    // the row's parity stands for p: the user hears of it as of any write
+    // that fails, and chooses.
+    part.mended_rows[at.row] = p;
+    for (;;) {
+        if (check != nullptr && part.members[p]->write_back(at.row, group.paths[p]->buffer, check.get())) {
+            ++file.mends_written;
+            part.mended_rows.erase(at.row);
+            return;
+        }
+        if (kmd_rf2_write_back_failed(group, part, p) == 0) {
+            continue;
+        }
+        // Flagged: the group goes on without the path, as after any failed
+        // write, and reads rebuild its blocks.
+        group.paths[p]->status = km_R03_path_failed;
+        ++group.failed;
+        return;
     }
 }
 
@@ -471,6 +490,8 @@ enum class Pass { read, pre_read, write };
 
 struct GroupTransfer {
     km_R03_rf* file;
+    km_R03_group_part* part;  // the file's part for the group
+    std::size_t group_count;
     std::size_t group_index;
     std::uint64_t offset;
     std::uint64_t stride;
@@ -861,9 +882,9 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
     std::vector<WantedSpans> wanted;
     if (group.type == km_R03_raid0) {
         if (pass == Pass::pre_read) {
-            replaced = replaced_spans(transfer, group, batch, transfer.file->group_parts().size());
+            replaced = replaced_spans(transfer, group, batch, transfer.group_count);
         } else {
-            wanted = wanted_spans(transfer, group, batch, transfer.file->group_parts().size());
+            wanted = wanted_spans(transfer, group, batch, transfer.group_count);
         }
     }
     for (;;) {
@@ -909,10 +930,9 @@ bool read_batch(GroupTransfer& transfer, km_R03_group_part& part, const std::vec
 }
 
 void run_group(GroupTransfer& transfer) {
-    km_R03_rf& file = *transfer.file;
-    km_R03_group_part& part = *file.group_parts()[transfer.group_index];
+    km_R03_group_part& part = *transfer.part;
     km_R03_group& group = *part.group;
-    const std::uint64_t group_count = file.group_parts().size();
+    const std::uint64_t group_count = transfer.group_count;
     kmd_rf2_layout cursor(group.block, group.data_paths(), group_count, transfer.group_index, group.buffer_blocks,
                           transfer.offset, transfer.stride, transfer.length, transfer.count);
     std::vector<kmd_rf2_chunk> batch;
@@ -981,7 +1001,7 @@ void km_R03_rf::transfer_all(std::uint64_t offset, std::uint64_t stride, std::ui
     std::vector<GroupTransfer> transfers(n);
     std::vector<kmb_Thread> threads(n);
     for (std::size_t g = 0; g < n; ++g) {
-        transfers[g] = GroupTransfer{this, g, offset, stride, length, count, memory, writing};
+        transfers[g] = GroupTransfer{this, parts[g].get(), n, g, offset, stride, length, count, memory, writing};
         transfers[g].settle = settle && !writing && parity_hold == nullptr && mismatch_check != nullptr;
     }
     for (std::size_t g = 0; g + 1 < n; ++g) {

@@ -54,8 +54,9 @@ public:
     // descriptor counts it in its usage.
     const std::wstring& file_name() const { return name; }
     std::uint64_t bytes() const { return size; }
-    // One part per group, in group order.
-    const std::vector<std::unique_ptr<km_R03_group_part>>& group_parts() const { return parts; }
+    // One part per group, in group order, to be read: only the file's own
+    // transfers and holds change them.
+    std::vector<const km_R03_group_part*> group_parts() const;
     // The hold that lives now, null when none does: the transfers note
     // mismatches in it.
     km_R03_parity_hold* held_mismatches() const { return parity_hold; }

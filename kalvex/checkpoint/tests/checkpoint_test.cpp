@@ -3,6 +3,7 @@
 // the refusal of every file a computation cannot have written (which must
 // leave the folders exactly as they were).
 #include "kalvex/checkpoint/checkpoint.h"
+#include "kalvex/swap/fault_handling.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -294,6 +295,31 @@ TEST_F(CheckpointFolder, WrittenFileIsSealedAndReadsBackWhole) {
 
 // A checkpoint that cannot be written (a folder where its new file goes)
 // says that the previous one is kept only where there is one.
+// What a Quit of a fault menu says is the note of the checkpoint loaded: a
+// second checkpoint that comes and goes meanwhile (another folder's) puts
+// the first one's note back, where it once left none, so that a Quit said
+// nothing of the checkpoint kept.
+TEST_F(CheckpointFolder, ACheckpointThatGoesPutsBackTheQuitNoteItReplaced) {
+    checkpoint.load(false);
+    checkpoint.write();
+    ASSERT_TRUE(kmd_rf2_quit_note);
+    const std::wstring first = kmd_rf2_quit_note();
+    EXPECT_NE(first.find(L"Its checkpoint is kept:"), std::wstring::npos);
+    EXPECT_NE(first.find(work.wstring()), std::wstring::npos);
+    {
+        const fs::path elsewhere = folders.root() / "elsewhere";
+        fs::create_directory(elsewhere);
+        kxr_Checkpoint other;
+        other.version = test_version;
+        other.folder = elsewhere.wstring();
+        other.load(false);
+        ASSERT_TRUE(kmd_rf2_quit_note);
+        EXPECT_NE(kmd_rf2_quit_note(), first);
+    }
+    ASSERT_TRUE(kmd_rf2_quit_note);
+    EXPECT_EQ(kmd_rf2_quit_note(), first);
+}
+
 TEST_F(CheckpointFolder, FailedWriteSaysThePreviousCheckpointIsKeptOnlyWhenThereIsOne) {
     fs::create_directory(work / "kalvex Checkpoint File (new).txt");
     for (const bool previous : {false, true}) {
@@ -337,7 +363,7 @@ TEST_F(CheckpointFolder, DamagedFilesAreRefusedAndNothingChanges) {
             {"changed digit", changed_digit, "Checksum Mismatch. Checkpoint file is corrupted."},
             {"changed seal", changed_seal, "Checksum Mismatch. Checkpoint file is corrupted."},
             {"changed version", changed_version, "Cannot resume computation. The version does not match."},
-            {"truncated", truncated, "Unexpected end of string."},
+            {"truncated", truncated, "The checkpoint file is cut short: it ends before its seal."},
         },
         [&] {
             kxr_Checkpoint resumed;

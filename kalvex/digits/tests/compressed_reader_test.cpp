@@ -10,6 +10,7 @@
 
 #include "kalvex/digits/compressed_writer.h"
 #include "kalvex/digits/digit_readers.h"
+#include "kalvex/digits/reader_opening.h"
 #include "kalvex/digits/tests/digit_file_fixture.h"
 #include "kalvex/digits/text_writer.h"
 

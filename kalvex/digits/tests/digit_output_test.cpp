@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kalvex/digits/digit_readers.h"
+#include "kalvex/digits/reader_opening.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/testing/child_process.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kalvex/digits/reader_opening.h"
 #include "kalvex/digits/tests/digit_file_fixture.h"
 
 namespace {

@@ -19,8 +19,9 @@ namespace {
 constexpr std::uint64_t largest_ram_option = 8;
 constexpr std::uint64_t largest_swap_option = 13;
 constexpr std::size_t path_capacity = 1025;
+// Said alone: the folder was never tried, so nothing is known of whether it
+// may be written.
 constexpr const char* path_too_long =
-    "Unable to write to path.\n"
     "The path is too long: this question takes at most 1,024 characters. Give a\n"
     "shorter path to the folder (a link to it, for instance).";
 // Digits of one compressed file: at least this many.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,39 @@ TEST_P(Faults, FlippedByteInAHeldFileIsMendedInTheMemberBlamed) {
     EXPECT_NE(shown.find("File: " + member_path(folders, 1, "kxr_f.sf") + "\n"), std::string::npos) << shown;
 }
 
+// A dry hold (the stop's own look at what the next start will find, on the
+// number's files opened anew): the changed member is blamed, and while the
+// hold lives the reads give the words written, yet nothing is written back
+// into a member file (the disk stays as the next start will meet it) and
+// nothing is printed.
+TEST_P(Faults, ADryHoldBlamesTheMemberWithoutWritingOrPrinting) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("", [&] {
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> file = reopened_with_flipped_byte(*descriptor, folders, 1);
+        std::vector<std::string> before;
+        for (int p = 0; p < 3; ++p) before.push_back(kalvex_test::read_file(member_path(folders, p, "kxr_f.sf")));
+        // Only what the hold does is on screen from here.
+        std::fflush(stdout);
+        const long printed_before = std::ftell(stdout);
+        std::string result;
+        {
+            const std::unique_ptr<km_SFP_parity_hold> hold = file->hold_parity_mismatches(true);
+            result = read_back(*file, 600'000);
+            result += " " + std::to_string(candidates(*hold));
+            hold->blame(0, 1);
+            result += " " + read_back(*file, 600'000);
+        }
+        for (int p = 0; p < 3; ++p) {
+            result += kalvex_test::read_file(member_path(folders, p, "kxr_f.sf")) == before[p] ? " =" : " changed";
+        }
+        std::fflush(stdout);
+        return result + (std::ftell(stdout) == printed_before ? " silent" : " printed");
+    });
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(run.result, "wrong data 3 ok = = = silent") << run.output;
+}
+
 // A hold let go without blaming a member leaves nothing behind: the next read
 // of the same rows finds the mismatch again and asks, as for a file never
 // held.
@@ -444,8 +478,9 @@ TEST_P(Faults, MembersNotToldApartLeaveTheWordsAsReadWithoutAMenu) {
 // was written again, and a new hold finds nothing at odds, so that a later
 // change is again one member's (the mend was once made in memory only, and
 // a second change made two bad members of one). Where the member cannot be
-// opened for writing, the mend stays with the file: its reads give the words
-// written without a menu, the disk unchanged.
+// opened for writing, the mend is a failed write: its menu asks, and with the
+// drive flagged the reads give the words written from parity, the disk
+// unchanged.
 TEST_P(Faults, MendsOfHeldRowsAreWrittenBackAndReadBack) {
     struct Change {
         int path;
@@ -465,7 +500,9 @@ TEST_P(Faults, MendsOfHeldRowsAreWrittenBackAndReadBack) {
     };
     for (const Row& row : rows) {
         Folders folders(GetParam(), 3);
-        const auto run = run_in_child("", [&] {
+        // A mend that cannot be written back is a failed write: its menu,
+        // answered by flagging the drive.
+        const auto run = run_in_child(row.writable ? "" : "1\n", [&] {
             FaultIO io;
             auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
             const std::uint64_t block = descriptor->groups[0]->block;
@@ -521,9 +558,11 @@ TEST_P(Faults, MendsOfHeldRowsAreWrittenBackAndReadBack) {
         EXPECT_EQ(run.result, row.writable ? "wrong data ok 0 ok = = =" : "wrong data ok 0 ok = changed =") << row.label;
         EXPECT_EQ(shown.find(mismatch), std::string::npos) << row.label << shown;
         for (const Change& change : row.changes) {
-            EXPECT_EQ(count_of(shown, "File: " + member_path(folders, change.path, "kxr_w.sf") + "\n"), 1u)
+            EXPECT_EQ(count_of(shown, "File: " + member_path(folders, change.path, "kxr_w.sf") + "\n"),
+                      row.writable ? 1u : 2u)
                 << row.label << shown;
         }
+        EXPECT_EQ(count_of(shown, failure_menu), row.writable ? 0u : 1u) << row.label << shown;
     }
 }
 

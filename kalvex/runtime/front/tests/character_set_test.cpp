@@ -367,7 +367,8 @@ TEST_F(CLocaleEverywhere, NameThatIsNoTextIsRefusedNamingTheSettingThatWins) {
 // the path of a folder that exists but is longer than the question takes
 // are each refused saying which; the answer with the TAB is one answer, not
 // two. (The first two once got "Unable to write to path." alone; the long
-// path was cut and then called a folder that does not exist.)
+// path was cut and then called a folder that does not exist, and later its
+// refusal still began by calling it a path that cannot be written to.)
 TEST_F(Utf8User, PathRefusedForAMissingFolderATabOrItsLengthSaysWhich) {
     const fs::path missing = directory_.path() / "missing";
     const fs::path tabbed = folder_named("with\ttab");
@@ -390,12 +391,13 @@ TEST_F(Utf8User, PathRefusedForAMissingFolderATabOrItsLengthSaysWhich) {
               1u)
         << run.shown;
     EXPECT_EQ(count_of(run.shown,
-                       "Error: Unable to write to path.\n"
-                       "The path is too long: this question takes at most 1,024 characters. Give a\n"
+                       "Error: The path is too long: this question takes at most 1,024 characters. Give a\n"
                        "shorter path to the folder (a link to it, for instance).\nPath: "),
               1u)
         << run.shown;
-    EXPECT_EQ(count_of(run.shown, "Error: Unable to write to path."), 3u) << run.shown;
+    // The too long path was never tried: nothing calls it one that cannot be
+    // written (the refusal once began so).
+    EXPECT_EQ(count_of(run.shown, "Error: Unable to write to path."), 2u) << run.shown;
     EXPECT_TRUE(fs::is_empty(too_long));
     EXPECT_FALSE(fs::exists(missing));
     expect_pi_in(plain, run);

@@ -36,6 +36,7 @@
 #include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/digit_oracle.h"
+#include "kalvex/testing/mount_namespace.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace swap_compute_test {
@@ -700,7 +701,9 @@ TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
 // markers of paths already taken back too). Writing the marker again is
 // advised only where the saved numbers still are. (A folder that was not
 // there, or held none of them, was once called one whose marker is missing,
-// to be written again.)
+// to be written again.) Giving the computation up is advised only where the
+// folder holds none of them, which may be gone; elsewhere the stop says that
+// the next start resumes once the path is mended.
 enum class PathChange { marker_deleted, marker_rewritten, folder_emptied, folder_removed };
 struct MarkerCase {
     const char* label;
@@ -708,6 +711,10 @@ struct MarkerCase {
     const char* marker_text;  // of a rewritten marker
     const char* message;
     const char* advice;       // how to get the run back, null: no marker to write
+    // The saved numbers may be gone with the folder's files: the stop also
+    // says how to give the computation up. Else the cause lies outside them,
+    // and the stop says that the next start resumes once it is mended.
+    bool numbers_may_be_gone = false;
 };
 const MarkerCase marker_cases[] = {
     {"Missing", PathChange::marker_deleted, nullptr, "The marker file of the swap path is missing.",
@@ -715,7 +722,7 @@ const MarkerCase marker_cases[] = {
     {"OfAnotherGroup", PathChange::marker_rewritten, "00\t0", "Raid Files are in the wrong path.", nullptr},
     {"FolderEmptied", PathChange::folder_emptied, nullptr, "The marker file of the swap path is missing.",
      "The folder holds none of the computation's files \"kxr_checkpoint*.ksf\"\n"
-     "either: it is not the folder the computation saved its numbers in."},
+     "either: it is not the folder the computation saved its numbers in.", true},
     {"FolderRemoved", PathChange::folder_removed, nullptr, "The folder of the swap path does not exist.",
      "If the folder is on a drive that is not mounted, mount it and start again."},
 };
@@ -750,8 +757,14 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
     if (m.change != PathChange::marker_deleted) {
         EXPECT_EQ(run.shown.find("write the marker again"), std::string::npos) << run.shown;
     }
-    // And how to give the computation up instead.
-    EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file"), std::string::npos)
+    // And how to give the computation up instead, where that may be the way
+    // left; else that the next start resumes.
+    EXPECT_EQ(run.shown.find("To give up the computation and start afresh, delete this file") != std::string::npos,
+              m.numbers_may_be_gone)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("the next start of kalvex in the\nworking folder resumes the computation") !=
+                  std::string::npos,
+              !m.numbers_may_be_gone)
         << run.shown;
     EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
 }
@@ -976,7 +989,7 @@ TEST_F(SwapResume, DamagedCheckpointNamesItselfAndTheFilesToDelete) {
     digit = digit == '1' ? '2' : '1';
     const Row rows[] = {
         {"changed digit", changed, "Checksum Mismatch. Checkpoint file is corrupted."},
-        {"cut short", good.substr(0, good.size() / 2), "Unexpected end of string."},
+        {"cut short", good.substr(0, good.size() / 2), "The checkpoint file is cut short: it ends before its seal."},
     };
     for (const Row& row : rows) {
         kalvex_test::write_file(file, row.bytes);
@@ -1440,6 +1453,163 @@ TEST_P(MendWrittenBack, KilledRightAfterTheMendASecondMemberChangedIsMendedAgain
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, MendWrittenBack, ::testing::ValuesIn(second_changes),
                          [](const ::testing::TestParamInfo<SecondChange>& info) { return info.param.label; });
 
+// One bit of Pi's SeriesQ flipped in its first member file, by the preloaded
+// library, right after the checkpoint that saves it (a running mend) or
+// between a run killed there and its resume (a mend on resume); the write
+// of the mend back into that member then goes wrong as on a failing drive:
+// it fails, is lost, is cut short, or reaches the disk changed. That is a
+// failed write: the run names the member, says that the number's parity
+// now stands for it, and asks what to do as for any failed write. The
+// re-attempt, the drive well again, lands the mend, so the member on disk
+// holds the saved words again (the library keeps a copy of it); a Quit
+// says that the next start resumes, and that start, the drive well again,
+// lands it. A second change, in the second member of the same row, is then
+// one member's change again: the restart mends it and ends with MPFR's
+// digits. Flagging the drive instead lets the run go on without it to
+// MPFR's digits. (The mend once stayed in memory without a word: the
+// member stayed changed on disk, and the second change made every start
+// refuse the checkpoint.)
+enum class WriteBackAnswer { reattempt, quit, flag };
+struct FailedWriteBack {
+    const char* label;
+    const char* fault;  // KALVEX_FAIL_WRITE_BACK
+    bool on_resume;
+    WriteBackAnswer answer = WriteBackAnswer::reattempt;
+};
+const FailedWriteBack failed_write_backs[] = {
+    {"FailsOnResume", "eio", true},
+    {"FailsWhileRunning", "eio", false},
+    {"LostOnResume", "lost", true},
+    {"LostWhileRunning", "lost", false},
+    {"ShortOnResume", "short", true},
+    {"ShortWhileRunning", "short", false},
+    {"ChangedOnResume", "changed", true},
+    {"ChangedWhileRunning", "changed", false},
+    {"FailsOnResumeQuit", "eio", true, WriteBackAnswer::quit},
+    {"FailsWhileRunningQuit", "eio", false, WriteBackAnswer::quit},
+    {"FailsWhileRunningDriveFlagged", "eio", false, WriteBackAnswer::flag},
+};
+void PrintTo(const FailedWriteBack& row, std::ostream* out) { *out << row.label; }
+
+class WriteBackFails : public SwapResume, public ::testing::WithParamInterface<FailedWriteBack> {
+protected:
+    // The warning names a member file of folder holding number, says what
+    // the number now rests on, and the failure menu after it names the same
+    // file and offers the flag. Answers where the menu is shown.
+    static std::size_t expect_failed_write_told(const ProgramRun& run, const fs::path& folder, const char* number) {
+        const std::size_t told = run.shown.find("could not be written back into its member file");
+        EXPECT_NE(told, std::string::npos) << run.shown;
+        if (told == std::string::npos) return told;
+        const std::size_t file = run.shown.find("File: ", told);
+        EXPECT_NE(file, std::string::npos) << run.shown;
+        if (file == std::string::npos) return file;
+        const std::string named = run.shown.substr(file + 6, run.shown.find('\n', file) - file - 6);
+        EXPECT_EQ(fs::path(named).parent_path(), folder) << run.shown;
+        EXPECT_TRUE(named.ends_with(number)) << named;
+        EXPECT_NE(run.shown.find("parity of the saved number stands for that member\nfile: one more change in the "
+                                 "same row of its files cannot be mended.",
+                                 told),
+                  std::string::npos)
+            << run.shown;
+        const std::size_t menu = run.shown.find("A Raid-File operation has failed.\n\nPath: " + named + "\n", told);
+        EXPECT_NE(menu, std::string::npos) << run.shown;
+        if (menu == std::string::npos) return menu;
+        EXPECT_NE(run.shown.find("  1  -  Flag the drive as failed and continue.", menu), std::string::npos)
+            << run.shown;
+        return menu;
+    }
+};
+
+TEST_P(WriteBackFails, IsAFailedWriteThatTheMenuAnswers) {
+    const FailedWriteBack& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path& changed_folder = folders.paths()[0];
+    const fs::path before = directory_.path() / "member before the change";
+    constexpr const char* mend_said = "other words than were written to it. Recovering from parity.";
+    const std::vector<std::pair<const char*, std::string>> change = {
+        {"KALVEX_DAMAGE_FOLDER", changed_folder.string()},
+        {"KALVEX_DAMAGE_SUFFIX", "_SeriesQ.ksf"},
+        {"KALVEX_DAMAGE_MODE", "bit"},
+        {"KALVEX_DAMAGE_KEEP", before.string()},
+        {"KALVEX_KILL_AFTER_DAMAGE", row.on_resume ? "1" : "0"}};
+    // A drive well again after the first write, or failing for good.
+    const std::vector<std::pair<const char*, std::string>> fault = {
+        {"KALVEX_FAIL_WRITE_BACK", row.fault},
+        {"KALVEX_FAIL_WRITE_BACK_TIMES", row.answer == WriteBackAnswer::reattempt ? "1" : "1000000"}};
+    // The menu's answer follows what a run asks before it; a Quit waits for
+    // ENTER.
+    const std::string answer = row.answer == WriteBackAnswer::reattempt ? "0\n"
+                               : row.answer == WriteBackAnswer::quit    ? "3\n\n"
+                                                                        : "1\n";
+    // The run that stops where the mend is said to be made, the disk then
+    // holding what the mend wrote.
+    const std::string stop = row.answer == WriteBackAnswer::flag ? std::string() : mend_said;
+    ProgramRun run;
+    if (row.on_resume) {
+        {
+            const PreloadSettings damage(change);
+            run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+        }
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+        const PreloadSettings failing(fault);
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n" + answer),
+                          directory_.path(), stop, run_limit);
+        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+            << run.shown;
+    } else {
+        std::vector<std::pair<const char*, std::string>> settings = change;
+        settings.insert(settings.end(), fault.begin(), fault.end());
+        const PreloadSettings damage(std::move(settings));
+        run = run_program(kalvex_test::sse3_build, answers(c, folders) + answer, directory_.path(), stop, run_limit);
+        EXPECT_EQ(run.shown.find("An unfinished computation has been found."), std::string::npos) << run.shown;
+    }
+    const std::size_t menu = expect_failed_write_told(run, changed_folder, "_SeriesQ.ksf");
+    ASSERT_NE(menu, std::string::npos);
+    if (row.answer == WriteBackAnswer::flag) {
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        fs::remove(before);
+        expect_digits_and_nothing_left(c, folders);
+        return;
+    }
+    const fs::path member = member_of(changed_folder, "_SeriesQ.ksf");
+    ASSERT_FALSE(member.empty());
+    if (row.answer == WriteBackAnswer::quit) {
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        const std::size_t quit = run.shown.find("  3  -  Quit.", menu);
+        ASSERT_NE(quit, std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("Its checkpoint is kept:", quit), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("The next start of kalvex in that folder resumes", quit), std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"),
+                          directory_.path(), mend_said, run_limit);
+        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("could not be written back"), std::string::npos) << run.shown;
+        ASSERT_NE(run.shown.find(mend_said), std::string::npos) << run.shown;
+    } else {
+        ASSERT_NE(run.shown.find(mend_said, menu), std::string::npos) << run.shown;
+    }
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    // The mend is on disk: the saved words again.
+    const std::string kept = read_file(before);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(read_file(member) == kept) << member;
+    fs::remove(before);
+
+    ASSERT_NO_FATAL_FAILURE(flip_bit(member_of(folders.paths()[1], "_SeriesQ.ksf"), 4096));
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_TRUE(names_member_of(run.shown, folders.paths()[1], "_SeriesQ.ksf")) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, WriteBackFails, ::testing::ValuesIn(failed_write_backs),
+                         [](const ::testing::TestParamInfo<FailedWriteBack>& info) { return info.param.label; });
+
 // Two members of a saved number changed at once, in rows apart or in RAID-3
 // groups apart, by the preloaded library: right after the checkpoint that
 // saves it (the run reads it next) or between a run killed there and its
@@ -1556,6 +1726,79 @@ TEST_P(SecondChangeWhileRunning, IsMendedAsTheFirstWas) {
 
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, SecondChangeWhileRunning, ::testing::ValuesIn(live_second_changes),
                          [](const ::testing::TestParamInfo<LiveSecondChange>& info) { return info.param.label; });
+
+// A computation killed at a checkpoint whose resume finds a swap folder it
+// cannot use, for a cause outside the saved numbers: the folder made
+// read-only (a read-only mount, in a mount namespace of the test's own),
+// moved away, or exchanged with another swap folder of the computation. The
+// stop names the cause and says that the next start resumes once it is
+// mended; it never advises deleting the checkpoint (a user who did so threw a
+// good computation away). Given back, the folder lets the next start resume
+// to MPFR's digits.
+struct UnusableFolder {
+    const char* label;
+    const char* cause;  // the stop's own words for it
+};
+const UnusableFolder unusable_folders[] = {
+    {"ReadOnly", "is not writable"},
+    {"Missing", "The folder of the swap path does not exist."},
+    {"Exchanged", "Raid Files are in the wrong path."},
+};
+void PrintTo(const UnusableFolder& row, std::ostream* out) { *out << row.label; }
+
+class SwapFolderUnusable : public SwapResume, public ::testing::WithParamInterface<UnusableFolder> {};
+
+TEST_P(SwapFolderUnusable, StopsNamingTheCauseAndResumesOnceItIsMended) {
+    const UnusableFolder& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders, 2);
+    const fs::path& folder = folders.paths()[1];
+    const fs::path away = folders.root() / "moved away";
+    const std::string label = row.label;
+    ProgramRun run;
+    if (label == "ReadOnly") {
+        const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
+            std::string refused = kalvex_test::private_mounts();
+            if (refused.empty()) refused = kalvex_test::read_only(folder);
+            if (!refused.empty()) return "cannot run: " + refused;
+            const ProgramRun stopped = restart();
+            return std::to_string(stopped.exit_status) + "\n" + stopped.shown;
+        });
+        // Where no mount of the test's own can be made the row cannot run:
+        // it fails, saying why.
+        ASSERT_NE(child.result.rfind("cannot run: ", 0), 0u) << child.result;
+        run.exit_status = std::stoi(child.result.substr(0, child.result.find('\n')));
+        run.shown = child.result.substr(child.result.find('\n') + 1);
+    } else {
+        const fs::path& other = folders.paths()[0];
+        fs::rename(folder, away);
+        if (label == "Exchanged") {
+            fs::rename(other, folder);
+            fs::rename(away, other);
+        }
+        run = restart();
+        if (label == "Exchanged") {
+            fs::rename(other, away);
+            fs::rename(folder, other);
+        }
+        fs::rename(away, folder);
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find(row.cause), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("resumes the computation"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Begin Computation:"), std::string::npos) << run.shown;
+    EXPECT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeAResume, SwapFolderUnusable, ::testing::ValuesIn(unusable_folders),
+                         [](const ::testing::TestParamInfo<UnusableFolder>& info) { return info.param.label; });
 
 // A drive that fails every open of a saved number on resume, the failure
 // menu answered with Quit: the stop keeps the checkpoint, and says so and

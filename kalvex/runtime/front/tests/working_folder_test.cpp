@@ -4,17 +4,11 @@
 // computed, and claims no checkpoint that is not there. As root and as any
 // other user: without root the namespace comes with a user namespace.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/mount_namespace.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace working_folder_test {
@@ -22,48 +16,13 @@ namespace working_folder_test {
 namespace {
 
 namespace fs = std::filesystem;
+using kalvex_test::private_mounts;
 using kalvex_test::ProgramRun;
+using kalvex_test::read_only;
 using kalvex_test::ScratchDirectory;
 using kalvex_test::sse3_build;
 
 constexpr const char* checkpoint_name = "kalvex Checkpoint File.txt";
-
-bool write_proc(const char* file, const std::string& text) {
-    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return written;
-}
-
-// Mounts of this process's own (a user namespace first, without root); an
-// empty text when they are there, else why not.
-std::string private_mounts() {
-    if (geteuid() == 0) {
-        if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
-    } else {
-        const uid_t uid = geteuid();
-        const gid_t gid = getegid();
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("no user namespace: ") + std::strerror(errno);
-        if (!write_proc("/proc/self/setgroups", "deny") ||
-            !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            return "cannot map the user";
-        }
-    }
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return std::string("cannot make the mounts private: ") + std::strerror(errno);
-    }
-    return {};
-}
-
-std::string read_only(const fs::path& folder) {
-    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-        return std::string("cannot mount the folder read-only: ") + std::strerror(errno);
-    }
-    return {};
-}
 
 std::string names_in(const fs::path& folder) {
     std::string names;

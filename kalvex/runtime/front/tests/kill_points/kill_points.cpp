@@ -36,6 +36,15 @@
 //   KALVEX_CHANGE_WRITES_SUFFIX=s    every write into a file whose path ends in s is
 //                                    stored inverted
 //   KALVEX_CHANGE_WRITES_AFTER=n     only once n checkpoint files are in place
+// And it makes the writes into a saved number's member files go wrong the way
+// a failing drive's do (a saved number is never written but to write a mend
+// from parity back into it):
+//   KALVEX_FAIL_WRITE_BACK=eio       the write fails with EIO
+//   KALVEX_FAIL_WRITE_BACK=lost      it reports every byte written and stores none
+//   KALVEX_FAIL_WRITE_BACK=short     it writes half the bytes and says so
+//   KALVEX_FAIL_WRITE_BACK=changed   it stores them inverted
+//   KALVEX_FAIL_WRITE_BACK_TIMES=n   only the first n such writes (default 1): the
+//                                    drive well again after them
 // And it deletes a working swap file while the run holds it open, as by hand:
 //   KALVEX_REMOVE_WRITTEN_FOLDER=f,  the first file of folder f written into whose name
 //   KALVEX_REMOVE_WRITTEN_SUFFIX=s   ends in s, right before that write
@@ -94,6 +103,12 @@ std::string damage_target() {
     return found;
 }
 
+using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
+pwrite_function real_pwrite() {
+    static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite"));
+    return real;
+}
+
 // True once the file has been damaged.
 bool damage(const std::string& path, const char* at_setting = "KALVEX_DAMAGE_AT") {
     const char* mode = std::getenv("KALVEX_DAMAGE_MODE");
@@ -113,7 +128,7 @@ bool damage(const std::string& path, const char* at_setting = "KALVEX_DAMAGE_AT"
             for (std::size_t i = 0; i < count; i++) {
                 bytes[i] = static_cast<unsigned char>(bit ? bytes[i] ^ 0x10 : ~bytes[i]);
             }
-            done = pwrite(fd, bytes, count, at) == static_cast<ssize_t>(count) && fsync(fd) == 0;
+            done = real_pwrite()(fd, bytes, count, at) == static_cast<ssize_t>(count) && fsync(fd) == 0;
         }
     }
     close(fd);
@@ -277,11 +292,30 @@ void after_write(int fd) {
     damage_again(true);
 }
 
+// The fault of KALVEX_FAIL_WRITE_BACK for this write, none when it has none.
+const char* write_back_fault(int fd) {
+    static std::atomic<long> failed{0};
+    const char* mode = std::getenv("KALVEX_FAIL_WRITE_BACK");
+    if (mode == nullptr) return nullptr;
+    const std::string path = path_of(fd);
+    const std::size_t name = path.rfind('/');
+    if (path.compare(name == std::string::npos ? 0 : name + 1, 14, "kxr_checkpoint") != 0) return nullptr;
+    const long times = std::getenv("KALVEX_FAIL_WRITE_BACK_TIMES") != nullptr ? setting("KALVEX_FAIL_WRITE_BACK_TIMES") : 1;
+    return failed++ < times ? mode : nullptr;
+}
+
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset) {
-    using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
-    static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite"));
+    const pwrite_function real = real_pwrite();
     remove_written_once(fd);
-    if (!changes_write(fd)) {
+    const char* fault = write_back_fault(fd);
+    if (fault != nullptr && std::strcmp(fault, "eio") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    if (fault != nullptr && std::strcmp(fault, "lost") == 0) return static_cast<ssize_t>(bytes);
+    // Half a block of the program's is still whole pages, as direct I/O wants.
+    if (fault != nullptr && std::strcmp(fault, "short") == 0) return real(fd, buffer, bytes / 2, offset);
+    if (!changes_write(fd) && fault == nullptr) {
         const ssize_t result = real(fd, buffer, bytes, offset);
         after_write(fd);
         return result;
