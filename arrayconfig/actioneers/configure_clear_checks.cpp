@@ -30,12 +30,14 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     // it, not by the first step that would meet its configuration. It is
     // judged on the controller as it is, before the stage stands for it, and
     // a warning of the clear is the run's to give when it clears.
+    // The collector is emptied either way: one that kept the warning would
+    // write it out as it ends, to a file of no name.
     CError clearErrors("");
     clearErrors.setControllerContext(record->controller->m_id, record->controller->m_name);
-    if (!clearPossible(controller, clearErrors)) {
-        m_error->takeErrorsFrom(clearErrors);
+    const bool clearable = clearPossible(controller, clearErrors);
+    m_error->takeErrorsFrom(clearErrors);
+    if (!clearable)
         return false;
-    }
     // Where the controller's logical drives lie now, before the stage
     // unhangs them.
     const HeldLayout::DrivePlaces held = HeldLayout::drivePlaces(stageRoot(controller));

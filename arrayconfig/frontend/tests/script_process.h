@@ -332,6 +332,15 @@ inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector
     return run;
 }
 
+// The same with the program's standard error kept in stderr.txt of the
+// folder.
+inline ScriptRun runKeepingStandardError(const TemporaryDirectory& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>stderr.txt", PROGRAM_PATH};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return runInFolder(folder, shell, "/bin/sh");
+}
+
 // Writes the script into the folder and applies it there: "-i script.ini"
 // and the arguments.
 inline ScriptRun applyScriptInFolder(const TemporaryDirectory& folder, const std::string& script,
