@@ -287,9 +287,11 @@ bool CActioneer::readController(ScriptControllerSection* section)
 
 bool CActioneer::clearConfiguration(ScriptControllerSection* section)
 {
-    // Dry, the controller is the stage, as this clear leaves it.
-    if (dry())
+    // Dry, the controller is the stage, cleared where it stands.
+    if (dry()) {
+        m_dryRun->clearStage();
         return true;
+    }
     ActioneerDevice device = section->device();
     if (device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         Common::shared_ptr<Core::DeviceOperation> operation =

@@ -1,9 +1,11 @@
 // The check a Configure section passes before the clear that the reset flag
 // or ClearConfigurationWithDataLoss= YES asks for. Once the clear has run, a
 // script the run refuses leaves the controller with no configuration at all;
-// so the section is judged first by the run's own steps, in the run's order:
-// the check calls the function the run applies a section with
-// (CConfigActioneer::applySection), dry, inside a DryRun. Each step then
+// so the section is judged first by the run's own steps, in the run's order,
+// with every later section that names the same controller, which the run
+// applies on top of what the earlier ones made: the check calls the function
+// the run applies a section with (CConfigActioneer::applySection) for each
+// of them, dry, inside one DryRun. Each step then
 // judges its line on the controller staged as the clear and the earlier steps
 // leave it and sends nothing; a step added to the run joins the check by
 // itself, and one that forgot its dry form trips the send fuse.
@@ -18,13 +20,25 @@
 #include "actioneers/held_layout.h"
 #include "script/error_collector.h"
 
-bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
+bool CConfigActioneer::resetClears(const ScriptControllerSection* record) const
 {
-    return m_reset || scriptClearsConfiguration(record);
+    if (!m_reset)
+        return false;
+    // The first section that names the controller: it is cleared once.
+    for (const auto& section : m_controllerSections)
+        if (section->device().get() == record->device().get())
+            return section.get() == record;
+    return false;
 }
 
-bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
+bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
 {
+    return resetClears(record) || scriptClearsConfiguration(record);
+}
+
+bool CConfigActioneer::checkBeforeClear(const std::vector<ScriptControllerSection*>& sections)
+{
+    ScriptControllerSection* record = sections.front();
     const ActioneerDevice controller = record->device();
     // A controller the clear cannot reach is refused as the clear refuses
     // it, not by the first step that would meet its configuration. It is
@@ -41,10 +55,18 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     // Where the controller's logical drives lie now, before the stage
     // unhangs them.
     const HeldLayout::DrivePlaces held = HeldLayout::drivePlaces(stageRoot(controller));
-    // Read before the stage, as the run reads them before its clear.
+    // Read before the stage, as the run reads them before its clear; dry,
+    // nothing is compared with them.
     const FirstDriveSettings firstDrive(controller, true);
     DryRun dry(*this, *record);
-    bool ok = applySection(record, firstDrive);
+    // The run's own loop over the controller's sections from the one that
+    // clears it: each reads the controller as the one before left it.
+    bool ok = true;
+    for (size_t i = 0; i < sections.size() && ok; ++i) {
+        if (i > 0)
+            readAgain(controller);
+        ok = applySection(sections[i], firstDrive);
+    }
     // Where the stage laid the drives out, read while it stands.
     const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
     if (ok)

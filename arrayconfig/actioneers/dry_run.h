@@ -30,6 +30,9 @@ public:
     // the count the numbering goes by is that of its logical drives, not the
     // one the controller reports.
     void refresh() const;
+    // The controller cleared again where it stands, as a later section's
+    // ClearConfigurationWithDataLoss= YES clears it.
+    void clear();
     // The presentation state a change would leave, as the tree keeps it.
     void setPresentation(const std::string& state);
     // Whether the storage system lists no host yet: one that holds no
@@ -38,6 +41,10 @@ public:
     bool hostsUnseen() const { return m_hostsUnseen; }
 
 private:
+    // The arrays and logical drives taken from the tree, their drives
+    // unassigned.
+    void unhangConfiguration();
+
     ActioneerDevice m_section;
     ActioneerDevice m_root;
     // The presentation state and the devices that carry it; none where the
@@ -68,6 +75,8 @@ public:
     // The dry form of a reading of the controller: the stage's tree listed
     // again, its operations and its count of logical drives.
     void readAgain() const { m_stage.refresh(); }
+    // The dry form of a clear: the stage cleared where it stands.
+    void clearStage() { m_stage.clear(); }
     // The dry form of a change of the presentation state.
     void setPresentation(const std::string& state) { m_stage.setPresentation(state); }
     // The hosts of a box that lists none yet are the run's to meet: the
