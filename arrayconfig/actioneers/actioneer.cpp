@@ -546,6 +546,45 @@ void CActioneer::dumpMatchedControllers() const
         std::printf("\tcontroller \"%s\"\n", record->controller->m_id.c_str());
 }
 
+std::vector<ScriptControllerSection*> CActioneer::sectionsFrom(size_t index) const
+{
+    std::vector<ScriptControllerSection*> sections;
+    for (size_t i = index; i < m_controllerSections.size(); ++i)
+        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get())
+            sections.push_back(m_controllerSections[i].get());
+    return sections;
+}
+
+bool CActioneer::clearReachable(ScriptControllerSection* record)
+{
+    // Judged on the controller as it is, before a stage stands for it. The
+    // collector is emptied either way: one that kept the warning would
+    // write it out as it ends, to a file of no name.
+    CError clearErrors("");
+    clearErrors.setControllerContext(record->controller->m_id, record->controller->m_name);
+    const bool clearable = clearPossible(record->device(), clearErrors);
+    m_error->takeErrorsFrom(clearErrors);
+    return clearable;
+}
+
+bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+                                  const std::function<bool(ScriptControllerSection*)>& applySection,
+                                  const std::function<bool(bool, CError&)>& whileStaged)
+{
+    const ActioneerDevice controller = sections.front()->device();
+    DryRun dry(*this, *sections.front());
+    bool ok = true;
+    // Each section reads the controller as the one before left it.
+    for (size_t i = 0; i < sections.size() && ok; ++i) {
+        if (i > 0)
+            readAgain(controller);
+        ok = applySection(sections[i]);
+    }
+    if (whileStaged)
+        ok = whileStaged(ok, dry.errors());
+    return dry.sentNothing() && ok && !dry.errors().hasErrors();
+}
+
 void CActioneer::readAgain(ActioneerDevice device) const
 {
     if (dry()) {

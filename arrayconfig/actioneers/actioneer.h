@@ -11,6 +11,7 @@
 // failure adds the numbered entry to the error collector itself.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -215,6 +216,21 @@ public:
 
 protected:
     void matchControllers();
+    // The section and every later one that names its controller, in order.
+    std::vector<ScriptControllerSection*> sectionsFrom(size_t index) const;
+    // Before a clear, sending nothing: false, with the clear's own entry
+    // made, for a controller that cannot be cleared whatever the script
+    // says; a warning of the clear is the run's to give when it clears.
+    bool clearReachable(ScriptControllerSection* record);
+    // The controller's sections from the one that clears it, each applied by
+    // the run's own function for a section (applySection), in order and
+    // dry, on the controller staged as the clear leaves it; whileStaged, when
+    // given, then judges the stage with the steps' outcome and collector.
+    // False, with the run's own entries made, at the first refusal or where
+    // a step tried to send.
+    bool judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+                          const std::function<bool(ScriptControllerSection*)>& applySection,
+                          const std::function<bool(bool, CError&)>& whileStaged = nullptr);
     // Whether the array is one this run's createArray made.
     bool createdThisRun(const ActioneerDevice& array) const;
 

@@ -98,15 +98,6 @@ bool CConfigActioneer::clearedEarlier(size_t index) const
     return false;
 }
 
-std::vector<ScriptControllerSection*> CConfigActioneer::sectionsFrom(size_t index) const
-{
-    std::vector<ScriptControllerSection*> sections;
-    for (size_t i = index; i < m_controllerSections.size(); ++i)
-        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get())
-            sections.push_back(m_controllerSections[i].get());
-    return sections;
-}
-
 bool CConfigActioneer::applySection(ScriptControllerSection* record, const FirstDriveSettings& firstDrive)
 {
     bool ok = applyControllerMaintenance(record);

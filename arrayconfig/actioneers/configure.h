@@ -83,12 +83,8 @@ public:
     };
 
 private:
-    friend class DryRun;
-
     // Whether a section before this one clears the same controller.
     bool clearedEarlier(size_t index) const;
-    // The section and every later one that names its controller, in order.
-    std::vector<ScriptControllerSection*> sectionsFrom(size_t index) const;
 
     // After a clear a refused creation leaves less than the script asked
     // for and nothing of what was there: its entry says what was made.

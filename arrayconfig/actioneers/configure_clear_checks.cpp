@@ -41,16 +41,8 @@ bool CConfigActioneer::checkBeforeClear(const std::vector<ScriptControllerSectio
     ScriptControllerSection* record = sections.front();
     const ActioneerDevice controller = record->device();
     // A controller the clear cannot reach is refused as the clear refuses
-    // it, not by the first step that would meet its configuration. It is
-    // judged on the controller as it is, before the stage stands for it, and
-    // a warning of the clear is the run's to give when it clears.
-    // The collector is emptied either way: one that kept the warning would
-    // write it out as it ends, to a file of no name.
-    CError clearErrors("");
-    clearErrors.setControllerContext(record->controller->m_id, record->controller->m_name);
-    const bool clearable = clearPossible(controller, clearErrors);
-    m_error->takeErrorsFrom(clearErrors);
-    if (!clearable)
+    // it, not by the first step that would meet its configuration.
+    if (!clearReachable(record))
         return false;
     // Where the controller's logical drives lie now, before the stage
     // unhangs them.
@@ -58,20 +50,19 @@ bool CConfigActioneer::checkBeforeClear(const std::vector<ScriptControllerSectio
     // Read before the stage, as the run reads them before its clear; dry,
     // nothing is compared with them.
     const FirstDriveSettings firstDrive(controller, true);
-    DryRun dry(*this, *record);
-    // The run's own loop over the controller's sections from the one that
-    // clears it: each reads the controller as the one before left it.
-    bool ok = true;
-    for (size_t i = 0; i < sections.size() && ok; ++i) {
-        if (i > 0)
-            readAgain(controller);
-        ok = applySection(sections[i], firstDrive);
-    }
-    // Where the stage laid the drives out, read while it stands.
-    const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
-    if (ok)
-        ok = !HeldLayout::refuseMovedDrive(held, staged, dry.errors());
-    else
-        HeldLayout::rewordNumberRefusal(held, staged, dry.errors());
-    return dry.sentNothing() && ok && !dry.errors().hasErrors();
+    // The section's state of the run is put back as the check ends.
+    const SectionState runState = m_sectionState;
+    const bool ok = judgeBeforeClear(
+        sections, [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
+        [&](bool applied, CError& errors) {
+            // Where the stage laid the drives out, read while it stands.
+            const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
+            if (!applied) {
+                HeldLayout::rewordNumberRefusal(held, staged, errors);
+                return false;
+            }
+            return !HeldLayout::refuseMovedDrive(held, staged, errors);
+        });
+    m_sectionState = runState;
+    return ok;
 }

@@ -130,11 +130,10 @@ void ClearedStage::setPresentation(const std::string& state)
     refresh();
 }
 
-DryRun::DryRun(CConfigActioneer& actioneer, const ScriptControllerSection& record)
+DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
     : m_actioneer(actioneer),
       m_runErrors(actioneer.m_error),
       m_createdArrays(actioneer.m_createdArrays),
-      m_sectionState(actioneer.m_sectionState),
       m_errors(""),
       m_stage(record.device())
 {
@@ -154,7 +153,6 @@ DryRun::~DryRun()
     m_actioneer.m_error = m_runErrors;
     m_actioneer.m_dryRun = nullptr;
     m_actioneer.m_createdArrays = m_createdArrays;
-    m_actioneer.m_sectionState = m_sectionState;
 }
 
 void DryRun::stageArray(const ActioneerDevice& array)

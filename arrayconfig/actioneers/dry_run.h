@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actioneers/configure.h"
+#include "actioneers/actioneer.h"
 #include "commands/send_fuse.h"
 #include "script/error_collector.h"
 
@@ -54,7 +54,7 @@ private:
     bool m_hostsUnseen = false;
 };
 
-// One check of a Configure section ahead of its clear, as a read-only
+// One check of a run's sections ahead of their clear, as a read-only
 // transaction is: while it lives the actioneer's steps run dry (CActioneer::
 // dry), on the controller staged as the clear leaves it, writing to the
 // check's own error collector, with the send layer's fuse held so that a step
@@ -63,7 +63,7 @@ private:
 // every way out; the arrays it staged end staged with it.
 class DryRun {
 public:
-    DryRun(CConfigActioneer& actioneer, const ScriptControllerSection& record);
+    DryRun(CActioneer& actioneer, const ScriptControllerSection& record);
     ~DryRun();
     DryRun(const DryRun&) = delete;
     DryRun& operator=(const DryRun&) = delete;
@@ -92,11 +92,11 @@ public:
     bool sentNothing();
 
 private:
-    CConfigActioneer& m_actioneer;
-    // The actioneer's state of a run, put back as the check ends.
+    CActioneer& m_actioneer;
+    // The actioneer's state of a run, put back as the check ends; a run's
+    // own state is the run's to keep.
     CError* m_runErrors;
     std::vector<std::string> m_createdArrays;
-    CConfigActioneer::SectionState m_sectionState;
 
     CError m_errors;
     std::vector<ActioneerDevice> m_stagedArrays;

@@ -10,6 +10,10 @@
 // six free drives 2I:1:1 to 2I:1:6. host_access_storage_system.json: two
 // logical drives on one RAID 5 array, hosts named and granted access. Every
 // logical drive out of use, as a clear requires.
+//
+// A Reconfigure section that clears by its own ClearConfigurationWithDataLoss=
+// YES is held to the same: its rows are whole scripts, run as they are on the
+// fixture and on the copy cleared beforehand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +43,11 @@ struct LaterSectionRow {
     const char* fixture;
     const char* controller;  // the Controller= value of the fixture's section
     const char* later;       // the lines after the backup
+    // A whole script instead of the backup and its later lines, run without
+    // -reset.
+    const char* whole = nullptr;
 };
+
 
 void PrintTo(const LaterSectionRow& row, std::ostream* out)
 {
@@ -61,6 +69,18 @@ const std::vector<LaterSectionRow> ROWS = {
      "RAID= 1\nSize= 100\n"},
     {"AHostLineOfAStorageSystem", STORAGE, "WWN 50014380029A4C00",
      "Controller= WWN 50014380029A4C00\nHBA_WW_ID= 5001438001A2B3E8\nConnectionName= app01\n"},
+    // The clear removes the array the section changes.
+    {"AReconfigureThatClearsAnArraysDrive", LOCAL, "SLOT 1", "",
+     "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\nArray= B\n"
+     "LogicalDrive= 2\nSize= 0\n"},
+    {"AReconfigureThatClearsAStorageSystemsArray", STORAGE, "WWN 50014380029A4C00", "",
+     "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\nClearConfigurationWithDataLoss= Yes\n"
+     "Array= A\nLogicalDrive= 1\nSize= 0\n"},
+    // Nothing the clear removes: the setting meets a controller without a
+    // logical drive, as on the copy.
+    {"AReconfigureThatClearsForASetting", LOCAL, "SLOT 1", "",
+     "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n"
+     "RebuildPriority= High\n"},
 };
 
 // A capture with its hosts, and the hosts of each access list, in one order:
@@ -120,8 +140,9 @@ TEST_P(ResetLaterSectionsRunsTest, TheRunIsThatOfTheScriptOnAControllerClearedBe
     useFolder(m_reset);
     const std::string before = program_test::captureInFolder(m_reset);
     ASSERT_NE(before.find("LogicalDrive= 1\n"), std::string::npos) << before;
-    const std::string script = before + row.later;
-    const ScriptRun reset = program_test::applyScriptInFolder(m_reset, script, {"-reset"});
+    const std::string script = row.whole != nullptr ? std::string(row.whole) : before + row.later;
+    const ScriptRun reset = program_test::applyScriptInFolder(
+        m_reset, script, row.whole != nullptr ? std::vector<std::string>{} : std::vector<std::string>{"-reset"});
     // Read before the stand-in's files move to the other folder.
     const std::string afterReset = program_test::captureInFolder(m_reset);
 
