@@ -97,23 +97,15 @@ public:
     // error for each, when a logical drive's drives cannot be read, as its
     // drives would look free.
     bool readController(ScriptControllerSection* section);
-    // send false: the dry form, which reads the image and checks that the
-    // controller offers the flash, with the same entries, and sends nothing.
-    bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName, bool send = true);
-    // Whether a controller that does not offer an operation for this reason
-    // (empty: it neither offers nor lists it) still does not once its
-    // configuration is cleared: the reason is its kind's, not its arrays'.
-    static bool refusalOutlivesClear(const std::string& reason);
+    // Dry, it reads the image and checks that the controller offers the
+    // flash, with the same entries, and sends nothing.
+    bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName);
     static void getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath);
     bool applySspStateAndPathMode(ScriptControllerSection* section);
-    // The PreferredPathMode= step; send false: the dry form, which checks that
-    // the controller offers the operation and its argument takes the value,
-    // with the same entry, and sends nothing.
-    bool applyPathMode(ActioneerDevice controller, const ScriptCommand& mode, bool send);
-    // Before a clear: the section's PreferredPathMode= in the dry form where
-    // the controller's reason for not offering it outlives the clear; false
-    // with the entry made.
-    bool pathModeAcceptedBeforeClear(ScriptControllerSection* section);
+    // The PreferredPathMode= step; dry, it checks that the controller offers
+    // the operation and its argument takes the value, with the same entry,
+    // and sends nothing.
+    bool applyPathMode(ActioneerDevice controller, const ScriptCommand& mode);
     ScriptSectionList splitArraySections(ScriptControllerSection* section, bool& ok);
     ScriptSectionList splitLogicalDriveSections(ScriptControllerSection* arraySection, bool& ok);
     void dumpMatchedControllers() const;

@@ -137,7 +137,9 @@ DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
       m_errors(""),
       m_stage(record.device())
 {
-    m_errors.setControllerContext(record.controller->m_id, record.controller->m_name);
+    // The run's own context: its entries name the controller or not as the
+    // run's do.
+    m_errors.shareControllerContext(*m_runErrors);
     m_actioneer.m_error = &m_errors;
     m_actioneer.m_dryRun = this;
 }

@@ -123,12 +123,7 @@ std::string hostsInOrder(const std::string& capture)
 class ResetLaterSectionsRunsTest : public program_test::StandInTest,
                                    public ::testing::WithParamInterface<LaterSectionRow> {
 protected:
-    void useFolder(const TemporaryDirectory& folder)
-    {
-        program_test::keepStandInFilesIn(folder);
-        program_test::writeFile(folder.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse(GetParam().fixture));
-        ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
-    }
+    void useFolder(const TemporaryDirectory& folder) { program_test::useFixtureOutOfUseIn(folder, GetParam().fixture); }
 
     TemporaryDirectory m_reset;
     TemporaryDirectory m_cleared;

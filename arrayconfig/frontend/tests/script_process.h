@@ -308,6 +308,15 @@ inline void keepStandInFilesIn(const TemporaryDirectory& folder)
     ::setenv("KRNVXM_LOG", folder.file("commands.log").c_str(), 1);
 }
 
+// The stand-in keeps its files in the folder and starts from the shipped
+// fixture with every logical drive out of use, as a clear requires.
+inline void useFixtureOutOfUseIn(const TemporaryDirectory& folder, const std::string& fixture)
+{
+    keepStandInFilesIn(folder);
+    writeFile(folder.file("fixture.json"), fixtureWithDrivesOutOfUse(fixture));
+    ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+}
+
 struct ScriptRun {
     int status = -1;
     std::string errors;  // the error file
