@@ -266,7 +266,7 @@ bool CActioneer::applyControllerMaintenance(ScriptControllerSection* section)
         result = clearConfiguration(section);
     const ScriptCommand* flash = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
     if (result && flash != nullptr)
-        result = flashControllerFirmware(section->device(), flash->value, !dry());
+        result = flashControllerFirmware(section->device(), flash->value);
     return result;
 }
 
@@ -287,9 +287,11 @@ bool CActioneer::readController(ScriptControllerSection* section)
 
 bool CActioneer::clearConfiguration(ScriptControllerSection* section)
 {
-    // Dry, the controller is the stage, as this clear leaves it.
-    if (dry())
+    // Dry, the controller is the stage, cleared where it stands.
+    if (dry()) {
+        m_dryRun->clearStage();
         return true;
+    }
     ActioneerDevice device = section->device();
     if (device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         Common::shared_ptr<Core::DeviceOperation> operation =
@@ -349,7 +351,7 @@ bool CActioneer::clearNotOffered(ActioneerDevice device, CError& errors)
     return false;
 }
 
-bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::string& fileName, bool send)
+bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::string& fileName)
 {
     std::string name = StringUtils::trim(fileName);
     if (name.size() > 2 && name.front() == '"' && name.back() == '"')
@@ -387,7 +389,7 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
             return false;
         }
         // The dry form stops here: the image and the operation are known good.
-        if (!send)
+        if (dry())
             return true;
 
         Common::shared_ptr<Core::DeviceOperation> operation =
@@ -437,18 +439,18 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
     if (ssp != nullptr && !setSSPState(section->device(), ssp->value))
         return false;
     const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    if (mode != nullptr && !applyPathMode(section->device(), *mode, !dry()))
+    if (mode != nullptr && !applyPathMode(section->device(), *mode))
         return false;
     return result;
 }
 
-bool CActioneer::applyPathMode(ActioneerDevice controller, const ScriptCommand& mode, bool send)
+bool CActioneer::applyPathMode(ActioneerDevice controller, const ScriptCommand& mode)
 {
     std::string text;
     // A refused path mode ends the section's settings; it must say so, or
     // the run would stop without a word.
     const bool done =
-        send ? performOperationByName(
+        !dry() ? performOperationByName(
                    controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
                    Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode,
                    text)
@@ -459,21 +461,6 @@ bool CActioneer::applyPathMode(ActioneerDevice controller, const ScriptCommand& 
     if (!done)
         m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
     return done;
-}
-
-bool CActioneer::pathModeAcceptedBeforeClear(ScriptControllerSection* section)
-{
-    const ActioneerDevice controller = section->device();
-    const ScriptCommand* mode = findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::PREF_PATHMODE);
-    if (mode == nullptr)
-        return true;
-    // A reason that the configuration gives may be gone once it is cleared.
-    if (!controller->hasOperation(
-            Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) &&
-        !refusalOutlivesClear(getUnavailableReason(
-            controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)))
-        return true;
-    return applyPathMode(controller, *mode, false);
 }
 
 bool CActioneer::runOperationByName(ActioneerDevice device, const std::string& operationName,
@@ -488,14 +475,6 @@ bool CActioneer::runOperationByName(ActioneerDevice device, const std::string& o
     if (!device || device->hasOperation(operationName.c_str()))
         return static_cast<bool>(device);
     return checkOperationByName(device, operationName, attributeName, value, command, errorText);
-}
-
-bool CActioneer::refusalOutlivesClear(const std::string& reason)
-{
-    return reason.empty() ||
-           reason == Interface::QORLMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE ||
-           reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED ||
-           reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE;
 }
 
 namespace {
@@ -542,6 +521,45 @@ void CActioneer::dumpMatchedControllers() const
     std::printf("Reset is %s\n\n", m_reset ? "TRUE" : "FALSE");
     for (const auto& record : m_controllerSections)
         std::printf("\tcontroller \"%s\"\n", record->controller->m_id.c_str());
+}
+
+std::vector<ScriptControllerSection*> CActioneer::sectionsFrom(size_t index) const
+{
+    std::vector<ScriptControllerSection*> sections;
+    for (size_t i = index; i < m_controllerSections.size(); ++i)
+        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get())
+            sections.push_back(m_controllerSections[i].get());
+    return sections;
+}
+
+bool CActioneer::clearReachable(ScriptControllerSection* record)
+{
+    // Judged on the controller as it is, before a stage stands for it. The
+    // collector is emptied either way: one that kept the warning would
+    // write it out as it ends, to a file of no name.
+    CError clearErrors("");
+    clearErrors.shareControllerContext(*m_error);
+    const bool clearable = clearPossible(record->device(), clearErrors);
+    m_error->takeErrorsFrom(clearErrors);
+    return clearable;
+}
+
+bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+                                  const std::function<bool(ScriptControllerSection*)>& applySection,
+                                  const std::function<bool(bool, CError&)>& whileStaged)
+{
+    const ActioneerDevice controller = sections.front()->device();
+    DryRun dry(*this, *sections.front());
+    bool ok = true;
+    // Each section reads the controller as the one before left it.
+    for (size_t i = 0; i < sections.size() && ok; ++i) {
+        if (i > 0)
+            readAgain(controller);
+        ok = applySection(sections[i]);
+    }
+    if (whileStaged)
+        ok = whileStaged(ok, dry.errors());
+    return dry.sentNothing() && ok && !dry.errors().hasErrors();
 }
 
 void CActioneer::readAgain(ActioneerDevice device) const

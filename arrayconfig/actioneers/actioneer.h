@@ -11,6 +11,7 @@
 // failure adds the numbered entry to the error collector itself.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -96,23 +97,15 @@ public:
     // error for each, when a logical drive's drives cannot be read, as its
     // drives would look free.
     bool readController(ScriptControllerSection* section);
-    // send false: the dry form, which reads the image and checks that the
-    // controller offers the flash, with the same entries, and sends nothing.
-    bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName, bool send = true);
-    // Whether a controller that does not offer an operation for this reason
-    // (empty: it neither offers nor lists it) still does not once its
-    // configuration is cleared: the reason is its kind's, not its arrays'.
-    static bool refusalOutlivesClear(const std::string& reason);
+    // Dry, it reads the image and checks that the controller offers the
+    // flash, with the same entries, and sends nothing.
+    bool flashControllerFirmware(ActioneerDevice device, const std::string& fileName);
     static void getSspAndPathModeFlags(ScriptControllerSection* section, bool& sspEnabled, bool& automaticPath);
     bool applySspStateAndPathMode(ScriptControllerSection* section);
-    // The PreferredPathMode= step; send false: the dry form, which checks that
-    // the controller offers the operation and its argument takes the value,
-    // with the same entry, and sends nothing.
-    bool applyPathMode(ActioneerDevice controller, const ScriptCommand& mode, bool send);
-    // Before a clear: the section's PreferredPathMode= in the dry form where
-    // the controller's reason for not offering it outlives the clear; false
-    // with the entry made.
-    bool pathModeAcceptedBeforeClear(ScriptControllerSection* section);
+    // The PreferredPathMode= step; dry, it checks that the controller offers
+    // the operation and its argument takes the value, with the same entry,
+    // and sends nothing.
+    bool applyPathMode(ActioneerDevice controller, const ScriptCommand& mode);
     ScriptSectionList splitArraySections(ScriptControllerSection* section, bool& ok);
     ScriptSectionList splitLogicalDriveSections(ScriptControllerSection* arraySection, bool& ok);
     void dumpMatchedControllers() const;
@@ -215,6 +208,21 @@ public:
 
 protected:
     void matchControllers();
+    // The section and every later one that names its controller, in order.
+    std::vector<ScriptControllerSection*> sectionsFrom(size_t index) const;
+    // Before a clear, sending nothing: false, with the clear's own entry
+    // made, for a controller that cannot be cleared whatever the script
+    // says; a warning of the clear is the run's to give when it clears.
+    bool clearReachable(ScriptControllerSection* record);
+    // The controller's sections from the one that clears it, each applied by
+    // the run's own function for a section (applySection), in order and
+    // dry, on the controller staged as the clear leaves it; whileStaged, when
+    // given, then judges the stage with the steps' outcome and collector.
+    // False, with the run's own entries made, at the first refusal or where
+    // a step tried to send.
+    bool judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+                          const std::function<bool(ScriptControllerSection*)>& applySection,
+                          const std::function<bool(bool, CError&)>& whileStaged = nullptr);
     // Whether the array is one this run's createArray made.
     bool createdThisRun(const ActioneerDevice& array) const;
 

@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "actioneers/capability_queries.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/dry_run.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "core/attributes.h"
 #include "core/capability.h"
+#include "interface/config_mod/array.h"
 #include "interface/config_mod/array_controller.h"
 #include "interface/config_mod/storage_system.h"
 #include "interface/config_mod/unavailable_operation_reason.h"
@@ -47,48 +50,45 @@ void CAutoconfigActioneer::run()
                                                 "not look at these lines: " +
                                                     ignoredLinesText(ignored));
     bool ok = true;
-    // A step the run would refuse after the clear is refused before it: the
-    // clear would have taken every logical drive for nothing. The clear is
-    // offered only on a controller read with its configuration: a device not
-    // read yet lists no operation at all.
-    if (m_reset)
-        ok = checkBeforeClear() && readController(m_controllerSections.front().get()) &&
+    // A section whose controller the run clears is judged before the clear,
+    // with every later section for that controller, by the run's own steps,
+    // dry, on the controller staged as the clear leaves it: refused after
+    // the clear, the run would have taken every logical drive for nothing.
+    // The clear is offered only on a controller read with its
+    // configuration: a device not read yet lists no operation at all.
+    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        if (!clearsAt(i) || clearedEarlier(i))
+            continue;
+        ok = readController(record) && clearReachable(record) &&
+             judgeBeforeClear(sectionsFrom(i), [this](ScriptControllerSection* section) { return applySection(section); });
+    }
+    if (ok && m_reset)
+        ok = readController(m_controllerSections.front().get()) &&
              clearConfiguration(m_controllerSections.front().get());
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
-        ok = readController(record);
-        if (ok)
-            ok = applyControllerMaintenance(record);
-        if (ok)
-            ok = autoConfigure(record->device());
-        if (ok)
-            ok = applyControllerSettings(record);
+        ok = readController(record) && applySection(record);
     }
 }
 
-bool CAutoconfigActioneer::checkBeforeClear()
+bool CAutoconfigActioneer::applySection(ScriptControllerSection* record)
 {
-    for (size_t i = 0; i < m_controllerSections.size(); ++i) {
-        ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!readController(record))
-            return false;
-        const ScriptCommand* flash = findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::FLASH_FIRMWARE);
-        if (flash != nullptr && !flashControllerFirmware(record->device(), flash->value, false))
-            return false;
-        // Only the first controller is cleared: a refusal of the others is
-        // the same before the clear as after it.
-        std::string reason;
-        // A reason the clear takes away (drives in use, the most logical
-        // drives the controller takes) is no refusal: the entry is made only
-        // for one that stays.
-        if (autoConfigureRefused(record->device(), reason) && (i != 0 || refusalOutlivesClear(reason))) {
-            reportAutoConfigureRefusal(record->device());
-            return false;
-        }
-        if (!pathModeAcceptedBeforeClear(record))
-            return false;
-    }
-    return true;
+    return applyControllerMaintenance(record) && autoConfigure(record->device()) && applyControllerSettings(record);
+}
+
+bool CAutoconfigActioneer::clearsAt(size_t index) const
+{
+    // The reset flag clears the first controller only.
+    return (m_reset && index == 0) || scriptClearsConfiguration(m_controllerSections[index].get());
+}
+
+bool CAutoconfigActioneer::clearedEarlier(size_t index) const
+{
+    for (size_t i = 0; i < index; ++i)
+        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get() && clearsAt(i))
+            return true;
+    return false;
 }
 
 bool CAutoconfigActioneer::autoConfigureRefused(ActioneerDevice controller, std::string& reason)
@@ -120,8 +120,7 @@ void CAutoconfigActioneer::reportAutoConfigureRefusal(ActioneerDevice controller
 
 bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
 {
-    Core::Device::ReenumeratePredicate everything;
-    controller->reenumerate(everything);
+    readAgain(controller);
     std::vector<std::string> errors;
     const size_t drives = selectDrives(controller, "*", "", true, errors).size();
     if (controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE))
@@ -162,9 +161,40 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
     setOperationArgument(operation, Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
                          assignSpare ? Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE
                                      : Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
+    if (dry())
+        return stageAutoConfiguration(controller, raid);
     const Core::OperationReturn result = controller->performOperation(operation);
     if (result.isSuccess())
         return true;
     m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", "", result));
     return false;
+}
+
+bool CAutoconfigActioneer::stageAutoConfiguration(ActioneerDevice controller, std::string raid)
+{
+    // A new array and its logical drives are made in the tree alone until
+    // the first of them is written; on an array staged for the check that
+    // is never, and nothing is sent.
+    const ActioneerDevice array = createArray(controller, false, "*", "", "", "");
+    if (!array)
+        return false;
+    m_dryRun->stageArray(array);
+    if (array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE)) {
+        const Common::shared_ptr<Core::DeviceOperation> create =
+            array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+        if (!isRaidSupported(array, create, raid))
+            raid = getDefaultRaid(array, create);
+        const std::string strip = getDefaultStripeSize(array, create, raid, "");
+        const std::string sectors = getDefaultSectors(array, create, raid, "", strip);
+        std::string minimum;
+        std::string maximum;
+        getSizeRange(array, create, raid, "", strip, sectors, minimum, maximum);
+        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
+        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, strip);
+        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
+        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, maximum);
+        array->performOperation(create);
+    }
+    readAgain(controller);
+    return true;
 }

@@ -22,10 +22,19 @@ public:
     void reportAutoConfigureRefusal(ActioneerDevice controller);
     bool runAutoConfigureOperation(ActioneerDevice controller, bool assignSpare);
 
+    // The run's steps for one section: the maintenance, the
+    // auto-configuration, the controller settings. Dry, ahead of a clear, on
+    // the stage.
+    bool applySection(ScriptControllerSection* record);
+
 private:
-    // Under the reset flag, before the clear of the first controller: the
-    // steps of every section that would be refused after it (a firmware file
-    // that cannot be read, a controller that configures nothing by itself, a
-    // path mode it does not have); false with the entry made.
-    bool checkBeforeClear();
+    // Whether the run clears the section's controller: the reset flag for
+    // the first section, or its ClearConfigurationWithDataLoss= YES.
+    bool clearsAt(size_t index) const;
+    // Whether a section before this one clears the same controller.
+    bool clearedEarlier(size_t index) const;
+    // The dry form of the auto-configuration operation: the array of the
+    // unassigned drives and a logical drive of all its room, at the level
+    // asked where the array offers it, stand in the staged tree.
+    bool stageAutoConfiguration(ActioneerDevice controller, std::string raid);
 };

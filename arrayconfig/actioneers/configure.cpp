@@ -60,14 +60,16 @@ void CConfigActioneer::run()
     bool ok = true;
     // Every section whose controller the run clears is checked before the
     // first clear: a script refused halfway would leave controllers cleared
-    // and not configured again.
+    // and not configured again. A controller is judged once, from the first
+    // section that clears it, with every later section that names it: those
+    // apply on top of what the earlier ones made.
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!clearsConfiguration(record))
+        if (!clearsConfiguration(record) || clearedEarlier(i))
             continue;
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
         // The drives' attributes are read with the controller.
-        ok = readController(record) && checkBeforeClear(record);
+        ok = readController(record) && checkBeforeClear(sectionsFrom(i));
     }
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
@@ -78,12 +80,22 @@ void CConfigActioneer::run()
         const FirstDriveSettings firstDrive(record->device(), clearsConfiguration(record));
         // A clear the reset flag asks for that fails leaves the old
         // configuration, which the script's arrays would then meet.
-        if (ok && m_reset)
+        if (ok && resetClears(record))
             ok = clearConfiguration(record);
         if (ok)
             ok = applySection(record, firstDrive);
     }
     m_error->setControllerContext("", "");
+}
+
+bool CConfigActioneer::clearedEarlier(size_t index) const
+{
+    const ScriptControllerSection* record = m_controllerSections[index].get();
+    for (size_t i = 0; i < index; ++i)
+        if (m_controllerSections[i]->device().get() == record->device().get() &&
+            clearsConfiguration(m_controllerSections[i].get()))
+            return true;
+    return false;
 }
 
 bool CConfigActioneer::applySection(ScriptControllerSection* record, const FirstDriveSettings& firstDrive)

@@ -61,13 +61,18 @@ public:
     bool presentNewLogicalDrives(ActioneerDevice sectionController, ActioneerDevice arrayController, bool sspEnabled,
                                  bool automaticPath);
 
-    // Whether the run clears the section's controller first: the reset flag,
-    // or ClearConfigurationWithDataLoss= YES.
+    // Whether the run clears the section's controller first: the reset flag
+    // for the first section that names it, or ClearConfigurationWithDataLoss=
+    // YES.
     bool clearsConfiguration(ScriptControllerSection* record) const;
-    // The section's steps run dry against the controller as the clear would
-    // leave it; false, with the run's own entry made, at the first refusal,
-    // so that the clear is not made.
-    bool checkBeforeClear(ScriptControllerSection* record);
+    // Whether the reset flag clears the controller before this section: the
+    // first that names it.
+    bool resetClears(const ScriptControllerSection* record) const;
+    // The steps of a controller's sections, from the first that clears it,
+    // run dry in order against the controller as the clear would leave it;
+    // false, with the run's own entry made, at the first refusal, so that
+    // the clear is not made.
+    bool checkBeforeClear(const std::vector<ScriptControllerSection*>& sections);
 
     // What the run keeps of the section it applies.
     struct SectionState {
@@ -78,7 +83,8 @@ public:
     };
 
 private:
-    friend class DryRun;
+    // Whether a section before this one clears the same controller.
+    bool clearedEarlier(size_t index) const;
 
     // After a clear a refused creation leaves less than the script asked
     // for and nothing of what was there: its entry says what was made.

@@ -1,9 +1,11 @@
 // The check a Configure section passes before the clear that the reset flag
 // or ClearConfigurationWithDataLoss= YES asks for. Once the clear has run, a
 // script the run refuses leaves the controller with no configuration at all;
-// so the section is judged first by the run's own steps, in the run's order:
-// the check calls the function the run applies a section with
-// (CConfigActioneer::applySection), dry, inside a DryRun. Each step then
+// so the section is judged first by the run's own steps, in the run's order,
+// with every later section that names the same controller, which the run
+// applies on top of what the earlier ones made: the check calls the function
+// the run applies a section with (CConfigActioneer::applySection) for each
+// of them, dry, inside one DryRun. Each step then
 // judges its line on the controller staged as the clear and the earlier steps
 // leave it and sends nothing; a step added to the run joins the check by
 // itself, and one that forgot its dry form trips the send fuse.
@@ -18,36 +20,49 @@
 #include "actioneers/held_layout.h"
 #include "script/error_collector.h"
 
-bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
+bool CConfigActioneer::resetClears(const ScriptControllerSection* record) const
 {
-    return m_reset || scriptClearsConfiguration(record);
+    if (!m_reset)
+        return false;
+    // The first section that names the controller: it is cleared once.
+    for (const auto& section : m_controllerSections)
+        if (section->device().get() == record->device().get())
+            return section.get() == record;
+    return false;
 }
 
-bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
+bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
 {
+    return resetClears(record) || scriptClearsConfiguration(record);
+}
+
+bool CConfigActioneer::checkBeforeClear(const std::vector<ScriptControllerSection*>& sections)
+{
+    ScriptControllerSection* record = sections.front();
     const ActioneerDevice controller = record->device();
     // A controller the clear cannot reach is refused as the clear refuses
-    // it, not by the first step that would meet its configuration. It is
-    // judged on the controller as it is, before the stage stands for it, and
-    // a warning of the clear is the run's to give when it clears.
-    CError clearErrors("");
-    clearErrors.setControllerContext(record->controller->m_id, record->controller->m_name);
-    if (!clearPossible(controller, clearErrors)) {
-        m_error->takeErrorsFrom(clearErrors);
+    // it, not by the first step that would meet its configuration.
+    if (!clearReachable(record))
         return false;
-    }
     // Where the controller's logical drives lie now, before the stage
     // unhangs them.
     const HeldLayout::DrivePlaces held = HeldLayout::drivePlaces(stageRoot(controller));
-    // Read before the stage, as the run reads them before its clear.
+    // Read before the stage, as the run reads them before its clear; dry,
+    // nothing is compared with them.
     const FirstDriveSettings firstDrive(controller, true);
-    DryRun dry(*this, *record);
-    bool ok = applySection(record, firstDrive);
-    // Where the stage laid the drives out, read while it stands.
-    const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
-    if (ok)
-        ok = !HeldLayout::refuseMovedDrive(held, staged, dry.errors());
-    else
-        HeldLayout::rewordNumberRefusal(held, staged, dry.errors());
-    return dry.sentNothing() && ok && !dry.errors().hasErrors();
+    // The section's state of the run is put back as the check ends.
+    const SectionState runState = m_sectionState;
+    const bool ok = judgeBeforeClear(
+        sections, [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
+        [&](bool applied, CError& errors) {
+            // Where the stage laid the drives out, read while it stands.
+            const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
+            if (!applied) {
+                HeldLayout::rewordNumberRefusal(held, staged, errors);
+                return false;
+            }
+            return !HeldLayout::refuseMovedDrive(held, staged, errors);
+        });
+    m_sectionState = runState;
+    return ok;
 }

@@ -40,16 +40,43 @@ ActioneerDevice stageRoot(const ActioneerDevice& section)
     return section;
 }
 
-ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(section))
+ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(section)), m_root(stageRoot(m_section))
 {
-    const DevicePtr root = stageRoot(m_section);
+    unhangConfiguration();
+    // The clear resets the controller's settings, which turns presentation
+    // off. A storage system that presents its drives keeps the state, also
+    // one that holds no logical drive and so publishes none yet.
+    for (const DevicePtr& holder : {m_section, m_root})
+        if ((holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ||
+             (Core::attributeText(holder, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+                  Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
+              FilterIsSSP2Controller().apply(holder).isAvailable())) &&
+            (m_presentationHolders.empty() || m_presentationHolders.front().get() != holder.get()))
+            m_presentationHolders.push_back(holder);
+    if (!m_presentationHolders.empty())
+        m_presentation = Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED;
+    m_hostsUnseen = !m_presentationHolders.empty() &&
+                    devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
+    refresh();
+}
+
+void ClearedStage::clear()
+{
+    unhangConfiguration();
+    if (!m_presentationHolders.empty())
+        m_presentation = Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED;
+    refresh();
+}
+
+void ClearedStage::unhangConfiguration()
+{
     for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
-        for (const DevicePtr& device : devicesOfType(root, type))
+        for (const DevicePtr& device : devicesOfType(m_root, type))
             if (const DevicePtr holder = device->getParent())
                 holder->unpublishDevice(device);
     for (const DevicePtr& drive :
-         devicesOfType(root, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+         devicesOfType(m_root, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         const std::string role =
             Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
         if (role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA &&
@@ -61,22 +88,6 @@ ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(sectio
         drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_DATA_DRIVE);
         drive->removeAssociation(Interface::StorageMod::Array::ASSOCIATION_SPARE_DRIVE);
     }
-    // The clear resets the controller's settings, which turns presentation
-    // off. A storage system that presents its drives keeps the state, also
-    // one that holds no logical drive and so publishes none yet.
-    for (const DevicePtr& holder : {m_section, root})
-        if ((holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ||
-             (Core::attributeText(holder, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
-                  Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
-              FilterIsSSP2Controller().apply(holder).isAvailable())) &&
-            (m_presentationHolders.empty() || m_presentationHolders.front().get() != holder.get()))
-            m_presentationHolders.push_back(holder);
-    if (!m_presentationHolders.empty())
-        m_presentation = Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED;
-    m_hostsUnseen = !m_presentationHolders.empty() &&
-                    devicesOfType(root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
-    m_root = root;
-    refresh();
 }
 
 ClearedStage::~ClearedStage()
@@ -119,15 +130,16 @@ void ClearedStage::setPresentation(const std::string& state)
     refresh();
 }
 
-DryRun::DryRun(CConfigActioneer& actioneer, const ScriptControllerSection& record)
+DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
     : m_actioneer(actioneer),
       m_runErrors(actioneer.m_error),
       m_createdArrays(actioneer.m_createdArrays),
-      m_sectionState(actioneer.m_sectionState),
       m_errors(""),
       m_stage(record.device())
 {
-    m_errors.setControllerContext(record.controller->m_id, record.controller->m_name);
+    // The run's own context: its entries name the controller or not as the
+    // run's do.
+    m_errors.shareControllerContext(*m_runErrors);
     m_actioneer.m_error = &m_errors;
     m_actioneer.m_dryRun = this;
 }
@@ -143,7 +155,6 @@ DryRun::~DryRun()
     m_actioneer.m_error = m_runErrors;
     m_actioneer.m_dryRun = nullptr;
     m_actioneer.m_createdArrays = m_createdArrays;
-    m_actioneer.m_sectionState = m_sectionState;
 }
 
 void DryRun::stageArray(const ActioneerDevice& array)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actioneers/configure.h"
+#include "actioneers/actioneer.h"
 #include "commands/send_fuse.h"
 #include "script/error_collector.h"
 
@@ -30,6 +30,9 @@ public:
     // the count the numbering goes by is that of its logical drives, not the
     // one the controller reports.
     void refresh() const;
+    // The controller cleared again where it stands, as a later section's
+    // ClearConfigurationWithDataLoss= YES clears it.
+    void clear();
     // The presentation state a change would leave, as the tree keeps it.
     void setPresentation(const std::string& state);
     // Whether the storage system lists no host yet: one that holds no
@@ -38,6 +41,10 @@ public:
     bool hostsUnseen() const { return m_hostsUnseen; }
 
 private:
+    // The arrays and logical drives taken from the tree, their drives
+    // unassigned.
+    void unhangConfiguration();
+
     ActioneerDevice m_section;
     ActioneerDevice m_root;
     // The presentation state and the devices that carry it; none where the
@@ -47,7 +54,7 @@ private:
     bool m_hostsUnseen = false;
 };
 
-// One check of a Configure section ahead of its clear, as a read-only
+// One check of a run's sections ahead of their clear, as a read-only
 // transaction is: while it lives the actioneer's steps run dry (CActioneer::
 // dry), on the controller staged as the clear leaves it, writing to the
 // check's own error collector, with the send layer's fuse held so that a step
@@ -56,7 +63,7 @@ private:
 // every way out; the arrays it staged end staged with it.
 class DryRun {
 public:
-    DryRun(CConfigActioneer& actioneer, const ScriptControllerSection& record);
+    DryRun(CActioneer& actioneer, const ScriptControllerSection& record);
     ~DryRun();
     DryRun(const DryRun&) = delete;
     DryRun& operator=(const DryRun&) = delete;
@@ -68,6 +75,8 @@ public:
     // The dry form of a reading of the controller: the stage's tree listed
     // again, its operations and its count of logical drives.
     void readAgain() const { m_stage.refresh(); }
+    // The dry form of a clear: the stage cleared where it stands.
+    void clearStage() { m_stage.clear(); }
     // The dry form of a change of the presentation state.
     void setPresentation(const std::string& state) { m_stage.setPresentation(state); }
     // The hosts of a box that lists none yet are the run's to meet: the
@@ -83,11 +92,11 @@ public:
     bool sentNothing();
 
 private:
-    CConfigActioneer& m_actioneer;
-    // The actioneer's state of a run, put back as the check ends.
+    CActioneer& m_actioneer;
+    // The actioneer's state of a run, put back as the check ends; a run's
+    // own state is the run's to keep.
     CError* m_runErrors;
     std::vector<std::string> m_createdArrays;
-    CConfigActioneer::SectionState m_sectionState;
 
     CError m_errors;
     std::vector<ActioneerDevice> m_stagedArrays;

@@ -152,25 +152,49 @@ void CReconfigActioneer::run()
     if (m_controllerSections.empty())
         return;
     bool ok = true;
-    for (const std::unique_ptr<ScriptControllerSection>& record : m_controllerSections) {
-        if (!ok)
-            break;
-        const ActioneerDevice controller = record->device();
+    // A section that clears its controller is judged before any clear, with
+    // every later section for the controller, by the run's own steps, dry:
+    // refused halfway, the run would leave the controller cleared. A step
+    // that changes an array or a logical drive the controller holds has no
+    // dry form; on the stage the clear leaves there is none for it to meet,
+    // and one that sent all the same would trip the send fuse.
+    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        if (!scriptClearsConfiguration(record) || clearedEarlier(i))
+            continue;
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
-        ok = readController(record.get());
-        if (ok)
-            ok = applyControllerMaintenance(record.get());
-        if (ok)
-            ok = applySspStateAndPathMode(record.get());
-        if (ok) {
-            ScriptSectionList arrays = splitArraySections(record.get(), ok);
-            for (auto arraySection = arrays.rbegin(); ok && arraySection != arrays.rend(); ++arraySection)
-                ok = applyArraySection(arraySection->get(), controller);
-            if (ok)
-                ok = applyControllerSettings(record.get());
-        }
+        ok = readController(record) && clearReachable(record) &&
+             judgeBeforeClear(sectionsFrom(i), [this](ScriptControllerSection* section) { return applySection(section); });
+    }
+    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        ok = readController(record) && applySection(record);
     }
     m_error->setControllerContext("", "");
+}
+
+bool CReconfigActioneer::clearedEarlier(size_t index) const
+{
+    for (size_t i = 0; i < index; ++i)
+        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get() &&
+            scriptClearsConfiguration(m_controllerSections[i].get()))
+            return true;
+    return false;
+}
+
+bool CReconfigActioneer::applySection(ScriptControllerSection* record)
+{
+    const ActioneerDevice controller = record->device();
+    bool ok = applyControllerMaintenance(record);
+    if (ok)
+        ok = applySspStateAndPathMode(record);
+    if (!ok)
+        return false;
+    ScriptSectionList arrays = splitArraySections(record, ok);
+    for (auto arraySection = arrays.rbegin(); ok && arraySection != arrays.rend(); ++arraySection)
+        ok = applyArraySection(arraySection->get(), controller);
+    return ok && applyControllerSettings(record);
 }
 
 bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection, const ActioneerDevice& controller)

@@ -25,6 +25,10 @@ public:
     ~CReconfigActioneer() override;
 
     void run() override;
+    // The run's steps for one section: the maintenance, the presentation
+    // state and path mode, each array sub-section from the last, then the
+    // controller settings. Dry, ahead of a clear, on the stage.
+    bool applySection(ScriptControllerSection* record);
 
     // The value of the first ARRAY or CACHING_ARRAY command; empty when none.
     std::string getArrayLabelText(ScriptControllerSection* arraySection);
@@ -70,6 +74,8 @@ public:
                          const std::vector<std::string>& behindDrives);
 
 private:
+    // Whether a section before this one clears the same controller.
+    bool clearedEarlier(size_t index) const;
     void reenumerate(const ActioneerDevice& device);
     // SIZE=0: deletes the drive, and its array when it was the array's only one;
     // every further change the section asks of the drive is reported, not run.

@@ -32,6 +32,9 @@ public:
     // Every entry added from now on carries "\tController VXW <name>, <identifier>",
     // or nothing when identifier is empty.
     void setControllerContext(const std::string& identifier, const std::string& name);
+    // The same context as the other collector's now: entries added here read
+    // as those added there.
+    void shareControllerContext(const CError& other) { m_context = other.m_context; }
 
     // The message fragment for an operation's unavailable reason (an attribute value
     // such as ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING): the collector's own

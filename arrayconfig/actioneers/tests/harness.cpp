@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "commands/send_fuse.h"
 #include "core/attributes.h"
 #include "core/device_finder.h"
 #include "core/operation_declarations.h"
@@ -593,7 +594,11 @@ public:
         for (auto it = argumentsBegin(); it != argumentsEnd(); ++it)
             line += std::string(" ") + it->second.first.c_str() + "=" + it->second.second.getValue().toString().c_str() +
                     "/" + std::to_string(static_cast<int>(it->first));
-        g_world->log.push_back(line);
+        // Under a hold of the send fuse nothing leaves the program: the steps
+        // of a check before a clear make their arrays and logical drives in
+        // the staged tree alone.
+        if (!SendFuse::held())
+            g_world->log.push_back(line);
         const Behaviour* behaviour = g_world->find(m_name, id);
         Behaviour standard;
         if (behaviour == nullptr)

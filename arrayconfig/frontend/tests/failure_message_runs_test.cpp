@@ -26,14 +26,6 @@ const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1";
 class FailureMessageRuns : public program_test::ScriptFolderTest {
 protected:
     FailureMessageRuns() : ScriptFolderTest("creation_controller.json") {}
-
-    // The program with its standard error kept in stderr.txt of the folder.
-    ScriptRun runKeepingStandardError(const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>stderr.txt", program_test::PROGRAM_PATH};
-        shell.insert(shell.end(), arguments.begin(), arguments.end());
-        return program_test::runInFolder(m_directory, shell, "/bin/sh");
-    }
 };
 
 TEST_F(FailureMessageRuns, AFirmwareFileThatDoesNotOpenIsNamed)
@@ -136,7 +128,7 @@ TEST_F(FailureMessageRuns, ADriverLibraryThatCannotBeLoadedSaysWhyOnStandardErro
         ::setenv("LD_LIBRARY_PATH", row.libraryPath.c_str(), 1);
         if (row.initStatus != nullptr)
             ::setenv("KRNVXM_INIT_STATUS", row.initStatus, 1);
-        const ScriptRun run = runKeepingStandardError({"-c", "out.ini"});
+        const ScriptRun run = program_test::runKeepingStandardError(m_directory, {"-c", "out.ini"});
         ::unsetenv("KRNVXM_INIT_STATUS");
         EXPECT_EQ(run.status, 2821 & 0xFF);
         EXPECT_EQ(run.errors, "ERROR: (2821) No controllers detected\n");
@@ -147,7 +139,7 @@ TEST_F(FailureMessageRuns, ADriverLibraryThatCannotBeLoadedSaysWhyOnStandardErro
 
     // A library that starts says nothing there.
     ::setenv("LD_LIBRARY_PATH", KRNVXM_DIRECTORY, 1);
-    const ScriptRun run = runKeepingStandardError({"-c", "out.ini"});
+    const ScriptRun run = program_test::runKeepingStandardError(m_directory, {"-c", "out.ini"});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(readFile(m_directory.file("stderr.txt")), "");
 }

@@ -308,6 +308,15 @@ inline void keepStandInFilesIn(const TemporaryDirectory& folder)
     ::setenv("KRNVXM_LOG", folder.file("commands.log").c_str(), 1);
 }
 
+// The stand-in keeps its files in the folder and starts from the shipped
+// fixture with every logical drive out of use, as a clear requires.
+inline void useFixtureOutOfUseIn(const TemporaryDirectory& folder, const std::string& fixture)
+{
+    keepStandInFilesIn(folder);
+    writeFile(folder.file("fixture.json"), fixtureWithDrivesOutOfUse(fixture));
+    ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+}
+
 struct ScriptRun {
     int status = -1;
     std::string errors;  // the error file
@@ -330,6 +339,15 @@ inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector
     run.log = readFile(folder.file("commands.log"));
     run.stateWritten = fileExists(folder.file("state.json"));
     return run;
+}
+
+// The same with the program's standard error kept in stderr.txt of the
+// folder.
+inline ScriptRun runKeepingStandardError(const TemporaryDirectory& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>stderr.txt", PROGRAM_PATH};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return runInFolder(folder, shell, "/bin/sh");
 }
 
 // Writes the script into the folder and applies it there: "-i script.ini"
