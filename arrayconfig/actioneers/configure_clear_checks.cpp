@@ -11,8 +11,8 @@
 // A script carries no start blocks: a new logical drive takes the space after
 // the last one of its array. So a logical drive the section makes again as
 // the controller holds it (its drives, level and size, whatever its number)
-// but that the stage lays out from another block would come back with its
-// data lost; the check refuses that too.
+// but that the stage lays out from another block, shorter or in other strips
+// would come back with its data lost; the check refuses that too.
 #include "actioneers/configure.h"
 #include "actioneers/dry_run.h"
 #include "actioneers/held_layout.h"
@@ -45,8 +45,10 @@ bool CConfigActioneer::checkBeforeClear(ScriptControllerSection* record)
     bool ok = applySection(record, firstDrive);
     // Where the stage laid the drives out, read while it stands.
     const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
-    if (ok)
-        ok = !HeldLayout::refuseMovedDrive(held, staged, dry.errors());
+    // A section refused already is refused for that alone, as the run
+    // refuses it.
+    if (ok && !dry.errors().hasErrors())
+        ok = !HeldLayout::refuseMovedDrive(held, staged, HeldLayout::scriptedDrives(*record->commands), dry.errors());
     else
         HeldLayout::rewordNumberRefusal(held, staged, dry.errors());
     return dry.sentNothing() && ok && !dry.errors().hasErrors();

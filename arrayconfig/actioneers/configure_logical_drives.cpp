@@ -142,7 +142,7 @@ std::string unkeptSizeDetail(const std::string& number, unsigned long long block
     const unsigned long long nearest = Schema::LogicalDrive::nearestKeptBlocks(blocks, perTrack);
     char detail[300];
     std::snprintf(detail, sizeof detail,
-                  " Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
+                  ", Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
                   "made: %llu blocks",
                   number.c_str(), blocks, cylinder, nearest);
     // A smaller count loses the end of the old volume; the next whole
@@ -165,7 +165,7 @@ std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long r
     const unsigned long long unit = inBlocks ? 1 : SizeUtils::BLOCKS_PER_MB;
     const char* const unitName = inBlocks ? " blocks" : " MB";
     char detail[160];
-    std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu%s", number.c_str(), requested / unit, unitName);
+    std::snprintf(detail, sizeof detail, ", Volume: %s, Requested: %llu%s", number.c_str(), requested / unit, unitName);
     // The bound the request broke, in the request's unit: without it the
     // user can only guess what size would be taken.
     const bool tooLarge = maximum < total;
@@ -532,7 +532,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     const char* operationName = caching ? Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE
                                         : Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE;
     const int code = caching ? ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE : ERROR_CANNOT_CREATE_LOGICAL_DRIVE;
-    const std::string volume = " Volume: " + number;
+    const std::string volume = ", Volume: " + number;
     if (!array->hasOperation(operationName)) {
         // A controller that holds all the logical drives it takes is named
         // with the drive and that most, rather than by the bare reason.
@@ -736,9 +736,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR;
     std::string reason = volume;
     if (written)
-        reason = "," + volume + ", the logical drive is on the controller but its array accelerator is not set";
+        reason = volume + ", the logical drive is on the controller but its array accelerator is not set";
     else if (reasonGiven)
-        reason = unknownError && !answer.empty() ? "," + volume : formatRefusal("," + volume, result);
+        reason = unknownError && !answer.empty() ? volume : formatRefusal(volume, result);
     m_error->addError(code, reason + sense);
     deleteArrayIfEmpty(array);
     return false;
