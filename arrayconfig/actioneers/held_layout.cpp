@@ -295,7 +295,7 @@ void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std
                             levelName(changed.level) + " where the controller holds it at " + levelName(was.level) +
                             ", over other blocks of each drive." + asHeld + "; a Reconfigure of " + changedName +
                             " with RAID= " + ScriptModel::stripRaidValuePrefix(changed.level) +
-                            " then migrates it, keeping its data and that of the drives after it where they lie.");
+                            " then migrates it, keeping its data and that of the drives after it.");
         return;
     }
     const std::string line = scripted != nullptr && !scripted->size.text.empty() ? lineText(scripted->size)
