@@ -381,12 +381,20 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
             // On one array: a new drive takes the space after the array's
             // last one, so the script lists them in the order they lie (a
             // capture does), and no order of the script makes both where
-            // they lie with their numbers.
-            errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
-                                    numbers + "; Array " + own->second + " holds Logical Drive " + number +
-                                        " before Logical Drive " + next +
-                                        ", and a new logical drive takes the next number and the space after the "
-                                        "last one of its array: the two cannot be made where they lie.");
+            // they lie with their numbers. A number freed by a deletion
+            // goes to the next drive made with NEXT, which is how the
+            // controller came to hold them so: runs in steps do it again.
+            errors.addErrorWithText(
+                ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
+                numbers + "; Array " + own->second + " holds Logical Drive " + number + " before Logical Drive " +
+                    next +
+                    ", and a new logical drive takes the next number and the space after the last one of its "
+                    "array: the two cannot be made where they lie in one run. Runs in steps can, where the "
+                    "controller deletes a logical drive that is not its last: this script with Logical Drive " +
+                    next + " made where it moves no other (after the last drive of another array) as a "
+                    "placeholder; a Reconfigure of it with Size= 0, which deletes it and frees its number; then "
+                    "a Configure of Array " + own->second + " with LogicalDrive= NEXT and Logical Drive " + next +
+                    "'s settings, which makes it after Logical Drive " + number + " with that number.");
             return false;
         }
         // On two arrays: the numbers need no change, only their order.

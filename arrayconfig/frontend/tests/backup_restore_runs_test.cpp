@@ -655,7 +655,11 @@ const char VAULT_HEADER[] = "Controller= WWN 50014380029A4C00\n";
 const std::string FREED_NUMBER_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
     "Drive: 3, next available: 2; Array B holds Logical Drive 3 before Logical Drive 2, and a new logical drive "
-    "takes the next number and the space after the last one of its array: the two cannot be made where they lie.";
+    "takes the next number and the space after the last one of its array: the two cannot be made where they lie "
+    "in one run. Runs in steps can, where the controller deletes a logical drive that is not its last: this script "
+    "with Logical Drive 2 made where it moves no other (after the last drive of another array) as a placeholder; a "
+    "Reconfigure of it with Size= 0, which deletes it and frees its number; then a Configure of Array B with "
+    "LogicalDrive= NEXT and Logical Drive 2's settings, which makes it after Logical Drive 3 with that number.";
 // The local drives sit behind ports 1I (bays 1-4) and 2I (5-8), the
 // storage system's behind 1E.
 const LayoutByNumber FREED_NUMBER_LAYOUT = {{0, "drives [0,1] from block 0, 20473440 blocks"},
@@ -1076,6 +1080,38 @@ INSTANTIATE_TEST_SUITE_P(Steps, GapStepsRunsTest, ::testing::ValuesIn(GAP_STEPS_
                          [](const ::testing::TestParamInfo<GapStepsRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// The runs in steps the refusal of a freed number after a higher one gives,
+// on the history that made it: the backup with Logical Drive 2 moved, as a
+// placeholder of 1000 MB, after Logical Drive 1 on A; its deletion; and NEXT
+// on B with its settings. Each drive comes back where the history left it.
+TEST_F(LayoutRunsTest, TheStepsForAFreedNumberAfterAHigherOneRebuildItsLayout)
+{
+    useFixture("creation_controller.json");
+    for (const std::string& script : freedNumberOnB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"))
+        applyCleanly(script);
+    ASSERT_EQ(layout(), FREED_NUMBER_LAYOUT);
+    const std::string backup = capture("backup.ini");
+    const std::size_t second = backup.find("LogicalDrive= 2\n");
+    const std::size_t third = backup.find("LogicalDrive= 3\n");
+    const std::size_t arrayB = backup.find("Array= B\n");
+    ASSERT_TRUE(second != std::string::npos && third != std::string::npos && arrayB != std::string::npos) << backup;
+    ASSERT_LT(third, second) << backup;
+    std::string placed = backup;
+    // The second's section runs from its line to the end of the array.
+    const std::size_t end = std::min(placed.find("\n\n", second), placed.find("\nArray= ", second)) + 1;
+    const std::string section = placed.substr(second, end - second);
+    placed.erase(second, end - second);
+    placed.insert(arrayB, "LogicalDrive= 2\nRAID= 1\nSize= 1000\n");
+    writeFile(m_directory.file("placed.ini"), placed);
+    const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors << placed;
+    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    applyCleanly(std::string("Action= Reconfigure\nMethod= Custom\n") + LOCAL_HEADER + "Array= A\nLogicalDrive= 2\nSize= 0\n");
+    applyCleanly(std::string("Action= Configure\nMethod= Custom\n") + LOCAL_HEADER + "Array= B\nLogicalDrive= NEXT\n" +
+                 section.substr(section.find('\n') + 1));
+    EXPECT_EQ(layout(), FREED_NUMBER_LAYOUT);
+}
 
 }  // namespace
 
