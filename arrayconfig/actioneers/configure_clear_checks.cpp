@@ -13,8 +13,8 @@
 // A script carries no start blocks: a new logical drive takes the space after
 // the last one of its array. So a logical drive the section makes again as
 // the controller holds it (its drives, level and size, whatever its number)
-// but that the stage lays out from another block would come back with its
-// data lost; the check refuses that too.
+// but that the stage lays out from another block, shorter or in other strips
+// would come back with its data lost; the check refuses that too.
 #include "actioneers/configure.h"
 #include "actioneers/dry_run.h"
 #include "actioneers/held_layout.h"
@@ -52,16 +52,23 @@ bool CConfigActioneer::checkBeforeClear(const std::vector<ScriptControllerSectio
     const FirstDriveSettings firstDrive(controller, true);
     // The section's state of the run is put back as the check ends.
     const SectionState runState = m_sectionState;
+    // The lines of every section judged, in the run's order: a drive a later
+    // section makes moves a held one as much as an earlier section's does.
+    ScriptCommandList lines;
+    for (const ScriptControllerSection* section : sections)
+        lines.insert(lines.end(), section->commands->begin(), section->commands->end());
     const bool ok = judgeBeforeClear(
         sections, [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
         [&](bool applied, CError& errors) {
             // Where the stage laid the drives out, read while it stands.
             const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
-            if (!applied) {
+            // A section refused already is refused for that alone, as the
+            // run refuses it.
+            if (!applied || errors.hasErrors()) {
                 HeldLayout::rewordNumberRefusal(held, staged, errors);
                 return false;
             }
-            return !HeldLayout::refuseMovedDrive(held, staged, errors);
+            return !HeldLayout::refuseMovedDrive(held, staged, HeldLayout::scriptedDrives(lines), errors);
         });
     m_sectionState = runState;
     return ok;

@@ -142,7 +142,7 @@ std::string unkeptSizeDetail(const std::string& number, unsigned long long block
     const unsigned long long nearest = Schema::LogicalDrive::nearestKeptBlocks(blocks, perTrack);
     char detail[300];
     std::snprintf(detail, sizeof detail,
-                  " Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
+                  ", Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
                   "made: %llu blocks",
                   number.c_str(), blocks, cylinder, nearest);
     // A smaller count loses the end of the old volume; the next whole
@@ -165,7 +165,7 @@ std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long r
     const unsigned long long unit = inBlocks ? 1 : SizeUtils::BLOCKS_PER_MB;
     const char* const unitName = inBlocks ? " blocks" : " MB";
     char detail[160];
-    std::snprintf(detail, sizeof detail, " Volume: %s, Requested: %llu%s", number.c_str(), requested / unit, unitName);
+    std::snprintf(detail, sizeof detail, ", Volume: %s, Requested: %llu%s", number.c_str(), requested / unit, unitName);
     // The bound the request broke, in the request's unit: without it the
     // user can only guess what size would be taken.
     const bool tooLarge = maximum < total;
@@ -381,12 +381,20 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
             // On one array: a new drive takes the space after the array's
             // last one, so the script lists them in the order they lie (a
             // capture does), and no order of the script makes both where
-            // they lie with their numbers.
-            errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
-                                    numbers + "; Array " + own->second + " holds Logical Drive " + number +
-                                        " before Logical Drive " + next +
-                                        ", and a new logical drive takes the next number and the space after the "
-                                        "last one of its array: the two cannot be made where they lie.");
+            // they lie with their numbers. A number freed by a deletion
+            // goes to the next drive made with NEXT, which is how the
+            // controller came to hold them so: runs in steps do it again.
+            errors.addErrorWithText(
+                ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
+                numbers + "; Array " + own->second + " holds Logical Drive " + number + " before Logical Drive " +
+                    next +
+                    ", and a new logical drive takes the next number and the space after the last one of its "
+                    "array: the two cannot be made where they lie in one run. Runs in steps can, where the "
+                    "controller deletes a logical drive that is not its last: this script with Logical Drive " +
+                    next + " made where it moves no other (after the last drive of another array) as a "
+                    "placeholder; a Reconfigure of it with Size= 0, which deletes it and frees its number; then "
+                    "a Configure of Array " + own->second + " with LogicalDrive= NEXT and Logical Drive " + next +
+                    "'s settings, which makes it after Logical Drive " + number + " with that number.");
             return false;
         }
         // On two arrays: the numbers need no change, only their order.
@@ -532,7 +540,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     const char* operationName = caching ? Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE
                                         : Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE;
     const int code = caching ? ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE : ERROR_CANNOT_CREATE_LOGICAL_DRIVE;
-    const std::string volume = " Volume: " + number;
+    const std::string volume = ", Volume: " + number;
     if (!array->hasOperation(operationName)) {
         // A controller that holds all the logical drives it takes is named
         // with the drive and that most, rather than by the bare reason.
@@ -736,9 +744,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         Interface::ConfigMod::Array::ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR;
     std::string reason = volume;
     if (written)
-        reason = "," + volume + ", the logical drive is on the controller but its array accelerator is not set";
+        reason = volume + ", the logical drive is on the controller but its array accelerator is not set";
     else if (reasonGiven)
-        reason = unknownError && !answer.empty() ? "," + volume : formatRefusal("," + volume, result);
+        reason = unknownError && !answer.empty() ? volume : formatRefusal(volume, result);
     m_error->addError(code, reason + sense);
     deleteArrayIfEmpty(array);
     return false;

@@ -1,9 +1,11 @@
 // Where the logical drives of a controller lie, read from the device tree;
 // which held drive each staged one stands for; and the entries for a section
-// whose staged creations would not put a held drive back where it lies.
+// whose staged creations would not put a held drive back where it lies, as
+// large and in the strips it has.
 #include "actioneers/held_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 
@@ -17,6 +19,8 @@
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "schema/logical_drive.h"
+#include "script/script_commands.h"
+#include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
 namespace StorageLogicalDrive = Interface::StorageMod::LogicalDrive;
@@ -49,6 +53,9 @@ std::vector<std::string> sortedDrives(const DrivePlace& place)
     std::sort(drives.begin(), drives.end());
     return drives;
 }
+
+// The sectors of a track the creation gives a logical drive by default.
+constexpr unsigned long long DEFAULT_SECTORS = 32;
 
 // The geometry with the most sectors the creation gives a logical drive: the
 // largest cylinder, where a held drive does not say its own.
@@ -88,8 +95,11 @@ std::vector<std::string> inPlaceOrder(const DrivePlaces& places, const std::vect
 // By staged number, the held logical drive each staged one stands for: on the
 // same drives, at the same level and size (or that size as a script's whole
 // megabytes leave it), each held drive once. A staged drive where a held one
-// lies stands for that one; the others are taken in the order both lie.
-std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePlaces& staged)
+// lies stands for that one; the others are taken by their numbers, else in
+// the order both lie, but never a held drive where the script makes another
+// drive: that is the one the script changed.
+std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePlaces& staged,
+                                         const ScriptedDrives& lines = {})
 {
     std::map<std::string, Standing> found;
     std::set<std::vector<std::string>> driveSets;
@@ -101,11 +111,22 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
         for (const bool inPlace : {true, false})
             for (const std::string& number : made) {
                 const DrivePlace& place = staged.at(number);
-                const auto was = std::find_if(free.begin(), free.end(), [&](const std::string& candidate) {
+                const auto fits = [&](const std::string& candidate) {
                     const DrivePlace& lies = held.at(candidate);
-                    return (!inPlace || lies.offset == place.offset) && lies.level == place.level &&
-                           (lies.blocks == place.blocks || roundedFrom(lies, place));
-                });
+                    const bool takenByAnother =
+                        std::any_of(made.begin(), made.end(), [&](const std::string& other) {
+                            return other != number && staged.at(other).offset == lies.offset;
+                        });
+                    // A count of blocks is the script's own: the rounding
+                    // stands only for megabytes.
+                    const auto scripted = lines.find(number);
+                    const bool inBlocks = scripted != lines.end() && scripted->second.sizeInBlocks;
+                    return (inPlace ? lies.offset == place.offset : !takenByAnother) && lies.level == place.level &&
+                           (lies.blocks == place.blocks || (!inBlocks && roundedFrom(lies, place)));
+                };
+                auto was = std::find(free.begin(), free.end(), number);
+                if (was == free.end() || !fits(*was))
+                    was = std::find_if(free.begin(), free.end(), fits);
                 if (found.count(number) != 0 || was == free.end())
                     continue;
                 found[number] = Standing{*was, held.at(*was).blocks != place.blocks};
@@ -170,6 +191,154 @@ std::string notNextFirstSentence()
     return standard.substr(0, standard.find(". ") + 1);
 }
 
+
+// The staged logical drive that lies last before the one numbered so on its
+// drives; empty where it lies first.
+std::string stagedBefore(const DrivePlaces& staged, const std::string& number)
+{
+    const DrivePlace& place = staged.at(number);
+    std::string before;
+    for (const auto& [other, lies] : staged)
+        if (other != number && sortedDrives(lies) == sortedDrives(place) && lies.offset < place.offset &&
+            (before.empty() || lies.offset >= staged.at(before).offset))
+            before = other;
+    return before;
+}
+
+const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& number)
+{
+    const auto found = lines.find(number);
+    return found != lines.end() ? &found->second : nullptr;
+}
+
+// "\"Size= 600\" (line 14)"
+std::string lineText(const ScriptLine& line)
+{
+    return "\"" + line.text + "\" (line " + std::to_string(line.number) + ")";
+}
+
+std::string kilobytes(unsigned long long stripBlocks)
+{
+    return std::to_string(stripBlocks / 2);
+}
+
+std::string levelName(const std::string& level)
+{
+    return "RAID " + ScriptModel::stripRaidValuePrefix(level);
+}
+
+// ", which the script makes as Logical Drive 2," where the numbers differ.
+std::string madeAs(const std::string& heldNumber, const std::string& number)
+{
+    return heldNumber != number ? ", which the script makes as Logical Drive " + oneBased(number) + "," : "";
+}
+
+// Why a drive made a little smaller than the held one is its held size lost,
+// and what gives it back: the capture's comment where the script lacks it,
+// else the line at odds with it.
+std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted)
+{
+    const std::string exact = "SizeBlocks= " + std::to_string(was.blocks);
+    // A drive the geometry cannot make again whole: no comment helps.
+    const auto perTrack = static_cast<std::uint32_t>(was.sectors != 0 ? was.sectors : DEFAULT_SECTORS);
+    const unsigned long long kept = Schema::LogicalDrive::keptBlocks(was.blocks, perTrack);
+    if (kept != was.blocks)
+        return "the creation makes whole cylinders of " + std::to_string(Schema::LogicalDrive::HEADS * perTrack) +
+               " blocks, so no script makes it as large as the controller holds it; SizeBlocks= " +
+               std::to_string(kept) + " makes it knowing that its last " + std::to_string(was.blocks - kept) +
+               " blocks are lost.";
+    if (scripted != nullptr && !scripted->sizeComment.empty()) {
+        const unsigned long long comment = std::strtoull(scripted->sizeComment.c_str(), nullptr, 10);
+        return "its " + lineText(scripted->size) + " is not the \"; SizeBlocks= " + scripted->sizeComment +
+               "\" comment after it, " + std::to_string(comment / SizeUtils::BLOCKS_PER_MB) +
+               " MB, so the creation takes the megabytes and not the comment's count; Size= " +
+               std::to_string(was.blocks / SizeUtils::BLOCKS_PER_MB) + " beside the comment, or " + exact +
+               ", makes it as the controller holds it.";
+    }
+    return "Size= gives whole megabytes and the creation whole cylinders of them, so a capture keeps each logical "
+           "drive's size in the \"; SizeBlocks=\" comment after its Size= line (\"<!--SizeBlocks= -->\" in XML); "
+           "restore the capture with its comments.";
+}
+
+// The entry for a held drive that a drive the script changes before it
+// would move: the line that changes that drive, and the run that changes it
+// and leaves the others where they lie.
+void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std::string& before, const std::string& moved, const ScriptedDrives& lines,
+                   CError& errors)
+{
+    const DrivePlace& changed = staged.at(before);
+    const ScriptedDrive* scripted = lineOf(lines, before);
+    const std::string changedName = "Logical Drive " + oneBased(before);
+    // The held drive that lies where the changed one is made.
+    const auto there = std::find_if(held.begin(), held.end(), [&](const auto& entry) {
+        return sortedDrives(entry.second) == sortedDrives(changed) && entry.second.offset == changed.offset;
+    });
+    if (there == held.end()) {
+        const std::string opening = scripted != nullptr ? " (" + lineText(scripted->opening) + ")" : "";
+        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
+                                moved + "the script makes " + changedName + opening +
+                                    " before it, where the controller holds no logical drive, and a new logical "
+                                    "drive takes the space after the last one of its array. Made after the others "
+                                    "of Array " + changed.array + " it moves none of them.");
+        return;
+    }
+    const DrivePlace& was = there->second;
+    const std::string asHeld = " Restore " + changedName + " as the controller holds it (" + heldName(there->first, was) +
+                               ", RAID " + ScriptModel::stripRaidValuePrefix(was.level) + ", SizeBlocks= " +
+                               std::to_string(was.blocks) + ")";
+    if (was.level != changed.level) {
+        const std::string line = scripted != nullptr && !scripted->level.text.empty()
+                                     ? lineText(scripted->level)
+                                     : "no RAID= line, the default level,";
+        errors.addError(ErrorCatalogue::ERROR_INVALID_RAID,
+                        "," + moved + line + " makes " + changedName + " before it at " +
+                            levelName(changed.level) + " where the controller holds it at " + levelName(was.level) +
+                            ", over other blocks of each drive." + asHeld + "; a Reconfigure of " + changedName +
+                            " with RAID= " + ScriptModel::stripRaidValuePrefix(changed.level) +
+                            " then migrates it, keeping its data and that of the drives after it.");
+        return;
+    }
+    const std::string line = scripted != nullptr && !scripted->size.text.empty() ? lineText(scripted->size)
+                                                                                 : "no Size= line, the most space,";
+    const bool larger = changed.blocks > was.blocks;
+    errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
+                    "," + moved + line + " makes " + changedName + " before it " + (larger ? "larger" : "smaller") +
+                        ", " + std::to_string(changed.blocks) + " blocks where the controller holds " +
+                        std::to_string(was.blocks) + "." + asHeld +
+                        (larger ? "; a Reconfigure of " + changedName + " with " +
+                                      (scripted != nullptr && !scripted->size.text.empty() ? scripted->size.text
+                                                                                           : std::string("Size= MAX")) +
+                                      " then extends it, keeping its data and that of the drives after it."
+                                : ": no run makes a logical drive smaller while another lies after it."));
+}
+
+
+// The held logical drive that lies next after the one numbered so on its
+// drives; empty where it lies last.
+std::string heldAfter(const DrivePlaces& held, const std::string& number)
+{
+    const DrivePlace& place = held.at(number);
+    std::string after;
+    for (const auto& [other, lies] : held)
+        if (other != number && sortedDrives(lies) == sortedDrives(place) && lies.offset > place.offset &&
+            (after.empty() || lies.offset < held.at(after).offset))
+            after = other;
+    return after;
+}
+
+// A held drive the script leaves out before another of its array: the other
+// would lie after the space it leaves, and the runs in steps that keep it
+// there.
+std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after)
+{
+    const DrivePlace& was = held.at(after);
+    return heldName(left, held.at(left)) + ", which the script leaves out, lies before " + heldName(after, was) +
+           " from block " + std::to_string(held.at(left).offset) + " of each drive; without it " +
+           heldName(after, was) + " would lie " + gapText(was, held.at(left).offset) +
+           " The capture as it is, Logical Drive " + oneBased(left) +
+           " included, is such a first drive.";
+}
+
 }  // namespace
 
 DrivePlaces drivePlaces(const DevicePtr& root)
@@ -188,23 +357,68 @@ DrivePlaces drivePlaces(const DevicePtr& root)
         place.offset = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_DATA_OFFSET);
         place.blocksPerDrive = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
         place.sectors = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_SECTORS);
+        place.stripBlocks = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
         places[Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)] = place;
     }
     return places;
 }
 
-bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, CError& errors)
+ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
 {
-    const std::map<std::string, Standing> standing = standings(held, staged);
+    ScriptedDrives drives;
+    ScriptedDrive* current = nullptr;
+    unsigned long long next = 0;
+    for (const ScriptCommand* command : commands) {
+        const ScriptLine line{command->writtenText(), command->lineNumber};
+        switch (command->kind) {
+        case CommandType::ARRAY:
+        case CommandType::CACHING_ARRAY:
+            current = nullptr;
+            break;
+        case CommandType::LOGICAL_DRIVE:
+        case CommandType::CACHING_LOGICAL_DRIVE: {
+            // The creations number a drive as its line asks, NEXT the next.
+            const bool numbered = !command->value.empty() &&
+                                  command->value.find_first_not_of("0123456789") == std::string::npos;
+            const unsigned long long number =
+                numbered ? std::strtoull(command->value.c_str(), nullptr, 10) - 1 : next;
+            next = number + 1;
+            current = &drives[std::to_string(number)];
+            current->opening = line;
+            break;
+        }
+        case CommandType::SIZE:
+        case CommandType::SIZEBLOCKS:
+            if (current != nullptr) {
+                current->size = line;
+                current->sizeInBlocks = command->kind == CommandType::SIZEBLOCKS;
+                current->sizeComment = command->capturedBlocks;
+            }
+            break;
+        case CommandType::RAID:
+            if (current != nullptr)
+                current->level = line;
+            break;
+        case CommandType::STRIPSIZE:
+        case CommandType::STRIPESIZE:
+            if (current != nullptr)
+                current->strip = line;
+            break;
+        default:
+            break;
+        }
+    }
+    return drives;
+}
+
+bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                      CError& errors)
+{
+    const std::map<std::string, Standing> standing = standings(held, staged, lines);
+    // A drive laid out from another block loses all its data: named first.
     for (const auto& [number, place] : staged) {
         const auto stands = standing.find(number);
         if (stands == standing.end() || held.at(stands->second.held).offset == place.offset)
-            continue;
-        const std::vector<std::string> drives = sortedDrives(place);
-        const bool arrayAsHeld = std::all_of(staged.begin(), staged.end(), [&](const auto& other) {
-            return sortedDrives(other.second) != drives || standing.count(other.first) != 0;
-        });
-        if (!arrayAsHeld)
             continue;
         const std::string& heldNumber = stands->second.held;
         const DrivePlace& was = held.at(heldNumber);
@@ -213,33 +427,103 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, CError
             (heldNumber != number ? ", which the script makes as Logical Drive " + oneBased(number) + "," : "") +
             " would move from block " + std::to_string(was.offset) + " to block " + std::to_string(place.offset) +
             " of each drive, and its data with it: ";
+        const std::string before = stagedBefore(staged, number);
+        const auto beforeStands = before.empty() ? standing.end() : standing.find(before);
+        if (beforeStands != standing.end() && held.at(beforeStands->second.held).offset != staged.at(before).offset)
+            continue;  // moved itself, and named for what moves it
+        if (beforeStands != standing.end() && beforeStands->second.rounded) {
+            const std::string& shrunkHeld = beforeStands->second.held;
+            errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
+                            "," + moved + heldName(shrunkHeld, held.at(shrunkHeld)) + " before it is made with " +
+                                std::to_string(staged.at(before).blocks) + " blocks where the controller holds " +
+                                std::to_string(held.at(shrunkHeld).blocks) + ": " +
+                                roundingText(held.at(shrunkHeld), lineOf(lines, before)));
+            return true;
+        }
+        if (!before.empty() && beforeStands == standing.end()) {
+            refuseChanged(held, staged, before, moved, lines, errors);
+            return true;
+        }
         const unsigned long long start = gapStart(held, heldNumber);
         if (start < was.offset) {
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
                                     moved + "it lies " + gapText(was, start));
             return true;
         }
-        const auto shrunk = std::find_if(staged.begin(), staged.end(), [&](const auto& other) {
-            const auto before = standing.find(other.first);
-            return sortedDrives(other.second) == drives && other.second.offset < place.offset &&
-                   before != standing.end() && before->second.rounded;
-        });
-        if (shrunk != staged.end()) {
-            const std::string& shrunkHeld = standing.at(shrunk->first).held;
-            errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
-                            moved + heldName(shrunkHeld, held.at(shrunkHeld)) + " before it is made with " +
-                                std::to_string(shrunk->second.blocks) + " blocks where the controller holds " +
-                                std::to_string(held.at(shrunkHeld).blocks) +
-                                ": Size= gives whole megabytes and the creation whole cylinders of them, so a "
-                                "capture keeps each logical drive's size in the \"; SizeBlocks=\" comment after "
-                                "its Size= line (\"<!--SizeBlocks= -->\" in XML); restore the capture with its "
-                                "comments.");
-            return true;
-        }
         errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
                                 moved +
                                     "a new logical drive takes the space after the last one of its array, and the "
                                     "script cannot make it where it lies.");
+        return true;
+    }
+    // Where the script changes the numbers, they cannot tell which of two
+    // alike held drives on the same drives it keeps: made as the earlier one,
+    // the later one, left out, would not be made where it lies.
+    const bool renumbered = std::any_of(standing.begin(), standing.end(),
+                                        [](const auto& entry) { return entry.first != entry.second.held; });
+    std::set<std::string> made;
+    for (const auto& entry : standing)
+        made.insert(entry.second.held);
+    for (const auto& [number, was] : renumbered ? held : DrivePlaces()) {
+        if (made.count(number) != 0)
+            continue;
+        for (const auto& [stagedNumber, stands] : standing) {
+            const DrivePlace& alike = held.at(stands.held);
+            if (sortedDrives(alike) != sortedDrives(was) || alike.level != was.level || alike.blocks != was.blocks ||
+                alike.offset >= was.offset)
+                continue;
+            errors.addErrorWithText(
+                ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
+                " The script, which changes the numbers of the controller's logical drives, makes Logical Drive " +
+                    oneBased(stagedNumber) + " as one of two alike: " + heldName(stands.held, alike) + " and " +
+                    heldName(number, was) + ". Made as " + heldName(number, was) + ", it would move from block " +
+                    std::to_string(was.offset) + " to block " + std::to_string(staged.at(stagedNumber).offset) +
+                    " of each drive, and its data with it: " + leftOutText(held, stands.held, number));
+            return true;
+        }
+    }
+    // Where it lies but shorter, as the last drive of its array is when a
+    // capture lost its comments: the blocks at its end are lost, and a
+    // partition table keeps its second copy there.
+    for (const auto& [number, place] : staged) {
+        const auto stands = standing.find(number);
+        if (stands == standing.end() || !stands->second.rounded)
+            continue;
+        const std::string& heldNumber = stands->second.held;
+        const DrivePlace& was = held.at(heldNumber);
+        errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
+                        ", " + heldName(heldNumber, was) + madeAs(heldNumber, number) + " would be made with " +
+                            std::to_string(place.blocks) + " blocks where the controller holds " +
+                            std::to_string(was.blocks) + ", and the data of its last " +
+                            std::to_string(was.blocks - place.blocks) + " blocks would be lost: " +
+                            roundingText(was, lineOf(lines, number)));
+        return true;
+    }
+    // Where it lies, as large, but in other strips: its data would not read
+    // back.
+    for (const auto& [number, place] : staged) {
+        const auto stands = standing.find(number);
+        if (stands == standing.end())
+            continue;
+        const std::string& heldNumber = stands->second.held;
+        const DrivePlace& was = held.at(heldNumber);
+        if (was.stripBlocks == 0 || place.stripBlocks == 0 || was.stripBlocks == place.stripBlocks)
+            continue;
+        const ScriptedDrive* scripted = lineOf(lines, number);
+        const std::string asked = scripted != nullptr && !scripted->strip.text.empty()
+                                      ? "its " + lineText(scripted->strip) + " asks for them"
+                                      : "the script gives it no StripSize= line, and the controller's default "
+                                        "for it is " + kilobytes(place.stripBlocks) + " KB";
+        errors.addError(ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
+                        ", " + heldName(heldNumber, was) + madeAs(heldNumber, number) +
+                            " would be made again from block " + std::to_string(was.offset) +
+                            " of each drive in strips of " + kilobytes(place.stripBlocks) +
+                            " KB where the controller holds it in strips of " + kilobytes(was.stripBlocks) +
+                            " KB, and its data would not read back: " + asked + ". Give it StripSize= " +
+                            kilobytes(was.stripBlocks) +
+                            " to make it as the controller holds it; a Reconfigure of Logical Drive " +
+                            oneBased(number) + " with StripSize= " + kilobytes(place.stripBlocks) +
+                            " can then migrate it to the new strips, keeping its data.");
         return true;
     }
     return false;
@@ -265,6 +549,18 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CEr
                                                            " of each drive, " + gapText(was, start));
         return;
     }
+    // The number the script passes over is the stage's count: where the
+    // controller holds that drive before another on its array, the other
+    // would lie after the space it leaves, whatever the numbers.
+    const std::string skipped = std::to_string(staged.size());
+    const auto left = held.find(skipped);
+    if (left == held.end() || made.count(skipped) != 0)
+        return;
+    const std::string after = heldAfter(held, skipped);
+    if (after.empty())
+        return;
+    errors.rewordLastError(notNextFirstSentence(),
+                           refusal.detail + "; " + leftOutText(held, skipped, after));
 }
 
 }  // namespace HeldLayout

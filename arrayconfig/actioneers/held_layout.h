@@ -1,14 +1,16 @@
 // Where the logical drives of a controller lie, and the entries for a restore
-// that would not put one back where it lies: the check before a clear
-// compares the controller as it holds its drives with the stage its
-// section's creations leave. A held drive is known by its drives, level and
-// size, never by its number, which a script may change.
+// that would not put one back where it lies, as large and in the strips it
+// has: the check before a clear compares the controller as it holds its
+// drives with the stage its section's creations leave. A held drive is known
+// by its drives, level and size, never by its number, which a script may
+// change.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "actioneers/actioneer.h"
 #include "core/device.h"
 #include "script/error_collector.h"
 
@@ -25,6 +27,8 @@ struct DrivePlace {
     // 0 where the tree does not say (a staged drive).
     unsigned long long blocksPerDrive = 0;
     unsigned long long sectors = 0;
+    // The strip in blocks; 0 where the tree does not say.
+    unsigned long long stripBlocks = 0;
 };
 
 // By the drive number text (zero-based).
@@ -33,15 +37,42 @@ typedef std::map<std::string, DrivePlace> DrivePlaces;
 // The logical drives below root by number, where they lie.
 DrivePlaces drivePlaces(const Common::shared_ptr<Core::Device>& root);
 
+// A line of the script as its user wrote it; no text where there is none.
+struct ScriptLine {
+    std::string text;
+    int number = 0;
+};
+
+// The lines of the script that make a logical drive as large, at the level
+// and in the strips it is: what an entry names as the line that changes it.
+struct ScriptedDrive {
+    ScriptLine opening;
+    // Size= or SizeBlocks=.
+    ScriptLine size;
+    bool sizeInBlocks = false;
+    // The block count of the capture's comment kept with Size=; empty
+    // without one.
+    std::string sizeComment;
+    ScriptLine level;
+    ScriptLine strip;
+};
+
+// By the number text (zero-based) of the drive each makes, in the order the
+// creations number them.
+typedef std::map<std::string, ScriptedDrive> ScriptedDrives;
+
+ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
+
 // Adds the entry for the first logical drive the stage makes again as the
 // controller holds it, on its drives at its level and size, but from another
-// block, and returns true; false when there is none. Only an array whose
-// every staged logical drive stands for a held one counts: where the script
-// changes the size of one, those after it move as it asks. A size smaller
-// than the held one by no more than the script's whole megabytes and the
-// cylinders after them take off is the held size, lost with the comment
-// that keeps it.
-bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, CError& errors);
+// block, as large as the script's whole megabytes leave it, or in other
+// strips, and returns true; false when there is none. Whatever moves it, the
+// drive the script changes before it included: that drive is the script's
+// own business, the one after it is not. A size smaller than the held one by
+// no more than the script's whole megabytes and the cylinders after them
+// take off is the held size, lost with the comment that keeps it.
+bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                      CError& errors);
 
 // Where the stage was refused with the standard numbering text, whose advice
 // (make the numbers consecutive) would move a held drive that lies after

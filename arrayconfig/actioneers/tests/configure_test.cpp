@@ -221,9 +221,9 @@ TEST(ConfigureTest, LogicalDriveRequests)
         {"StripSizeNotOffered", true, {"Array= A", "LogicalDrive= 2", "StripSize= 16"}, {}, {},
          {"ERROR: (2844) Invalid Strip Size, Volume: 2, Requested: 16, Allowed: 64, 128" + CONTEXT}},
         {"SizeAboveTheRange", true, {"Array= A", "LogicalDrive= 2", "Size= 3000"}, {}, {},
-         {"ERROR: (2843) Invalid Size Volume: 2, Requested: 3000 MB, Maximum: 2000 MB" + CONTEXT}},
+         {"ERROR: (2843) Invalid Size, Volume: 2, Requested: 3000 MB, Maximum: 2000 MB" + CONTEXT}},
         {"RepeatedSizesAboveTheRange", true, {"Array= A", "LogicalDrive= Next", "Repeat= 2", "Size= 1500"}, {}, {},
-         {"ERROR: (2843) Invalid Size Volume: NEXT, Requested: 1500 MB, Maximum: 1000 MB" + CONTEXT}},
+         {"ERROR: (2843) Invalid Size, Volume: NEXT, Requested: 1500 MB, Maximum: 1000 MB" + CONTEXT}},
         {"TwoSizes", true, {"Array= A", "LogicalDrive= 2", "Size= 10", "SizeBlocks= 4096"}, {}, {},
          {"ERROR: (3012) Cannot specify more than one volume size parameter, SIZE and SIZEBLOCKS were both found." +
           CONTEXT}},
@@ -248,7 +248,7 @@ TEST(ConfigureTest, LogicalDriveRequests)
         {"CreationFailsWithoutReason", true, {"Array= A", "LogicalDrive= 2"},
          [](World& w) { w.on(CREATE_DRIVE).status = "ATTR_VALUE_STATUS_FAILURE"; },
          {createDrive(onA, "ATTR_VALUE_RAID_0", "1", "128", "32", MAXIMUM_BLOCKS, "1", "TOTAL")},
-         {"ERROR: (2838) Cannot create Logical Drive Volume: 2" + CONTEXT}},
+         {"ERROR: (2838) Cannot create Logical Drive, Volume: 2" + CONTEXT}},
         {"CreationUnavailable", true, {"Array= A", "LogicalDrive= 2"},
          [](World& w) {
              w.on(CREATE_DRIVE).unavailable = true;
@@ -256,7 +256,7 @@ TEST(ConfigureTest, LogicalDriveRequests)
          },
          {}, {"ERROR: (2838) Cannot create Logical Drive. There is no space available on the array." + CONTEXT}},
         {"CreationNotOffered", true, {"Array= A", "LogicalDrive= 2"}, [](World& w) { w.on(CREATE_DRIVE).exists = false; },
-         {}, {"ERROR: (2838) Cannot create Logical Drive Volume: 2" + CONTEXT}},
+         {}, {"ERROR: (2838) Cannot create Logical Drive, Volume: 2" + CONTEXT}},
     });
 }
 
@@ -346,7 +346,7 @@ TEST(ConfigureTest, FailedArrayRemovalAndCachingDrivesWithoutTheirDataDrive)
     world.on(CREATE_DRIVE).status = "ATTR_VALUE_STATUS_FAILURE";
     world.on(DELETE_ARRAY).status = "ATTR_VALUE_STATUS_FAILURE";
     EXPECT_EQ(configure(world, {"Array= B", "Drive= 1I:1:1", "LogicalDrive= 2"}),
-              (std::vector<std::string>{"ERROR: (2838) Cannot create Logical Drive Volume: 2" + CONTEXT,
+              (std::vector<std::string>{"ERROR: (2838) Cannot create Logical Drive, Volume: 2" + CONTEXT,
                                         "ERROR: (3005) Cannot delete Array, Array: B" + CONTEXT}));
 
     // The data drive a caching drive is to serve does not exist: the entry

@@ -39,6 +39,7 @@ DrivePlace onB(unsigned long long blocks, unsigned long long offset, unsigned lo
     place.offset = offset;
     place.blocksPerDrive = HELD_PER_DRIVE;
     place.sectors = sectors;
+    place.stripBlocks = 128;
     return place;
 }
 
@@ -83,15 +84,50 @@ const std::vector<MoveRow> MOVE_ROWS = {
      {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_32, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
      ErrorCatalogue::ERROR_INVALID_SIZE, "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with "
                                          "1017954 blocks where the controller holds 1028160"},
+    // A drive the script changes is its own business; the held one after
+    // it, made again as it was, is not.
     {"ShrunkByMoreThanRoundingTakesOff", TWO_ON_B,
-     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_32 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}}, 0, ""},
+     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_32 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE,
+     "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 514112 to block 500000 of each "
+     "drive, and its data with it: no Size= line, the most space, makes Logical Drive 2 before it smaller, 1017953 "
+     "blocks where the controller holds 1028160."},
     {"ShrunkWithoutHeldSectorsByAsMuchAs63SectorsTakeOff",
      {{"1", onB(HELD_BLOCKS, 0, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE, 0)}},
      {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_63, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
      ErrorCatalogue::ERROR_INVALID_SIZE, "\"; SizeBlocks=\""},
     {"ShrunkWithoutHeldSectorsByMore", {{"1", onB(HELD_BLOCKS, 0, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE, 0)}},
-     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_63 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}}, 0, ""},
-    {"MadeLarger", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS + 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 520000)}}, 0, ""},
+     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_63 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE, "no run makes a logical drive smaller while another lies after it"},
+    {"MadeLarger", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS + 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 520000)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE,
+     "would move from block 514112 to block 520000 of each drive, and its data with it: no Size= line, the most "
+     "space, makes Logical Drive 2 before it larger, 1028161 blocks where the controller holds 1028160. Restore "
+     "Logical Drive 2 as the controller holds it (Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5), RAID 5, "
+     "SizeBlocks= 1028160); a Reconfigure of Logical Drive 2 with Size= MAX then extends it"},
+    {"MadeAtAnotherLevel", TWO_ON_B, {{"1", [] {
+                                           DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
+                                           place.level = "ATTR_VALUE_RAID_0";
+                                           return place;
+                                       }()},
+                                      {"2", stagedOnB(HELD_BLOCKS, 342720)}},
+     ErrorCatalogue::ERROR_INVALID_RAID,
+     "makes Logical Drive 2 before it at RAID 0 where the controller holds it at RAID 5, over other blocks of "
+     "each drive."},
+    // The last drive of its array moves none, but its end is lost.
+    {"LastShrunkByRounding", TWO_ON_B,
+     {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS - 8160, HELD_PER_DRIVE)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE,
+     "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made with 1020000 blocks where the controller holds 1028160, and the data of its last 8160 blocks would be "
+     "lost: Size= gives whole megabytes"},
+    {"InOtherStrips", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", [] {
+                                     DrivePlace place = stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE);
+                                     place.stripBlocks = 512;
+                                     return place;
+                                 }()}},
+     ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
+     "would be made again from block 514112 of each drive in strips of 256 KB where the controller holds it in "
+     "strips of 64 KB, and its data would not read back"},
     // Both shrunk alike, as a capture without its comments restores them.
     {"BothShrunkByRounding", TWO_ON_B, {{"1", stagedOnB(1020000, 0)}, {"2", stagedOnB(1020000, 510048)}},
      ErrorCatalogue::ERROR_INVALID_SIZE, "would move from block 514112 to block 510048"},
@@ -115,7 +151,7 @@ TEST_P(MovedDriveTest, RefusesOnlyAHeldDriveThatWouldMove)
 {
     const MoveRow& row = GetParam();
     Harness::Script script({"Action= Configure"}, true);
-    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, *script.errors);
+    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, {}, *script.errors);
     EXPECT_EQ(refused, row.code != 0);
     if (row.code == 0) {
         EXPECT_TRUE(script.errors->entries().empty());

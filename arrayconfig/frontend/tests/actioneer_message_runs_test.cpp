@@ -218,7 +218,7 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
         // 1953492400 blocks, 953853 MB.
         {"a size above what the array holds", "creation_controller.json", "", "", "script.ini",
          create + "Size= 99999999\n", 2843,
-         "ERROR: (2843) Invalid Size Volume: 1, Requested: 99999999 MB, Maximum: 953853 MB" + ORVANTE + "\n"},
+         "ERROR: (2843) Invalid Size, Volume: 1, Requested: 99999999 MB, Maximum: 953853 MB" + ORVANTE + "\n"},
         {"a strip size the controller does not offer", "creation_controller.json", "", "", "script.ini",
          create + "Size= 1000\nStripSize= 512\n", 2844,
          "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 512, Allowed: 8, 16, 32, 64, 128, 256" + ORVANTE +

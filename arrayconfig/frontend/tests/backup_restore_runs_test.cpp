@@ -165,9 +165,12 @@ TEST_F(BackupRunsTest, FiveRestoresKeepEveryBlock)
 // A data drive of 20480 MB and its SSD cache of 2048 MB, both made by the
 // program. Neither size is whole cylinders: the data drive gets 5140
 // cylinders (41,942,400 blocks, 20479.69 MB), the cache 514 (4,194,240
-// blocks, 2047.97 MB). The capture gives each its count beside its size.
+// blocks, 2047.97 MB). The capture gives each its count beside its size. The
+// fixture's own data drive is 20480 MB to the block, which the creation
+// cannot make again: the script asks for the cylinders below in blocks,
+// knowing that the last 640 are lost.
 const std::string CACHED_DRIVE_SCRIPT = CUSTOM +
-                                        "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 20480\n"
+                                        "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSizeBlocks= 41942400\n"
                                         "CachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
                                         "CachingLogicalDrive= 2\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 1\n";
 const std::vector<std::string> CACHED_LAYOUT = {
@@ -219,7 +222,7 @@ TEST_F(BackupRunsTest, ADriveTheGeometryCannotMakeIsRefusedBeforeTheClear)
         SCOPED_TRACE("restore " + std::to_string(attempt + 1));
         const ScriptRun run = runInFolder(m_directory, {"-i", "backup.ini", "-reset"});
         EXPECT_EQ(run.status, 2843 & 0xFF) << run.errors;
-        EXPECT_EQ(run.errors, "ERROR: (2843) Invalid Size Volume: 1, Requested: 41943040 blocks, not whole cylinders "
+        EXPECT_EQ(run.errors, "ERROR: (2843) Invalid Size, Volume: 1, Requested: 41943040 blocks, not whole cylinders "
                               "of 8160 blocks; nearest that can be made: 41942400 blocks; 41950560 blocks, the next "
                               "count above, keep every block of the volume" +
                                   ORVANTE);
@@ -279,8 +282,11 @@ TEST_F(BackupRunsTest, FiveRestoresKeepEveryBlockOfDrivesBeyondTheCylinderTable)
 
 // A backup whose Size= the user changed asks for that size: the capture's
 // block count after it no longer reads as the size and is not taken. 292000
-// MB is 598,016,000 blocks, beyond the cylinder table and kept as asked.
-TEST_F(BackupRunsTest, AChangedSizeOfALargeDriveIsWhatTheRestoreMakes)
+// MB is 598,016,000 blocks, beyond the cylinder table, but the drive after
+// it on its array, made again as the controller holds it, would start
+// 1,984,001 blocks lower and lose its data: refused before the clear, the
+// controller keeping its drives.
+TEST_F(BackupRunsTest, AChangedSizeOfALargeDriveBeforeAnotherIsRefusedBeforeTheClear)
 {
     ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
     applyCleanly(LARGE_DRIVES_SCRIPT);
@@ -295,11 +301,15 @@ TEST_F(BackupRunsTest, AChangedSizeOfALargeDriveIsWhatTheRestoreMakes)
         backup.replace(backup.find(written[form]), written[form].size(), changed[form]);
         writeFile(m_directory.file(forms[form]), backup);
         const ScriptRun run = runInFolder(m_directory, {"-i", forms[form], "-reset"});
-        EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
-        EXPECT_EQ(blocks(), (BlocksByNumber{{0, 598016000}, {1, 2040000}, {2, 1234567891}}));
-        // Back to the original for the other form.
-        applyCleanly(LARGE_DRIVES_SCRIPT, {"-reset"});
+        EXPECT_EQ(run.status, 2843 & 0xFF) << run.errors;
+        EXPECT_EQ(run.errors.rfind("ERROR: (2843) Invalid Size, Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would "
+                                   "move from block 600000001 to block 598016000 of each drive, and its data with "
+                                   "it: \"Size= 292000\" (line ",
+                                   0),
+                  0u)
+            << run.errors;
+        EXPECT_TRUE(program_test::dataOutUnits(run.log, "0x51").empty()) << run.log;
+        EXPECT_EQ(blocks(), LARGE_BLOCKS);
     }
 }
 
@@ -308,7 +318,8 @@ TEST_F(BackupRunsTest, AChangedSizeOfALargeDriveIsWhatTheRestoreMakes)
 // (599,998,464 blocks) with 1,353,493,936 more: with the capture's count
 // after that size the first drive is 600,000,001 blocks, 1,537 more, and the
 // second no longer fits; it is refused before the clear, and the controller
-// keeps its drives. Without the count the same script fills the mirror.
+// keeps its drives. Without the count the same script would make the first
+// drive 1,537 blocks short, its data lost at its end: refused too.
 TEST_F(BackupRunsTest, TheCheckBeforeTheClearJudgesTheCapturesBlockCount)
 {
     ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
@@ -321,14 +332,22 @@ TEST_F(BackupRunsTest, TheCheckBeforeTheClearJudgesTheCapturesBlockCount)
     EXPECT_EQ(run.errors.rfind("ERROR: (2843) ", 0), 0u) << run.errors;
     // Asked in blocks, answered in blocks: in megabytes the two counts read
     // as 660884 and 660885 MB.
-    EXPECT_NE(run.errors.find(" Volume: 2, Requested: 1353493936 blocks, Maximum: 1353492399 blocks"),
+    EXPECT_NE(run.errors.find(", Volume: 2, Requested: 1353493936 blocks, Maximum: 1353492399 blocks"),
               std::string::npos)
         << run.errors;
     EXPECT_TRUE(program_test::dataOutUnits(run.log, "0x51").empty()) << run.log;
     EXPECT_EQ(blocks(), LARGE_BLOCKS);
 
-    applyCleanly(first + second, {"-reset"});
-    EXPECT_EQ(blocks(), (BlocksByNumber{{0, 599998464}, {1, 1353493936}}));
+    writeFile(m_directory.file("stripped.ini"), first + second);
+    const ScriptRun stripped = runInFolder(m_directory, {"-i", "stripped.ini", "-reset"});
+    EXPECT_EQ(stripped.status, 2843 & 0xFF) << stripped.errors;
+    EXPECT_NE(stripped.errors.find("ERROR: (2843) Invalid Size, Logical Drive 1 on Array A (1I:1:1, 1I:1:2) would be "
+                                   "made with 599998464 blocks where the controller holds 600000001, and the data "
+                                   "of its last 1537 blocks would be lost: "),
+              std::string::npos)
+        << stripped.errors;
+    EXPECT_TRUE(program_test::dataOutUnits(stripped.log, "0x51").empty()) << stripped.log;
+    EXPECT_EQ(blocks(), LARGE_BLOCKS);
 }
 
 // A size the script gives in megabytes asks for that many times 2048
@@ -466,30 +485,30 @@ const std::string SIZE_ENTRY = "ERROR: (2843) Invalid Size";
 const std::vector<SizeRefusalRow> SIZE_REFUSAL_ROWS = {
     {"NotAWholeSize", MIRROR + "Size= 1.5\n", SIZE_ENTRY + ", Volume: 1, Requested: \"1.5\""},
     {"OverTheMaximumInMegabytes", MIRROR + "Size= 953854\n",
-     SIZE_ENTRY + " Volume: 1, Requested: 953854 MB, Maximum: 953853 MB"},
+     SIZE_ENTRY + ", Volume: 1, Requested: 953854 MB, Maximum: 953853 MB"},
     {"TheMaximumInMegabytes", MIRROR + "Size= 953853\n", ""},
     {"OverTheMaximumInBlocks", MIRROR + "SizeBlocks= 1953492401\n",
-     SIZE_ENTRY + " Volume: 1, Requested: 1953492401 blocks, Maximum: 1953492400 blocks"},
+     SIZE_ENTRY + ", Volume: 1, Requested: 1953492401 blocks, Maximum: 1953492400 blocks"},
     {"OverWhatEarlierDrivesLeaveInMegabytes", THREE_ON_ONE_DRIVE + "Size= 238470\n",
-     SIZE_ENTRY + " Volume: 4, Requested: 238470 MB, Maximum: 238468 MB"},
+     SIZE_ENTRY + ", Volume: 4, Requested: 238470 MB, Maximum: 238468 MB"},
     {"WhatEarlierDrivesLeaveInMegabytes", THREE_ON_ONE_DRIVE + "Size= 238468\n", ""},
     {"OverWhatEarlierDrivesLeaveInBlocks", THREE_ON_ONE_DRIVE + "SizeBlocks= 488384161\n",
-     SIZE_ENTRY + " Volume: 4, Requested: 488384161 blocks, Maximum: 488384160 blocks"},
+     SIZE_ENTRY + ", Volume: 4, Requested: 488384161 blocks, Maximum: 488384160 blocks"},
     {"ACountTheGeometryCannotMake", MIRROR + "Size= 20480\n; SizeBlocks= 41943040\n",
-     SIZE_ENTRY + " Volume: 1, Requested: 41943040 blocks, not whole cylinders of 8160 blocks; nearest that can be "
+     SIZE_ENTRY + ", Volume: 1, Requested: 41943040 blocks, not whole cylinders of 8160 blocks; nearest that can be "
                   "made: 41942400 blocks; 41950560 blocks, the next count above, keep every block of the volume"},
     // The 40,800 blocks the first drive leaves are five whole cylinders: the
     // count above, six, does not fit and is not named.
     {"ACountTheGeometryCannotMakeWithNoRoomAbove", LEAVES_32_SECTORS + "Size= 19\n; SizeBlocks= 40801\n",
-     SIZE_ENTRY + " Volume: 2, Requested: 40801 blocks, not whole cylinders of 8160 blocks; nearest that can be "
+     SIZE_ENTRY + ", Volume: 2, Requested: 40801 blocks, not whole cylinders of 8160 blocks; nearest that can be "
                   "made: 40800 blocks"},
     // Without Sectors= the drive's geometry is the one the space it meets
     // leaves.
     {"TheOnly63SectorDriveWhatIsLeftHolds", LEAVES_ONLY_63_SECTORS + "SizeBlocks= 32130\n", ""},
     {"OverThe63SectorDriveWhatIsLeftHolds", LEAVES_ONLY_63_SECTORS + "SizeBlocks= 32131\n",
-     SIZE_ENTRY + " Volume: 2, Requested: 32131 blocks, Maximum: 32130 blocks"},
+     SIZE_ENTRY + ", Volume: 2, Requested: 32131 blocks, Maximum: 32130 blocks"},
     {"UnderThe32SectorMinimumWhereItFits", LEAVES_32_SECTORS + "SizeBlocks= 32130\n",
-     SIZE_ENTRY + " Volume: 2, Requested: 32130 blocks, Minimum: 32640 blocks"},
+     SIZE_ENTRY + ", Volume: 2, Requested: 32130 blocks, Minimum: 32640 blocks"},
     {"The32SectorDriveWhatIsLeftHolds", LEAVES_32_SECTORS + "SizeBlocks= 40800\n", ""},
 };
 
@@ -636,7 +655,11 @@ const char VAULT_HEADER[] = "Controller= WWN 50014380029A4C00\n";
 const std::string FREED_NUMBER_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
     "Drive: 3, next available: 2; Array B holds Logical Drive 3 before Logical Drive 2, and a new logical drive "
-    "takes the next number and the space after the last one of its array: the two cannot be made where they lie.";
+    "takes the next number and the space after the last one of its array: the two cannot be made where they lie "
+    "in one run. Runs in steps can, where the controller deletes a logical drive that is not its last: this script "
+    "with Logical Drive 2 made where it moves no other (after the last drive of another array) as a placeholder; a "
+    "Reconfigure of it with Size= 0, which deletes it and frees its number; then a Configure of Array B with "
+    "LogicalDrive= NEXT and Logical Drive 2's settings, which makes it after Logical Drive 3 with that number.";
 // The local drives sit behind ports 1I (bays 1-4) and 2I (5-8), the
 // storage system's behind 1E.
 const LayoutByNumber FREED_NUMBER_LAYOUT = {{0, "drives [0,1] from block 0, 20473440 blocks"},
@@ -906,16 +929,20 @@ const LayoutByNumber HELD_MOVES_LAYOUT = {{0, "drives [0,1] from block 0, 102816
                                      {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
 // 400 MB, 819,200 blocks, hold 100 whole cylinders of 8160 blocks: 816,000
 // blocks, 6375 strips of 128 blocks, an odd count, so 3188 strips of each of
-// the two data drives, 408,064 blocks, after which the next drive begins.
-const LayoutByNumber FIRST_OF_B_SMALLER_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
-                                                  {1, "drives [2,3,4] from block 0, 816000 blocks"},
-                                                  {2, "drives [2,3,4] from block 408064, 1028160 blocks"},
-                                                  {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// the two data drives, 408,064 blocks, after which the next drive would
+// begin.
+const std::string FIRST_OF_B_SMALLER_REFUSAL =
+    "ERROR: (2843) Invalid Size, " + B_SECOND + " would move from block 514112 to block 408064 of each drive, and "
+    "its data with it: \"Size= 400\" (line 48) makes Logical Drive 2 before it smaller, 816000 blocks where the "
+    "controller holds 1028160. Restore Logical Drive 2 as the controller holds it (Logical Drive 2 on Array B "
+    "(1I:1:3, 1I:1:4, 1I:1:5), RAID 5, SizeBlocks= 1028160): no run makes a logical drive smaller while another "
+    "lies after it." +
+    ORVANTE;
 
 // Size= 502 alone makes 125 cylinders, 1,020,000 blocks of the 1,028,160
 // held; the second drive of B would begin at block 510,048.
 const std::string COMMENTS_STRIPPED_REFUSAL =
-    "ERROR: (2843) Invalid Size " + B_SECOND + " would move from block 514112 to block 510048 of each drive, and "
+    "ERROR: (2843) Invalid Size, " + B_SECOND + " would move from block 514112 to block 510048 of each drive, and "
     "its data with it: Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with 1020000 blocks "
     "where the controller holds 1028160: Size= gives whole megabytes and the creation whole cylinders of them, so "
     "a capture keeps each logical drive's size in the \"; SizeBlocks=\" comment after its Size= line "
@@ -945,8 +972,10 @@ const std::vector<EditedBackupRow> EDITED_BACKUP_ROWS = {
      COMMENTS_STRIPPED_REFUSAL, HELD_MOVES_LAYOUT},
     {"AnXmlBackupWithoutItsComments", "transformations_moves.json", nullptr, withoutXmlComments, 2843,
      COMMENTS_STRIPPED_REFUSAL, HELD_MOVES_LAYOUT, "backup.xml"},
-    {"ASizeChangedOnPurpose", "transformations_moves.json", nullptr, firstOfBMadeSmaller, 0, "",
-     FIRST_OF_B_SMALLER_LAYOUT},
+    // The drive changed is the script's own; the one after it, made again
+    // as the controller holds it, would start lower and lose its data.
+    {"ASizeChangedOnPurpose", "transformations_moves.json", nullptr, firstOfBMadeSmaller, 2843,
+     FIRST_OF_B_SMALLER_REFUSAL, HELD_MOVES_LAYOUT},
 };
 
 class EditedBackupRunsTest : public LayoutRunsTest, public ::testing::WithParamInterface<EditedBackupRow> {};
@@ -1051,6 +1080,38 @@ INSTANTIATE_TEST_SUITE_P(Steps, GapStepsRunsTest, ::testing::ValuesIn(GAP_STEPS_
                          [](const ::testing::TestParamInfo<GapStepsRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// The runs in steps the refusal of a freed number after a higher one gives,
+// on the history that made it: the backup with Logical Drive 2 moved, as a
+// placeholder of 1000 MB, after Logical Drive 1 on A; its deletion; and NEXT
+// on B with its settings. Each drive comes back where the history left it.
+TEST_F(LayoutRunsTest, TheStepsForAFreedNumberAfterAHigherOneRebuildItsLayout)
+{
+    useFixture("creation_controller.json");
+    for (const std::string& script : freedNumberOnB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"))
+        applyCleanly(script);
+    ASSERT_EQ(layout(), FREED_NUMBER_LAYOUT);
+    const std::string backup = capture("backup.ini");
+    const std::size_t second = backup.find("LogicalDrive= 2\n");
+    const std::size_t third = backup.find("LogicalDrive= 3\n");
+    const std::size_t arrayB = backup.find("Array= B\n");
+    ASSERT_TRUE(second != std::string::npos && third != std::string::npos && arrayB != std::string::npos) << backup;
+    ASSERT_LT(third, second) << backup;
+    std::string placed = backup;
+    // The second's section runs from its line to the end of the array.
+    const std::size_t end = std::min(placed.find("\n\n", second), placed.find("\nArray= ", second)) + 1;
+    const std::string section = placed.substr(second, end - second);
+    placed.erase(second, end - second);
+    placed.insert(arrayB, "LogicalDrive= 2\nRAID= 1\nSize= 1000\n");
+    writeFile(m_directory.file("placed.ini"), placed);
+    const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors << placed;
+    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    applyCleanly(std::string("Action= Reconfigure\nMethod= Custom\n") + LOCAL_HEADER + "Array= A\nLogicalDrive= 2\nSize= 0\n");
+    applyCleanly(std::string("Action= Configure\nMethod= Custom\n") + LOCAL_HEADER + "Array= B\nLogicalDrive= NEXT\n" +
+                 section.substr(section.find('\n') + 1));
+    EXPECT_EQ(layout(), FREED_NUMBER_LAYOUT);
+}
 
 }  // namespace
 

@@ -204,7 +204,7 @@ const Refusal REFUSALS[] = {
     {"a size above the free space", "creation_controller.json", nullptr,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\n"
      "LogicalDrive= 1\nRAID= 1\nSize= 2000000\n",
-     "ERROR: (2843) Invalid Size Volume: 1, Requested: 2000000 MB, Maximum: 953853 MB"},
+     "ERROR: (2843) Invalid Size, Volume: 1, Requested: 2000000 MB, Maximum: 953853 MB"},
     {"RAID 60 on six drives", "creation_controller.json", nullptr,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
      "Drive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, 2I:1:5, 2I:1:6\nLogicalDrive= 1\nRAID= 60\nNPG= 2\nSize= 1000\n",

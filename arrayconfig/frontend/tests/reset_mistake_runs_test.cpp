@@ -62,10 +62,12 @@ struct Kind {
 
 // creation_ssd_caching.json's data drives (1I:1:1, 1I:1:2) hold two RAID 1
 // drives, its SSDs (1I:1:3, 1I:1:4) a caching array whose caching drive caches
-// the first.
+// the first. The fixture's drive is 20480 MB to the block, which the
+// creation's whole cylinders cannot make again: the first is the cylinders
+// below, asked for in blocks.
 const std::string CACHING_SETUP = "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
                                   "Array= A\nDrive= 1I:1:1, 1I:1:2\n"
-                                  "LogicalDrive= 1\nRAID= 1\nSize= 20480\n"
+                                  "LogicalDrive= 1\nRAID= 1\nSizeBlocks= 41942400\n"
                                   "LogicalDrive= 2\nRAID= 1\nSize= 10240\n"
                                   "CachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
                                   "CachingLogicalDrive= 3\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 1\n";
@@ -157,6 +159,38 @@ std::string outOfUse(const std::string& document)
     return std::regex_replace(document, IN_USE, "\"in_use\": false");
 }
 
+// The one entry of a -reset refused for a logical drive the controller holds
+// that the script would make again elsewhere or in other strips.
+bool heldDriveRefusal(const std::string& errors)
+{
+    const std::vector<std::string> lines = errorLines(errors);
+    return lines.size() == 1 && (lines.front().find(" where the controller holds it in strips of ") !=
+                                     std::string::npos ||
+                                 lines.front().find(" of each drive, and its data with it") != std::string::npos);
+}
+
+// The entries as the cleared run gives them: under -reset a number that
+// passes over a held drive before another of its array is answered with the
+// steps that keep the other where it lies, in place of the standard advice
+// to make the numbers consecutive, which the cleared run gives.
+std::vector<std::string> withoutLeftOutSteps(std::vector<std::string> lines)
+{
+    static const std::regex LEFT_OUT("^(ERROR: \\(2836\\) New Logical Drive ID does not match the next available "
+                                     "Logical Drive ID\\.)( Requested Logical Drive: [0-9]+, next available: "
+                                     "[0-9]+); Logical Drive [0-9]+ on Array [A-Z]+ \\([^)]*\\), which the script "
+                                     "leaves out, lies before [^\t]*(\t.*)?$");
+    for (std::string& line : lines) {
+        std::smatch what;
+        if (std::regex_match(line, what, LEFT_OUT))
+            line = what[1].str() +
+                   " If you are trying to replicate a configuration that has non-consecutive logical drive "
+                   "numbers, then you must change the scriptfile so that the logical drive numbers are "
+                   "consecutive." +
+                   what[2].str() + what[3].str();
+    }
+    return lines;
+}
+
 class ResetMistakeRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<Slice> {
 protected:
     // The folder's stand-in starts from the document, as its state file.
@@ -236,9 +270,17 @@ protected:
         writeFile(cleared.file("state.json"), ready.clearedState);
         const ScriptRun second = apply(cleared, script, arguments);
 
+        // A mistake that makes a logical drive the controller holds again in
+        // other strips, or moves it, loses its data under -reset alone: the
+        // cleared copy holds no drive to lose.
+        if (second.status == 0 && first.status != 0 && heldDriveRefusal(first.errors)) {
+            EXPECT_EQ(dataOutRequests(first.log), std::vector<std::string>{});
+            EXPECT_FALSE(fileExists(reset.file("state.json")));
+            return;
+        }
         if (second.status != 0) {
             EXPECT_EQ(first.status, second.status) << first.errors;
-            EXPECT_EQ(errorLines(first.errors), errorLines(second.errors)) << second.errors;
+            EXPECT_EQ(withoutLeftOutSteps(errorLines(first.errors)), errorLines(second.errors)) << second.errors;
             EXPECT_EQ(dataOutRequests(first.log), std::vector<std::string>{});
             EXPECT_FALSE(fileExists(reset.file("state.json")));
             return;

@@ -73,7 +73,7 @@ void PrintTo(const RoundTripRow& row, std::ostream* out)
 }
 
 const char STORAGE_SYSTEM_REFUSAL[] =
-    "ERROR: (2843) Invalid Size Volume: 1, Requested: 15628116672 blocks, Maximum: 15628116144 blocks";
+    "ERROR: (2843) Invalid Size, Volume: 1, Requested: 15628116672 blocks, Maximum: 15628116144 blocks";
 
 // Every shipped fixture that captures a configuration on drives with
 // locations. Fixtures with an empty controller stand for the others of their

@@ -111,9 +111,9 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"SizeZero", replaced(RESTORE, "Size= 502\n", "Size= 0\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"0\""},
     {"SizeBelowTheMinimum", replaced(RESTORE, "Size= 502\n", "Size= 1\n"),
-     "ERROR: (2843) Invalid Size Volume: 1, Requested: 1 MB, Minimum: 15 MB"},
+     "ERROR: (2843) Invalid Size, Volume: 1, Requested: 1 MB, Minimum: 15 MB"},
     {"SizeJustAboveTheMaximum", replaced(RESTORE, "Size= 502\n", "Size= 4061\n"),
-     "ERROR: (2843) Invalid Size Volume: 1, Requested: 4061 MB, Maximum: 4060 MB"},
+     "ERROR: (2843) Invalid Size, Volume: 1, Requested: 4061 MB, Maximum: 4060 MB"},
     {"SizeAndSizeBlocks", replaced(RESTORE, "Size= 502\n", "Size= 502\nSizeBlocks= 1028160\n"),
      "ERROR: (3012) Cannot specify more than one volume size parameter, SIZE and SIZEBLOCKS were both found."},
     {"SpareThatIsNoDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
@@ -155,7 +155,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"CachingArrayOutOfTurn", RESTORE + "CachingArray= Q\nDrive= 2I:1:1\n",
      "ERROR: (2886) Cannot create Caching Array: Q. Not supported."},
     {"FortyLogicalDrivesOnAThirtyTwoDriveController", fortyLogicalDrives(),
-     "ERROR: (2838) Cannot create Logical Drive Volume: 33, the controller takes at most 32 logical drives"},
+     "ERROR: (2838) Cannot create Logical Drive, Volume: 33, the controller takes at most 32 logical drives"},
     // Every drive is SAS: a listed drive of another type is left out, and
     // nothing is left.
     {"DriveListOfAnotherDriveType",
@@ -200,7 +200,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"SizeAboveWhatACountOfDrivesHolds",
      replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 502\n",
                        "Drive= 3\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 5\nSize= 5000\n"),
-     "ERROR: (2843) Invalid Size Volume: 4, Requested: 5000 MB, Maximum: 4060 MB"},
+     "ERROR: (2843) Invalid Size, Volume: 4, Requested: 5000 MB, Maximum: 4060 MB"},
     // Nine drives by count meet RAID 60's least count but do not split
     // into the two equal groups the script asks for.
     {"ParityGroupsThatACountOfDrivesDoesNotDivideInto",
@@ -211,7 +211,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     // The six drives left hold RAID 5 on five data drives: 2549 whole
     // cylinders, 10,156 MB.
     {"SizeAboveWhatAllFreeDrivesHold", RESTORE + "Array= NEXT\nDrive= *\nLogicalDrive= 5\nRAID= 5\nSize= 99999999\n",
-     "ERROR: (2843) Invalid Size Volume: 5, Requested: 99999999 MB, Maximum: 10156 MB"},
+     "ERROR: (2843) Invalid Size, Volume: 5, Requested: 99999999 MB, Maximum: 10156 MB"},
 };
 
 class ResetScriptErrorRunsTest : public program_test::StandInFolderTest,

@@ -132,13 +132,15 @@ inline std::size_t valueEnd(const std::string& text, std::size_t from)
 
 // One logical drive of the stand-in's state, read from the state, not from
 // a capture: its zero-based number, the BMIC indexes of its array's drives,
-// its RAID level, its first block on each of them and its block count.
+// its RAID level, its first block on each of them, its block count and its
+// strip in blocks.
 struct StateDrive {
     unsigned long long number = 0;
     std::string drives;
     std::string raid;
     std::string firstBlock;
     std::string blocks;
+    std::string stripBlocks;
 };
 
 inline std::vector<StateDrive> stateDrives(const std::string& state)
@@ -163,7 +165,7 @@ inline std::vector<StateDrive> stateDrives(const std::string& state)
             if (raid.size() >= 2 && raid.front() == '"')
                 raid = raid.substr(1, raid.size() - 2);
             found.push_back({std::stoull(ownMember(drive, "number")), members, raid, ownMember(drive, "data_offset"),
-                             ownMember(drive, "blocks")});
+                             ownMember(drive, "blocks"), ownMember(drive, "stripe_blocks")});
             at = compact[end] == ',' ? end + 1 : end;
         }
     }

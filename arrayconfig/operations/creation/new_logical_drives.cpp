@@ -87,6 +87,8 @@ void WriteCreateLogicalDrive::stageLogicalDrive(Schema::Array& array, std::uint1
     publish(StorageLogicalDrive::ATTR_NAME_RAID, level);
     publish(StorageLogicalDrive::ATTR_NAME_USEABLE_BLOCKS, Creation::unsignedText(blocks));
     publish(StorageLogicalDrive::ATTR_NAME_DATA_OFFSET, Creation::unsignedText(offset));
+    // The strips it is made in, as a drive read from the controller says them.
+    publish(StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE, Creation::unsignedText(record.wDistribution));
     publish(StorageLogicalDrive::ATTR_NAME_STATUS, Common::string(StorageArray::ATTR_VALUE_STATUS_OK));
     publish(StorageLogicalDrive::ATTR_NAME_LOGICAL_DRIVE_TYPE,
             Common::string(m_cachingLogicalDrive ? StorageLogicalDrive::ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE

@@ -1,0 +1,310 @@
+// The program's own backups, edited as administrators edit them, restored
+// with -reset. The same script applied without -reset to a copy of the
+// controller cleared beforehand is the oracle of what the run makes; every
+// held logical drive the edit leaves alone must come back from its block, as
+// large and in its strips, or the restore is refused before the clear with
+// nothing written. A drive the edit changes is the script's own business;
+// one made again after it is not.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+#include "testing/text_replacement.h"
+
+namespace held_drive_edit_runs_test {
+
+#ifdef KRNVXM_DIRECTORY
+
+namespace {
+
+using program_test::errorLines;
+using program_test::readFile;
+using program_test::runInFolder;
+using program_test::ScriptRun;
+using program_test::StateDrive;
+using program_test::TemporaryDirectory;
+using program_test::writeFile;
+
+// transformations_moves.json: A holds LD 1 (RAID 0), B LD 2 from block 0 and
+// LD 3 from block 514,112 of each drive (RAID 5, 1,028,160 blocks each, in
+// 128-block strips), C LD 4.
+std::string movesFixture()
+{
+    return program_test::fixtureWithDrivesOutOfUse("transformations_moves.json");
+}
+
+// host_access_storage_system.json: two RAID 5 drives of 7,814,057,984 blocks
+// on five drives, 1,953,514,496 blocks of each, in 512-block strips, their
+// places written out as the box holds them.
+std::string systemFixture()
+{
+    std::string text = program_test::fixtureWithDrivesOutOfUse("host_access_storage_system.json");
+    text = program_test::replaced(text, "\"label\": \"shared\",",
+                                  "\"label\": \"shared\", \"data_offset\": 0, \"blocks_per_drive\": 1953514496,");
+    return program_test::replaced(text, "\"label\": \"backup\",",
+                                  "\"label\": \"backup\", \"data_offset\": 1953514496, "
+                                  "\"blocks_per_drive\": 1953514496,");
+}
+
+const std::string HISTORY_SCRIPT = "Action= Configure\nMethod= Custom\nController= SLOT 1\n"
+                                   "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 100000\n"
+                                   "Array= B\nDrive= 1I:1:3, 1I:1:4, 2I:1:5\nLogicalDrive= 2\nRAID= 5\nSize= 5000\n"
+                                   "Array= A\nLogicalDrive= 3\nRAID= 1\nSize= 10000\n";
+
+// creation_controller.json after a history made by hand, by the program: on
+// mirror A, LD 1 of 100000 MB (25,098 cylinders of 8160 blocks,
+// 204,799,680), on RAID 5 B LD 2 of 5000 MB, then LD 3 of 10000 MB on A
+// after LD 1, from block 204,799,680; its drives out of use. Made once, the
+// first time a row asks for it.
+std::string historyFixture()
+{
+    static const std::string made = [] {
+        TemporaryDirectory folder;
+        program_test::keepStandInFilesIn(folder);
+        ::setenv("KRNVXM_FIXTURE", program_test::fixturePath("creation_controller.json").c_str(), 1);
+        writeFile(folder.file("history.ini"), HISTORY_SCRIPT);
+        const ScriptRun run = runInFolder(folder, {"-i", "history.ini"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::string state = readFile(folder.file("state.json"));
+        static const std::regex IN_USE("\"in_use\": *true");
+        return state.find("\"in_use\"") != std::string::npos ? std::regex_replace(state, IN_USE, "\"in_use\": false")
+                                                           : program_test::drivesOutOfUse(state);
+    }();
+    return made;
+}
+
+// The lines of the backup's section of the logical drive numbered so (as
+// the script numbers it), from its LogicalDrive= line to the next section.
+std::pair<std::size_t, std::size_t> section(const std::string& backup, int number)
+{
+    const std::size_t start = backup.find("LogicalDrive= " + std::to_string(number) + "\n");
+    EXPECT_NE(start, std::string::npos) << number << backup;
+    if (start == std::string::npos)
+        return {backup.size(), backup.size()};
+    std::size_t end = backup.size();
+    for (const char* next : {"\nLogicalDrive= ", "\nArray= ", "\nHBA_WW_ID= ", "\n\n"})
+        end = std::min(end, backup.find(next, start + 1) == std::string::npos ? backup.size()
+                                                                               : backup.find(next, start + 1) + 1);
+    return {start, end};
+}
+
+// The backup with the first line of the drive's section that opens with
+// from replaced by to (to empty: the line taken out).
+std::string inSection(const std::string& backup, int number, const std::string& from, const std::string& to)
+{
+    const auto [start, end] = section(backup, number);
+    const std::size_t line = backup.find("\n" + from, start);
+    EXPECT_TRUE(line != std::string::npos && line < end) << number << " " << from << backup;
+    if (line == std::string::npos || line >= end)
+        return backup;
+    const std::size_t lineEnd = backup.find('\n', line + 1);
+    return std::string(backup).replace(line + 1, lineEnd - line, to.empty() ? "" : to + "\n");
+}
+
+std::string asCaptured(const std::string& backup)
+{
+    return backup;
+}
+
+// A drive's size lines, Size= and its comment, replaced by one line.
+std::string sized(const std::string& backup, int number, const std::string& size)
+{
+    return inSection(inSection(backup, number, "; SizeBlocks= ", ""), number, "Size= ", size);
+}
+
+std::string withoutComment(const std::string& backup, int number)
+{
+    return inSection(backup, number, "; SizeBlocks= ", "");
+}
+
+std::string withoutSection(const std::string& backup, int number)
+{
+    const auto [start, end] = section(backup, number);
+    return std::string(backup).erase(start, end - start);
+}
+
+struct EditRow {
+    const char* name;
+    std::string (*fixture)();
+    std::string (*edit)(const std::string& backup);
+    // The zero-based numbers of the held drives the edit changes or leaves
+    // out; the others must come back where they lay.
+    std::set<std::string> touched;
+    // 0: restored; else the code of the entry that refuses the restore, and
+    // a part of its text.
+    int code;
+    std::string entryPart;
+};
+
+void PrintTo(const EditRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string B_THIRD = "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5)";
+
+const std::vector<EditRow> EDIT_ROWS = {
+    // Controls: the backup as captured, and a change of a drive that lies
+    // last on its array, which moves no other.
+    {"AsCaptured", movesFixture, asCaptured, {}, 0, ""},
+    {"TheLastDriveOfItsArrayLarger", movesFixture, [](const std::string& b) { return sized(b, 3, "Size= 600"); },
+     {"2"}, 0, ""},
+    // One cylinder of 8160 blocks more: LD 3 would start 4,064 blocks of
+    // each drive later (two data drives, 128-block strips).
+    {"AnEarlierDriveLargerByOneCylinder", movesFixture,
+     [](const std::string& b) { return sized(b, 2, "SizeBlocks= 1036320"); }, {"1"}, 2843,
+     B_THIRD + " would move from block 514112 to block 518176 of each drive, and its data with it: \"SizeBlocks= "
+               "1036320\" (line "},
+    {"AnEarlierDriveSmallerByMoreThanTheRounding", movesFixture,
+     [](const std::string& b) { return sized(b, 2, "Size= 400"); }, {"1"}, 2843,
+     B_THIRD + " would move from block 514112 to block 408064 of each drive"},
+    {"AnEarlierDriveAtAnotherLevel", movesFixture,
+     [](const std::string& b) { return inSection(b, 2, "RAID= ", "RAID= 0"); }, {"1"}, 2842,
+     "makes Logical Drive 2 before it at RAID 0 where the controller holds it at RAID 5"},
+    {"AStripChanged", movesFixture, [](const std::string& b) { return inSection(b, 3, "StripSize= ", "StripSize= 16"); },
+     {}, 2844, B_THIRD + " would be made again from block 514112 of each drive in strips of 16 KB"},
+    // The box's default strip for the level is 16 KB; the drive's is 256.
+    {"AStripLeftOutOnAStorageSystem", systemFixture,
+     [](const std::string& b) { return inSection(b, 2, "StripSize= ", ""); }, {}, 2844,
+     "the script gives it no StripSize= line, and the controller's default for it is 16 KB. Give it StripSize= 256"},
+    {"CommentsStrippedForAMiddleDrive", movesFixture, [](const std::string& b) { return withoutComment(b, 2); }, {},
+     2843, B_THIRD + " would move from block 514112 to block 510048 of each drive"},
+    // Size= 502 alone makes 125 cylinders, 8160 blocks short.
+    {"CommentsStrippedForALastDrive", movesFixture, [](const std::string& b) { return withoutComment(b, 3); }, {},
+     2843, B_THIRD + " would be made with 1020000 blocks where the controller holds 1028160, and the data of its "
+                     "last 8160 blocks would be lost: Size= gives whole megabytes"},
+    {"ADriveLeftOutInTheMiddle", movesFixture, [](const std::string& b) { return withoutSection(b, 2); }, {"1"}, 2836,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5), which the script leaves out, lies before " + B_THIRD},
+    {"ADriveLeftOutInTheMiddleThenRenumbered", movesFixture,
+     [](const std::string& b) {
+         return program_test::replaced(
+             program_test::replaced(withoutSection(b, 2), "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
+             "LogicalDrive= 4\n", "LogicalDrive= 3\n");
+     },
+     {"1"}, 2836, "makes Logical Drive 2 as one of two alike"},
+    {"AnEarlierDriveSmallerOnAStorageSystem", systemFixture,
+     [](const std::string& b) { return sized(b, 1, "SizeBlocks= 7800000000"); }, {"0"}, 2843,
+     "Logical Drive 2 on Array A (1E:1:1, 1E:1:2, 1E:1:3, 1E:1:4, 1E:1:5) would move from block 1953514496"},
+    {"AnEarlierDriveLargerInAHistoryBuiltByHand", historyFixture,
+     [](const std::string& b) { return sized(b, 1, "Size= 101000"); }, {"0"}, 2843,
+     "Logical Drive 3 on Array A (1I:1:1, 1I:1:2) would move from block 204799680 to block "},
+};
+
+// The drives of a stand-in state or fixture by zero-based number.
+std::map<std::string, StateDrive> drivesOf(const std::string& state)
+{
+    std::map<std::string, StateDrive> drives;
+    for (const StateDrive& drive : program_test::stateDrives(state))
+        drives[std::to_string(drive.number)] = drive;
+    return drives;
+}
+
+std::string placeText(const StateDrive& drive)
+{
+    return "drives " + drive.drives + " from block " + drive.firstBlock + ", " + drive.blocks + " blocks in " +
+           drive.stripBlocks + "-block strips";
+}
+
+std::vector<std::string> layoutOf(const std::string& state)
+{
+    std::vector<std::string> layout;
+    for (const auto& [number, drive] : drivesOf(state))
+        layout.push_back(number + ": " + placeText(drive));
+    return layout;
+}
+
+class HeldDriveEditRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<EditRow> {
+protected:
+    static void startFrom(const TemporaryDirectory& folder, const std::string& fixture)
+    {
+        writeFile(folder.file("fixture.json"), fixture);
+        useFolder(folder);
+    }
+
+    // The stand-in's fixture, state and log are the folder's.
+    static void useFolder(const TemporaryDirectory& folder)
+    {
+        program_test::keepStandInFilesIn(folder);
+        ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+    }
+
+    static std::string controllerLine(const std::string& backup)
+    {
+        const std::size_t at = backup.find("\nController= ");
+        EXPECT_NE(at, std::string::npos) << backup;
+        return at == std::string::npos ? "" : backup.substr(at + 1, backup.find('\n', at + 1) - at);
+    }
+};
+
+TEST_P(HeldDriveEditRunsTest, EveryUntouchedHeldDriveComesBackWhereItLayOrTheRestoreIsRefused)
+{
+    const EditRow& row = GetParam();
+    const std::string fixture = row.fixture();
+    ASSERT_FALSE(fixture.empty());
+    TemporaryDirectory held;
+    startFrom(held, fixture);
+    const ScriptRun captured = runInFolder(held, {"-c", "backup.ini"});
+    ASSERT_EQ(captured.status, 0) << captured.errors;
+    const std::string backup = readFile(held.file("backup.ini"));
+    const std::string edited = row.edit(backup);
+    ASSERT_TRUE(row.edit == asCaptured || edited != backup) << backup;
+    writeFile(held.file("edited.ini"), edited);
+
+    // The oracle: the same script on a copy cleared beforehand.
+    TemporaryDirectory cleared;
+    startFrom(cleared, fixture);
+    writeFile(cleared.file("clear.ini"),
+              "Action= Configure\nMethod= Custom\n" + controllerLine(backup) + "ClearConfigurationWithDataLoss= Yes\n");
+    const ScriptRun clear = runInFolder(cleared, {"-i", "clear.ini"});
+    ASSERT_EQ(errorLines(clear.errors), std::vector<std::string>{}) << clear.errors;
+    writeFile(cleared.file("edited.ini"), edited);
+    const ScriptRun oracle = runInFolder(cleared, {"-i", "edited.ini"});
+
+    useFolder(held);
+    const ScriptRun run = runInFolder(held, {"-i", "edited.ini", "-reset"});
+    if (run.status != 0 || oracle.status != 0) {
+        // A script the cleared copy refuses is refused as it is there.
+        if (oracle.status != 0) {
+            EXPECT_EQ(run.status, oracle.status) << run.errors << oracle.errors;
+        }
+        EXPECT_EQ(program_test::dataOutRequests(run.log), std::vector<std::string>{}) << run.log;
+        EXPECT_FALSE(run.stateWritten);
+    } else {
+        EXPECT_EQ(layoutOf(readFile(held.file("state.json"))), layoutOf(readFile(cleared.file("state.json"))));
+        const std::map<std::string, StateDrive> made = drivesOf(readFile(held.file("state.json")));
+        for (const auto& [number, was] : drivesOf(fixture)) {
+            if (row.touched.count(number) != 0)
+                continue;
+            bool found = false;
+            for (const auto& entry : made)
+                found = found || placeText(entry.second) == placeText(was);
+            EXPECT_TRUE(found) << "held drive " << number << ", " << placeText(was) << ", not made again";
+        }
+    }
+    if (row.code == 0) {
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{}) << run.errors;
+        return;
+    }
+    EXPECT_EQ(run.status, row.code & 0xFF) << run.errors;
+    const std::vector<std::string> lines = errorLines(run.errors);
+    ASSERT_EQ(lines.size(), 1u) << run.errors;
+    EXPECT_EQ(lines.front().rfind("ERROR: (" + std::to_string(row.code) + ") ", 0), 0u) << run.errors;
+    EXPECT_NE(lines.front().find(row.entryPart), std::string::npos) << run.errors;
+    EXPECT_EQ(lines.front().find("consecutive"), std::string::npos) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, HeldDriveEditRunsTest, ::testing::ValuesIn(EDIT_ROWS),
+                         [](const ::testing::TestParamInfo<EditRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif
+
+}  // namespace held_drive_edit_runs_test
