@@ -135,6 +135,7 @@ DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
       m_runErrors(actioneer.m_error),
       m_createdArrays(actioneer.m_createdArrays),
       m_errors(""),
+      m_fuse(std::in_place),
       m_stage(record.device())
 {
     // The run's own context: its entries name the controller or not as the
@@ -151,6 +152,7 @@ DryRun::~DryRun()
     for (const ActioneerDevice& array : m_stagedArrays)
         if (auto* staged = dynamic_cast<Schema::Array*>(array.get()))
             staged->setStaged(false);
+    m_fuse.reset();
     m_runErrors->takeErrorsFrom(m_errors);
     m_actioneer.m_error = m_runErrors;
     m_actioneer.m_dryRun = nullptr;
@@ -167,7 +169,7 @@ void DryRun::stageArray(const ActioneerDevice& array)
 
 bool DryRun::sentNothing()
 {
-    const std::size_t refused = m_fuse.refusals();
+    const std::size_t refused = m_fuse->refusals();
     if (refused == 0)
         return true;
     m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
