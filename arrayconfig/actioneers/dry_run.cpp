@@ -151,7 +151,7 @@ DryRun::~DryRun()
     // tree alone, write nothing and report success.
     for (const ActioneerDevice& array : m_stagedArrays)
         if (auto* staged = dynamic_cast<Schema::Array*>(array.get()))
-            staged->setStaged(false);
+            staged->setOnClearedStage(false);
     m_fuse.reset();
     m_runErrors->takeErrorsFrom(m_errors);
     m_actioneer.m_error = m_runErrors;
@@ -162,7 +162,7 @@ DryRun::~DryRun()
 void DryRun::stageArray(const ActioneerDevice& array)
 {
     if (auto* staged = dynamic_cast<Schema::Array*>(array.get())) {
-        staged->setStaged(true);
+        staged->setOnClearedStage(true);
         m_stagedArrays.push_back(array);
     }
 }
