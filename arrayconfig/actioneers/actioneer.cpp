@@ -276,6 +276,22 @@ bool CActioneer::scriptClearsConfiguration(ScriptControllerSection* section)
     return clear != nullptr && clear->value == CLEAR_CONFIGURATION_YES;
 }
 
+bool CActioneer::resetClears(const ScriptControllerSection* record) const
+{
+    if (!m_reset)
+        return false;
+    // The first section that names the controller: it is cleared once.
+    for (const auto& section : m_controllerSections)
+        if (section->device().get() == record->device().get())
+            return section.get() == record;
+    return false;
+}
+
+bool CActioneer::clearsConfiguration(ScriptControllerSection* record) const
+{
+    return resetClears(record) || scriptClearsConfiguration(record);
+}
+
 bool CActioneer::readController(ScriptControllerSection* section)
 {
     Core::Device::ReenumeratePredicate everything;

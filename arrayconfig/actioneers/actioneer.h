@@ -83,6 +83,13 @@ public:
     bool applyControllerMaintenance(ScriptControllerSection* section);
     // Whether the section's own ClearConfigurationWithDataLoss asks for a clear.
     static bool scriptClearsConfiguration(ScriptControllerSection* section);
+    // Whether the run clears the section's controller first: the reset flag
+    // for the first section that names it, or ClearConfigurationWithDataLoss=
+    // YES.
+    bool clearsConfiguration(ScriptControllerSection* record) const;
+    // Whether the reset flag clears the controller before this section: the
+    // first that names it.
+    bool resetClears(const ScriptControllerSection* record) const;
     // True when the configuration was cleared or was already clear.
     bool clearConfiguration(ScriptControllerSection* section);
     // A controller that does not offer the clear: true, with a warning in

@@ -115,7 +115,9 @@ void CAutoconfigActioneer::reportAutoConfigureRefusal(ActioneerDevice controller
             formatUnavailableReason(", ", "", "", controller,
                                     Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
     else
-        m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, "");
+        // A storage system lists no such operation at all: the entry still
+        // says why nothing was configured.
+        m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, ", the controller does not offer to configure its drives by itself");
 }
 
 bool CAutoconfigActioneer::autoConfigure(ActioneerDevice controller)
@@ -166,7 +168,7 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
     const Core::OperationReturn result = controller->performOperation(operation);
     if (result.isSuccess())
         return true;
-    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", "", result));
+    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", ", " + refusalReason(result), result));
     return false;
 }
 

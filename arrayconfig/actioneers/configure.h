@@ -61,13 +61,6 @@ public:
     bool presentNewLogicalDrives(ActioneerDevice sectionController, ActioneerDevice arrayController, bool sspEnabled,
                                  bool automaticPath);
 
-    // Whether the run clears the section's controller first: the reset flag
-    // for the first section that names it, or ClearConfigurationWithDataLoss=
-    // YES.
-    bool clearsConfiguration(ScriptControllerSection* record) const;
-    // Whether the reset flag clears the controller before this section: the
-    // first that names it.
-    bool resetClears(const ScriptControllerSection* record) const;
     // The steps of a controller's sections, from the first that clears it,
     // run dry in order against the controller as the clear would leave it;
     // false, with the run's own entry made, at the first refusal, so that

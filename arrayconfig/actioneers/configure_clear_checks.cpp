@@ -20,22 +20,6 @@
 #include "actioneers/held_layout.h"
 #include "script/error_collector.h"
 
-bool CConfigActioneer::resetClears(const ScriptControllerSection* record) const
-{
-    if (!m_reset)
-        return false;
-    // The first section that names the controller: it is cleared once.
-    for (const auto& section : m_controllerSections)
-        if (section->device().get() == record->device().get())
-            return section.get() == record;
-    return false;
-}
-
-bool CConfigActioneer::clearsConfiguration(ScriptControllerSection* record) const
-{
-    return resetClears(record) || scriptClearsConfiguration(record);
-}
-
 bool CConfigActioneer::checkBeforeClear(const std::vector<ScriptControllerSection*>& sections)
 {
     ScriptControllerSection* record = sections.front();

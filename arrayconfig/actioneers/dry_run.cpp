@@ -135,6 +135,7 @@ DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
       m_runErrors(actioneer.m_error),
       m_createdArrays(actioneer.m_createdArrays),
       m_errors(""),
+      m_fuse(std::in_place),
       m_stage(record.device())
 {
     // The run's own context: its entries name the controller or not as the
@@ -150,7 +151,8 @@ DryRun::~DryRun()
     // tree alone, write nothing and report success.
     for (const ActioneerDevice& array : m_stagedArrays)
         if (auto* staged = dynamic_cast<Schema::Array*>(array.get()))
-            staged->setStaged(false);
+            staged->setOnClearedStage(false);
+    m_fuse.reset();
     m_runErrors->takeErrorsFrom(m_errors);
     m_actioneer.m_error = m_runErrors;
     m_actioneer.m_dryRun = nullptr;
@@ -160,14 +162,14 @@ DryRun::~DryRun()
 void DryRun::stageArray(const ActioneerDevice& array)
 {
     if (auto* staged = dynamic_cast<Schema::Array*>(array.get())) {
-        staged->setStaged(true);
+        staged->setOnClearedStage(true);
         m_stagedArrays.push_back(array);
     }
 }
 
 bool DryRun::sentNothing()
 {
-    const std::size_t refused = m_fuse.refusals();
+    const std::size_t refused = m_fuse->refusals();
     if (refused == 0)
         return true;
     m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,

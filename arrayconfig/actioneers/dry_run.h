@@ -2,6 +2,7 @@
 // tree, for the steps of a Configure section judged before the clear.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,9 @@ private:
 
     CError m_errors;
     std::vector<ActioneerDevice> m_stagedArrays;
+    // Held before the stage is made, which must send nothing either, and
+    // released before its end reads the controller again as the run will
+    // meet it: the member before the stage, let go in the destructor's body.
+    std::optional<SendFuse::Hold> m_fuse;
     ClearedStage m_stage;
-    // Held while the steps run, from the stage made (which sends nothing) to
-    // before its end reads the controller again as the run will meet it.
-    SendFuse::Hold m_fuse;
 };

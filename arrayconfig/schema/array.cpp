@@ -62,7 +62,7 @@ Array::Array(const Array& other)
       m_spareRebuildMode(other.m_spareRebuildMode),
       m_accelerationMode(other.m_accelerationMode),
       m_deleted(other.m_deleted),
-      m_staged(other.m_staged)
+      m_onClearedStage(other.m_onClearedStage)
 {
 }
 
@@ -97,7 +97,7 @@ void Array::updateFrom(Common::shared_ptr<Core::Device> twin)
     m_accelerationMode = other->m_accelerationMode;
     // An array read from the controller is the controller's: a creation on it
     // writes to the controller, whatever a check before a clear staged here.
-    m_staged = other->m_staged;
+    m_onClearedStage = other->m_onClearedStage;
 }
 
 Core::OperationReturn Array::accept(Core::VisitorDevice* visitor)

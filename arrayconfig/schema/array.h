@@ -77,8 +77,8 @@ public:
     // An array made on its controller as a clear would leave it, before the
     // clear: its logical drives are made in the tree alone, and nothing is
     // sent for them.
-    bool isStaged() const { return m_staged; }
-    void setStaged(bool staged) { m_staged = staged; }
+    bool isOnClearedStage() const { return m_onClearedStage; }
+    void setOnClearedStage(bool onStage) { m_onClearedStage = onStage; }
 
     // The associations and operations of the devices below a staged array's
     // controller, listed again from what the tree holds: nothing is read or
@@ -113,7 +113,7 @@ private:
     std::int32_t m_spareRebuildMode;
     std::uint8_t m_accelerationMode;
     std::uint8_t m_deleted;
-    bool m_staged = false;
+    bool m_onClearedStage = false;
 };
 
 }  // namespace Schema

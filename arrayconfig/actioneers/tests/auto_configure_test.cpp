@@ -64,7 +64,7 @@ TEST(AutoConfigureTest, RequestsAndFailures)
              capabilities(true)(w);
              w.on(AUTO).status = "ATTR_VALUE_STATUS_FAILURE";
          },
-         {request("ATTR_VALUE_RAID_5", true)}, {"ERROR: (3009) Auto Configure failed"}},
+         {request("ATTR_VALUE_RAID_5", true)}, {"ERROR: (3009) Auto Configure failed, the controller refused it"}},
         {"NothingToConfigure", 0,
          [](World& w) {
              w.on(AUTO).unavailable = true;
@@ -77,7 +77,8 @@ TEST(AutoConfigureTest, RequestsAndFailures)
              w.on(AUTO).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED";
          },
          {}, {"ERROR: (3009) Auto Configure failed, . The Array Controller is not configured."}},
-        {"NotOffered", 4, [](World& w) { w.on(AUTO).exists = false; }, {}, {"ERROR: (3009) Auto Configure failed"}},
+        {"NotOffered", 4, [](World& w) { w.on(AUTO).exists = false; }, {},
+         {"ERROR: (3009) Auto Configure failed, the controller does not offer to configure its drives by itself"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

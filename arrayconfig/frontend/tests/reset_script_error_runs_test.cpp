@@ -649,8 +649,23 @@ TEST_P(ResetAutoConfigureStorageSystemRunsTest, IsRefusedBeforeTheClear)
     ASSERT_NE(before.find("\nLogicalDrive= 2\n"), std::string::npos) << before;
     const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= FIRST\n", {"-reset"});
     EXPECT_EQ(run.status, 3009 & 0xFF);
-    EXPECT_EQ(run.errors, "ERROR: (3009) Auto Configure failed\n");
+    EXPECT_EQ(run.errors,
+              "ERROR: (3009) Auto Configure failed, the controller does not offer to configure its drives by itself\n");
     EXPECT_EQ(dataOutRequestsSkippingExtended(run.log), std::vector<std::string>()) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(configurationOf(capture()), before);
+}
+
+// Without -reset the storage system is refused as it stands, with the same
+// reason, and nothing is written.
+TEST_F(ResetRestoreRunsTest, AutoConfigureOnAStorageSystemSaysWhyItIsRefused)
+{
+    useFixtureInFolder(program_test::drivesOutOfUse(readFile(fixturePath("host_access_storage_system.json"))));
+    const std::string before = configurationOf(capture());
+    const ScriptRun run = apply("Action= Configure\nMethod= Auto\nController= FIRST\n", {});
+    EXPECT_EQ(run.status, 3009 & 0xFF);
+    EXPECT_EQ(run.errors,
+              "ERROR: (3009) Auto Configure failed, the controller does not offer to configure its drives by itself\n");
     EXPECT_FALSE(run.stateWritten);
     EXPECT_EQ(configurationOf(capture()), before);
 }

@@ -349,16 +349,16 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     created.clear();
     created.set(number);
 
-    // On an array staged as a clear would leave its controller every slot
-    // is free and the logical drives made are those of the tree: the
-    // creation writes nothing, and hangs its drives into the tree. Of the
-    // slot it reads only where the controller keeps the extended maps, the
-    // same in every slot.
-    const bool staged = array.isStaged();
+    // On an array of the cleared stage, its controller as a clear would
+    // leave it, every slot is free and the logical drives made are those of
+    // the tree: the creation writes nothing, and hangs its drives into the
+    // tree. Of the slot it reads only where the controller keeps the
+    // extended maps, the same in every slot.
+    const bool onClearedStage = array.isOnClearedStage();
     LOGICAL_DRIVE_CONFIG record;
     std::memset(&record, 0, sizeof record);
     SenseConfiguration slot(number, 0, extra);
-    if (staged) {
+    if (onClearedStage) {
         Core::OperationReturn read(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         if (sendCommandPublishStatus(slot, array, read) && read.isSuccess()) {
             record.wOffsetToExtendedDriveAssignmentMap = slot.payload()->wOffsetToExtendedDriveAssignmentMap;
@@ -394,7 +394,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     SenseControllerCommand<IdentifyControllerTrait> identify;
     std::uint16_t configured = 0;
     bool firstDrive = false;
-    if (staged) {
+    if (onClearedStage) {
         configured = static_cast<std::uint16_t>(existing.size());
     } else if (sendCommandPublishStatus(identify, array, result) && result.isSuccess()) {
         configured = identify.payload()->bConfiguredLogicalDrives;
@@ -423,7 +423,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             record.bFastParityInitialization = 0;
         // Every slot is sensed before the first write: a slot in use ends the
         // request with nothing written.
-        for (auto next = ++numbers.begin(); !staged && next != numbers.end(); ++next) {
+        for (auto next = ++numbers.begin(); !onClearedStage && next != numbers.end(); ++next) {
             SenseConfiguration other(*next, 0, extra);
             if (!sendCommandPublishStatus(other, array, result) || !result.isSuccess())
                 return result;
@@ -439,7 +439,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     for (std::uint16_t volume = 0; volume < volumes && result.isSuccess(); ++volume) {
         Schema::LogicalDrive::prepareConfiguration(access, record, aligned);
         LOGICAL_DRIVE_CONFIG written;
-        if (staged) {
+        if (onClearedStage) {
             written = record;
             stageLogicalDrive(array, number, level, written);
         } else if (!writeRecord(array, record, number, extra, storageSystem, written, result)) {
@@ -467,7 +467,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     }
     if (!result.isSuccess())
         return result;
-    if (staged) {
+    if (onClearedStage) {
         result.publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                                     Core::AttributeValue(Creation::unsignedText(number))));
         return result;

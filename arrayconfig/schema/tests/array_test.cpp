@@ -62,9 +62,9 @@ TEST(Array, ATwinReadFromTheControllerEndsTheStagedMark)
     Ptr root = SchemaTree::root();
     Ptr ac = attach(root, controller("k"));
     Ptr existing = attach(ac, array(0, {1, 2}));
-    of(existing).setStaged(true);
+    of(existing).setOnClearedStage(true);
     EXPECT_FALSE(ac->publishDevice(array(0, {1, 2})));
-    EXPECT_FALSE(of(existing).isStaged());
+    EXPECT_FALSE(of(existing).isOnClearedStage());
 }
 
 TEST(Array, SpareRebuildModeAttribute)

@@ -299,7 +299,7 @@ TEST(CreateLogicalDriveOnAStagedArray, EachDriveIsNumberedAndLaidOutAfterTheOnes
     ASSERT_TRUE(createArray(machine, {"PD-1", "PD-2"}).isSuccess());
     Schema::Array* array = lastArray(machine);
     ASSERT_NE(array, nullptr);
-    array->setStaged(true);
+    array->setOnClearedStage(true);
     const DevicePtr staged = array->getSharedThis();
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000");
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0");
