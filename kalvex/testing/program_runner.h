@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -81,7 +84,10 @@ inline std::string answers_for(const Build& build, const std::string& answers) {
 // non-empty stop_text the program is killed as soon as its output holds that
 // text. It is killed when timeout has passed (exit status -1); a timeout of
 // zero is 60 seconds with a stop text and none without.
-// started, when given, learns the program's process id as soon as it runs.
+// started, when given, learns the program's process id before the program
+// starts: the new process waits for it, so a hold it puts on the process (a
+// stop, say) is in place before the program's first instruction, however
+// soon the program would end.
 inline ProgramRun run_program(const Build& build, const std::string& input, const std::filesystem::path& directory,
                               const std::string& stop_text = {},
                               std::chrono::seconds timeout = std::chrono::seconds(0),
@@ -91,8 +97,22 @@ inline ProgramRun run_program(const Build& build, const std::string& input, cons
     const auto input_path = streams.path() / "input";
     const auto output_path = streams.path() / "output";
     write_file(input_path, input);
+    // The new process reads the end of this pipe before it starts the
+    // program; the parent closes its end once started has run.
+    int go[2] = {-1, -1};
+    if (started && pipe(go) != 0) {
+        std::perror("run_program: pipe");
+        std::abort();
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+        if (started) {
+            close(go[1]);
+            char byte = 0;
+            while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            close(go[0]);
+        }
         if (chdir(directory.c_str()) != 0 || std::freopen(input_path.c_str(), "r", stdin) == nullptr ||
             std::freopen(output_path.c_str(), "w", stdout) == nullptr) {
             _exit(98);
@@ -100,7 +120,11 @@ inline ProgramRun run_program(const Build& build, const std::string& input, cons
         execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         _exit(97);
     }
-    if (started && pid > 0) started(pid);
+    if (started) {
+        close(go[0]);
+        if (pid > 0) started(pid);
+        close(go[1]);
+    }
     int status = 0;
     bool reaped = false;
     if (!stop_text.empty() && timeout.count() == 0) {

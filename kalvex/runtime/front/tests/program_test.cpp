@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/program_runner.h"
@@ -160,14 +161,19 @@ TEST_F(Program, CheckpointInTheWorkingDirectoryIsNotIgnored) {
 
 namespace {
 
-// A run that hangs (here stopped as soon as it starts) ends at its time limit
+// A run that hangs (here stopped before the program starts) ends at its time limit
 // without a stop text too: the limit once held only with a stop text, so a
-// hung run waited for the test runner's kill.
+// hung run waited for the test runner's kill. The stop comes late on
+// purpose: the program, given no input, ends within milliseconds unless it
+// waits for started, as it must.
 TEST(ProgramRunner, HungRunEndsAtItsTimeLimit) {
     kalvex_test::ScratchDirectory directory;
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = run_program(kalvex_test::sse3_build, "", directory.path(), {}, std::chrono::seconds(1),
-                                       [](pid_t pid) { kill(pid, SIGSTOP); });
+                                       [](pid_t pid) {
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                                 kill(pid, SIGSTOP);
+                                             });
     EXPECT_EQ(run.exit_status, -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
