@@ -14,6 +14,10 @@ namespace {
 constexpr std::uint8_t TEST_UNIT_READY = 0x00;
 constexpr std::uint8_t CONTROLLER_SCAN = 0x02;
 constexpr std::uint32_t RESCAN_INFO_CLASS = 0x6001;
+// The BMIC request that brings data in and still changes the controller:
+// lock management takes the configuration lock or gives it back, as its
+// parameter asks, and its data is only the controller's answer.
+constexpr std::uint8_t LOCK_MANAGEMENT = 0xD4;
 
 // The layer runs on one thread (see command_cache.h).
 int g_holds = 0;
@@ -76,14 +80,26 @@ bool readScsiShape(const void* request, std::uint32_t length, ScsiShape& shape)
     return true;
 }
 
+// Whether a BMIC data-in request may change the controller. A record too
+// short to show its opcode cannot be known to read.
+bool bmicReadChangesController(const void* request, std::uint32_t length)
+{
+    if (request == nullptr || length < sizeof(VexmarBmicRequest))
+        return true;
+    VexmarBmicRequest record;
+    std::memcpy(&record, request, sizeof record);
+    return record.opcode == LOCK_MANAGEMENT;
+}
+
 }  // namespace
 
 bool changesController(std::uint32_t code, std::uint32_t mode, const void* request, std::uint32_t length)
 {
-    // A read of any kind (a BMIC or SCSI data-in request, a ROM variable
-    // read) brings data from the controller and leaves it as it was.
+    // A read (a BMIC or SCSI data-in request, a ROM variable read) brings
+    // data from the controller and leaves it as it was, except a BMIC
+    // request whose data in is the answer to a change it asked for.
     if (mode == VexmarControl::MODE_READ || mode == VexmarControl::MODE_EXTENDED_READ)
-        return false;
+        return code == VexmarControl::BMIC && bmicReadChangesController(request, length);
     ScsiShape shape;
     if (code == VexmarControl::SCSI && readScsiShape<VexmarScsiRequest>(request, length, shape)) {
         if (mode == VexmarControl::MODE_NO_DATA && shape.opcode == TEST_UNIT_READY)

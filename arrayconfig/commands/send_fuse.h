@@ -6,13 +6,15 @@
 //
 // What a request does decides, not only which way its data flows: a request
 // without data can pause the controller's background work, reset it, switch
-// its ROM or commit its firmware, and a library call outside the control
-// call can tell the controller that a logical drive is being retired. So the
-// fuse lets through only what it knows to leave the controller as it was:
-// reads, the test of a unit's readiness, and the rescans a reading asks for
-// (the driver's rescan request and the controller's own scan, which find the
-// devices again and change none). Everything else is refused while a hold
-// lives, also a request added later that no one thought of here.
+// its ROM or commit its firmware, a request that brings data in can take or
+// give back the controller's configuration lock (lock management answers
+// with the outcome), and a library call outside the control call can tell
+// the controller that a logical drive is being retired. So the fuse lets
+// through only what it knows to leave the controller as it was: reads but
+// lock management, the test of a unit's readiness, and the rescans a reading
+// asks for (the driver's rescan request and the controller's own scan, which
+// find the devices again and change none). Everything else is refused while
+// a hold lives, also a request added later that no one thought of here.
 #ifndef ARRAYCONFIG_COMMANDS_SEND_FUSE_H
 #define ARRAYCONFIG_COMMANDS_SEND_FUSE_H
 

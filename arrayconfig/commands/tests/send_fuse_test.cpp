@@ -30,12 +30,14 @@ constexpr std::uint8_t FUSE_SET_CONTROLLER_PARAMETERS = 0x95;
 constexpr std::uint32_t FUSE_ROOT_TYPE = 0x4002;
 constexpr std::uint32_t FUSE_CONTROLLER_TYPE = 0x8000;
 
-std::uint32_t fuseBmic(void* handle, std::uint8_t opcode, std::uint32_t mode)
+std::uint32_t fuseBmic(void* handle, std::uint8_t opcode, std::uint32_t mode, std::uint32_t parameter = 0,
+                       std::size_t size = 512)
 {
-    std::vector<std::uint8_t> data(512, 0);
+    std::vector<std::uint8_t> data(size, 0);
     std::uint8_t sense[32] = {};
     VexmarBmicRequest request{};
     request.opcode = opcode;
+    request.parameter = parameter;
     request.dataBuffer = data.data();
     request.dataLength = static_cast<std::uint32_t>(data.size());
     request.senseBuffer = sense;
@@ -151,10 +153,20 @@ const std::vector<FuseRow>& fuseRows()
         {"a WRITE BUFFER with data", true,
          [](void* c) { return fuseScsi(c, {0x3B, 0x05, 0, 0, 0, 0, 0, 0, 0x10, 0}, OUT, 16); }, "control", "cdb",
          "3B05"},
+        // Data in that changes: lock management takes or gives back the
+        // configuration lock and brings in only the controller's answer.
+        {"take the configuration lock", true,
+         [](void* c) { return fuseBmic(c, 0xD4, VexmarControl::MODE_READ, 0x80002400, 4); }, "control", "param",
+         "0x80002400"},
+        {"give the configuration lock back", true,
+         [](void* c) { return fuseBmic(c, 0xD4, VexmarControl::MODE_READ, 0x80000000, 4); }, "control", "param",
+         "0x80000000"},
         // The deletion's notice that a logical drive retires.
         {"the retirement notice", true, [](void* c) { return fuseSetInfo(c, 0x6002, 2); }, "setinfo", "class",
          "0x6002"},
         // Reads, the readiness test and the rescan go out.
+        {"a BMIC read", false,
+         [](void* c) { return fuseBmic(c, 0x64, VexmarControl::MODE_READ); }, "control", "opcode", "0x64"},
         {"a SCSI read", false,
          [](void* c) { return fuseScsi(c, {0x12, 0, 0, 0, 36, 0}, VexmarControl::MODE_READ, 36); }, "control", "cdb",
          "12"},
