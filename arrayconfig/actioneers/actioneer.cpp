@@ -278,13 +278,17 @@ bool CActioneer::scriptClearsConfiguration(ScriptControllerSection* section)
 
 bool CActioneer::resetClears(const ScriptControllerSection* record) const
 {
-    if (!m_reset)
-        return false;
     // The first section that names the controller: it is cleared once.
+    return m_reset && firstSectionFor(record, [](ScriptControllerSection*) { return true; }) == record;
+}
+
+const ScriptControllerSection* CActioneer::firstSectionFor(const ScriptControllerSection* record,
+                                                           const ClearPredicate& matching) const
+{
     for (const auto& section : m_controllerSections)
-        if (section->device().get() == record->device().get())
-            return section.get() == record;
-    return false;
+        if (section->device().get() == record->device().get() && matching(section.get()))
+            return section.get();
+    return nullptr;
 }
 
 bool CActioneer::clearsConfiguration(ScriptControllerSection* record) const
@@ -576,6 +580,31 @@ bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& s
     if (whileStaged)
         ok = whileStaged(ok, dry.errors());
     return dry.sentNothing() && ok && !dry.errors().hasErrors();
+}
+
+bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext context,
+                                      const std::function<bool(ScriptControllerSection*)>& applySection,
+                                      const StageJudgeMaker& makeStageJudge)
+{
+    for (size_t i = 0; i < m_controllerSections.size(); ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        // A controller is judged once, from the first section that clears it,
+        // with every later one that names it: those apply on top of what the
+        // earlier ones made.
+        if (firstSectionFor(record, clears) != record)
+            continue;
+        if (context == EntryContext::CONTROLLER)
+            m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        // The drives' attributes are read with the controller, and the clear
+        // is offered only on a controller read with its configuration: a
+        // device not read yet lists no operation at all.
+        if (!readController(record) || !clearReachable(record))
+            return false;
+        const std::vector<ScriptControllerSection*> sections = sectionsFrom(i);
+        if (!judgeBeforeClear(sections, applySection, makeStageJudge ? makeStageJudge(sections) : nullptr))
+            return false;
+    }
+    return true;
 }
 
 void CActioneer::readAgain(ActioneerDevice device) const

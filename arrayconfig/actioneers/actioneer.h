@@ -230,6 +230,29 @@ protected:
     bool judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
                           const std::function<bool(ScriptControllerSection*)>& applySection,
                           const std::function<bool(bool, CError&)>& whileStaged = nullptr);
+    // Which sections of a run clear their controller first.
+    typedef std::function<bool(ScriptControllerSection*)> ClearPredicate;
+    // Made for one controller once the clear's reach is judged and before its
+    // stage stands (what the run must read of the controller as it is), it
+    // gives the judge of the stage that judgeBeforeClear calls as whileStaged.
+    typedef std::function<std::function<bool(bool, CError&)>(const std::vector<ScriptControllerSection*>&)>
+        StageJudgeMaker;
+    // Whether the run's entries name the section's controller: the
+    // auto-configure run's name none.
+    enum class EntryContext { CONTROLLER, NONE };
+    // The run's check before any of its clears: each controller is judged
+    // once, from the first of its sections that clears it (clears), with every
+    // later section for it: read, its clear's reach judged, then every one of
+    // them applied dry (judgeBeforeClear with applySection and the judge that
+    // makeStageJudge, when given, makes for it). False, with the entries
+    // made, at the first controller refused; no controller is judged after it.
+    bool judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext context,
+                              const std::function<bool(ScriptControllerSection*)>& applySection,
+                              const StageJudgeMaker& makeStageJudge = nullptr);
+    // The first section, in match order, for the record's controller that
+    // matching takes; null when none does.
+    const ScriptControllerSection* firstSectionFor(const ScriptControllerSection* record,
+                                                   const ClearPredicate& matching) const;
     // Whether the array is one this run's createArray made.
     bool createdThisRun(const ActioneerDevice& array) const;
 

@@ -49,20 +49,16 @@ void CAutoconfigActioneer::run()
         m_error->addWarning(ERROR_OUT_OF_ORDER, " Method= Auto configures the unassigned drives by itself and does "
                                                 "not look at these lines: " +
                                                     ignoredLinesText(ignored));
-    bool ok = true;
     // A section whose controller the run clears is judged before the clear,
     // with every later section for that controller, by the run's own steps,
     // dry, on the controller staged as the clear leaves it: refused after
     // the clear, the run would have taken every logical drive for nothing.
-    // The clear is offered only on a controller read with its
-    // configuration: a device not read yet lists no operation at all.
-    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
-        ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!clearsAt(i) || clearedEarlier(i))
-            continue;
-        ok = readController(record) && clearReachable(record) &&
-             judgeBeforeClear(sectionsFrom(i), [this](ScriptControllerSection* section) { return applySection(section); });
-    }
+    // The reset flag clears the first controller only.
+    bool ok = judgeClearsBeforeRun(
+        [this](ScriptControllerSection* section) {
+            return (m_reset && section == m_controllerSections.front().get()) || scriptClearsConfiguration(section);
+        },
+        EntryContext::NONE, [this](ScriptControllerSection* section) { return applySection(section); });
     if (ok && m_reset)
         ok = readController(m_controllerSections.front().get()) &&
              clearConfiguration(m_controllerSections.front().get());
@@ -75,20 +71,6 @@ void CAutoconfigActioneer::run()
 bool CAutoconfigActioneer::applySection(ScriptControllerSection* record)
 {
     return applyControllerMaintenance(record) && autoConfigure(record->device()) && applyControllerSettings(record);
-}
-
-bool CAutoconfigActioneer::clearsAt(size_t index) const
-{
-    // The reset flag clears the first controller only.
-    return (m_reset && index == 0) || scriptClearsConfiguration(m_controllerSections[index].get());
-}
-
-bool CAutoconfigActioneer::clearedEarlier(size_t index) const
-{
-    for (size_t i = 0; i < index; ++i)
-        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get() && clearsAt(i))
-            return true;
-    return false;
 }
 
 bool CAutoconfigActioneer::autoConfigureRefused(ActioneerDevice controller, std::string& reason)

@@ -57,20 +57,10 @@ CConfigActioneer::~CConfigActioneer() = default;
 
 void CConfigActioneer::run()
 {
-    bool ok = true;
     // Every section whose controller the run clears is checked before the
     // first clear: a script refused halfway would leave controllers cleared
-    // and not configured again. A controller is judged once, from the first
-    // section that clears it, with every later section that names it: those
-    // apply on top of what the earlier ones made.
-    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
-        ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!clearsConfiguration(record) || clearedEarlier(i))
-            continue;
-        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
-        // The drives' attributes are read with the controller.
-        ok = readController(record) && checkBeforeClear(sectionsFrom(i));
-    }
+    // and not configured again.
+    bool ok = checkBeforeClear();
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
@@ -86,16 +76,6 @@ void CConfigActioneer::run()
             ok = applySection(record, firstDrive);
     }
     m_error->setControllerContext("", "");
-}
-
-bool CConfigActioneer::clearedEarlier(size_t index) const
-{
-    const ScriptControllerSection* record = m_controllerSections[index].get();
-    for (size_t i = 0; i < index; ++i)
-        if (m_controllerSections[i]->device().get() == record->device().get() &&
-            clearsConfiguration(m_controllerSections[i].get()))
-            return true;
-    return false;
 }
 
 bool CConfigActioneer::applySection(ScriptControllerSection* record, const FirstDriveSettings& firstDrive)

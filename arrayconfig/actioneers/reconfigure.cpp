@@ -151,36 +151,20 @@ void CReconfigActioneer::run()
 {
     if (m_controllerSections.empty())
         return;
-    bool ok = true;
     // A section that clears its controller is judged before any clear, with
     // every later section for the controller, by the run's own steps, dry:
     // refused halfway, the run would leave the controller cleared. A step
     // that changes an array or a logical drive the controller holds has no
     // dry form; on the stage the clear leaves there is none for it to meet,
     // and one that sent all the same would trip the send fuse.
-    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
-        ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!scriptClearsConfiguration(record) || clearedEarlier(i))
-            continue;
-        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
-        ok = readController(record) && clearReachable(record) &&
-             judgeBeforeClear(sectionsFrom(i), [this](ScriptControllerSection* section) { return applySection(section); });
-    }
+    bool ok = judgeClearsBeforeRun(&CActioneer::scriptClearsConfiguration, EntryContext::CONTROLLER,
+                                   [this](ScriptControllerSection* section) { return applySection(section); });
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
         ok = readController(record) && applySection(record);
     }
     m_error->setControllerContext("", "");
-}
-
-bool CReconfigActioneer::clearedEarlier(size_t index) const
-{
-    for (size_t i = 0; i < index; ++i)
-        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get() &&
-            scriptClearsConfiguration(m_controllerSections[i].get()))
-            return true;
-    return false;
 }
 
 bool CReconfigActioneer::applySection(ScriptControllerSection* record)
