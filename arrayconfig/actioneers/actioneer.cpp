@@ -564,24 +564,6 @@ bool CActioneer::clearReachable(ScriptControllerSection* record)
     return clearable;
 }
 
-bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
-                                  const std::function<bool(ScriptControllerSection*)>& applySection,
-                                  const std::function<bool(bool, CError&)>& whileStaged)
-{
-    const ActioneerDevice controller = sections.front()->device();
-    DryRun dry(*this, *sections.front());
-    bool ok = true;
-    // Each section reads the controller as the one before left it.
-    for (size_t i = 0; i < sections.size() && ok; ++i) {
-        if (i > 0)
-            readAgain(controller);
-        ok = applySection(sections[i]);
-    }
-    if (whileStaged)
-        ok = whileStaged(ok, dry.errors());
-    return dry.sentNothing() && ok && !dry.errors().hasErrors();
-}
-
 bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext context,
                                       const std::function<bool(ScriptControllerSection*)>& applySection,
                                       const StageJudgeMaker& makeStageJudge)
