@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "actioneers/drive_selection.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"

@@ -50,7 +50,7 @@ struct ScriptControllerSection {
 
 typedef std::vector<std::unique_ptr<ScriptControllerSection>> ScriptSectionList;
 
-class DryRun;
+class DryScope;
 typedef std::vector<std::unique_ptr<Controller>> ControllerList;
 
 class CActioneer {
@@ -264,9 +264,9 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
-    // The check that runs the steps dry ahead of a clear, while it lives;
-    // null in the run. It sets and clears it.
-    DryRun* m_dryRun = nullptr;
+    // The check that runs the steps dry ahead of a clear (a DryRun), while it
+    // lives; null in the run. It sets and clears it.
+    DryScope* m_dryRun = nullptr;
 
 private:
     friend class DryRun;

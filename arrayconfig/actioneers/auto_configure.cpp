@@ -5,7 +5,7 @@
 
 #include "actioneers/capability_queries.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"

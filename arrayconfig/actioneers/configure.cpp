@@ -6,7 +6,7 @@
 #include "actioneers/array_letters.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"

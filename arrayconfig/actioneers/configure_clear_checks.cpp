@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "actioneers/configure.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/held_layout.h"
 #include "script/error_collector.h"
 

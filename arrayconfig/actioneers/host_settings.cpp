@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "actioneers/controller_settings_support.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
