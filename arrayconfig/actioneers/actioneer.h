@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "common/containers.h"
+#include "actioneers/dry_scope.h"
 #include "common/pointers.h"
 #include "core/device.h"
+#include "core/device_operation.h"
+#include "core/operation_return.h"
 #include "script/controller_model.h"
 #include "script/script_commands.h"
 
@@ -205,6 +208,22 @@ public:
     // The controller read again after a step changed it; dry, the stage's
     // tree listed again.
     void readAgain(ActioneerDevice device) const;
+
+    // The one way a step's operation reaches its device: performed, with
+    // its result. In a dry run it is not sent: its arguments go, as a run's
+    // would, effectOnStage makes its change on the stage and gives the
+    // result the step goes on with; one that works in the tree alone runs
+    // as it is. A send with no effect is refused unsent, with a failed
+    // result, and fails the check.
+    Core::OperationReturn send(const ActioneerDevice& device,
+                               const Common::shared_ptr<Core::DeviceOperation>& operation,
+                               const StageEffect& effectOnStage);
+    // The same for a function outside the class that a step calls: run is
+    // the actioneer whose step it is, none outside a run's steps (the
+    // operation is then performed, the send fuse behind it).
+    static Core::OperationReturn send(CActioneer* run, const ActioneerDevice& device,
+                                      const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                      const StageEffect& effectOnStage);
 
     // The step's operation by name, or in a dry run its dry form: whether the
     // device, as the stage holds it, offers it, with the same answer and text

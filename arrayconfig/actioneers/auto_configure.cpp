@@ -145,9 +145,15 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
     setOperationArgument(operation, Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
                          assignSpare ? Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE
                                      : Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
-    if (dry())
-        return stageAutoConfiguration(controller, raid);
-    const Core::OperationReturn result = controller->performOperation(operation);
+    // Dry, the configuration the operation would make stands in the staged
+    // tree; where it cannot, what stopped it has said why.
+    bool staged = true;
+    const Core::OperationReturn result = send(controller, operation, [&] {
+        staged = stageAutoConfiguration(controller, raid);
+        return Core::OperationReturn();
+    });
+    if (!staged)
+        return false;
     if (result.isSuccess())
         return true;
     m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", ", " + refusalReason(result), result));
@@ -177,7 +183,7 @@ bool CAutoconfigActioneer::stageAutoConfiguration(ActioneerDevice controller, st
         setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, strip);
         setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
         setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, maximum);
-        array->performOperation(create);
+        send(array, create, StageEffect::inTreeAlone());
     }
     readAgain(controller);
     return true;

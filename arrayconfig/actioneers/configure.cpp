@@ -240,8 +240,10 @@ bool CActioneer::deleteArray(ActioneerDevice array)
 {
     if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY))
         return false;
-    const Core::OperationReturn result =
-        array->performOperation(array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY));
+    // Only an array this run made is deleted: one whose first logical drive
+    // was never written goes from the tree alone, dry too.
+    const Core::OperationReturn result = send(
+        array, array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY), StageEffect::inTreeAlone());
     if (result.isSuccess()) {
         // The deleted array's controller is read again, so the array leaves
         // the tree rather than stay behind as a device without hardware.

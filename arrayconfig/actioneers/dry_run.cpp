@@ -169,7 +169,7 @@ void DryRun::stageArray(const ActioneerDevice& array)
 
 bool DryRun::sentNothing()
 {
-    const std::size_t refused = m_fuse->refusals();
+    const std::size_t refused = m_fuse->refusals() + m_refusedSends;
     if (refused == 0)
         return true;
     m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,

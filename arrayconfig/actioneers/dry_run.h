@@ -76,10 +76,11 @@ public:
     void setPresentation(const std::string& state) override { m_stage.setPresentation(state); }
     bool hostsUnseen() const override { return m_stage.hostsUnseen(); }
     void stageArray(const ActioneerDevice& array) override;
+    void refuseSend() override { ++m_refusedSends; }
 
     // False, with an internal error entry made, when a step sent a request
-    // with data for the controller, which the fuse refused: a step without
-    // its dry form.
+    // that may change the controller, which the fuse refused, or reached its
+    // send with no effect on the stage: a step without its dry form.
     bool sentNothing();
 
 private:
@@ -91,6 +92,7 @@ private:
 
     CError m_errors;
     std::vector<ActioneerDevice> m_stagedArrays;
+    std::size_t m_refusedSends = 0;
     // Held before the stage is made, which must send nothing either, and
     // released before its end reads the controller again as the run will
     // meet it: the member before the stage, let go in the destructor's body.
