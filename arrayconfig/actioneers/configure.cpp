@@ -246,10 +246,11 @@ bool CActioneer::deleteArray(ActioneerDevice array)
         array, array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY), StageEffect::inTreeAlone());
     if (result.isSuccess()) {
         // The deleted array's controller is read again, so the array leaves
-        // the tree rather than stay behind as a device without hardware.
+        // the tree rather than stay behind as a device without hardware; dry,
+        // the stage is listed again, as a reading of the controller would
+        // throw it away.
         const DevicePtr controller = array->getParent();
-        Core::Device::ReenumeratePredicate everything;
-        (controller ? controller : array)->reenumerate(everything);
+        readAgain(controller ? controller : array);
         return true;
     }
     m_error->addError(

@@ -119,8 +119,9 @@ CReconfigActioneer::~CReconfigActioneer() = default;
 
 void CReconfigActioneer::reenumerate(const ActioneerDevice& device)
 {
-    Core::Device::ReenumeratePredicate everything;
-    device->reenumerate(everything);
+    // Dry, the stage is listed again: a reading of the controller would
+    // throw it away.
+    readAgain(device);
 }
 
 std::string CReconfigActioneer::getArrayLabelText(ScriptControllerSection* arraySection)
