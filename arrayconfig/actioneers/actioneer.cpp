@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "actioneers/drive_selection.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
@@ -278,13 +278,17 @@ bool CActioneer::scriptClearsConfiguration(ScriptControllerSection* section)
 
 bool CActioneer::resetClears(const ScriptControllerSection* record) const
 {
-    if (!m_reset)
-        return false;
     // The first section that names the controller: it is cleared once.
+    return m_reset && firstSectionFor(record, [](ScriptControllerSection*) { return true; }) == record;
+}
+
+const ScriptControllerSection* CActioneer::firstSectionFor(const ScriptControllerSection* record,
+                                                           const ClearPredicate& matching) const
+{
     for (const auto& section : m_controllerSections)
-        if (section->device().get() == record->device().get())
-            return section.get() == record;
-    return false;
+        if (section->device().get() == record->device().get() && matching(section.get()))
+            return section.get();
+    return nullptr;
 }
 
 bool CActioneer::clearsConfiguration(ScriptControllerSection* record) const
@@ -303,20 +307,24 @@ bool CActioneer::readController(ScriptControllerSection* section)
 
 bool CActioneer::clearConfiguration(ScriptControllerSection* section)
 {
-    // Dry, the controller is the stage, cleared where it stands.
-    if (dry()) {
+    ActioneerDevice device = section->device();
+    // Dry, the controller is the stage, cleared where it stands: also where
+    // the stage offers no clear, as one that holds nothing offers none.
+    const StageEffect clearStage = [this] {
         m_dryRun->clearStage();
+        return Core::OperationReturn();
+    };
+    if (dry() && !device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        clearStage.apply();
         return true;
     }
-    ActioneerDevice device = section->device();
     if (device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         Common::shared_ptr<Core::DeviceOperation> operation =
             device->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);
         setOperationArgument(operation, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
         const std::vector<ClearedArray> arrays = arraysBeforeClear(device);
-        const Core::OperationReturn result = device->performOperation(operation);
-        Core::Device::ReenumeratePredicate everything;
-        device->reenumerate(everything);
+        const Core::OperationReturn result = send(device, operation, clearStage);
+        readAgain(device);
         // A clear that ran and failed left some of the configuration in
         // place: the arrays the script goes on to create would meet the old
         // ones. The controller refused a command the script had right, which
@@ -404,10 +412,6 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
                               ", Filename = " + quoted(name) + " holds no image; nothing was sent to the controller");
             return false;
         }
-        // The dry form stops here: the image and the operation are known good.
-        if (dry())
-            return true;
-
         Common::shared_ptr<Core::DeviceOperation> operation =
             device->getOperation(Interface::FlashMod::ArrayController::OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
         char address[32];
@@ -417,7 +421,9 @@ bool CActioneer::flashControllerFirmware(ActioneerDevice device, const std::stri
                              std::to_string(static_cast<unsigned>(read)));
         // The operation reads only a block registered for the call.
         const Core::OperationBuffers::Registration image(buffer.data(), static_cast<std::uint64_t>(read));
-        const Core::OperationReturn result = device->performOperation(operation);
+        // Dry, the image and the operation are known good, and the stage
+        // keeps no firmware: the flash changes nothing a later step reads.
+        const Core::OperationReturn result = send(device, operation, [] { return Core::OperationReturn(); });
         if (result.isSuccess()) {
             m_error->addWarning(WARNING_REBOOT_FOR_FLASH, "");
             return true;
@@ -463,17 +469,25 @@ bool CActioneer::applySspStateAndPathMode(ScriptControllerSection* section)
 bool CActioneer::applyPathMode(ActioneerDevice controller, const ScriptCommand& mode)
 {
     std::string text;
+    // Dry, the operation's description judges the value, with its own text,
+    // and the stage keeps the mode it had.
+    std::string judged;
+    const auto judge = [&] {
+        return checkOperationByName(
+                   controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                   Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode,
+                   judged)
+                   ? Core::OperationReturn()
+                   : Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    };
     // A refused path mode ends the section's settings; it must say so, or
     // the run would stop without a word.
-    const bool done =
-        !dry() ? performOperationByName(
-                   controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                   Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode,
-                   text)
-             : checkOperationByName(
-                   controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                   Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode,
-                   text);
+    const bool done = performOperationByName(
+        controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+        Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode, text,
+        this, judge);
+    if (!judged.empty())
+        text = judged;
     if (!done)
         m_error->addError(ERROR_NO_REDUNDANCY_SETTINGS, text);
     return done;
@@ -483,14 +497,11 @@ bool CActioneer::runOperationByName(ActioneerDevice device, const std::string& o
                                     const std::string& attributeName, const std::string& value,
                                     const ScriptCommand* command, std::string& errorText)
 {
-    if (!dry())
-        return performOperationByName(device, operationName, attributeName, value, command, errorText);
-    // The operation judges its argument only as it sends it: offered on the
-    // stage, it is left to the run; not offered there, the run meets the
+    // Dry, the operation judges its argument only as it sends it: offered on
+    // the stage, it is left to the run; not offered there, the run meets the
     // same refusal.
-    if (!device || device->hasOperation(operationName.c_str()))
-        return static_cast<bool>(device);
-    return checkOperationByName(device, operationName, attributeName, value, command, errorText);
+    return performOperationByName(device, operationName, attributeName, value, command, errorText, this,
+                                  [] { return Core::OperationReturn(); });
 }
 
 namespace {
@@ -560,22 +571,29 @@ bool CActioneer::clearReachable(ScriptControllerSection* record)
     return clearable;
 }
 
-bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
-                                  const std::function<bool(ScriptControllerSection*)>& applySection,
-                                  const std::function<bool(bool, CError&)>& whileStaged)
+bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext context,
+                                      const std::function<bool(ScriptControllerSection*)>& applySection,
+                                      const StageJudgeMaker& makeStageJudge)
 {
-    const ActioneerDevice controller = sections.front()->device();
-    DryRun dry(*this, *sections.front());
-    bool ok = true;
-    // Each section reads the controller as the one before left it.
-    for (size_t i = 0; i < sections.size() && ok; ++i) {
-        if (i > 0)
-            readAgain(controller);
-        ok = applySection(sections[i]);
+    for (size_t i = 0; i < m_controllerSections.size(); ++i) {
+        ScriptControllerSection* record = m_controllerSections[i].get();
+        // A controller is judged once, from the first section that clears it,
+        // with every later one that names it: those apply on top of what the
+        // earlier ones made.
+        if (firstSectionFor(record, clears) != record)
+            continue;
+        if (context == EntryContext::CONTROLLER)
+            m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        // The drives' attributes are read with the controller, and the clear
+        // is offered only on a controller read with its configuration: a
+        // device not read yet lists no operation at all.
+        if (!readController(record) || !clearReachable(record))
+            return false;
+        const std::vector<ScriptControllerSection*> sections = sectionsFrom(i);
+        if (!judgeBeforeClear(sections, applySection, makeStageJudge ? makeStageJudge(sections) : nullptr))
+            return false;
     }
-    if (whileStaged)
-        ok = whileStaged(ok, dry.errors());
-    return dry.sentNothing() && ok && !dry.errors().hasErrors();
+    return true;
 }
 
 void CActioneer::readAgain(ActioneerDevice device) const
@@ -586,6 +604,28 @@ void CActioneer::readAgain(ActioneerDevice device) const
     }
     Core::Device::ReenumeratePredicate everything;
     device->reenumerate(everything);
+}
+
+Core::OperationReturn CActioneer::send(const ActioneerDevice& device,
+                                      const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                      const StageEffect& effectOnStage)
+{
+    return send(this, device, operation, effectOnStage);
+}
+
+Core::OperationReturn CActioneer::send(CActioneer* run, const ActioneerDevice& device,
+                                      const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                      const StageEffect& effectOnStage)
+{
+    if (run == nullptr || !run->dry() || effectOnStage.runsInTreeAlone())
+        return device->performOperation(operation);
+    // Performing clears the arguments after every run; one not sent must
+    // too, or they would reach the operation's next run.
+    operation->clearArguments();
+    if (effectOnStage.given())
+        return effectOnStage.apply();
+    run->m_dryRun->refuseSend();
+    return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
 }
 
 bool CActioneer::createdThisRun(const ActioneerDevice& array) const

@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "common/containers.h"
+#include "actioneers/dry_scope.h"
 #include "common/pointers.h"
 #include "core/device.h"
+#include "core/device_operation.h"
+#include "core/operation_return.h"
 #include "script/controller_model.h"
 #include "script/script_commands.h"
 
@@ -50,7 +53,7 @@ struct ScriptControllerSection {
 
 typedef std::vector<std::unique_ptr<ScriptControllerSection>> ScriptSectionList;
 
-class DryRun;
+class DryScope;
 typedef std::vector<std::unique_ptr<Controller>> ControllerList;
 
 class CActioneer {
@@ -206,6 +209,22 @@ public:
     // tree listed again.
     void readAgain(ActioneerDevice device) const;
 
+    // The one way a step's operation reaches its device: performed, with
+    // its result. In a dry run it is not sent: its arguments go, as a run's
+    // would, effectOnStage makes its change on the stage and gives the
+    // result the step goes on with; one that works in the tree alone runs
+    // as it is. A send with no effect is refused unsent, with a failed
+    // result, and fails the check.
+    Core::OperationReturn send(const ActioneerDevice& device,
+                               const Common::shared_ptr<Core::DeviceOperation>& operation,
+                               const StageEffect& effectOnStage);
+    // The same for a function outside the class that a step calls: run is
+    // the actioneer whose step it is, none outside a run's steps (the
+    // operation is then performed, the send fuse behind it).
+    static Core::OperationReturn send(CActioneer* run, const ActioneerDevice& device,
+                                      const Common::shared_ptr<Core::DeviceOperation>& operation,
+                                      const StageEffect& effectOnStage);
+
     // The step's operation by name, or in a dry run its dry form: whether the
     // device, as the stage holds it, offers it, with the same answer and text
     // (the operation judges its argument only as it sends it).
@@ -230,6 +249,29 @@ protected:
     bool judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
                           const std::function<bool(ScriptControllerSection*)>& applySection,
                           const std::function<bool(bool, CError&)>& whileStaged = nullptr);
+    // Which sections of a run clear their controller first.
+    typedef std::function<bool(ScriptControllerSection*)> ClearPredicate;
+    // Made for one controller once the clear's reach is judged and before its
+    // stage stands (what the run must read of the controller as it is), it
+    // gives the judge of the stage that judgeBeforeClear calls as whileStaged.
+    typedef std::function<std::function<bool(bool, CError&)>(const std::vector<ScriptControllerSection*>&)>
+        StageJudgeMaker;
+    // Whether the run's entries name the section's controller: the
+    // auto-configure run's name none.
+    enum class EntryContext { CONTROLLER, NONE };
+    // The run's check before any of its clears: each controller is judged
+    // once, from the first of its sections that clears it (clears), with every
+    // later section for it: read, its clear's reach judged, then every one of
+    // them applied dry (judgeBeforeClear with applySection and the judge that
+    // makeStageJudge, when given, makes for it). False, with the entries
+    // made, at the first controller refused; no controller is judged after it.
+    bool judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext context,
+                              const std::function<bool(ScriptControllerSection*)>& applySection,
+                              const StageJudgeMaker& makeStageJudge = nullptr);
+    // The first section, in match order, for the record's controller that
+    // matching takes; null when none does.
+    const ScriptControllerSection* firstSectionFor(const ScriptControllerSection* record,
+                                                   const ClearPredicate& matching) const;
     // Whether the array is one this run's createArray made.
     bool createdThisRun(const ActioneerDevice& array) const;
 
@@ -241,9 +283,9 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
-    // The check that runs the steps dry ahead of a clear, while it lives;
-    // null in the run. It sets and clears it.
-    DryRun* m_dryRun = nullptr;
+    // The check that runs the steps dry ahead of a clear (a DryRun), while it
+    // lives; null in the run. It sets and clears it.
+    DryScope* m_dryRun = nullptr;
 
 private:
     friend class DryRun;

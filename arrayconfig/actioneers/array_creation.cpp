@@ -77,7 +77,9 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
     addDriveArguments(operation, drives, ~0ULL);
     if (!rebuildMode.empty())
         setOperationArgument(operation, Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
-    const Core::OperationReturn result = controller->performOperation(operation);
+    // The array is made in the tree alone until its first logical drive is
+    // written, dry too.
+    const Core::OperationReturn result = send(controller, operation, StageEffect::inTreeAlone());
     if (!result.isSuccess()) {
         // Named by its drives, as the script wrote them, and with the
         // controller's reason: a bare entry leaves the user to guess which array.
@@ -186,7 +188,9 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
     addDriveArguments(operation, spares, spares.size());
     if (!rebuildMode.empty())
         setOperationArgument(operation, Interface::StorageMod::Array::ATTR_NAME_SPARE_REBUILD_MODE, rebuildMode);
-    const Core::OperationReturn outcome = array->performOperation(operation);
+    // The spares of an array made in this run are set in the tree alone,
+    // dry too; on the stage no other array stands.
+    const Core::OperationReturn outcome = send(array, operation, StageEffect::inTreeAlone());
     if (!outcome.isSuccess()) {
         m_error->addError(ERROR_CANNOT_CHANGE_SPARE, partlyWrittenDetail(outcome));
         return false;

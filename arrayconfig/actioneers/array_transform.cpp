@@ -133,7 +133,8 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
                                  attributeText(drive, QorlDevice::ATTR_NAME_UNIQUE_ID));
     if (typeAttribute != nullptr)
         setOperationArgument(operation, typeAttribute, typeValue);
-    const Core::OperationReturn result = array->performOperation(operation);
+    // No dry form: on the stage the clear leaves no array to transform.
+    const Core::OperationReturn result = send(array, operation, nullptr);
     // Only the array changed: later steps see its new drives.
     if (result.isSuccess())
         reenumerate(array);

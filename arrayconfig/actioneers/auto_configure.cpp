@@ -5,7 +5,7 @@
 
 #include "actioneers/capability_queries.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
@@ -49,20 +49,16 @@ void CAutoconfigActioneer::run()
         m_error->addWarning(ERROR_OUT_OF_ORDER, " Method= Auto configures the unassigned drives by itself and does "
                                                 "not look at these lines: " +
                                                     ignoredLinesText(ignored));
-    bool ok = true;
     // A section whose controller the run clears is judged before the clear,
     // with every later section for that controller, by the run's own steps,
     // dry, on the controller staged as the clear leaves it: refused after
     // the clear, the run would have taken every logical drive for nothing.
-    // The clear is offered only on a controller read with its
-    // configuration: a device not read yet lists no operation at all.
-    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
-        ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!clearsAt(i) || clearedEarlier(i))
-            continue;
-        ok = readController(record) && clearReachable(record) &&
-             judgeBeforeClear(sectionsFrom(i), [this](ScriptControllerSection* section) { return applySection(section); });
-    }
+    // The reset flag clears the first controller only.
+    bool ok = judgeClearsBeforeRun(
+        [this](ScriptControllerSection* section) {
+            return (m_reset && section == m_controllerSections.front().get()) || scriptClearsConfiguration(section);
+        },
+        EntryContext::NONE, [this](ScriptControllerSection* section) { return applySection(section); });
     if (ok && m_reset)
         ok = readController(m_controllerSections.front().get()) &&
              clearConfiguration(m_controllerSections.front().get());
@@ -75,20 +71,6 @@ void CAutoconfigActioneer::run()
 bool CAutoconfigActioneer::applySection(ScriptControllerSection* record)
 {
     return applyControllerMaintenance(record) && autoConfigure(record->device()) && applyControllerSettings(record);
-}
-
-bool CAutoconfigActioneer::clearsAt(size_t index) const
-{
-    // The reset flag clears the first controller only.
-    return (m_reset && index == 0) || scriptClearsConfiguration(m_controllerSections[index].get());
-}
-
-bool CAutoconfigActioneer::clearedEarlier(size_t index) const
-{
-    for (size_t i = 0; i < index; ++i)
-        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get() && clearsAt(i))
-            return true;
-    return false;
 }
 
 bool CAutoconfigActioneer::autoConfigureRefused(ActioneerDevice controller, std::string& reason)
@@ -163,9 +145,15 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
     setOperationArgument(operation, Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
                          assignSpare ? Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE
                                      : Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
-    if (dry())
-        return stageAutoConfiguration(controller, raid);
-    const Core::OperationReturn result = controller->performOperation(operation);
+    // Dry, the configuration the operation would make stands in the staged
+    // tree; where it cannot, what stopped it has said why.
+    bool staged = true;
+    const Core::OperationReturn result = send(controller, operation, [&] {
+        staged = stageAutoConfiguration(controller, raid);
+        return Core::OperationReturn();
+    });
+    if (!staged)
+        return false;
     if (result.isSuccess())
         return true;
     m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", ", " + refusalReason(result), result));
@@ -195,7 +183,7 @@ bool CAutoconfigActioneer::stageAutoConfiguration(ActioneerDevice controller, st
         setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, strip);
         setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
         setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, maximum);
-        array->performOperation(create);
+        send(array, create, StageEffect::inTreeAlone());
     }
     readAgain(controller);
     return true;

@@ -28,11 +28,6 @@ public:
     bool applySection(ScriptControllerSection* record);
 
 private:
-    // Whether the run clears the section's controller: the reset flag for
-    // the first section, or its ClearConfigurationWithDataLoss= YES.
-    bool clearsAt(size_t index) const;
-    // Whether a section before this one clears the same controller.
-    bool clearedEarlier(size_t index) const;
     // The dry form of the auto-configuration operation: the array of the
     // unassigned drives and a logical drive of all its room, at the level
     // asked where the array offers it, stand in the staged tree.

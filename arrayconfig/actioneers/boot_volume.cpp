@@ -57,14 +57,13 @@ bool CActioneer::setBootVolume(ActioneerDevice controller, ScriptCommand* comman
             failureText = ", Unable to set the Boot Volume to \"" + value + "\", Operation Unavailable";
             return false;
         }
-        if (dry())
-            return true;
         setOperationArgument(operation, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID, identifier);
         setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
                              primary
                                  ? Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY
                                  : Interface::StorageMod::ArrayController::ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY);
-        if (!controller->performOperation(operation).isSuccess()) {
+        // Dry, the stage keeps no boot volume: the later steps do not read one.
+        if (!send(controller, operation, [] { return Core::OperationReturn(); }).isSuccess()) {
             failureText = ", Unable to set the " + precedence + " Boot Volume to \"" + value + "\"";
             return false;
         }

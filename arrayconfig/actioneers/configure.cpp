@@ -6,7 +6,7 @@
 #include "actioneers/array_letters.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"
@@ -57,20 +57,10 @@ CConfigActioneer::~CConfigActioneer() = default;
 
 void CConfigActioneer::run()
 {
-    bool ok = true;
     // Every section whose controller the run clears is checked before the
     // first clear: a script refused halfway would leave controllers cleared
-    // and not configured again. A controller is judged once, from the first
-    // section that clears it, with every later section that names it: those
-    // apply on top of what the earlier ones made.
-    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
-        ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!clearsConfiguration(record) || clearedEarlier(i))
-            continue;
-        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
-        // The drives' attributes are read with the controller.
-        ok = readController(record) && checkBeforeClear(sectionsFrom(i));
-    }
+    // and not configured again.
+    bool ok = checkBeforeClear();
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
@@ -86,16 +76,6 @@ void CConfigActioneer::run()
             ok = applySection(record, firstDrive);
     }
     m_error->setControllerContext("", "");
-}
-
-bool CConfigActioneer::clearedEarlier(size_t index) const
-{
-    const ScriptControllerSection* record = m_controllerSections[index].get();
-    for (size_t i = 0; i < index; ++i)
-        if (m_controllerSections[i]->device().get() == record->device().get() &&
-            clearsConfiguration(m_controllerSections[i].get()))
-            return true;
-    return false;
 }
 
 bool CConfigActioneer::applySection(ScriptControllerSection* record, const FirstDriveSettings& firstDrive)
@@ -260,14 +240,17 @@ bool CActioneer::deleteArray(ActioneerDevice array)
 {
     if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY))
         return false;
-    const Core::OperationReturn result =
-        array->performOperation(array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY));
+    // Only an array this run made is deleted: one whose first logical drive
+    // was never written goes from the tree alone, dry too.
+    const Core::OperationReturn result = send(
+        array, array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY), StageEffect::inTreeAlone());
     if (result.isSuccess()) {
         // The deleted array's controller is read again, so the array leaves
-        // the tree rather than stay behind as a device without hardware.
+        // the tree rather than stay behind as a device without hardware; dry,
+        // the stage is listed again, as a reading of the controller would
+        // throw it away.
         const DevicePtr controller = array->getParent();
-        Core::Device::ReenumeratePredicate everything;
-        (controller ? controller : array)->reenumerate(everything);
+        readAgain(controller ? controller : array);
         return true;
     }
     m_error->addError(

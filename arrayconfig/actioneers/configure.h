@@ -61,11 +61,11 @@ public:
     bool presentNewLogicalDrives(ActioneerDevice sectionController, ActioneerDevice arrayController, bool sspEnabled,
                                  bool automaticPath);
 
-    // The steps of a controller's sections, from the first that clears it,
-    // run dry in order against the controller as the clear would leave it;
-    // false, with the run's own entry made, at the first refusal, so that
-    // the clear is not made.
-    bool checkBeforeClear(const std::vector<ScriptControllerSection*>& sections);
+    // The steps of each cleared controller's sections, from the first that
+    // clears it, run dry in order against the controller as the clear would
+    // leave it; false, with the run's own entry made, at the first refusal,
+    // so that no clear is made.
+    bool checkBeforeClear();
 
     // What the run keeps of the section it applies.
     struct SectionState {
@@ -76,9 +76,6 @@ public:
     };
 
 private:
-    // Whether a section before this one clears the same controller.
-    bool clearedEarlier(size_t index) const;
-
     // After a clear a refused creation leaves less than the script asked
     // for and nothing of what was there: its entry says what was made.
     std::string clearedRunDetail() const;

@@ -15,44 +15,47 @@
 // the controller holds it (its drives, level and size, whatever its number)
 // but that the stage lays out from another block, shorter or in other strips
 // would come back with its data lost; the check refuses that too.
+#include <optional>
+#include <utility>
+
 #include "actioneers/configure.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/held_layout.h"
 #include "script/error_collector.h"
 
-bool CConfigActioneer::checkBeforeClear(const std::vector<ScriptControllerSection*>& sections)
+bool CConfigActioneer::checkBeforeClear()
 {
-    ScriptControllerSection* record = sections.front();
-    const ActioneerDevice controller = record->device();
-    // A controller the clear cannot reach is refused as the clear refuses
-    // it, not by the first step that would meet its configuration.
-    if (!clearReachable(record))
-        return false;
-    // Where the controller's logical drives lie now, before the stage
-    // unhangs them.
-    const HeldLayout::DrivePlaces held = HeldLayout::drivePlaces(stageRoot(controller));
-    // Read before the stage, as the run reads them before its clear; dry,
-    // nothing is compared with them.
-    const FirstDriveSettings firstDrive(controller, true);
+    // Read for each controller before its stage, as the run reads them
+    // before its clear; dry, nothing is compared with them.
+    std::optional<FirstDriveSettings> firstDrive;
     // The section's state of the run is put back as the check ends.
     const SectionState runState = m_sectionState;
-    // The lines of every section judged, in the run's order: a drive a later
-    // section makes moves a held one as much as an earlier section's does.
-    ScriptCommandList lines;
-    for (const ScriptControllerSection* section : sections)
-        lines.insert(lines.end(), section->commands->begin(), section->commands->end());
-    const bool ok = judgeBeforeClear(
-        sections, [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
-        [&](bool applied, CError& errors) {
-            // Where the stage laid the drives out, read while it stands.
-            const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
-            // A section refused already is refused for that alone, as the
-            // run refuses it.
-            if (!applied || errors.hasErrors()) {
-                HeldLayout::rewordNumberRefusal(held, staged, errors);
-                return false;
-            }
-            return !HeldLayout::refuseMovedDrive(held, staged, HeldLayout::scriptedDrives(lines), errors);
+    const bool ok = judgeClearsBeforeRun(
+        [this](ScriptControllerSection* section) { return clearsConfiguration(section); }, EntryContext::CONTROLLER,
+        [&](ScriptControllerSection* section) { return applySection(section, *firstDrive); },
+        [&](const std::vector<ScriptControllerSection*>& sections) {
+            const ActioneerDevice controller = sections.front()->device();
+            // Where the controller's logical drives lie now, before the stage
+            // unhangs them.
+            HeldLayout::DrivePlaces held = HeldLayout::drivePlaces(stageRoot(controller));
+            firstDrive.emplace(controller, true);
+            // The lines of every section judged, in the run's order: a drive a
+            // later section makes moves a held one as much as an earlier
+            // section's does.
+            ScriptCommandList lines;
+            for (const ScriptControllerSection* section : sections)
+                lines.insert(lines.end(), section->commands->begin(), section->commands->end());
+            return [controller, held = std::move(held), lines = std::move(lines)](bool applied, CError& errors) {
+                // Where the stage laid the drives out, read while it stands.
+                const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
+                // A section refused already is refused for that alone, as the
+                // run refuses it.
+                if (!applied || errors.hasErrors()) {
+                    HeldLayout::rewordNumberRefusal(held, staged, errors);
+                    return false;
+                }
+                return !HeldLayout::refuseMovedDrive(held, staged, HeldLayout::scriptedDrives(lines), errors);
+            };
         });
     m_sectionState = runState;
     return ok;

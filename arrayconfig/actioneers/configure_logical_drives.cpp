@@ -708,7 +708,9 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
     const std::set<std::string> before = logicalDriveIds(array);
-    const Core::OperationReturn result = array->performOperation(op);
+    // Dry, the array is one made on the stage, whose logical drives are made
+    // in the tree alone.
+    const Core::OperationReturn result = send(array, op, StageEffect::inTreeAlone());
     const auto noteMadeDrives = [&]() {
         for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
             if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==

@@ -169,7 +169,7 @@ void DryRun::stageArray(const ActioneerDevice& array)
 
 bool DryRun::sentNothing()
 {
-    const std::size_t refused = m_fuse->refusals();
+    const std::size_t refused = m_fuse->refusals() + m_refusedSends;
     if (refused == 0)
         return true;
     m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
@@ -177,4 +177,22 @@ bool DryRun::sentNothing()
                           std::to_string(refused) + (refused == 1 ? " time" : " times") +
                           "; the write was refused and nothing was written");
     return false;
+}
+
+bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+                                  const std::function<bool(ScriptControllerSection*)>& applySection,
+                                  const std::function<bool(bool, CError&)>& whileStaged)
+{
+    const ActioneerDevice controller = sections.front()->device();
+    DryRun dry(*this, *sections.front());
+    bool ok = true;
+    // Each section reads the controller as the one before left it.
+    for (size_t i = 0; i < sections.size() && ok; ++i) {
+        if (i > 0)
+            readAgain(controller);
+        ok = applySection(sections[i]);
+    }
+    if (whileStaged)
+        ok = whileStaged(ok, dry.errors());
+    return dry.sentNothing() && ok && !dry.errors().hasErrors();
 }

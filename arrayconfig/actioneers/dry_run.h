@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "actioneers/actioneer.h"
+#include "actioneers/dry_scope.h"
 #include "commands/send_fuse.h"
 #include "script/error_collector.h"
-
-// A storage system's drives and logical drives hang below the system, beside
-// its array controllers.
-ActioneerDevice stageRoot(const ActioneerDevice& section);
 
 // The controller as the clear leaves it, staged in the device tree: no array,
 // no logical drive, every drive of an array unassigned. The run makes a new
@@ -62,7 +59,7 @@ private:
 // that forgot its dry form is refused instead of writing. It owns the stage,
 // the collector and the actioneer's state of a run, which it puts back on
 // every way out; the arrays it staged end staged with it.
-class DryRun {
+class DryRun : public DryScope {
 public:
     DryRun(CActioneer& actioneer, const ScriptControllerSection& record);
     ~DryRun();
@@ -73,23 +70,17 @@ public:
     // check ends; a warning is the run's to give when it meets the line.
     CError& errors() { return m_errors; }
 
-    // The dry form of a reading of the controller: the stage's tree listed
-    // again, its operations and its count of logical drives.
-    void readAgain() const { m_stage.refresh(); }
-    // The dry form of a clear: the stage cleared where it stands.
-    void clearStage() { m_stage.clear(); }
-    // The dry form of a change of the presentation state.
-    void setPresentation(const std::string& state) { m_stage.setPresentation(state); }
-    // The hosts of a box that lists none yet are the run's to meet: the
-    // steps that name one leave it to the run.
-    bool hostsUnseen() const { return m_stage.hostsUnseen(); }
-    // A new array of the section: its logical drives are made in the tree
-    // alone, and nothing is sent for them.
-    void stageArray(const ActioneerDevice& array);
+    // What the steps ask of the scope (DryScope).
+    void readAgain() const override { m_stage.refresh(); }
+    void clearStage() override { m_stage.clear(); }
+    void setPresentation(const std::string& state) override { m_stage.setPresentation(state); }
+    bool hostsUnseen() const override { return m_stage.hostsUnseen(); }
+    void stageArray(const ActioneerDevice& array) override;
+    void refuseSend() override { ++m_refusedSends; }
 
     // False, with an internal error entry made, when a step sent a request
-    // with data for the controller, which the fuse refused: a step without
-    // its dry form.
+    // that may change the controller, which the fuse refused, or reached its
+    // send with no effect on the stage: a step without its dry form.
     bool sentNothing();
 
 private:
@@ -101,6 +92,7 @@ private:
 
     CError m_errors;
     std::vector<ActioneerDevice> m_stagedArrays;
+    std::size_t m_refusedSends = 0;
     // Held before the stage is made, which must send nothing either, and
     // released before its end reads the controller again as the run will
     // meet it: the member before the stage, let go in the destructor's body.

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "actioneers/controller_settings_support.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
@@ -237,10 +237,9 @@ bool CActioneer::setHostMode(ActioneerDevice controller, const std::string& adap
                 listArgumentOptions(initiator, operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE));
         return false;
     }
-    if (dry())
-        return true;
     setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_HOST_MODE, mode);
-    const Core::OperationReturn result = initiator->performOperation(operation);
+    // Dry, the stage keeps no host mode: no later step reads one.
+    const Core::OperationReturn result = send(initiator, operation, [] { return Core::OperationReturn(); });
     if (!result.isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Host Mode, Adapter: " + adapterId + ", HostMode= " + mode +
                                                     ", " + refusalReason(result));
@@ -300,16 +299,15 @@ bool CActioneer::setConnectionName(ActioneerDevice controller, const std::string
             return false;
         }
     }
+    setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, name);
     // Dry, the host carries the name the write would give it: a HostMode
     // line after this one meets the host named.
-    if (dry()) {
+    const Core::OperationReturn result = send(initiator, operation, [&] {
         initiator->publishAttribute(
             Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME,
                                 Core::AttributeValue(Common::string(name.c_str(), name.size()))));
-        return true;
-    }
-    setOperationArgument(operation, Interface::StorageMod::Initiator::ATTR_NAME_CONNECTION_NAME, name);
-    const Core::OperationReturn result = initiator->performOperation(operation);
+        return Core::OperationReturn();
+    });
     if (!result.isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Connection Name, Adapter: " + initiatorId +
                                                     ", ConnectionName= " + name + ", " + refusalReason(result));
@@ -326,15 +324,15 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
         return false;
     }
     const std::string quoted = ", \"" + name + "\"";
-    bool send = true;
+    bool sendable = true;
     const auto invalid = std::find_if_not(name.begin(), name.end(), isNameCharacter);
     if (invalid != name.end()) {
         // Held back until the length is known: a value gets one entry, which
         // gives every reason it is refused.
-        send = false;
+        sendable = false;
     } else if (name == attributeText(device, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME)) {
         m_error->addWarning(WARNING_CHASSIS_NAME_UNCHANGED, quoted);
-        send = false;
+        sendable = false;
     } else if (!name.empty()) {
         // Box names must differ between the storage systems the program sees.
         Common::list<ActioneerDevice> controllers;
@@ -350,7 +348,7 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
             if (box->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME) &&
                 attributeText(box, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME) == name) {
                 m_error->addError(ERROR_CHASSIS_NAME_IN_USE, quoted);
-                send = false;
+                sendable = false;
                 break;
             }
         }
@@ -383,7 +381,7 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
         m_error->addError(ERROR_CHASSIS_NAME_TOO_LONG, quoted + tooLong);
         return false;
     }
-    if (!send || dry())
+    if (!sendable)
         return true;
     const OperationPtr operation =
         device->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_BOX_NAME);
@@ -392,7 +390,8 @@ bool CActioneer::setChassisName(ActioneerDevice device, const std::string& name)
         return false;
     }
     setOperationArgument(operation, Interface::StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, name);
-    if (!device->performOperation(operation).isSuccess()) {
+    // Dry, the stage keeps the name it had: no later step reads it.
+    if (!send(device, operation, [] { return Core::OperationReturn(); }).isSuccess()) {
         m_error->addError(ERROR_COMMAND_FAILED, ", Set Chassis Name");
         return false;
     }

@@ -276,7 +276,8 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
             Core::AttributeValue(Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)));
         const ActioneerDevice arrayController = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         const bool renumbered =
-            renumberLogicalDrive(arrayController ? arrayController : controller, logicalDrive, renumber->value, *m_error);
+            renumberLogicalDrive(arrayController ? arrayController : controller, logicalDrive, renumber->value, *m_error,
+                                 this);
         if (renumbered)
             reenumerate(controller);
         ok = ok && renumbered;
@@ -426,7 +427,8 @@ bool CActioneer::setArrayAccelerator(ActioneerDevice controller, ActioneerDevice
             controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR);
         setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID,
                              attributeText(logicalDrive, QorlDevice::ATTR_NAME_UNIQUE_ID), action);
-        const Core::OperationReturn result = controller->performOperation(operation);
+        // No dry form: on the stage the clear leaves no logical drive.
+        const Core::OperationReturn result = send(controller, operation, nullptr);
         if (!result.isSuccess()) {
             // The run ends on this failure; it must say why.
             m_error->addError(ERROR_COMMAND_FAILED, ", Set Array Accelerator, Logical Drive = " + number +

@@ -7,7 +7,7 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/dry_run.h"
+#include "actioneers/dry_scope.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
@@ -125,21 +125,20 @@ bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& valu
         m_error->addError(ERROR_SSP_NOT_SUPPORTED, "");
         return false;
     }
-    if (dry()) {
-        m_dryRun->setPresentation(value);
-        return true;
-    }
     Common::shared_ptr<Core::DeviceOperation> operation =
         controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE);
     setOperationArgument(operation, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE, value);
-    const Core::OperationReturn result = controller->performOperation(operation);
+    // Dry, the stage takes the state, and is listed again with it.
+    const Core::OperationReturn result = send(controller, operation, [&] {
+        m_dryRun->setPresentation(value);
+        return Core::OperationReturn();
+    });
     if (!result.isSuccess()) {
         m_error->addError(ERROR_SSP_CHANGE_FAILED, std::string(", presentation could not be switched ") +
                                                        (wanted ? "on" : "off") + ": " + refusalReason(result));
         return false;
     }
-    Core::Device::ReenumeratePredicate everything;
-    system->reenumerate(everything);
+    readAgain(system);
     return true;
 }
 
@@ -216,8 +215,6 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     }
     if (!known)
         return false;
-    if (dry())
-        return true;
     std::vector<std::string> withdrawals;
     std::vector<std::string> withdrawn;
     for (const std::string& id : current) {
@@ -244,7 +241,9 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
             logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_MANAGE_SSP_ACL);
         for (const std::string& uniqueId : *change.uniqueIds)
             setOperationArgument(operation, QorlDevice::ATTR_NAME_UNIQUE_ID, uniqueId, change.action);
-        const Core::OperationReturn result = logicalDrive->performOperation(operation);
+        // Dry, the stage keeps no access list: the hosts a box lists are the
+        // run's to meet.
+        const Core::OperationReturn result = send(logicalDrive, operation, [] { return Core::OperationReturn(); });
         if (!result.isSuccess()) {
             // Which drive, which hosts and why: the grants are sent first, so
             // a refused withdrawal leaves the new hosts with access.
@@ -277,11 +276,10 @@ bool CActioneer::setPreferredPath(ActioneerDevice logicalDrive, const std::strin
     }
     Common::shared_ptr<Core::DeviceOperation> operation =
         logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_SET_PREFERRED_PATH);
-    if (dry())
-        return true;
     setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_IO_SLOT,
                          ScriptModel::decrementNumberText(slotText));
-    if (!logicalDrive->performOperation(operation).isSuccess()) {
+    // Dry, the stage keeps no preferred path: no later step reads one.
+    if (!send(logicalDrive, operation, [] { return Core::OperationReturn(); }).isSuccess()) {
         m_error->addError(ERROR_INVALID_PREFERRED_PATH, "");
         return false;
     }

@@ -73,7 +73,7 @@ std::string getFailureReasonText(const Core::OperationReturn& result)
 }
 
 bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& target,
-                          CError& error)
+                          CError& error, CActioneer* run)
 {
     // Both read as 64-bit numbers held at their limits: a target too long for the
     // device's numbers cannot wrap into the allowed range.
@@ -98,7 +98,8 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
         logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_REORDER_LOGICAL_DRIVE);
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                          std::to_string(wanted - 1));
-    const Core::OperationReturn result = logicalDrive->performOperation(operation);
+    // No dry form: on the stage the clear leaves no logical drive.
+    const Core::OperationReturn result = CActioneer::send(run, logicalDrive, operation, nullptr);
     if (!result.isSuccess()) {
         error.addError(
             ERROR_RENUMBER_FAILED,
@@ -118,8 +119,9 @@ CReconfigActioneer::~CReconfigActioneer() = default;
 
 void CReconfigActioneer::reenumerate(const ActioneerDevice& device)
 {
-    Core::Device::ReenumeratePredicate everything;
-    device->reenumerate(everything);
+    // Dry, the stage is listed again: a reading of the controller would
+    // throw it away.
+    readAgain(device);
 }
 
 std::string CReconfigActioneer::getArrayLabelText(ScriptControllerSection* arraySection)
@@ -151,36 +153,20 @@ void CReconfigActioneer::run()
 {
     if (m_controllerSections.empty())
         return;
-    bool ok = true;
     // A section that clears its controller is judged before any clear, with
     // every later section for the controller, by the run's own steps, dry:
     // refused halfway, the run would leave the controller cleared. A step
     // that changes an array or a logical drive the controller holds has no
     // dry form; on the stage the clear leaves there is none for it to meet,
     // and one that sent all the same would trip the send fuse.
-    for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
-        ScriptControllerSection* record = m_controllerSections[i].get();
-        if (!scriptClearsConfiguration(record) || clearedEarlier(i))
-            continue;
-        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
-        ok = readController(record) && clearReachable(record) &&
-             judgeBeforeClear(sectionsFrom(i), [this](ScriptControllerSection* section) { return applySection(section); });
-    }
+    bool ok = judgeClearsBeforeRun(&CActioneer::scriptClearsConfiguration, EntryContext::CONTROLLER,
+                                   [this](ScriptControllerSection* section) { return applySection(section); });
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
         ok = readController(record) && applySection(record);
     }
     m_error->setControllerContext("", "");
-}
-
-bool CReconfigActioneer::clearedEarlier(size_t index) const
-{
-    for (size_t i = 0; i < index; ++i)
-        if (m_controllerSections[i]->device().get() == m_controllerSections[index]->device().get() &&
-            scriptClearsConfiguration(m_controllerSections[i].get()))
-            return true;
-    return false;
 }
 
 bool CReconfigActioneer::applySection(ScriptControllerSection* record)
@@ -241,8 +227,10 @@ bool CReconfigActioneer::deleteLogicalDrive(ActioneerDevice logicalDrive)
     const std::string number = incrementNumericText(
         Core::attributeText(logicalDrive, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER));
     if (logicalDrive->hasOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE)) {
-        const Core::OperationReturn result = logicalDrive->performOperation(
-            logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE));
+        const Core::OperationReturn result = send(
+            logicalDrive,
+            logicalDrive->getOperation(Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_DELETE_LOGICAL_DRIVE),
+            nullptr);
         if (result.isSuccess())
             return true;
         m_error->addError(ERROR_CANNOT_DELETE, formatRefusal(", Volume = " + number, result));
@@ -321,7 +309,7 @@ bool CReconfigActioneer::migrateLogicalDrive(ActioneerDevice logicalDrive, Actio
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, stripeSize);
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_PARITY_GROUP_COUNT, count);
-    const Core::OperationReturn outcome = logicalDrive->performOperation(operation);
+    const Core::OperationReturn outcome = send(logicalDrive, operation, nullptr);
     if (!outcome.isSuccess()) {
         m_error->addError(ERROR_CANNOT_MIGRATE, partlyWrittenDetail(outcome));
         return false;
@@ -361,7 +349,7 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
         const bool extended = performOperationByName(
             logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
             Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, std::to_string(requested), sizeCommand,
-            text);
+            text, this);
         if (!extended)
             m_error->addError(ERROR_CANNOT_EXTEND, text);
         return extended;
@@ -390,7 +378,7 @@ bool CReconfigActioneer::setCachingWritePolicy(ActioneerDevice logicalDrive, con
     const Common::shared_ptr<Core::DeviceOperation> operation = logicalDrive->getOperation(
         Interface::ConfigMod::ArrayController::OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS);
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_CACHE_WRITE_POLICY, writePolicy);
-    const Core::OperationReturn result = logicalDrive->performOperation(operation);
+    const Core::OperationReturn result = send(logicalDrive, operation, nullptr);
     if (!result.isSuccess()) {
         m_error->addError(ERROR_CACHING_VOLUME, formatFailureReason("", "", "", result));
         return false;

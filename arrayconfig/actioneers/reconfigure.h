@@ -74,8 +74,6 @@ public:
                          const std::vector<std::string>& behindDrives);
 
 private:
-    // Whether a section before this one clears the same controller.
-    bool clearedEarlier(size_t index) const;
     void reenumerate(const ActioneerDevice& device);
     // SIZE=0: deletes the drive, and its array when it was the array's only one;
     // every further change the section asks of the drive is reported, not run.
@@ -98,8 +96,10 @@ private:
 
 // Renumbers the logical drive to the script's one-based target; false after its
 // error entry (2834 for a target outside 1 to the controller's maximum, 3044, 3045).
+// run: the actioneer whose step it is, which sends it its one way
+// (CActioneer::send); none outside a run's steps.
 bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& target,
-                          CError& error);
+                          CError& error, CActioneer* run = nullptr);
 
 // The Common::string twin of getAttributeText: an empty device leaves out as it was.
 bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out);
@@ -107,5 +107,6 @@ bool getAttributeString(const ActioneerDevice& device, const Common::string& nam
 std::string getFailureReasonText(const Core::OperationReturn& result);
 
 // Split and join (split_join.cpp); each adds its own entries.
-bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error);
-bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error);
+// run: as for renumberLogicalDrive.
+bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error, CActioneer* run = nullptr);
+bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error, CActioneer* run = nullptr);

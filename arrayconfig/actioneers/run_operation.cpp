@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "actioneers/actioneer.h"
 #include "actioneers/capability_queries.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
@@ -83,7 +84,7 @@ bool checkOperationByName(Common::shared_ptr<Core::Device> device, const std::st
 
 bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
-                            std::string& errorText)
+                            std::string& errorText, CActioneer* run, const StageEffect& effectOnStage)
 {
     const std::string label = commandLabel(command, attributeName, value);
     if (!device)
@@ -91,7 +92,7 @@ bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::
     if (device->hasOperation(operationName.c_str())) {
         Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(operationName.c_str());
         setOperationArgument(operation, attributeName, value);
-        if (device->performOperation(operation).isSuccess())
+        if (CActioneer::send(run, device, operation, effectOnStage).isSuccess())
             return true;
         errorText = ", Command \"" + label + "\" Failed";
         return false;

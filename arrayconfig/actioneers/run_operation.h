@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "actioneers/dry_scope.h"
 #include "common/pointers.h"
 #include "core/device.h"
 #include "core/device_operation.h"
 
+class CActioneer;
 class ScriptCommand;
 
 // The action codes of operation arguments: a plain value, and the grant and
@@ -26,10 +28,13 @@ void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& opera
 // Runs operationName on device with the single argument attributeName = value.
 // True on a success status. Otherwise errorText says why (", Command \"...\"
 // Failed", ", Command \"...\" is not available..."); an empty device answers
-// false and leaves errorText alone, as does a success.
+// false and leaves errorText alone, as does a success. run: the actioneer
+// whose step sends it, which sends it its one way (CActioneer::send) with
+// effectOnStage; none outside a run's steps.
 bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
-                            std::string& errorText);
+                            std::string& errorText, CActioneer* run = nullptr,
+                            const StageEffect& effectOnStage = nullptr);
 // The dry form of performOperationByName: the same answer and errorText for
 // an operation the device does not offer, and for one it offers, whether the
 // operation's capabilities take value for attributeName (an attribute they do

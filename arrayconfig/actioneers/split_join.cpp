@@ -146,7 +146,7 @@ std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevic
 
 }  // namespace
 
-bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error)
+bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error, CActioneer* run)
 {
     if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY)) {
         error.addError(
@@ -182,7 +182,8 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     if (splitValue == "HIDDEN")
         setOperationArgument(operation, Interface::ConfigMod::Array::ATTR_NAME_HIDE_BACKUP_VOLUME,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
-    const Core::OperationReturn result = array->performOperation(operation);
+    // No dry form: on the stage the clear leaves no array to split.
+    const Core::OperationReturn result = CActioneer::send(run, array, operation, nullptr);
     if (!result.isSuccess()) {
         // A split that did not happen ends the run; it must say why. One cut
         // short after some logical drives says what finishes it.
@@ -195,7 +196,7 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     return true;
 }
 
-bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
+bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error, CActioneer* run)
 {
     if (!OFFLINE) {
         error.addError(ERROR_OFFLINE_ONLY, " - JOIN must be run offline.");
@@ -211,7 +212,8 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error)
                          attributeText(target, QorlDevice::ATTR_NAME_UNIQUE_ID));
     setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_EXPOSE_JOIN_VOLUME,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
-    const Core::OperationReturn result = array->performOperation(operation);
+    // No dry form: on the stage the clear leaves no array to join.
+    const Core::OperationReturn result = CActioneer::send(run, array, operation, nullptr);
     if (result.isSuccess())
         return true;
     // A refusal names the array and says why, never an empty entry.
