@@ -172,31 +172,19 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
     return false;
 }
 
-bool CAutoconfigActioneer::stageAutoConfiguration(ActioneerDevice controller, std::string raid)
+bool CAutoconfigActioneer::stageAutoConfiguration(ActioneerDevice controller, std::string)
 {
-    // A new array and its logical drives are made in the tree alone until
-    // the first of them is written; on an array staged for the check that
-    // is never, and nothing is sent.
-    const ActioneerDevice array = createArray(controller, false, "*", "", "", "");
-    if (!array)
-        return false;
-    m_dryRun->stageArray(array);
-    if (array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE)) {
-        const Common::shared_ptr<Core::DeviceOperation> create =
-            array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
-        if (!isRaidSupported(array, create, raid))
-            raid = getDefaultRaid(array, create);
-        const std::string strip = getDefaultStripeSize(array, create, raid, "");
-        const std::string sectors = getDefaultSectors(array, create, raid, "", strip);
-        std::string minimum;
-        std::string maximum;
-        getSizeRange(array, create, raid, "", strip, sectors, minimum, maximum);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, strip);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, maximum);
-        array->performOperation(create);
-    }
+    // The operation itself, with the arguments the run just gave it: on the
+    // stage it re-lists the tree where it would read the controller, and the
+    // arrays it makes take their spares and logical drives in the tree
+    // alone, so the drives it chooses and what it makes of them are the
+    // run's and nothing is sent. The level is among its arguments already.
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        controller->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+    const Core::OperationReturn result = controller->performOperation(operation);
     readAgain(controller);
-    return true;
+    if (result.isSuccess())
+        return true;
+    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", ", " + refusalReason(result), result));
+    return false;
 }

@@ -33,8 +33,8 @@ private:
     bool clearsAt(size_t index) const;
     // Whether a section before this one clears the same controller.
     bool clearedEarlier(size_t index) const;
-    // The dry form of the auto-configuration operation: the array of the
-    // unassigned drives and a logical drive of all its room, at the level
-    // asked where the array offers it, stand in the staged tree.
+    // The dry form of the auto-configuration operation: the operation itself
+    // on the stage, whose arrays, spares and logical drives stand in the
+    // staged tree, made of the drives it chooses, and nothing is sent.
     bool stageAutoConfiguration(ActioneerDevice controller, std::string raid);
 };
