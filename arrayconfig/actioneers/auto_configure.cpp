@@ -145,46 +145,14 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
     setOperationArgument(operation, Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
                          assignSpare ? Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_TRUE
                                      : Interface::StorageMod::ArrayController::ATTR_VALUE_ASSIGN_SPARE_FALSE);
-    // Dry, the configuration the operation would make stands in the staged
-    // tree; where it cannot, what stopped it has said why.
-    bool staged = true;
-    const Core::OperationReturn result = send(controller, operation, [&] {
-        staged = stageAutoConfiguration(controller, raid);
-        return Core::OperationReturn();
-    });
-    if (!staged)
-        return false;
+    // Dry, the operation itself runs on the stage, with these arguments: the
+    // stage marks its controller, so the operation's re-reads list the
+    // staged tree and the arrays it makes take their spares and logical
+    // drives in the tree alone. The drives it chooses and what it makes of
+    // them are the run's, and nothing is sent.
+    const Core::OperationReturn result = send(controller, operation, StageEffect::inTreeAlone());
     if (result.isSuccess())
         return true;
     m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", ", " + refusalReason(result), result));
     return false;
-}
-
-bool CAutoconfigActioneer::stageAutoConfiguration(ActioneerDevice controller, std::string raid)
-{
-    // A new array and its logical drives are made in the tree alone until
-    // the first of them is written; on an array staged for the check that
-    // is never, and nothing is sent.
-    const ActioneerDevice array = createArray(controller, false, "*", "", "", "");
-    if (!array)
-        return false;
-    m_dryRun->stageArray(array);
-    if (array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE)) {
-        const Common::shared_ptr<Core::DeviceOperation> create =
-            array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
-        if (!isRaidSupported(array, create, raid))
-            raid = getDefaultRaid(array, create);
-        const std::string strip = getDefaultStripeSize(array, create, raid, "");
-        const std::string sectors = getDefaultSectors(array, create, raid, "", strip);
-        std::string minimum;
-        std::string maximum;
-        getSizeRange(array, create, raid, "", strip, sectors, minimum, maximum);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, strip);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_SECTORS, sectors);
-        setOperationArgument(create, Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, maximum);
-        send(array, create, StageEffect::inTreeAlone());
-    }
-    readAgain(controller);
-    return true;
 }

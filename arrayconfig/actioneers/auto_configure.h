@@ -26,10 +26,4 @@ public:
     // auto-configuration, the controller settings. Dry, ahead of a clear, on
     // the stage.
     bool applySection(ScriptControllerSection* record);
-
-private:
-    // The dry form of the auto-configuration operation: the array of the
-    // unassigned drives and a logical drive of all its room, at the level
-    // asked where the array offers it, stand in the staged tree.
-    bool stageAutoConfiguration(ActioneerDevice controller, std::string raid);
 };

@@ -14,6 +14,7 @@
 #include "interface/storage_mod/storage_system.h"
 #include "common/error_catalogue.h"
 #include "schema/array.h"
+#include "schema/cleared_stage_mark.h"
 #include "schema/filters/controller_feature_filters.h"
 
 namespace {
@@ -58,6 +59,9 @@ ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(sectio
     m_hostsUnseen = !m_presentationHolders.empty() &&
                     devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     refresh();
+    // An operation that configures the controller by itself re-reads it as
+    // it goes: on the stage its re-reads are this listing.
+    Schema::ClearedStageMark::set(m_root, [this] { refresh(); });
 }
 
 void ClearedStage::clear()
@@ -92,6 +96,7 @@ void ClearedStage::unhangConfiguration()
 
 ClearedStage::~ClearedStage()
 {
+    Schema::ClearedStageMark::lift(m_root);
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
 }

@@ -8,6 +8,8 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
+#include "schema/array.h"
+#include "schema/cleared_stage_mark.h"
 #include "schema/owning_controller.h"
 
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
@@ -116,6 +118,30 @@ void setApplyArgument(const Common::shared_ptr<Core::DeviceOperation>& operation
 {
     operation->setArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::eActionApply,
                                                            Core::AttributePair(name, Core::AttributeValue(value))));
+}
+
+namespace {
+
+bool allSucceeded(const Common::list<Core::OperationReturn>& steps)
+{
+    for (const Core::OperationReturn& step : steps)
+        if (!step.isSuccess())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool readAgain(const DevicePtr& device)
+{
+    if (!Schema::ClearedStageMark::holds(device)) {
+        Core::Device::ReenumeratePredicate everything;
+        return allSucceeded(device->reenumerate(everything));
+    }
+    // A new array's own reads go by what the tree holds of its drives, as
+    // the run reads an array it makes; nothing below it is discovered.
+    const bool read = dynamic_cast<const Schema::Array*>(device.get()) == nullptr || allSucceeded(device->Refresh());
+    return Schema::ClearedStageMark::relist(device) && read;
 }
 
 Common::string unsignedText(std::uint64_t value)

@@ -53,6 +53,12 @@ bool parseBoundedDecimal(const Common::string& text, std::uint64_t maximum, std:
 void setApplyArgument(const Common::shared_ptr<Core::DeviceOperation>& operation, const char* name,
                       const Common::string& value);
 
+// The device read again after a change, whole, every step successful. On a
+// controller staged as a clear would leave it, the stage's tree is listed
+// again instead, a new array's own reads first: a read of the controller
+// would bring back what the clear is to take.
+bool readAgain(const DevicePtr& device);
+
 // "%u" of the value.
 Common::string unsignedText(std::uint64_t value);
 

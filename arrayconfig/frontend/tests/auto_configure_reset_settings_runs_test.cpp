@@ -9,6 +9,12 @@
 // host_access_storage_system.json: six 2 TB SAS drives once cleared. Every
 // logical drive out of use, as a clear requires. Each fixture is cleared once
 // for all its rows: the copies start from that state.
+//
+// drive_erase_controller.json, once cleared, holds fourteen 1 TB drives of
+// which the auto-configuration takes twelve and a spare, and fills the array
+// with six logical drives of the largest size the controller takes: the
+// fourteenth, whose erase has completed, is no material for an array. A check
+// that chose the drives itself would take all fourteen and refuse the run.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -33,8 +39,10 @@ using program_test::writeFile;
 
 const char LOCAL[] = "transformations_moves.json";
 const char STORAGE[] = "host_access_storage_system.json";
+const char ERASED_DRIVE[] = "drive_erase_controller.json";
 
-const std::map<std::string, std::string> CONTROLLERS = {{LOCAL, "SLOT 1"}, {STORAGE, "WWN 50014380029A4C00"}};
+const std::map<std::string, std::string> CONTROLLERS = {
+    {LOCAL, "SLOT 1"}, {STORAGE, "WWN 50014380029A4C00"}, {ERASED_DRIVE, "SLOT 3"}};
 
 struct SettingRow {
     const char* fixture;
@@ -62,6 +70,7 @@ std::vector<SettingRow> rows()
     for (const char* fixture : {LOCAL, STORAGE})
         for (const char* line : LINES)
             all.push_back({fixture, line});
+    all.push_back({ERASED_DRIVE, "RebuildPriority= High"});
     return all;
 }
 

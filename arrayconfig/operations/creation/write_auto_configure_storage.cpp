@@ -32,15 +32,11 @@ public:
     }
 };
 
-Core::OperationReturn reenumerateAfter(const Core::OperationReturn& result, const DevicePtr& controller)
+Core::OperationReturn readAgainAfter(const Core::OperationReturn& result, const DevicePtr& controller)
 {
     if (!result.isSuccess())
         return result;
-    Core::Device::ReenumeratePredicate everything;
-    for (const Core::OperationReturn& step : controller->reenumerate(everything))
-        if (!step.isSuccess())
-            return Creation::failureResult();
-    return result;
+    return Creation::readAgain(controller) ? result : Creation::failureResult();
 }
 
 }  // namespace
@@ -111,7 +107,7 @@ Core::OperationReturn WriteAutoConfigureStorage::execute(Core::Device& device)
         Creation::setApplyArgument(unassigned, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID, raid);
         Creation::setApplyArgument(unassigned, Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
                                    assignSpare);
-        result = reenumerateAfter(controller->performOperation(unassigned), controller);
+        result = readAgainAfter(controller->performOperation(unassigned), controller);
     }
     if (!result.isSuccess())
         return result;
@@ -127,7 +123,7 @@ Core::OperationReturn WriteAutoConfigureStorage::execute(Core::Device& device)
             array->getOperation(Interface::ConfigMod::Array::OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
         Creation::setApplyArgument(unused, Interface::StorageMod::LogicalDrive::ATTR_NAME_RAID,
                                    anyRaid ? Common::string(ANY_RAID) : raid);
-        result = reenumerateAfter(array->performOperation(unused), controller);
+        result = readAgainAfter(array->performOperation(unused), controller);
     }
     return result;
 }

@@ -98,15 +98,6 @@ DeviceList collectCandidateDrives(const DevicePtr& controller, Core::Device& dev
     return equal;
 }
 
-bool reenumerated(const DevicePtr& device)
-{
-    Core::Device::ReenumeratePredicate everything;
-    for (const Core::OperationReturn& step : device->reenumerate(everything))
-        if (!step.isSuccess())
-            return false;
-    return true;
-}
-
 Core::OperationReturn createArrayWithSpares(Core::Device& device, const DeviceList& data, const DeviceList& spares)
 {
     const Common::shared_ptr<Core::DeviceOperation> create =
@@ -124,7 +115,7 @@ Core::OperationReturn createArrayWithSpares(Core::Device& device, const DeviceLi
         Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER,
         Core::AttributeValue(result.getValueString(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER))));
     const DevicePtr array = finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
-    if (!array || !reenumerated(array) ||
+    if (!array || !Creation::readAgain(array) ||
         !array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE))
         return Creation::failureResult();
     const Common::shared_ptr<Core::DeviceOperation> manage =
@@ -260,7 +251,7 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::execute(Core::Devic
         DeviceList spares;
         splitDataAndSpareDrives(controller, collectCandidateDrives(controller, device), raid, assignSpare, data, spares);
         result = createArrayWithSpares(device, data, spares);
-        if (result.isSuccess() && !reenumerated(controller))
+        if (result.isSuccess() && !Creation::readAgain(controller))
             result = Creation::failureResult();
     }
     return result;

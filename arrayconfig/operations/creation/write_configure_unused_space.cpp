@@ -143,13 +143,8 @@ Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array& array)
         if (!result.isSuccess())
             break;
         const DevicePtr owner = findOwningController(array.getSharedThis());
-        Core::Device::ReenumeratePredicate everything;
-        if (owner)
-            for (const Core::OperationReturn& step : owner->reenumerate(everything))
-                if (!step.isSuccess()) {
-                    result = Creation::failureResult();
-                    break;
-                }
+        if (owner && !Creation::readAgain(owner))
+            result = Creation::failureResult();
     }
     return result;
 }

@@ -1,0 +1,86 @@
+#include "schema/cleared_stage_mark.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/device_finder.h"
+#include "interface/qorl_mod/device.h"
+#include "interface/storage_mod/array.h"
+#include "schema/array.h"
+
+namespace Schema {
+
+namespace {
+
+struct Marked {
+    Core::Device* root;
+    ClearedStageMark::Listing listing;
+};
+
+// One check runs at a time, its stage marked while it lives; the list is
+// empty outside a check.
+std::vector<Marked>& markedStages()
+{
+    static std::vector<Marked> stages;
+    return stages;
+}
+
+// The marked stage the device belongs to: its own root or one above it.
+const Marked* stageOf(const Common::shared_ptr<Core::Device>& device)
+{
+    for (Common::shared_ptr<Core::Device> at = device; at; at = at->getParent())
+        for (const Marked& stage : markedStages())
+            if (stage.root == at.get())
+                return &stage;
+    return nullptr;
+}
+
+}  // namespace
+
+void ClearedStageMark::set(const Common::shared_ptr<Core::Device>& root, Listing listing)
+{
+    for (Marked& stage : markedStages())
+        if (stage.root == root.get()) {
+            stage.listing = std::move(listing);
+            return;
+        }
+    markedStages().push_back({root.get(), std::move(listing)});
+}
+
+void ClearedStageMark::lift(const Common::shared_ptr<Core::Device>& root)
+{
+    std::vector<Marked>& stages = markedStages();
+    for (auto stage = stages.begin(); stage != stages.end(); ++stage)
+        if (stage->root == root.get()) {
+            stages.erase(stage);
+            break;
+        }
+    Core::DeviceFinder finder(root);
+    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
+    Common::list<Common::shared_ptr<Core::Device>> arrays;
+    finder.findAll(arrays, Core::DeviceFinder::SEARCH_DOWN);
+    for (const Common::shared_ptr<Core::Device>& array : arrays)
+        if (auto* staged = dynamic_cast<Array*>(array.get()))
+            staged->setOnClearedStage(false);
+}
+
+bool ClearedStageMark::holds(const Common::shared_ptr<Core::Device>& device)
+{
+    return stageOf(device) != nullptr;
+}
+
+bool ClearedStageMark::relist(const Common::shared_ptr<Core::Device>& device)
+{
+    const Marked* stage = stageOf(device);
+    if (stage == nullptr)
+        return false;
+    // A copy: the listing may not change the list, but a stage that marks
+    // itself again from its listing must not pull it away under the call.
+    const Listing listing = stage->listing;
+    if (listing)
+        listing();
+    return true;
+}
+
+}  // namespace Schema

@@ -1,0 +1,44 @@
+// The mark of a controller staged in the device tree as a clear would leave
+// it, for a check that runs a run's own steps before the clear.
+#ifndef ARRAYCONFIG_SCHEMA_CLEARED_STAGE_MARK_H
+#define ARRAYCONFIG_SCHEMA_CLEARED_STAGE_MARK_H
+
+#include <functional>
+
+#include "common/pointers.h"
+#include "core/device.h"
+
+namespace Schema {
+
+// The stage that takes the configuration out of the tree lies above the
+// operations, which meet it only through this mark: the stage sets it on its
+// root for as long as it lives, and an operation that configures a
+// controller below that root reads it. Its re-reads of the controller are
+// then the stage's own listing of the tree (a read would bring back the
+// arrays and logical drives the clear is to take, and the stage alone knows
+// what the tree must say of the controller, its count of logical drives and
+// its presentation state), and the arrays made there are on the cleared
+// stage, so that their spares and logical drives are made in the tree alone
+// and nothing is sent.
+class ClearedStageMark {
+public:
+    typedef std::function<void()> Listing;
+
+    // The stage's root marked, with the listing that stands for a read of
+    // the controller. A root marked again takes the new listing.
+    static void set(const Common::shared_ptr<Core::Device>& root, Listing listing);
+    // The mark taken off, and off every array made below the root while it
+    // stood: an array the run met later on the controller as it is would
+    // take its logical drives in the tree alone, write nothing and report
+    // success.
+    static void lift(const Common::shared_ptr<Core::Device>& root);
+    // Whether the device is the root of a marked stage or lies below one.
+    static bool holds(const Common::shared_ptr<Core::Device>& device);
+    // On a marked stage, its listing run in place of a read of the device's
+    // controller, and true; false, with nothing done, elsewhere.
+    static bool relist(const Common::shared_ptr<Core::Device>& device);
+};
+
+}  // namespace Schema
+
+#endif
