@@ -464,8 +464,7 @@ bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& pa
     if (kmd_rf2_failure_menu(member_name(part, p), group.tolerance()) == 0) {
         return false;
     }
-    group.paths[p]->status = km_R03_path_failed;
-    ++group.failed;
+    group.flag_failed(*group.paths[p]);
     // Another path failed in the same batch: its blocks were not written, and
     // parity can no longer stand in for them, so the batch is written again
     // (without the flagged path), not taken as done.

@@ -64,6 +64,11 @@ std::int32_t km_R03_group::tolerance() const {
     return type == km_R03_raid3 ? 1 - failed : 0;
 }
 
+void km_R03_group::flag_failed(km_R03_path& path) {
+    path.status = km_R03_path_failed;
+    ++failed;
+}
+
 km_R03_rfd::~km_R03_rfd() {
     release_groups();
 }

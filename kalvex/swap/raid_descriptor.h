@@ -90,6 +90,11 @@ struct km_R03_group {
     // Further path failures the group survives: 1 - failed for RAID 3, 0 for
     // RAID 0.
     std::int32_t tolerance() const;
+    // Flags one of its paths failed, as the user chooses when a member file
+    // fails: the path's status and the group's count change together, since
+    // transfers skip the path by its status while the tolerance and the
+    // opening of files go by the count.
+    void flag_failed(km_R03_path& path);
 };
 
 class km_R03_rfd final : public km_SFP_sfd {

@@ -139,8 +139,7 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
                         if (kmd_rf2_failure_menu(full_name, tolerance) == 0) {
                             continue;
                         }
-                        path->status = km_R03_path_failed;
-                        ++group->failed;
+                        group->flag_failed(*path);
                         --tolerance;
                         break;
                     }
@@ -178,8 +177,7 @@ void lose_member(km_R03_group& group, km_R03_group_part& part, std::size_t k, co
         kmb_CON_white();
         kmb_CON_print("\n\n");
     }
-    group.paths[k]->status = km_R03_path_failed;
-    ++group.failed;
+    group.flag_failed(*group.paths[k]);
     part.members[k]->name_unopened(full_name, group.block, !keep);
 }
 
@@ -296,8 +294,7 @@ void km_R03_parity_hold::write_back(const Unit& at, std::size_t p) {
         }
         // Flagged: the group goes on without the path, as after any failed
         // write, and reads rebuild its blocks.
-        group.paths[p]->status = km_R03_path_failed;
-        ++group.failed;
+        group.flag_failed(*group.paths[p]);
         return;
     }
 }

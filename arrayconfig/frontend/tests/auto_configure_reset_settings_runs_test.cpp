@@ -30,6 +30,7 @@ namespace auto_configure_reset_settings_runs_test {
 
 namespace {
 
+using program_test::ClearedCopy;
 using program_test::dataOutRequests;
 using program_test::errorLines;
 using program_test::readFile;
@@ -91,14 +92,10 @@ protected:
         std::string& state = cleared[GetParam().fixture];
         if (state.empty()) {
             TemporaryDirectory folder;
-            useFolder(folder);
-            const ScriptRun clear = program_test::applyScriptInFolder(
-                folder,
-                "Action= Configure\nMethod= Custom\nController= " + CONTROLLERS.at(GetParam().fixture) +
-                    "\nClearConfigurationWithDataLoss= Yes\n",
-                {});
-            EXPECT_TRUE(errorLines(clear.errors).empty()) << clear.errors;
-            EXPECT_EQ(program_test::captureInFolder(folder).find("Array= "), std::string::npos);
+            const ClearedCopy copy =
+                program_test::clearedCopyIn(folder, GetParam().fixture, CONTROLLERS.at(GetParam().fixture));
+            EXPECT_TRUE(errorLines(copy.clear.errors).empty()) << copy.clear.errors;
+            EXPECT_EQ(copy.capture.find("Array= "), std::string::npos);
             state = readFile(folder.file("state.json"));
         }
         return state;

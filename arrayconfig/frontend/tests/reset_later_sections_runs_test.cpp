@@ -30,6 +30,7 @@ namespace reset_later_sections_runs_test {
 
 namespace {
 
+using program_test::ClearedCopy;
 using program_test::dataOutRequests;
 using program_test::errorLines;
 using program_test::ScriptRun;
@@ -141,11 +142,9 @@ TEST_P(ResetLaterSectionsRunsTest, TheRunIsThatOfTheScriptOnAControllerClearedBe
     // Read before the stand-in's files move to the other folder.
     const std::string afterReset = program_test::captureInFolder(m_reset);
 
-    useFolder(m_cleared);
-    const std::string head = std::string("Action= Configure\nMethod= Custom\nController= ") + row.controller + "\n";
-    const ScriptRun clear = program_test::applyScriptInFolder(m_cleared, head + "ClearConfigurationWithDataLoss= Yes\n", {});
-    ASSERT_TRUE(errorLines(clear.errors).empty()) << clear.errors;
-    ASSERT_EQ(program_test::captureInFolder(m_cleared).find("Array= "), std::string::npos);
+    const ClearedCopy copy = program_test::clearedCopyIn(m_cleared, row.fixture, row.controller);
+    ASSERT_TRUE(errorLines(copy.clear.errors).empty()) << copy.clear.errors;
+    ASSERT_EQ(copy.capture.find("Array= "), std::string::npos);
     const ScriptRun oracle = program_test::applyScriptInFolder(m_cleared, script, {});
     const std::string afterOracle = program_test::captureInFolder(m_cleared);
 

@@ -370,6 +370,27 @@ inline std::string captureInFolder(const TemporaryDirectory& folder)
     return maskDate(readFile(folder.file("capture.ini")));
 }
 
+// A copy of the fixture, its drives out of use, whose controller a script of
+// its own clears beforehand: what a run under -reset is held to. The clear's
+// run and the capture after it are the caller's to judge.
+struct ClearedCopy {
+    ScriptRun clear;
+    std::string capture;
+};
+
+inline ClearedCopy clearedCopyIn(const TemporaryDirectory& folder, const std::string& fixture,
+                                 const std::string& controller)
+{
+    useFixtureOutOfUseIn(folder, fixture);
+    ClearedCopy copy;
+    copy.clear = applyScriptInFolder(
+        folder,
+        "Action= Configure\nMethod= Custom\nController= " + controller + "\nClearConfigurationWithDataLoss= Yes\n",
+        {});
+    copy.capture = captureInFolder(folder);
+    return copy;
+}
+
 // Runs the program in the folder on the fixture as it stands in its file,
 // with no state from an earlier run.
 inline ScriptRun runOnFixture(const TemporaryDirectory& folder, const char* fixtureName,
