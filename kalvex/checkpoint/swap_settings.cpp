@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kalvex/checkpoint/checkpoint_text.h"
@@ -225,6 +226,19 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     }
 }
 
+// Said once, at the resume, for a path the run flagged failed before it.
+void say_runs_without(const std::wstring& path) {
+    kmb_CON_warning("A swap path of the unfinished computation was flagged as failed:");
+    kmb_CON_print("\n");
+    if (path.empty()) {
+        kmb_CON_print("** Default Path **");
+    } else {
+        kmb_CON_print_name(path);
+    }
+    kmb_CON_print("\n\nThe computation runs on without it, as it did before it stopped: its group\n"
+                  "rebuilds that path's blocks from parity, and the folder is not used again.\n\n");
+}
+
 }  // namespace
 
 void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor, bool names_as_kept) {
@@ -253,6 +267,20 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
     text += L"\r\n";
 }
 
+void kxr_CPT_renew_swap_settings(std::wstring& frame_text, const km_R03_rfd& descriptor) {
+    // The block's title opens a line and its blank last line ends it; no
+    // line inside it is empty (an empty path text still holds its key).
+    static constexpr std::wstring_view title = L"\nRaid-File 0/3 Settings\r\n";
+    const std::size_t found = frame_text.find(title);
+    if (found == std::wstring::npos) kxr_CPT_corrupted();
+    const std::size_t start = found + 1;
+    const std::size_t blank = frame_text.find(L"\r\n\r\n", start);
+    if (blank == std::wstring::npos) kxr_CPT_corrupted();
+    std::wstring block;
+    kxr_CPT_write_swap_settings(block, descriptor, true);
+    frame_text.replace(start, blank + 4 - start, block);
+}
+
 std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor) {
     descriptor.release_groups();
     std::size_t at = skip_line(text, position);
@@ -262,7 +290,7 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
     at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, total);
     at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, io_size);
     struct Group {
-        std::int64_t block, buffer_blocks;
+        std::int64_t block, buffer_blocks, failed;
         std::vector<std::int64_t> status;
     };
     std::vector<Group> saved;
@@ -275,12 +303,31 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, block);
         at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, buffer_blocks);
         if (descriptor.add_group(static_cast<std::int32_t>(type)) != nullptr) kxr_CPT_corrupted();
-        Group record{block, buffer_blocks, {}};
+        // A flag needs a path the group can do without: one, in a RAID-3
+        // group. No run wrote more.
+        if (failed > (type == km_R03_raid3 ? 1 : 0)) kxr_CPT_corrupted();
+        km_R03_group& restored = *descriptor.groups[static_cast<std::size_t>(g)];
+        Group record{block, buffer_blocks, failed, {}};
         for (std::int64_t p = 0; p < paths; p++) {
             std::wstring dir;
             std::int64_t status = 0;
-            at = read_folder(text, at, dir);
+            const std::size_t path_line = at;
+            at = kxr_CPT_read_name(text, path_line, dir);
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
+            if (status == km_R03_path_failed) {
+                // The run went on without this drive, its blocks coming from
+                // parity: its folder is never asked for again (the drive
+                // may be dead, gone, empty or read-only), so neither its
+                // marker nor the folder is looked at.
+                auto path = std::make_unique<km_R03_path>();
+                path->dir = std::move(dir);
+                restored.paths.push_back(std::move(path));
+                restored.flag_failed(*restored.paths.back());
+                say_runs_without(restored.paths.back()->dir);
+                record.status.push_back(status);
+                continue;
+            }
+            read_folder(text, path_line, dir);
             check_marker(dir, g, p);
             if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir, true)) {
                 refuse_path_for(dir, refused,
@@ -299,9 +346,13 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         // Another block size would read the object files in another order.
         if (static_cast<std::int64_t>(group.block) != saved[g].block) kxr_CPT_corrupted();
         group.buffer_blocks = static_cast<std::uint64_t>(saved[g].buffer_blocks);
+        // The flagged paths are counted already (flag_failed); the saved
+        // count must be theirs.
+        if (group.failed != saved[g].failed) kxr_CPT_corrupted();
         for (std::size_t p = 0; p < saved[g].status.size(); p++) {
-            group.paths[p]->status = static_cast<std::int32_t>(saved[g].status[p]);
-            if (saved[g].status[p] == km_R03_path_failed) group.failed++;
+            if (saved[g].status[p] != km_R03_path_failed) {
+                group.paths[p]->status = static_cast<std::int32_t>(saved[g].status[p]);
+            }
         }
     }
     descriptor.buffer_per_file = static_cast<std::uint64_t>(per_file);

@@ -266,6 +266,10 @@ void km_R03_rfd::clear_paths() {
             if (path->dir.empty() && !path->given_up_numbers) {
                 continue;
             }
+            // A path flagged failed is never touched again.
+            if (path->status == km_R03_path_failed) {
+                continue;
+            }
             const std::string folder = folder_with_slash(path->dir);
             if (io.list(folder.c_str(), names) != 0) {
                 continue;

@@ -133,11 +133,18 @@ void kxr_Computation::checkpoint() {
         stopwatch.stop();
         stopwatch.start();
     }
+    auto* descriptor = dynamic_cast<km_R03_rfd*>(swap.files);
+    // The settings frame was written when the computation began; the paths'
+    // status and the groups' failed counts have changed since wherever a
+    // drive was flagged or a fault counted.
+    if (descriptor != nullptr && saved->frames.size() >= 2) {
+        kxr_CPT_renew_swap_settings(saved->frames[1]->text, *descriptor);
+    }
     write_runtime();
     saved->write();
     // The file on disk names the swap paths now: their markers must outlive
     // this run, however it ends, until the checkpoint is removed.
-    if (auto* descriptor = dynamic_cast<km_R03_rfd*>(swap.files)) descriptor->keep_markers(true);
+    if (descriptor != nullptr) descriptor->keep_markers(true);
     saved->release_top();
     saved->release_top();
 }

@@ -160,7 +160,10 @@ void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& check
     if (resumed) {
         std::vector<std::wstring> folders;
         for (const auto& group : settings.swap_descriptor.groups) {
-            for (const auto& path : group->paths) folders.push_back(path->dir);
+            // A flagged path's folder is never used again, however it is now.
+            for (const auto& path : group->paths) {
+                if (path->status != km_R03_path_failed) folders.push_back(path->dir);
+            }
         }
         checkpoint.sweep_unnamed_objects(folders);
     }

@@ -1610,6 +1610,103 @@ TEST_P(WriteBackFails, IsAFailedWriteThatTheMenuAnswers) {
 INSTANTIATE_TEST_SUITE_P(SavedNumbers, WriteBackFails, ::testing::ValuesIn(failed_write_backs),
                          [](const ::testing::TestParamInfo<FailedWriteBack>& info) { return info.param.label; });
 
+// A drive flagged as failed at the write-back menu (every write into the
+// saved numbers of folder 0 fails with EIO), the run killed right after the
+// next checkpoint, then a restart given only the ENTER that starts the
+// resume. The checkpoint holds the path as failed, and the resume runs on
+// without it to MPFR's digits, asking nothing, whatever became of the
+// folder: kept as it was, deleted (the drive died), emptied (another
+// drive mounted in its place) or read-only. (The checkpoint said every
+// path was well: the resume asked again at the failure menu, exit 1 at end
+// of input, and a deleted or empty folder refused every start for good.)
+enum class FlaggedFolder { kept, removed, emptied, read_only };
+struct FlaggedDriveRow {
+    const char* label;
+    FlaggedFolder folder;
+};
+const FlaggedDriveRow flagged_drive_rows[] = {
+    {"FolderKept", FlaggedFolder::kept},
+    {"FolderRemoved", FlaggedFolder::removed},
+    {"FolderEmptied", FlaggedFolder::emptied},
+    {"FolderReadOnly", FlaggedFolder::read_only},
+};
+void PrintTo(const FlaggedDriveRow& row, std::ostream* out) { *out << row.label; }
+
+class FlaggedDriveResume : public SwapResume, public ::testing::WithParamInterface<FlaggedDriveRow> {};
+
+TEST_P(FlaggedDriveResume, ResumesDegradedWithoutTheFlaggedFolder) {
+    const FlaggedDriveRow& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path& flagged = folders.paths()[0];
+    ProgramRun run;
+    {
+        const PreloadSettings failing({{"KALVEX_DAMAGE_FOLDER", flagged.string()},
+                                       {"KALVEX_DAMAGE_SUFFIX", "_SeriesQ.ksf"},
+                                       {"KALVEX_DAMAGE_MODE", "bit"},
+                                       {"KALVEX_KILL_AFTER_DAMAGE_CHECKPOINTS", "1"},
+                                       {"KALVEX_FAIL_WRITE_BACK", "eio"},
+                                       {"KALVEX_FAIL_WRITE_BACK_TIMES", "1000000"}});
+        // "Flag the drive as failed and continue" at the write-back menu.
+        run = run_program(kalvex_test::sse3_build, answers(c, folders) + "1\n", directory_.path(), {}, run_limit);
+    }
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    ASSERT_NE(run.shown.find("could not be written back into its member file"), std::string::npos) << run.shown;
+    // The checkpoint written after the flag says so, in the fields it has.
+    const std::string saved = checkpoint_text();
+    EXPECT_NE(saved.find("Path       :\t" + flagged.string() + "\r\n        Status     :\t-1\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("failed     :\t1\r\n"), std::string::npos) << saved;
+
+    switch (row.folder) {
+        case FlaggedFolder::kept:
+        case FlaggedFolder::read_only:
+            break;
+        case FlaggedFolder::removed:
+            fs::remove_all(flagged);
+            break;
+        case FlaggedFolder::emptied:
+            fs::remove_all(flagged);
+            fs::create_directory(flagged);
+            break;
+    }
+    if (row.folder == FlaggedFolder::read_only) {
+        const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
+            std::string refused = kalvex_test::private_mounts();
+            if (refused.empty()) refused = kalvex_test::read_only(flagged);
+            if (!refused.empty()) return "cannot run: " + refused;
+            const ProgramRun resumed = restart();
+            return std::to_string(resumed.exit_status) + "\n" + resumed.shown;
+        });
+        // Where no mount of the test's own can be made the row cannot run:
+        // it fails, saying why.
+        ASSERT_NE(child.result.rfind("cannot run: ", 0), 0u) << child.result;
+        run.exit_status = std::stoi(child.result.substr(0, child.result.find('\n')));
+        run.shown = child.result.substr(child.result.find('\n') + 1);
+    } else {
+        run = restart();
+    }
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
+    EXPECT_EQ(kalvex_test::count_of(run.shown, "was flagged as failed"), 1u) << run.shown;
+    EXPECT_NE(run.shown.find("flagged as failed:\n" + flagged.string() + "\n"), std::string::npos) << run.shown;
+    expect_digits_of(c);
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+    for (std::size_t p = 1; p < folders.paths().size(); p++) {
+        EXPECT_TRUE(names_in(folders.paths()[p]).empty()) << folders.paths()[p];
+    }
+    // The folder given up is not brought back.
+    if (row.folder == FlaggedFolder::removed) {
+        EXPECT_FALSE(fs::exists(flagged));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteBackMenu, FlaggedDriveResume, ::testing::ValuesIn(flagged_drive_rows),
+                         [](const ::testing::TestParamInfo<FlaggedDriveRow>& info) { return info.param.label; });
+
 // Two members of a saved number changed at once, in rows apart or in RAID-3
 // groups apart, by the preloaded library: right after the checkpoint that
 // saves it (the run reads it next) or between a run killed there and its

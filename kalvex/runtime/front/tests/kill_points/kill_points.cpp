@@ -19,6 +19,8 @@
 //   KALVEX_DAMAGE_MODE=truncate      the file cut to nothing
 //   KALVEX_DAMAGE_MODE=remove        the file deleted, as by hand
 //   KALVEX_KILL_AFTER_DAMAGE=1       SIGKILL right after the damage
+//   KALVEX_KILL_AFTER_DAMAGE_CHECKPOINTS=n  SIGKILL right after the n-th checkpoint file
+//                                    put in place after the damage
 //   KALVEX_DAMAGE_KEEP=p             a copy of the first file as it was before, at p
 //   KALVEX_DAMAGE_AGAIN_FOLDER=f3,   once n more checkpoints are in place after the
 //   KALVEX_DAMAGE_AGAIN_AT=n3,       damage, the file of the same name in folder f3 as
@@ -281,6 +283,10 @@ extern "C" int rename(const char* old_path, const char* new_path) {
     if (checkpoint && checkpoints == setting("KALVEX_KILL_AFTER_CHECKPOINT")) raise(SIGKILL);
     if (checkpoint && checkpoints == setting("KALVEX_STOP_AFTER_CHECKPOINT")) raise(SIGSTOP);
     if (checkpoint && result == 0) damage_once();
+    const long after_damage = setting("KALVEX_KILL_AFTER_DAMAGE_CHECKPOINTS");
+    if (checkpoint && after_damage > 0 && target_known.load() && checkpoints == damaged_at + after_damage) {
+        raise(SIGKILL);
+    }
     return result;
 }
 
