@@ -71,6 +71,23 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
     return true;
 }
 
+// Whether the file at path holds exactly bytes. A file that cannot be read
+// back holds nothing known.
+bool file_holds(const std::string& path, const std::vector<unsigned char>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<unsigned char> read_back(bytes.size() + 1);
+    std::size_t got = 0;
+    while (got < read_back.size()) {
+        const ssize_t n = ::read(fd, read_back.data() + got, read_back.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), read_back.begin());
+}
+
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -209,27 +226,36 @@ std::wstring kxr_CPT_object_name(std::int64_t checkpoint_id, std::int64_t index,
            number_name + L".ksf";
 }
 
-bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
-                          const std::vector<unsigned char>& bytes) {
+kxr_CPT_Replaced kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
+                                      const std::vector<unsigned char>& bytes) {
     const int fd = ::open(path_new.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return kxr_CPT_Replaced::failed;
     bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    // What the read back finds comes from the disk where the system lets
+    // the cached pages go.
+    if (ok) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     const int saved = errno;
     if (::close(fd) != 0) ok = false;
     if (ok) errno = saved;
-    // rename replaces the old file in one step: at every moment one complete,
-    // sealed checkpoint exists under the name a resume looks for.
-    if (!ok || std::rename(path_new.c_str(), path.c_str()) != 0) {
+    const auto give_up = [&](kxr_CPT_Replaced why) {
         const int error = errno;
         ::unlink(path_new.c_str());
         errno = error;
-        return false;
-    }
+        return why;
+    };
+    if (!ok) return give_up(kxr_CPT_Replaced::failed);
+    // The file is the only record of the computation: a write that reported
+    // success yet stored other bytes must not replace the last good one,
+    // or every later start refuses it and the computation is lost.
+    if (!file_holds(path_new, bytes)) return give_up(kxr_CPT_Replaced::read_back_differs);
+    // rename replaces the old file in one step: at every moment one complete,
+    // sealed checkpoint exists under the name a resume looks for.
+    if (std::rename(path_new.c_str(), path.c_str()) != 0) return give_up(kxr_CPT_Replaced::failed);
     const int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return false;
+    if (folder < 0) return kxr_CPT_Replaced::failed;
     const bool synced = ::fsync(folder) == 0;
     ::close(folder);
-    return synced;
+    return synced ? kxr_CPT_Replaced::done : kxr_CPT_Replaced::failed;
 }
 
 kxr_Checkpoint::~kxr_Checkpoint() {
@@ -726,8 +752,15 @@ void kxr_Checkpoint::write() {
     const std::wstring path = path_of(kxr_checkpoint_file_name);
     const std::string narrow = narrow_path(path);
     const std::string narrow_new = narrow_path(path_of(kxr_checkpoint_new_file_name));
-    while (!kxr_CPT_replace_file(narrow_new, narrow, bytes)) {
+    // A file that reads back other than written is written again at once:
+    // a second time in a row, the disk is at fault and the user is asked, as
+    // for a write that fails.
+    bool differed_before = false;
+    for (;;) {
+        const kxr_CPT_Replaced replaced = kxr_CPT_replace_file(narrow_new, narrow, bytes);
+        if (replaced == kxr_CPT_Replaced::done) break;
         const int error = errno;
+        const bool differs = replaced == kxr_CPT_Replaced::read_back_differs;
         // Only a checkpoint that is there is kept: before the first one is
         // written, a stop here has nothing to resume from.
         std::error_code ignored;
@@ -738,9 +771,14 @@ void kxr_Checkpoint::write() {
                                : "Unable to write the checkpoint file. No checkpoint has been written yet.\n\n");
         kmb_CON_wprint(path.c_str());
         kmb_CON_print("\n");
-        kmb_CON_print(std::strerror(error));
+        kmb_CON_print(differs ? "The file read back differs from the one written." : std::strerror(error));
         kmb_CON_print("\nRe-attempting...\n");
         kmb_CON_white();
+        if (differs && !differed_before) {
+            differed_before = true;
+            continue;
+        }
+        differed_before = differs;
         pause_for_enter();
     }
     // Only now that the new file is in place may the numbers it no longer

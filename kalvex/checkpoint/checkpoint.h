@@ -253,8 +253,11 @@ inline constexpr int kxr_checkpoint_format = 2;
 bool kxr_CPT_valid_object_name(const std::wstring& name);
 // The object name a step's number gets.
 std::wstring kxr_CPT_object_name(std::int64_t checkpoint_id, std::int64_t index, const wchar_t* number_name);
-// Writes bytes to path_new, syncs it, renames it over path and syncs the
-// folder. Nothing of the old file is touched before the new one is complete;
-// false (with errno kept) on any failure, the new file then removed.
-bool kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
-                          const std::vector<unsigned char>& bytes);
+// Writes bytes to path_new, syncs it, reads it back, renames it over path and
+// syncs the folder. Nothing of the old file is touched before the new one is
+// complete and reads back as written; on any failure the new file is removed:
+// failed (errno kept), or read_back_differs (the write reported success, yet
+// the file holds other bytes).
+enum class kxr_CPT_Replaced { done, failed, read_back_differs };
+kxr_CPT_Replaced kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
+                                      const std::vector<unsigned char>& bytes);

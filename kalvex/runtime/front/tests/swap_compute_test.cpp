@@ -37,6 +37,7 @@
 #include "kalvex/testing/child_process.h"
 #include "kalvex/testing/digit_oracle.h"
 #include "kalvex/testing/mount_namespace.h"
+#include "kalvex/testing/preload_settings.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace swap_compute_test {
@@ -1706,6 +1707,55 @@ TEST_P(FlaggedDriveResume, ResumesDegradedWithoutTheFlaggedFolder) {
 
 INSTANTIATE_TEST_SUITE_P(WriteBackMenu, FlaggedDriveResume, ::testing::ValuesIn(flagged_drive_rows),
                          [](const ::testing::TestParamInfo<FlaggedDriveRow>& info) { return info.param.label; });
+
+// One write into "kalvex Checkpoint File (new).txt" changed on its way to the
+// disk (one bit, or zeros), the call reporting success, by the preloaded
+// write-changing library, and the run killed right after that checkpoint's
+// rename, by the kill points. The file is read back before it replaces the
+// last one and written again: the next start resumes to MPFR's digits.
+// (The changed file replaced the last checkpoint: every start refused it,
+// "Checksum Mismatch. Checkpoint file is corrupted.", and the previous one
+// was gone.)
+struct ChangedCheckpointWrite {
+    const char* label;
+    const char* kind;  // KALVEX_CHANGED_WRITE_KIND
+};
+const ChangedCheckpointWrite changed_checkpoint_writes[] = {{"OneBit", "bit"}, {"Zeros", "zeros"}};
+void PrintTo(const ChangedCheckpointWrite& row, std::ostream* out) { *out << row.label; }
+
+class CheckpointReadBack : public SwapResume, public ::testing::WithParamInterface<ChangedCheckpointWrite> {};
+
+TEST_P(CheckpointReadBack, ChangedWriteOfTheNewFileIsWrittenAgainAndTheNextStartResumes) {
+    const ChangedCheckpointWrite& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    // The second checkpoint: a previous one is there to lose.
+    constexpr int changed_checkpoint = 2;
+    const fs::path report = folders.root() / "changed write";
+    const std::string both = std::string(KALVEX_KILL_POINTS) + ":" + KALVEX_CHANGED_WRITE;
+    ProgramRun run;
+    {
+        const kalvex_test::PreloadSettings preload(
+            both.c_str(), {{"KALVEX_CHANGED_WRITE", std::to_string(changed_checkpoint)},
+                           {"KALVEX_CHANGED_WRITE_KIND", row.kind},
+                           {"KALVEX_CHANGED_WRITE_FOLDER", fs::canonical(directory_.path()).string()},
+                           {"KALVEX_CHANGED_WRITE_NAME", "kalvex Checkpoint File (new).txt"},
+                           {"KALVEX_CHANGED_WRITE_REPORT", report.string()},
+                           {"KALVEX_KILL_AFTER_CHECKPOINT", std::to_string(changed_checkpoint)}});
+        run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    }
+    ASSERT_FALSE(read_file(report).empty()) << run.shown;
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    EXPECT_NE(run.shown.find("The file read back differs from the one written."), std::string::npos) << run.shown;
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewCheckpointFile, CheckpointReadBack, ::testing::ValuesIn(changed_checkpoint_writes),
+                         [](const ::testing::TestParamInfo<ChangedCheckpointWrite>& info) { return info.param.label; });
 
 // Two members of a saved number changed at once, in rows apart or in RAID-3
 // groups apart, by the preloaded library: right after the checkpoint that

@@ -1,6 +1,6 @@
 // Test-only library preloaded into the executable: it stands between the
-// program and pwrite() and fwrite() and changes one chosen write into a swap
-// file or a digit file on its way to the disk, as a failing drive, a
+// program and pwrite(), write() and fwrite() and changes one chosen write into
+// a swap file, a digit file or the checkpoint file on its way to the disk, as a failing drive, a
 // controller or a stray write could leave it: 28 bytes a third into the
 // buffer stored inverted, one bit there flipped, the whole write zeros, only
 // its first half stored, or nothing stored; each reported as a whole write.
@@ -148,6 +148,30 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset
 }
 extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off_t offset) {
     return pwrite(fd, buffer, bytes, offset);
+}
+
+// The checkpoint file is written with plain writes; so is the console,
+// which no name of a counted file matches.
+extern "C" ssize_t write(int fd, const void* buffer, size_t bytes) {
+    using write_function = ssize_t (*)(int, const void*, size_t);
+    static const auto real = reinterpret_cast<write_function>(dlsym(RTLD_NEXT, "write"));
+    const long chosen = chosen_write();
+    if (chosen <= 0 || bytes < 3 * changed_bytes) return real(fd, buffer, bytes);
+    const std::string path = path_of(fd);
+    if (!counts(path) || !chosen_now(chosen, path)) return real(fd, buffer, bytes);
+    report(path, bytes, lseek(fd, 0, SEEK_CUR));
+    if (fails()) {
+        errno = ENOSPC;
+        return -1;
+    }
+    void* copy = std::malloc(bytes);
+    if (copy == nullptr) return real(fd, buffer, bytes);
+    std::memcpy(copy, buffer, bytes);
+    change(static_cast<unsigned char*>(copy), bytes);
+    const std::size_t kept = stored(bytes);
+    const ssize_t result = kept == 0 ? 0 : real(fd, copy, kept);
+    std::free(copy);
+    return result < 0 ? result : static_cast<ssize_t>(bytes);
 }
 
 // Digit files go through the C library's streams. The offset reported is the
