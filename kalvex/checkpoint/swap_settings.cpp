@@ -70,20 +70,36 @@ bool folder_exists(const std::string& folder) {
     return ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Whether the folder holds saved numbers of a computation ("kxr_checkpoint*.ksf").
-bool holds_saved_numbers(const std::string& folder) {
+// What a listing of the folder finds: an entry (other than "." and "..")
+// whose name passes the test, none, or nothing because it cannot be listed.
+enum class Listing { found, none, unlistable };
+template <class Test>
+Listing find_entry(const std::string& folder, Test test) {
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (listing == nullptr) return false;
-    bool found = false;
+    if (listing == nullptr) return Listing::unlistable;
+    Listing result = Listing::none;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name.rfind("kxr_checkpoint", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".ksf") == 0) {
-            found = true;
+        if (name != "." && name != ".." && test(name)) {
+            result = Listing::found;
             break;
         }
     }
     ::closedir(listing);
-    return found;
+    return result;
+}
+
+// Whether the folder holds no entry at all: an empty mount point, most often.
+bool folder_empty(const std::string& folder) {
+    return find_entry(folder, [](const std::string&) { return true; }) == Listing::none;
+}
+
+// Whether the folder holds saved numbers of a computation ("kxr_checkpoint*.ksf").
+bool holds_saved_numbers(const std::string& folder) {
+    return find_entry(folder, [](const std::string& name) {
+               return name.rfind("kxr_checkpoint", 0) == 0 && name.size() > 4 &&
+                      name.compare(name.size() - 4, 4, ".ksf") == 0;
+           }) == Listing::found;
 }
 
 // The folder of a path read from the checkpoint: the one its bytes name; or,
@@ -153,6 +169,12 @@ std::wstring not_there_note() {
            L"it was renamed or moved, give it back its name and place, then start again.";
 }
 
+std::wstring not_mounted_note() {
+    return L"The folder is empty: most often the drive it lives on did not come up, and\n"
+           L"the folder is only its mount point. Mount the drive; the computation's files\n"
+           L"are on it.";
+}
+
 std::wstring no_saved_numbers_note() {
     return L"The folder holds none of the computation's files \"kxr_checkpoint*.ksf\"\n"
            L"either: it is not the folder the computation saved its numbers in. If that\n"
@@ -184,6 +206,11 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         const std::string bytes = name_bytes(dir);
         if (!folder_exists(bytes)) {
             refuse_path_for(dir, "The folder of the swap path does not exist.", not_there_note());
+        }
+        // Nothing at all in it: a drive not mounted, whose files come back
+        // with it, is far likelier than every file deleted by hand.
+        if (folder_empty(bytes)) {
+            refuse_path_for(dir, "The marker file of the swap path is missing.", not_mounted_note());
         }
         // Without the saved numbers the folder may be another mounted in its
         // place, or emptied: then they are gone, and giving the computation

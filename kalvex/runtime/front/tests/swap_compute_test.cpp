@@ -742,8 +742,11 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
     switch (m.change) {
         case PathChange::marker_deleted: fs::remove(marker); break;
         case PathChange::marker_rewritten: kalvex_test::write_file(marker, m.marker_text); break;
+        // Emptied of the computation's files; a file of another kind keeps
+        // it from looking like the mount point of a drive not mounted.
         case PathChange::folder_emptied:
             for (const std::string& name : names_in(folder)) fs::remove(folder / name);
+            kalvex_test::write_file(folder / "notes.txt", "not a file of the computation");
             break;
         case PathChange::folder_removed: fs::remove_all(folder); break;
     }
@@ -1877,7 +1880,9 @@ INSTANTIATE_TEST_SUITE_P(SavedNumbers, SecondChangeWhileRunning, ::testing::Valu
 // A computation killed at a checkpoint whose resume finds a swap folder it
 // cannot use, for a cause outside the saved numbers: the folder made
 // read-only (a read-only mount, in a mount namespace of the test's own),
-// moved away, or exchanged with another swap folder of the computation. The
+// moved away, exchanged with another swap folder of the computation, or an
+// empty folder in its place (the mount point of a drive that did not come
+// up; it once got the advice to delete the checkpoint as well). The
 // stop names the cause and says that the next start resumes once it is
 // mended; it never advises deleting the checkpoint (a user who did so threw a
 // good computation away). Given back, the folder lets the next start resume
@@ -1890,6 +1895,7 @@ const UnusableFolder unusable_folders[] = {
     {"ReadOnly", "is not writable"},
     {"Missing", "The folder of the swap path does not exist."},
     {"Exchanged", "Raid Files are in the wrong path."},
+    {"EmptyMountPoint", "The folder is empty: most often the drive it lives on did not come up"},
 };
 void PrintTo(const UnusableFolder& row, std::ostream* out) { *out << row.label; }
 
@@ -1924,11 +1930,14 @@ TEST_P(SwapFolderUnusable, StopsNamingTheCauseAndResumesOnceItIsMended) {
             fs::rename(other, folder);
             fs::rename(away, other);
         }
+        if (label == "EmptyMountPoint") fs::create_directory(folder);
         run = restart();
         if (label == "Exchanged") {
             fs::rename(other, away);
             fs::rename(folder, other);
         }
+        // Mounted again: the drive's files are back in place.
+        if (label == "EmptyMountPoint") fs::remove(folder);
         fs::rename(away, folder);
     }
     EXPECT_EQ(run.exit_status, 1) << run.shown;
