@@ -1,6 +1,7 @@
 #include "kalvex/swap/fault_handling.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "kalvex/runtime/base/console.h"
@@ -23,6 +24,13 @@ std::size_t lowest_bit(std::uint64_t mask) {
 
 const std::wstring& member_name(const km_R03_group_part& part, std::size_t path) {
     return part.members[path]->path;
+}
+
+// A menu's answer: the end of input stops there as its Quit does, saying
+// what the stop leaves for the next start.
+std::uint64_t read_answer(const wchar_t* prompt, std::uint64_t low, std::uint64_t high) {
+    const kmb_ERR_EndOfInputNote note([] { return kmd_rf2_quit_note ? kmd_rf2_quit_note() : std::wstring(); });
+    return kmb_CON_prompt_number(prompt, low, high);
 }
 
 // The Quit of a menu: what it leaves for the next start, then the end.
@@ -68,7 +76,7 @@ bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const c
     kmb_CON_red(true);
     kmb_CON_print("\nThe program will now reattempt the operation...\n\n");
     kmb_CON_white();
-    kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
+    read_answer(kmb_CON_press_enter, 0, UINT64_MAX);
     return false;
 }
 
@@ -141,7 +149,7 @@ bool parity_mismatch(const km_R03_group_part& part) {
     kmb_CON_print("  0  -  Re-attempt the operation. (This may solve intermittent failures.)\n");
     kmb_CON_print("  1  -  Quit.\n\n");
     kmb_CON_white();
-    if (kmb_CON_prompt_number(option_prompt, 0, 1) == 1) {
+    if (read_answer(option_prompt, 0, 1) == 1) {
         quit();
     }
     return false;
@@ -223,7 +231,7 @@ bool kmd_rf2_verify_parity(const km_R03_group& group, std::uint64_t first, std::
     return true;
 }
 
-int kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance) {
+kmd_rf2_answer kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance) {
     std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
     if (kmd_rf2_menu_seam != nullptr) {
         kmd_rf2_menu_seam(kmd_rf2_menu_event::opening);
@@ -265,12 +273,12 @@ int kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance) {
     kmb_CON_print("  3  -  Quit.\n\n");
     kmb_CON_white();
     for (;;) {
-        const std::uint64_t choice = kmb_CON_prompt_number(option_prompt, 0, 3);
+        const std::uint64_t choice = read_answer(option_prompt, 0, 3);
         if (choice == 0) {
-            return 0;
+            return kmd_rf2_answer::reattempt;
         }
         if (choice == 1 && tolerance > 0) {
-            return 1;
+            return kmd_rf2_answer::flag;
         }
         if (choice == 3) {
             quit();
@@ -284,7 +292,7 @@ bool kmd_rf2_process_raid_la(km_R03_group& group, const km_R03_group_part& part,
         if (failed == 0) {
             return true;
         }
-        return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) != 0;
+        return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) == kmd_rf2_answer::flag;
     }
     if (group.type != km_R03_raid3) {
         return true;
@@ -308,7 +316,7 @@ bool kmd_rf2_process_raid_la(km_R03_group& group, const km_R03_group_part& part,
         kmd_rf2_rebuild_path(group, p, 0, rows);
         return true;
     }
-    return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) != 0;
+    return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) == kmd_rf2_answer::flag;
 }
 
 namespace {
@@ -337,7 +345,7 @@ bool kmd_rf2_process_raid_lp(km_R03_group& group, const km_R03_group_part& part,
         if (failed == 0) {
             return true;
         }
-        return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) != 0;
+        return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) == kmd_rf2_answer::flag;
     }
     if (group.type != km_R03_raid3) {
         return true;
@@ -363,7 +371,7 @@ bool kmd_rf2_process_raid_lp(km_R03_group& group, const km_R03_group_part& part,
         for_pre_read_rows(chunks, [&](std::uint64_t row) { kmd_rf2_rebuild_path(group, p, row, 1); });
         return true;
     }
-    return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) != 0;
+    return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) == kmd_rf2_answer::flag;
 }
 
 void kmd_rf2_announce_changed(km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
@@ -434,10 +442,19 @@ bool kmd_rf2_repair_changed_lp(km_R03_group& group, const km_R03_group_part& par
     return true;
 }
 
-int kmd_rf2_write_back_failed(const km_R03_group& group, const km_R03_group_part& part, std::size_t p) {
+kmd_rf2_answer kmd_rf2_write_back_failed(const km_R03_group& group, const km_R03_group_part& part, std::size_t p,
+                                         int error) {
     std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
-    kmb_CON_warning("A block mended from parity could not be written back into its member file:\n"
-                    "the write failed, or the block read back differs from the one written.\n\n");
+    kmb_CON_warning("A block mended from parity could not be written back into its member file:\n");
+    kmb_CON_red(true);
+    if (error != 0) {
+        kmb_CON_print("the write failed (");
+        kmb_CON_print(std::strerror(error));
+        kmb_CON_print(").\n\n");
+    } else {
+        kmb_CON_print("the block read back differs from the one written.\n\n");
+    }
+    kmb_CON_white();
     kmb_CON_print("File: ");
     kmb_CON_yellow(true);
     kmb_CON_wprint(member_name(part, p).c_str());
@@ -455,13 +472,13 @@ bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& pa
         return true;
     }
     if (group.type == km_R03_raid0) {
-        return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) != 0;
+        return kmd_rf2_failure_menu(member_name(part, lowest_bit(failed)), 0) == kmd_rf2_answer::flag;
     }
     if (group.type != km_R03_raid3) {
         return true;
     }
     const std::size_t p = lowest_bit(failed);
-    if (kmd_rf2_failure_menu(member_name(part, p), group.tolerance()) == 0) {
+    if (kmd_rf2_failure_menu(member_name(part, p), group.tolerance()) == kmd_rf2_answer::reattempt) {
         return false;
     }
     group.flag_failed(*group.paths[p]);

@@ -24,10 +24,15 @@ void kmd_rf2_make_parity(const km_R03_group& group, std::uint64_t first, std::ui
 void kmd_rf2_rebuild_path(const km_R03_group& group, std::size_t k, std::uint64_t first, std::uint64_t rows);
 bool kmd_rf2_verify_parity(const km_R03_group& group, std::uint64_t first, std::uint64_t rows);
 
-// The failure menu for a member file with the group's tolerance: 0 re-attempt,
-// 1 flag the drive as failed and continue (offered only with tolerance 1);
+// What the user chose at a failure menu ("Quit" ends the program there).
+enum class kmd_rf2_answer {
+    reattempt,  // "0": the operation again
+    flag,       // "1": the drive flagged as failed, the group goes on without it
+};
+// The failure menu for a member file with the group's tolerance: re-attempt,
+// or flag the drive as failed and continue (offered only with tolerance 1);
 // "3" ends the program with status 1.
-int kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance);
+kmd_rf2_answer kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance);
 
 // After a read batch of rows rows; failed: bit p when path p's transfer
 // failed. True: go on; false: read the batch again.
@@ -57,10 +62,12 @@ void kmd_rf2_announce_unblamed(const km_R03_group_part& part, const std::vector<
                                kmd_rf2_unblamed which);
 // A block of path p rebuilt from parity (a saved number's mend) that could
 // not be written back into its member file, or read back otherwise: a failed
-// write. Says so, and that parity stands for the member there, then the
-// failure menu with the group's tolerance: 0 write it again, 1 flag the
-// drive as failed; "3" ends the program with status 1.
-int kmd_rf2_write_back_failed(const km_R03_group& group, const km_R03_group_part& part, std::size_t p);
+// write. Says so, and why (error: the errno of the call that failed; 0: the
+// block read back differs from the one written), and that parity stands for
+// the member there, then the failure menu with the group's tolerance:
+// re-attempt writes it again; "3" ends the program with status 1.
+kmd_rf2_answer kmd_rf2_write_back_failed(const km_R03_group& group, const km_R03_group_part& part, std::size_t p,
+                                         int error);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
 

@@ -388,7 +388,8 @@ void kmf_R03_file::batch_written() {
     pending_suspects.clear();
 }
 
-bool kmf_R03_file::write_back(std::uint64_t block_index, const void* memory, void* check) {
+bool kmf_R03_file::write_back(std::uint64_t block_index, const void* memory, void* check, int& error) {
+    error = EBADF;
     if (!open) {
         return false;
     }
@@ -399,6 +400,7 @@ bool kmf_R03_file::write_back(std::uint64_t block_index, const void* memory, voi
         writable = io.open(narrow.c_str(), flags, member_mode);
     }
     if (writable < 0) {
+        error = errno;
         return false;
     }
     // Closed on every way out; the member's own handle stays the one it
@@ -415,8 +417,13 @@ bool kmf_R03_file::write_back(std::uint64_t block_index, const void* memory, voi
         if (io.fsync(writable) == 0) {
             read_through(writable, block_index, 1, check);
             done = std::memcmp(check, memory, block) == 0;
+            error = 0;
+        } else {
+            error = errno;
         }
-    } catch (const km_exception&) {
+    } catch (const km_exception& failure) {
+        // A transfer cut short reports an I/O error.
+        error = failure.code;
         done = false;
     }
     return done;

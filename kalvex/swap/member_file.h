@@ -86,8 +86,9 @@ public:
     // parity) through a handle of its own opened for writing, as a kept
     // member is open for reading only, syncs it and reads it back into
     // check (block bytes, aligned as every buffer). False when any of that
-    // fails or the block read back differs; the member stays open as it was.
-    bool write_back(std::uint64_t block_index, const void* memory, void* check);
+    // fails (error: the errno of the call that failed) or the block read
+    // back differs (error 0); the member stays open as it was.
+    bool write_back(std::uint64_t block_index, const void* memory, void* check, int& error);
     // A member of a path flagged failed: named, never opened.
     void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove);
     // Closes the member as the destructor does, without deleting it.

@@ -136,7 +136,7 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
                         break;
                     } catch (const km_exception& failure) {
                         failure.print();
-                        if (kmd_rf2_failure_menu(full_name, tolerance) == 0) {
+                        if (kmd_rf2_failure_menu(full_name, tolerance) == kmd_rf2_answer::reattempt) {
                             continue;
                         }
                         group->flag_failed(*path);
@@ -284,12 +284,13 @@ void km_R03_parity_hold::write_back(const Unit& at, std::size_t p) {
     // that fails, and chooses.
     part.mended_rows[at.row] = p;
     for (;;) {
-        if (check != nullptr && part.members[p]->write_back(at.row, group.paths[p]->buffer, check.get())) {
+        int error = ENOMEM;
+        if (check != nullptr && part.members[p]->write_back(at.row, group.paths[p]->buffer, check.get(), error)) {
             ++file.mends_written;
             part.mended_rows.erase(at.row);
             return;
         }
-        if (kmd_rf2_write_back_failed(group, part, p) == 0) {
+        if (kmd_rf2_write_back_failed(group, part, p, error) == kmd_rf2_answer::reattempt) {
             continue;
         }
         // Flagged: the group goes on without the path, as after any failed

@@ -113,6 +113,18 @@ public:
     kmb_ERR_StopAction& operator=(const kmb_ERR_StopAction&) = delete;
 };
 
+// While one lives, kmb_ERR_end_of_input prints what its function gives (when
+// not empty) under its message, the innermost one alone: a menu whose "Quit"
+// says what the stop leaves for the next start says the same when the input
+// ends before an answer comes.
+class kmb_ERR_EndOfInputNote {
+public:
+    explicit kmb_ERR_EndOfInputNote(std::function<std::wstring()> note);
+    ~kmb_ERR_EndOfInputNote();
+    kmb_ERR_EndOfInputNote(const kmb_ERR_EndOfInputNote&) = delete;
+    kmb_ERR_EndOfInputNote& operator=(const kmb_ERR_EndOfInputNote&) = delete;
+};
+
 // The kind texts of the two report stops.
 inline constexpr const wchar_t* kmb_ERR_kind_invalid_parameters = L"Invalid Function Parameters:   ";
 inline constexpr const wchar_t* kmb_ERR_kind_impossible_result = L"Impossible Functional Result:   ";

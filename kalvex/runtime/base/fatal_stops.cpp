@@ -82,6 +82,11 @@ void print_notes() {
     }
 }
 
+std::vector<std::function<std::wstring()>>& end_of_input_notes() {
+    static std::vector<std::function<std::wstring()>> list;
+    return list;
+}
+
 // Any line passes, including an empty one.
 void wait_for_enter() {
     kmb_CON_prompt_number(kmb_CON_press_enter, 0, std::numeric_limits<uint64_t>::max());
@@ -107,6 +112,16 @@ kmb_ERR_StopAction::kmb_ERR_StopAction(std::function<void()> action) {
 kmb_ERR_StopAction::~kmb_ERR_StopAction() {
     std::lock_guard<std::mutex> hold(stop_actions_lock());
     stop_actions().pop_back();
+}
+
+kmb_ERR_EndOfInputNote::kmb_ERR_EndOfInputNote(std::function<std::wstring()> note) {
+    std::lock_guard<std::mutex> hold(notes_lock());
+    end_of_input_notes().push_back(std::move(note));
+}
+
+kmb_ERR_EndOfInputNote::~kmb_ERR_EndOfInputNote() {
+    std::lock_guard<std::mutex> hold(notes_lock());
+    end_of_input_notes().pop_back();
 }
 
 void kmb_ERR_pause_exit(int status) {
@@ -199,6 +214,18 @@ void kmb_ERR_end_of_input() {
     kmb_CON_print("\nTerminating Program...");
     kmb_CON_white();
     kmb_CON_print("\n\n");
+    std::function<std::wstring()> note;
+    {
+        std::lock_guard<std::mutex> hold(notes_lock());
+        if (!end_of_input_notes().empty()) note = end_of_input_notes().back();
+    }
+    if (note) {
+        const std::wstring text = note();
+        if (!text.empty()) {
+            kmb_CON_wprint(text.c_str());
+            kmb_CON_print("\n\n");
+        }
+    }
     end_process(1);
 }
 

@@ -1500,10 +1500,13 @@ protected:
     // The warning names a member file of folder holding number, says what
     // the number now rests on, and the failure menu after it names the same
     // file and offers the flag. Answers where the menu is shown.
-    static std::size_t expect_failed_write_told(const ProgramRun& run, const fs::path& folder, const char* number) {
+    static std::size_t expect_failed_write_told(const ProgramRun& run, const fs::path& folder, const char* number,
+                                                const char* cause) {
         const std::size_t told = run.shown.find("could not be written back into its member file");
         EXPECT_NE(told, std::string::npos) << run.shown;
         if (told == std::string::npos) return told;
+        // The cause, as the system gave it or as the read back found it.
+        EXPECT_EQ(run.shown.find(cause, told), run.shown.find(':', told) + 2) << run.shown;
         const std::size_t file = run.shown.find("File: ", told);
         EXPECT_NE(file, std::string::npos) << run.shown;
         if (file == std::string::npos) return file;
@@ -1568,7 +1571,10 @@ TEST_P(WriteBackFails, IsAFailedWriteThatTheMenuAnswers) {
         run = run_program(kalvex_test::sse3_build, answers(c, folders) + answer, directory_.path(), stop, run_limit);
         EXPECT_EQ(run.shown.find("An unfinished computation has been found."), std::string::npos) << run.shown;
     }
-    const std::size_t menu = expect_failed_write_told(run, changed_folder, "_SeriesQ.ksf");
+    const std::string fault_kind = row.fault;
+    const char* cause = fault_kind == "eio" || fault_kind == "short" ? "the write failed (Input/output error)."
+                                                           : "the block read back differs from the one written.";
+    const std::size_t menu = expect_failed_write_told(run, changed_folder, "_SeriesQ.ksf", cause);
     ASSERT_NE(menu, std::string::npos);
     if (row.answer == WriteBackAnswer::flag) {
         ASSERT_EQ(run.exit_status, 0) << run.shown;
@@ -1960,24 +1966,31 @@ INSTANTIATE_TEST_SUITE_P(BeforeAResume, SwapFolderUnusable, ::testing::ValuesIn(
 // menu answered with Quit: the stop keeps the checkpoint, and says so and
 // that the next start resumes (it once said nothing of the checkpoint). The
 // next start, the drive well again, resumes and ends with MPFR's digits.
+// The end of input at the same menu stops as Quit does and says the same (it
+// once said only "Terminating Program...").
 TEST_F(SwapResume, QuitOfAFaultMenuSaysTheNextStartResumes) {
     const SwapCase c{"PiRaid0", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 2};
     SwapFolders folders = start_case(c);
     run_until_killed(c, folders, 2);
+    // ENTER to resume, then "Quit" and the ENTER it waits for; or the end of
+    // the input instead of an answer.
+    const std::pair<const char*, const char*> stops[] = {{"Quit", "\n3\n\n"}, {"EndOfInput", "\n"}};
     ProgramRun run;
-    {
-        const PreloadSettings failing({{"KALVEX_FAIL_OPENS_FOLDER", folders.paths().back().string()}});
-        // ENTER to resume, then "Quit" and the ENTER it waits for.
-        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n3\n\n"),
-                          directory_.path(), {}, run_limit);
+    for (const auto& [label, input] : stops) {
+        SCOPED_TRACE(label);
+        {
+            const PreloadSettings failing({{"KALVEX_FAIL_OPENS_FOLDER", folders.paths().back().string()}});
+            run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, input),
+                              directory_.path(), {}, run_limit);
+        }
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        const std::size_t quit = run.shown.find("  3  -  Quit.");
+        ASSERT_NE(quit, std::string::npos) << run.shown;
+        const std::string kept = "Its checkpoint is kept:\n    " + checkpoint_name + "\nin the folder\n    " +
+                                 directory_.path().string() + "\n\nThe next start of kalvex in that folder resumes";
+        EXPECT_NE(run.shown.find(kept, quit), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
     }
-    EXPECT_EQ(run.exit_status, 1) << run.shown;
-    const std::size_t quit = run.shown.find("  3  -  Quit.");
-    ASSERT_NE(quit, std::string::npos) << run.shown;
-    const std::string kept = "Its checkpoint is kept:\n    " + checkpoint_name + "\nin the folder\n    " +
-                             directory_.path().string() + "\n\nThe next start of kalvex in that folder resumes";
-    EXPECT_NE(run.shown.find(kept, quit), std::string::npos) << run.shown;
-    EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
     run = restart();
     EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
         << run.shown;
