@@ -468,6 +468,22 @@ protected:
         }
     }
 
+    // A restart while folder is a read-only mount, in a mount namespace of
+    // a child's own. Where no such mount can be made the test cannot run: it
+    // fails, saying why.
+    void restart_with_read_only(const fs::path& folder, ProgramRun& run) {
+        const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
+            std::string refused = kalvex_test::private_mounts();
+            if (refused.empty()) refused = kalvex_test::read_only(folder);
+            if (!refused.empty()) return "cannot run: " + refused;
+            const ProgramRun restarted = restart();
+            return std::to_string(restarted.exit_status) + "\n" + restarted.shown;
+        });
+        ASSERT_NE(child.result.rfind("cannot run: ", 0), 0u) << child.result;
+        run.exit_status = std::stoi(child.result.substr(0, child.result.find('\n')));
+        run.shown = child.result.substr(child.result.find('\n') + 1);
+    }
+
     // The checkpoint's ASCII text (it is UTF-16: every other byte).
     std::string checkpoint_text() const {
         const std::string bytes = read_file(directory_.path() / checkpoint_name);
@@ -1682,18 +1698,7 @@ TEST_P(FlaggedDriveResume, ResumesDegradedWithoutTheFlaggedFolder) {
             break;
     }
     if (row.folder == FlaggedFolder::read_only) {
-        const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
-            std::string refused = kalvex_test::private_mounts();
-            if (refused.empty()) refused = kalvex_test::read_only(flagged);
-            if (!refused.empty()) return "cannot run: " + refused;
-            const ProgramRun resumed = restart();
-            return std::to_string(resumed.exit_status) + "\n" + resumed.shown;
-        });
-        // Where no mount of the test's own can be made the row cannot run:
-        // it fails, saying why.
-        ASSERT_NE(child.result.rfind("cannot run: ", 0), 0u) << child.result;
-        run.exit_status = std::stoi(child.result.substr(0, child.result.find('\n')));
-        run.shown = child.result.substr(child.result.find('\n') + 1);
+        ASSERT_NO_FATAL_FAILURE(restart_with_read_only(flagged, run));
     } else {
         run = restart();
     }
@@ -1917,18 +1922,7 @@ TEST_P(SwapFolderUnusable, StopsNamingTheCauseAndResumesOnceItIsMended) {
     const std::string label = row.label;
     ProgramRun run;
     if (label == "ReadOnly") {
-        const auto child = kalvex_test::run_in_child("", [&]() -> std::string {
-            std::string refused = kalvex_test::private_mounts();
-            if (refused.empty()) refused = kalvex_test::read_only(folder);
-            if (!refused.empty()) return "cannot run: " + refused;
-            const ProgramRun stopped = restart();
-            return std::to_string(stopped.exit_status) + "\n" + stopped.shown;
-        });
-        // Where no mount of the test's own can be made the row cannot run:
-        // it fails, saying why.
-        ASSERT_NE(child.result.rfind("cannot run: ", 0), 0u) << child.result;
-        run.exit_status = std::stoi(child.result.substr(0, child.result.find('\n')));
-        run.shown = child.result.substr(child.result.find('\n') + 1);
+        ASSERT_NO_FATAL_FAILURE(restart_with_read_only(folder, run));
     } else {
         const fs::path& other = folders.paths()[0];
         fs::rename(folder, away);
