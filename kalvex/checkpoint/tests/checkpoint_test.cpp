@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cwchar>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "kalvex/bignum/big_float.h"
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
+#include "kalvex/checkpoint/swap_settings.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
@@ -669,6 +671,83 @@ TEST(CheckpointFolderNames, OutsideAsciiAreShownAndSwept) {
     checkpoint.sweep_unnamed_objects({wide_root + L"/sw\u00E4p"});
     EXPECT_FALSE(fs::exists(swap + std::string(orphan.begin(), orphan.end())));
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(swap + name)) << name;
+}
+
+// The swap settings block of a RAID-3 group over three folders whose first
+// path the run flagged as failed, written as a checkpoint writes it; the
+// descriptor is gone (its markers left unlocked, as after a stop).
+std::wstring settings_with_a_flagged_path(const kalvex_test::Folders& swap) {
+    km_R03_rfd descriptor;
+    EXPECT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+    for (std::size_t i = 0; i < swap.size(); i++) EXPECT_EQ(descriptor.add_path(0, swap[i]), nullptr);
+    descriptor.compute_blocks();
+    descriptor.keep_markers(true);
+    std::wstring frame = L"minIO             :\t1048576\r\n";
+    kxr_CPT_write_swap_settings(frame, descriptor, true);
+    frame += L"ML                :\t0\r\n";
+    // Flagged after the frame was first written: the next checkpoint writes
+    // the block again.
+    km_R03_group& group = *descriptor.groups[0];
+    group.flag_failed(*group.paths[0]);
+    kxr_CPT_renew_swap_settings(frame, descriptor);
+    return frame;
+}
+
+// A resume takes a flagged path back as failed without its folder: gone,
+// nothing is made in its place, no marker is asked for; the others' markers
+// are taken back as they are.
+TEST_F(CheckpointFolder, FlaggedSwapPathComesBackFailedWithoutItsFolder) {
+    kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+    const std::wstring frame = settings_with_a_flagged_path(swap);
+    EXPECT_NE(frame.find(L"        failed     :\t1\r\n"), std::wstring::npos);
+    EXPECT_NE(frame.find(L"\r\nML                :\t0\r\n"), std::wstring::npos);
+    fs::remove_all(fs::path(swap[0]));
+    km_R03_rfd resumed;
+    const std::size_t block = frame.find(L"Raid-File");
+    kxr_CPT_load_swap_settings(frame, block, resumed);
+    ASSERT_EQ(resumed.groups.size(), 1u);
+    const km_R03_group& group = *resumed.groups[0];
+    EXPECT_EQ(group.failed, 1);
+    ASSERT_EQ(group.paths.size(), 3u);
+    EXPECT_EQ(group.paths[0]->status, km_R03_path_failed);
+    EXPECT_EQ(group.paths[0]->dir, swap[0]);
+    EXPECT_LT(group.paths[0]->marker, 0);
+    EXPECT_FALSE(fs::exists(fs::path(swap[0])));
+    for (std::size_t p = 1; p < 3; p++) {
+        EXPECT_EQ(group.paths[p]->status, 0) << p;
+        EXPECT_GE(group.paths[p]->marker, 0) << p;
+    }
+}
+
+// Flags no run can have saved: a count that is not the flagged paths', more
+// flags than the group carries.
+TEST_F(CheckpointFolder, SwapSettingsWithFlagsNoRunWroteAreRefused) {
+    struct Row {
+        const char* name;
+        const wchar_t* from;
+        const wchar_t* to;
+    };
+    const Row rows[] = {
+        {"count without its flag", L"        Status     :\t-1\r\n", L"        Status     :\t0\r\n"},
+        {"flag without its count", L"        failed     :\t1\r\n", L"        failed     :\t0\r\n"},
+        {"two flags", L"        failed     :\t1\r\n", L"        failed     :\t2\r\n"},
+    };
+    for (const Row& row : rows) {
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+        std::wstring frame = settings_with_a_flagged_path(swap);
+        const std::size_t at = frame.find(row.from);
+        ASSERT_NE(at, std::wstring::npos) << row.name;
+        frame.replace(at, std::wcslen(row.from), row.to);
+        if (std::string(row.name) == "two flags") {
+            const std::wstring second = L"        Status     :\t0\r\n";
+            frame.replace(frame.find(second), second.size(), L"        Status     :\t-1\r\n");
+        }
+        const std::string out = fatal_output([&] {
+            km_R03_rfd resumed;
+            kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
+        });
+        EXPECT_NE(out.find(kxr_CPT_corrupted_message), std::string::npos) << row.name << ": " << out;
+    }
 }
 
 TEST(SwapPathMarkers, StayOnlyWhileACheckpointNamesThePaths) {
