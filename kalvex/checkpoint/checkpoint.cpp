@@ -231,9 +231,6 @@ kxr_CPT_Replaced kxr_CPT_replace_file(const std::string& path_new, const std::st
     const int fd = ::open(path_new.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return kxr_CPT_Replaced::failed;
     bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    // What the read back finds comes from the disk where the system lets
-    // the cached pages go.
-    if (ok) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     const int saved = errno;
     if (::close(fd) != 0) ok = false;
     if (ok) errno = saved;
