@@ -171,7 +171,11 @@ std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long r
     const bool tooLarge = maximum < total;
     // A repeated request is held to its share of the maximum, as it is checked.
     const unsigned long long bound = tooLarge ? maximum / (whole || repeat == 0 ? 1 : repeat) : minimum;
-    return std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") + std::to_string(bound / unit) + unitName;
+    // The maximum rounds down and the minimum up, each to the nearest size
+    // that is taken: a minimum of 32640 blocks is 15.9 MB, and "Minimum:
+    // 15 MB" beside a refused 15 MB would not say why it was refused.
+    const unsigned long long shown = tooLarge ? bound / unit : bound / unit + (bound % unit != 0 ? 1 : 0);
+    return std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") + std::to_string(shown) + unitName;
 }
 
 bool isValidSizeValue(const std::string& size, unsigned long long repeat)

@@ -219,6 +219,10 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
         {"a size above what the array holds", "creation_controller.json", "", "", "script.ini",
          create + "Size= 99999999\n", 2843,
          "ERROR: (2843) Invalid Size, Volume: 1, Requested: 99999999 MB, Maximum: 953853 MB" + ORVANTE + "\n"},
+        // The smallest logical drive is four cylinders of 255 heads and 32
+        // sectors, 32640 blocks: 15.9 MB, so the least size taken is 16 MB.
+        {"a size below the smallest", "creation_controller.json", "", "", "script.ini", create + "Size= 15\n", 2843,
+         "ERROR: (2843) Invalid Size, Volume: 1, Requested: 15 MB, Minimum: 16 MB" + ORVANTE + "\n"},
         {"a strip size the controller does not offer", "creation_controller.json", "", "", "script.ini",
          create + "Size= 1000\nStripSize= 512\n", 2844,
          "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 512, Allowed: 8, 16, 32, 64, 128, 256" + ORVANTE +

@@ -103,15 +103,15 @@ void PrintTo(const ErrorRow& row, std::ostream* out)
 }
 
 // Array A's two drives hold 2 x (4,194,304 - 32,768) blocks; the creation
-// offers RAID 0 on them from 32,640 blocks (15 MB) to 8,315,040 blocks
-// (4060 MB), whole cylinders of 255 heads of 32 sectors.
+// offers RAID 0 on them from 32,640 blocks (15.9 MB, so 16 MB at least) to
+// 8,315,040 blocks (4060 MB), whole cylinders of 255 heads of 32 sectors.
 const std::vector<ErrorRow> ERROR_ROWS = {
     {"SizeNotANumber", replaced(RESTORE, "Size= 502\n", "Size= lots\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"LOTS\""},
     {"SizeZero", replaced(RESTORE, "Size= 502\n", "Size= 0\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"0\""},
     {"SizeBelowTheMinimum", replaced(RESTORE, "Size= 502\n", "Size= 1\n"),
-     "ERROR: (2843) Invalid Size, Volume: 1, Requested: 1 MB, Minimum: 15 MB"},
+     "ERROR: (2843) Invalid Size, Volume: 1, Requested: 1 MB, Minimum: 16 MB"},
     {"SizeJustAboveTheMaximum", replaced(RESTORE, "Size= 502\n", "Size= 4061\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: 4061 MB, Maximum: 4060 MB"},
     {"SizeAndSizeBlocks", replaced(RESTORE, "Size= 502\n", "Size= 502\nSizeBlocks= 1028160\n"),
