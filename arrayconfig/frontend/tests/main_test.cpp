@@ -46,6 +46,7 @@ const std::string LINE_3027 =
 // Exit statuses: the low byte of the last error code.
 constexpr int STATUS_2821 = 2821 % 256;
 constexpr int STATUS_2817 = 2817 % 256;
+constexpr int STATUS_2866 = 2866 % 256;
 constexpr int STATUS_2867 = 2867 % 256;
 constexpr int STATUS_3026 = 3026 % 256;
 constexpr int STATUS_3027 = 3027 % 256;
@@ -165,14 +166,15 @@ TEST_F(ProgramTest, CaptureFindingNoControllersKeepsTheEarlierCapture)
     EXPECT_FALSE(semaphoreExists(APP_LOCK_NAME));
 }
 
-TEST_F(ProgramTest, CaptureFileInAMissingDirectoryIsReportedBeforeNoControllers)
+// No discovery runs: the run ends with the status of the capture file's
+// failure, not with that of a machine without controllers.
+TEST_F(ProgramTest, CaptureFileInAMissingDirectoryEndsTheRunWithItsOwnStatus)
 {
     const Outcome outcome = runProgram({"-c", "missing/out.xml"}, m_directory.path());
     EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, STATUS_2821);
+    EXPECT_EQ(outcome.status, STATUS_2866);
     EXPECT_EQ(readFile(m_directory.file("error.ini")),
-              "ERROR: (2866) Failure opening capture file, File name: missing/out.xml: No such file or directory\n"
-              "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n");
+              "ERROR: (2866) Failure opening capture file, File name: missing/out.xml: No such file or directory\n");
 }
 
 TEST_F(ProgramTest, ResetWithCaptureIsRefusedAndReleasesTheLock)
