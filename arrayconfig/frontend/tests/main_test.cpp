@@ -200,8 +200,9 @@ TEST_F(ProgramTest, InputRunFindingNoControllersCreatesNoOtherFile)
 
 // The error file would be written over the script (or the capture) it names
 // under any of its names: the run is refused before anything is written, and
-// the entry goes to error.ini, or to standard error where error.ini is that
-// file too.
+// the entry goes to standard error, where the run is watched (the errors were
+// asked for in the file refused, not in error.ini), and to error.ini unless
+// error.ini is that file too.
 TEST_F(ProgramTest, AnErrorFileThatIsTheScriptOrTheCaptureIsRefusedAndTheFileKept)
 {
     // The script's own error (an unknown keyword) would fill the error file.
@@ -211,26 +212,25 @@ TEST_F(ProgramTest, AnErrorFileThatIsTheScriptOrTheCaptureIsRefusedAndTheFileKep
     struct Row {
         const char* name;
         std::vector<std::string> arguments;
-        std::string errorFile;      // what error.ini holds afterwards
-        std::string standardError;  // what the run wrote there
+        std::string refusal;  // on standard error, and in error.ini unless it is the script
+        bool errorFileIsTheScript = false;
     };
     // Nothing is added or taken away.
     const std::vector<std::string> files = {"capture.ini", "error.ini", "hard.ini", "link.ini", "s.ini"};
     const Row rows[] = {
-        {"the same name", {"-i", "s.ini", "-e", "s.ini"},
-         sameScript + "s.ini: the same file as the input script s.ini\n", ""},
+        {"the same name", {"-i", "s.ini", "-e", "s.ini"}, sameScript + "s.ini: the same file as the input script s.ini\n"},
         {"another spelling", {"-i", "s.ini", "-e", "./s.ini"},
-         sameScript + "./s.ini: the same file as the input script s.ini\n", ""},
+         sameScript + "./s.ini: the same file as the input script s.ini\n"},
         {"a symbolic link", {"-i", "s.ini", "-e", "link.ini"},
-         sameScript + "link.ini: the same file as the input script s.ini\n", ""},
+         sameScript + "link.ini: the same file as the input script s.ini\n"},
         {"a hard link", {"-i", "hard.ini", "-e", "s.ini"},
-         sameScript + "s.ini: the same file as the input script hard.ini\n", ""},
-        {"the default error file as the script", {"-i", "./error.ini"}, script,
-         sameScript + "error.ini: the same file as the input script ./error.ini\n"},
+         sameScript + "s.ini: the same file as the input script hard.ini\n"},
+        {"the default error file as the script", {"-i", "./error.ini"},
+         sameScript + "error.ini: the same file as the input script ./error.ini\n", true},
         {"an earlier capture", {"-c", "capture.ini", "-e", "./capture.ini"},
-         sameScript + "./capture.ini: the same file as the capture file capture.ini\n", ""},
+         sameScript + "./capture.ini: the same file as the capture file capture.ini\n"},
         {"a capture yet to be made", {"-c", "new.ini", "-e", "../run/new.ini"},
-         sameScript + "../run/new.ini: the same file as the capture file new.ini\n", ""},
+         sameScript + "../run/new.ini: the same file as the capture file new.ini\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -252,8 +252,8 @@ TEST_F(ProgramTest, AnErrorFileThatIsTheScriptOrTheCaptureIsRefusedAndTheFileKep
         EXPECT_EQ(outcome.output, "");
         EXPECT_EQ(readFile(folder + "/s.ini"), script);
         EXPECT_EQ(readFile(folder + "/capture.ini"), capture);
-        EXPECT_EQ(readFile(folder + "/error.ini"), row.errorFile);
-        EXPECT_EQ(readFile(m_directory.file("stderr.txt")), row.standardError);
+        EXPECT_EQ(readFile(folder + "/error.ini"), row.errorFileIsTheScript ? script : row.refusal);
+        EXPECT_EQ(readFile(m_directory.file("stderr.txt")), row.refusal);
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
