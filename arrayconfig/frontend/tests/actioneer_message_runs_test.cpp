@@ -249,6 +249,19 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
          "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: B, next "
          "available: A" +
              ORVANTE + "\n"},
+        // A range is no drive ID: it is quoted whole, beside the form this
+        // controller's drives take, the selection's text set apart once.
+        {"a range of drives", "creation_controller.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1-1I:1:4\nLogicalDrive= 1\n"
+         "RAID= 1\n",
+         2829,
+         "ERROR: (2829) Cannot create Array, Disk Selection Error: Drive ID: \"1I:1:1-1I:1:4\" is invalid: this "
+         "controller names a drive port:box:bay, and a list separates drives with \",\"" +
+             ORVANTE + "\n"},
+        {"a spare listed twice", "creation_controller.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\n"
+         "OnlineSpare= 1I:1:3, 1I:1:3\nLogicalDrive= 1\nRAID= 1\n",
+         2833, "ERROR: (2833) Invalid Spare, Duplicate drive: 1I:1:3 is listed twice" + ORVANTE + "\n"},
         // Eight drives split into two groups of four; one group is no RAID 60.
         {"RAID 60 in one parity group", "creation_controller.json", "", "", "script.ini",
          "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, "

@@ -118,7 +118,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (3012) Cannot specify more than one volume size parameter, SIZE and SIZEBLOCKS were both found."},
     {"SpareThatIsNoDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
                                              "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 9I:9:9\n"),
-     "ERROR: (2833) Invalid Spare  Drive \"9I:9:9\" is not valid"},
+     "ERROR: (2833) Invalid Spare, Drive \"9I:9:9\" is not valid"},
     {"SpareThatIsADataDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
                                                 "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:4\n"),
      "ERROR: (2833) Invalid Spare \"1I:1:4\", Drive \"1I:1:4\" is a data drive of this array"},
@@ -136,7 +136,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"LogicalDriveGap", replaced(RESTORE, "LogicalDrive= 4\n", "LogicalDrive= 5\n"),
      NOT_NEXT + "Requested Logical Drive: 5, next available: 4"},
     {"DriveTypeWithNoSuchDrives", replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 3\nDriveType= SATA\n"),
-     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Too many disks requested"},
+     "ERROR: (2829) Cannot create Array, Disk Selection Error: Too many disks requested"},
     {"ReadCacheAboveAHundred", replaced(RESTORE, "ReadCache= 25\n", "ReadCache= 101\n"),
      "ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. Cannot exceed 100. "},
     {"ChassisNameOnALocalController", replaced(RESTORE, "ReadCache= 25\n", "ChassisName= Shelf\nReadCache= 25\n"),
@@ -185,12 +185,12 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"SpareCountZero",
      replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
               "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 0\n"),
-     "ERROR: (2833) Invalid Spare  Drive ID: \"\" is invalid"},
+     "ERROR: (2833) Invalid Spare, Drive ID: \"\" is invalid: this controller names a drive port:box:bay, and a list separates drives with \",\""},
     // A's one spare is the first free drive, 1I:1:3, which B then names: the
     // creation of B refuses it as it refuses any drive that is not free.
     {"SpareThatALaterArrayNames",
      replaced(RESTORE, "OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= YES\nLogicalDrive= 1\nRAID= 1\n"),
-     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:3\" is not valid"},
+     "ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"1I:1:3\" is not valid"},
     // A and B take five drives: nine are left, fewer than the spares.
     {"AllDrivesWithMoreSpares",
      replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\n", "Drive= *\nOnlineSpare= 14\n"),
