@@ -358,11 +358,20 @@ TEST_F(ActioneerMessageRuns, AnEntrysDetailIsSetApartAndItsBytesAreText)
          "ERROR: (2861) Controller does not support redundancy settings, Command \"PreferredPathMode= Manual\" is "
          "not available. Redundancy mode not asymmetrical active active." +
              HALCYON + "\n"},
-        // The controller has no VOD support, which the delay needs.
+        // The controller has no VOD support, which the delay needs, as every
+        // advanced parameter does.
         {"a delay the controller does not offer", "settings_controller.json",
          "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\nMNPDelay= 5\n", 3002,
-         "ERROR: (3002) Command Failed, Command \"MNPDelay= 5\" is not available. VOD not supported." + SELKIRN +
-             "\n"},
+         "ERROR: (3002) Command Failed, Command \"MNPDelay= 5\" is not available. VOD not supported: this "
+         "controller has no video-on-demand (VOD) support, which its advanced parameters need, so none of "
+         "IRPEnable, DPOEnable, ElevatorSortEnable, QueueDepth and MNPDelay can be set on it." +
+             SELKIRN + "\n"},
+        {"a queue depth the controller does not offer", "settings_controller.json",
+         "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\nQueueDepth= 16\n", 3002,
+         "ERROR: (3002) Command Failed, Command \"QueueDepth= 16\" is not available. VOD not supported: this "
+         "controller has no video-on-demand (VOD) support, which its advanced parameters need, so none of "
+         "IRPEnable, DPOEnable, ElevatorSortEnable, QueueDepth and MNPDelay can be set on it." +
+             SELKIRN + "\n"},
         // db01 has the host mode WINDOWS.
         {"a connection name removed under a host mode", "host_access_storage_system.json",
          vault + "HBA_WW_ID= 5001438001A2B3D6\nConnectionName=\n", 3022,
