@@ -254,7 +254,10 @@ TEST(ConfigureTest, LogicalDriveRequests)
              w.on(CREATE_DRIVE).unavailable = true;
              w.on(CREATE_DRIVE).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE";
          },
-         {}, {"ERROR: (2838) Cannot create Logical Drive. There is no space available on the array." + CONTEXT}},
+         {}, {"ERROR: (2838) Cannot create Logical Drive, Volume: 2. There is no space available on the array. Logical "
+              "Drive 1 takes all of array A; a logical drive given Size= MAX takes all its array has left, so one "
+              "after it on the same array needs a size of its own." +
+              CONTEXT}},
         {"CreationNotOffered", true, {"Array= A", "LogicalDrive= 2"}, [](World& w) { w.on(CREATE_DRIVE).exists = false; },
          {}, {"ERROR: (2838) Cannot create Logical Drive, Volume: 2" + CONTEXT}},
     });

@@ -219,6 +219,15 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
         {"a size above what the array holds", "creation_controller.json", "", "", "script.ini",
          create + "Size= 99999999\n", 2843,
          "ERROR: (2843) Invalid Size, Volume: 1, Requested: 99999999 MB, Maximum: 953853 MB" + ORVANTE + "\n"},
+        {"a logical drive after one that takes all of its array", "creation_controller.json", "", "", "script.ini",
+         create + "Size= MAX\nLogicalDrive= 2\nRAID= 1\nSize= 1000\n", 2838,
+         "ERROR: (2838) Cannot create Logical Drive, Volume: 2. There is no space available on the array. Logical "
+         "Drive 1 takes all of array A; a logical drive given Size= MAX takes all its array has left, so one after it "
+         "on the same array needs a size of its own." +
+             ORVANTE +
+             "\nWarning: (4011) The first logical drive of the controller set these controller settings to their "
+             "defaults: SurfaceScanMode, SurfaceScanDelay" +
+             ORVANTE + "\n"},
         // The smallest logical drive is four cylinders of 255 heads and 32
         // sectors, 32640 blocks: 15.9 MB, so the least size taken is 16 MB.
         {"a size below the smallest", "creation_controller.json", "", "", "script.ini", create + "Size= 15\n", 2843,

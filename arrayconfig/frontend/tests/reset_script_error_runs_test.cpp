@@ -208,6 +208,13 @@ const std::vector<ErrorRow> ERROR_ROWS = {
                        "Drive= 9\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 60\nNPG= 2\nSize= 502\n"),
      "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID60, which takes at least 8 drives in equal parity groups "
      "of at least 4; the array has 9 drives, which do not divide into 2 equal parity groups"},
+    // Logical drive 2 takes all of array B: logical drive 3, after it, has
+    // no room, and the entry names it and what took the room.
+    {"MiddleDriveTakingItsWholeArray",
+     replaced(RESTORE, "LogicalDrive= 2\nRAID= 5\nSize= 502\n; SizeBlocks= 1028160\n", "LogicalDrive= 2\nRAID= 5\nSize= MAX\n"),
+     "ERROR: (2838) Cannot create Logical Drive, Volume: 3. There is no space available on the array. Logical Drive 2 "
+     "takes all of array B; a logical drive given Size= MAX takes all its array has left, so one after it on the "
+     "same array needs a size of its own."},
     // The six drives left hold RAID 5 on five data drives: 2549 whole
     // cylinders, 10,156 MB.
     {"SizeAboveWhatAllFreeDrivesHold", RESTORE + "Array= NEXT\nDrive= *\nLogicalDrive= 5\nRAID= 5\nSize= 99999999\n",
