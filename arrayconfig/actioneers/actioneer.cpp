@@ -485,7 +485,7 @@ bool CActioneer::applyPathMode(ActioneerDevice controller, const ScriptCommand& 
     const bool done = performOperationByName(
         controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
         Interface::StorageMod::StorageSystem::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, mode.value, &mode, text,
-        this, judge);
+        *this, judge);
     if (!judged.empty())
         text = judged;
     if (!done)
@@ -500,7 +500,7 @@ bool CActioneer::runOperationByName(ActioneerDevice device, const std::string& o
     // Dry, the operation judges its argument only as it sends it: offered on
     // the stage, it is left to the run; not offered there, the run meets the
     // same refusal.
-    return performOperationByName(device, operationName, attributeName, value, command, errorText, this,
+    return performOperationByName(device, operationName, attributeName, value, command, errorText, *this,
                                   [] { return Core::OperationReturn(); });
 }
 
@@ -610,21 +610,14 @@ Core::OperationReturn CActioneer::send(const ActioneerDevice& device,
                                       const Common::shared_ptr<Core::DeviceOperation>& operation,
                                       const StageEffect& effectOnStage)
 {
-    return send(this, device, operation, effectOnStage);
-}
-
-Core::OperationReturn CActioneer::send(CActioneer* run, const ActioneerDevice& device,
-                                      const Common::shared_ptr<Core::DeviceOperation>& operation,
-                                      const StageEffect& effectOnStage)
-{
-    if (run == nullptr || !run->dry() || effectOnStage.runsInTreeAlone())
+    if (!dry() || effectOnStage.runsInTreeAlone())
         return device->performOperation(operation);
     // Performing clears the arguments after every run; one not sent must
     // too, or they would reach the operation's next run.
     operation->clearArguments();
     if (effectOnStage.given())
         return effectOnStage.apply();
-    run->m_dryRun->refuseSend();
+    m_dryRun->refuseSend();
     return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
 }
 

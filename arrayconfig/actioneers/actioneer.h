@@ -214,16 +214,11 @@ public:
     // would, effectOnStage makes its change on the stage and gives the
     // result the step goes on with; one that works in the tree alone runs
     // as it is. A send with no effect is refused unsent, with a failed
-    // result, and fails the check.
+    // result, and fails the check. A function outside the class that a
+    // step calls takes the actioneer whose step it is and sends through it.
     Core::OperationReturn send(const ActioneerDevice& device,
                                const Common::shared_ptr<Core::DeviceOperation>& operation,
                                const StageEffect& effectOnStage);
-    // The same for a function outside the class that a step calls: run is
-    // the actioneer whose step it is, none outside a run's steps (the
-    // operation is then performed, the send fuse behind it).
-    static Core::OperationReturn send(CActioneer* run, const ActioneerDevice& device,
-                                      const Common::shared_ptr<Core::DeviceOperation>& operation,
-                                      const StageEffect& effectOnStage);
 
     // The step's operation by name, or in a dry run its dry form: whether the
     // device, as the stage holds it, offers it, with the same answer and text

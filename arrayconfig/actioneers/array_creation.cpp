@@ -44,6 +44,25 @@ std::string joinTexts(const std::vector<std::string>& texts, const char* separat
     return joined;
 }
 
+// The drive selection's texts set apart from the entry's own text, each once:
+// some begin with a blank of their own, which after ", Disk Selection Error: "
+// made two, and others none, which ran "Invalid Spare Duplicate drive" into
+// one phrase.
+std::string selectionText(const std::string& text)
+{
+    return StringUtils::trimLeft(text);
+}
+
+std::string spareSelectionDetail(const std::vector<std::string>& failures)
+{
+    if (failures.empty())
+        return " ";
+    std::vector<std::string> texts;
+    for (const std::string& failure : failures)
+        texts.push_back(selectionText(failure));
+    return ", " + joinTexts(texts, ", ");
+}
+
 void addDriveArguments(const Common::shared_ptr<Core::DeviceOperation>& operation,
                        const Common::list<DevicePtr>& drives, unsigned long long limit)
 {
@@ -131,7 +150,7 @@ bool CActioneer::chooseArrayDrives(ActioneerDevice controller, const std::string
                                      Core::attributeText(drive, Interface::QORLMod::OperationReturn::ATTR_NAME_STATUS)));
     if (!errors.empty()) {
         for (const std::string& text : errors)
-            m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + text);
+            m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + selectionText(text));
         return false;
     }
     if (driveList == "*") {
@@ -251,7 +270,7 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
         std::vector<std::string> failures;
         spares = selectDrives(controller, joinTexts(chosen, ","), "", false, failures);
         if (spares.empty() || !failures.empty() || spares.size() != wanted) {
-            m_error->addError(ERROR_INVALID_SPARE, std::string(" ").append(joinTexts(failures, ",")));
+            m_error->addError(ERROR_INVALID_SPARE, spareSelectionDetail(failures));
             return false;
         }
     } else if (mode == Mode::LIST) {
@@ -270,7 +289,7 @@ bool CActioneer::chooseSpares(ActioneerDevice controller, const std::string& lab
             }
         }
         if (spares.empty() || !failures.empty()) {
-            m_error->addError(ERROR_INVALID_SPARE, std::string(" ").append(joinTexts(failures, ",")));
+            m_error->addError(ERROR_INVALID_SPARE, spareSelectionDetail(failures));
             return false;
         }
         if (dataDrive)

@@ -23,6 +23,8 @@
 #include "interface/config_mod/array.h"
 #include "interface/config_mod/logical_drive.h"
 #include "interface/config_mod/storage_system.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
+#include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
@@ -154,6 +156,26 @@ std::string unkeptSizeDetail(const std::string& number, unsigned long long block
     return text;
 }
 
+// Why an array has no room for another logical drive: the ones it holds take
+// all of it. The reason alone names neither, and the logical drive that took
+// the rest was often given Size= MAX, which takes all its array has left.
+std::string noRoomDetail(const ActioneerDevice& array)
+{
+    std::vector<std::string> numbers;
+    for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
+        if ((*child)->hasAttributeWithValue(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+                                            Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            numbers.push_back(incrementNumericText(
+                Core::attributeText(*child, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER)));
+    if (numbers.empty())
+        return std::string();
+    return std::string(numbers.size() == 1 ? " Logical Drive " : " Logical Drives ") +
+           StringUtils::join(numbers, ", ") + (numbers.size() == 1 ? " takes" : " take") + " all of array " +
+           Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) +
+           "; a logical drive given Size= MAX takes all its array has left, so one after it on the same array needs "
+           "a size of its own.";
+}
+
 std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long requested, unsigned long long minimum,
                                  unsigned long long maximum, bool whole, unsigned long long repeat, bool inBlocks)
 {
@@ -171,7 +193,11 @@ std::string sizeOutOfRangeDetail(const std::string& number, unsigned long long r
     const bool tooLarge = maximum < total;
     // A repeated request is held to its share of the maximum, as it is checked.
     const unsigned long long bound = tooLarge ? maximum / (whole || repeat == 0 ? 1 : repeat) : minimum;
-    return std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") + std::to_string(bound / unit) + unitName;
+    // The maximum rounds down and the minimum up, each to the nearest size
+    // that is taken: a minimum of 32640 blocks is 15.9 MB, and "Minimum:
+    // 15 MB" beside a refused 15 MB would not say why it was refused.
+    const unsigned long long shown = tooLarge ? bound / unit : bound / unit + (bound % unit != 0 ? 1 : 0);
+    return std::string(detail) + (tooLarge ? ", Maximum: " : ", Minimum: ") + std::to_string(shown) + unitName;
 }
 
 bool isValidSizeValue(const std::string& size, unsigned long long repeat)
@@ -549,7 +575,14 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             m_error->addError(code, volume + ", the controller takes at most " + std::to_string(maximum) +
                                         " logical drives");
         else
-            m_error->addError(code, formatUnavailableReason("", "", volume, array, operationName));
+            // The drive refused is named, as every other refusal of a
+            // creation names it.
+            m_error->addError(code, formatUnavailableReason(volume, "", volume, array, operationName) +
+                                        (getUnavailableReason(array, operationName) ==
+                                                 Interface::ConfigMod::UnavailableOperationReason::
+                                                     ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE
+                                             ? noRoomDetail(array)
+                                             : std::string()));
         return false;
     }
 

@@ -205,11 +205,17 @@ ActioneerDevice CActioneer::findDriveById(ActioneerDevice start, const std::vect
 
     const size_t n = parts.size();
     const bool portStyle = hasPortAddressing(start);
+    const bool boxBayStyle = hasBoxBayAddressing(start);
     if (n < 2 || (portStyle && n != 3) || (!portStyle && n != 2)) {
-        errorText = " Drive ID: \"" + joinDriveIdParts(parts) + "\" is invalid";
+        // The ID as written, every part of it, and the form a drive of this
+        // controller takes: cut to three parts, a range such as
+        // 1I:1:1-1I:1:4 read as "1I:1:1-1I", which the user never wrote.
+        errorText = " Drive ID: \"" + StringUtils::join(parts, ":") + "\" is invalid: this controller names a drive " +
+                    (portStyle ? "port:box:bay" : boxBayStyle ? "box:bay" : "bus:id") +
+                    ", and a list separates drives with \",\"";
         return ActioneerDevice();
     }
-    if (hasBoxBayAddressing(start)) {
+    if (boxBayStyle) {
         if (n == 3) {
             finder.addCriterion(criterion(Interface::StorageMod::Expander::ATTR_NAME_PORT, parts[0]));
             finder.addCriterion(criterion(StoragePhysicalDrive::ATTR_NAME_BOX, parts[1]));
@@ -311,7 +317,7 @@ Common::list<ActioneerDevice> CActioneer::selectDrives(ActioneerDevice start, co
         const std::string number = Core::attributeText(drive, Interface::StorageMod::Expander::ATTR_NAME_DEVICE_NUMBER);
         for (const std::string& previous : taken)
             if (previous == number) {
-                errors.push_back("Duplicate drive");
+                errors.push_back("Duplicate drive: " + item + " is listed twice");
                 return selected;
             }
         selected.push_back(drive);

@@ -1,5 +1,7 @@
-// The controller of a section as a clear would leave it, staged in the device
-// tree, for the steps of a Configure section judged before the clear.
+// The check a controller's sections pass before their clear, in every run
+// that clears (Configure, Auto-configure, Reconfigure), and the controller as
+// that clear would leave it, staged in the device tree, on which the run's
+// own steps for those sections run dry.
 #pragma once
 
 #include <optional>

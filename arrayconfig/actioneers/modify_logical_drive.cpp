@@ -277,7 +277,7 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
         const ActioneerDevice arrayController = below.findFirst(Core::DeviceFinder::SEARCH_DOWN);
         const bool renumbered =
             renumberLogicalDrive(arrayController ? arrayController : controller, logicalDrive, renumber->value, *m_error,
-                                 this);
+                                 *this);
         if (renumbered)
             reenumerate(controller);
         ok = ok && renumbered;

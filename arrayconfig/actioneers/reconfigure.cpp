@@ -73,7 +73,7 @@ std::string getFailureReasonText(const Core::OperationReturn& result)
 }
 
 bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& target,
-                          CError& error, CActioneer* run)
+                          CError& error, CActioneer& run)
 {
     // Both read as 64-bit numbers held at their limits: a target too long for the
     // device's numbers cannot wrap into the allowed range.
@@ -99,7 +99,7 @@ bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDri
     setOperationArgument(operation, Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                          std::to_string(wanted - 1));
     // No dry form: on the stage the clear leaves no logical drive.
-    const Core::OperationReturn result = CActioneer::send(run, logicalDrive, operation, nullptr);
+    const Core::OperationReturn result = run.send(logicalDrive, operation, nullptr);
     if (!result.isSuccess()) {
         error.addError(
             ERROR_RENUMBER_FAILED,
@@ -349,7 +349,7 @@ bool CReconfigActioneer::extendLogicalDrive(ActioneerDevice logicalDrive, Action
         const bool extended = performOperationByName(
             logicalDrive, Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_EXTEND_LOGICAL_DRIVE,
             Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, std::to_string(requested), sizeCommand,
-            text, this);
+            text, *this);
         if (!extended)
             m_error->addError(ERROR_CANNOT_EXTEND, text);
         return extended;

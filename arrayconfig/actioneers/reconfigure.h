@@ -97,9 +97,9 @@ private:
 // Renumbers the logical drive to the script's one-based target; false after its
 // error entry (2834 for a target outside 1 to the controller's maximum, 3044, 3045).
 // run: the actioneer whose step it is, which sends it its one way
-// (CActioneer::send); none outside a run's steps.
+// (CActioneer::send); as for performOperationByName, it has no default.
 bool renumberLogicalDrive(ActioneerDevice controller, ActioneerDevice logicalDrive, const std::string& target,
-                          CError& error, CActioneer* run = nullptr);
+                          CError& error, CActioneer& run);
 
 // The Common::string twin of getAttributeText: an empty device leaves out as it was.
 bool getAttributeString(const ActioneerDevice& device, const Common::string& name, Common::string& out);
@@ -108,5 +108,5 @@ std::string getFailureReasonText(const Core::OperationReturn& result);
 
 // Split and join (split_join.cpp); each adds its own entries.
 // run: as for renumberLogicalDrive.
-bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error, CActioneer* run = nullptr);
-bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error, CActioneer* run = nullptr);
+bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error, CActioneer& run);
+bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error, CActioneer& run);

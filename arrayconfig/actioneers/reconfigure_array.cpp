@@ -70,7 +70,7 @@ bool CReconfigActioneer::reconfigureArray(ScriptControllerSection* arraySection)
             m_error->addError(ERROR_MISSING_ARRAY, "");
             result = false;
         } else if (const ActioneerDevice array = findArrayByLabel(controller, arrayCommand->value)) {
-            result = splitArray(array, split->value, *m_error, this);
+            result = splitArray(array, split->value, *m_error, *this);
             handled = true;
             if (result)
                 reenumerate(controller);
@@ -91,7 +91,7 @@ bool CReconfigActioneer::reconfigureArray(ScriptControllerSection* arraySection)
             m_error->addError(ERROR_MISSING_ARRAY, ":" + arrayCommand->value);
             result = false;
         } else {
-            result = joinArrays(array, target, *m_error, this);
+            result = joinArrays(array, target, *m_error, *this);
             handled = true;
             if (result)
                 reenumerate(controller);

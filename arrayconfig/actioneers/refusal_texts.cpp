@@ -139,6 +139,13 @@ std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std:
         if (battery == StorageArrayController::ATTR_VALUE_BATTERY_STATUS_FAILED)
             return BATTERY_FAILED_TEXT;
     }
+    // The bare words name a feature the script never mentions: the settings
+    // that need it are the controller's advanced parameters, and none of them
+    // can be set here.
+    if (reason == Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED)
+        return ". VOD not supported: this controller has no video-on-demand (VOD) support, which its advanced "
+               "parameters need, so none of IRPEnable, DPOEnable, ElevatorSortEnable, QueueDepth and MNPDelay can be "
+               "set on it.";
     return CError::getUnavailableReasonText(reason);
 }
 

@@ -84,7 +84,7 @@ bool checkOperationByName(Common::shared_ptr<Core::Device> device, const std::st
 
 bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
-                            std::string& errorText, CActioneer* run, const StageEffect& effectOnStage)
+                            std::string& errorText, CActioneer& run, const StageEffect& effectOnStage)
 {
     const std::string label = commandLabel(command, attributeName, value);
     if (!device)
@@ -92,7 +92,7 @@ bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::
     if (device->hasOperation(operationName.c_str())) {
         Common::shared_ptr<Core::DeviceOperation> operation = device->getOperation(operationName.c_str());
         setOperationArgument(operation, attributeName, value);
-        if (CActioneer::send(run, device, operation, effectOnStage).isSuccess())
+        if (run.send(device, operation, effectOnStage).isSuccess())
             return true;
         errorText = ", Command \"" + label + "\" Failed";
         return false;

@@ -30,11 +30,11 @@ void setOperationArgument(const Common::shared_ptr<Core::DeviceOperation>& opera
 // Failed", ", Command \"...\" is not available..."); an empty device answers
 // false and leaves errorText alone, as does a success. run: the actioneer
 // whose step sends it, which sends it its one way (CActioneer::send) with
-// effectOnStage; none outside a run's steps.
+// effectOnStage. It has no default: one left out would send past a check
+// before a clear, which only the send fuse would then stop.
 bool performOperationByName(Common::shared_ptr<Core::Device> device, const std::string& operationName,
                             const std::string& attributeName, const std::string& value, const ScriptCommand* command,
-                            std::string& errorText, CActioneer* run = nullptr,
-                            const StageEffect& effectOnStage = nullptr);
+                            std::string& errorText, CActioneer& run, const StageEffect& effectOnStage = nullptr);
 // The dry form of performOperationByName: the same answer and errorText for
 // an operation the device does not offer, and for one it offers, whether the
 // operation's capabilities take value for attributeName (an attribute they do

@@ -146,7 +146,7 @@ std::string joinRefusalDetail(const ActioneerDevice& array, const ActioneerDevic
 
 }  // namespace
 
-bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error, CActioneer* run)
+bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& error, CActioneer& run)
 {
     if (!array->hasOperation(Interface::ConfigMod::Array::OPERATION_WRITE_SPLIT_ARRAY)) {
         error.addError(
@@ -183,7 +183,7 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
         setOperationArgument(operation, Interface::ConfigMod::Array::ATTR_NAME_HIDE_BACKUP_VOLUME,
                              Interface::StorageMod::ArrayController::ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
     // No dry form: on the stage the clear leaves no array to split.
-    const Core::OperationReturn result = CActioneer::send(run, array, operation, nullptr);
+    const Core::OperationReturn result = run.send(array, operation, nullptr);
     if (!result.isSuccess()) {
         // A split that did not happen ends the run; it must say why. One cut
         // short after some logical drives says what finishes it.
@@ -196,7 +196,7 @@ bool splitArray(ActioneerDevice array, const std::string& splitValue, CError& er
     return true;
 }
 
-bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error, CActioneer* run)
+bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error, CActioneer& run)
 {
     if (!OFFLINE) {
         error.addError(ERROR_OFFLINE_ONLY, " - JOIN must be run offline.");
@@ -213,7 +213,7 @@ bool joinArrays(ActioneerDevice array, ActioneerDevice target, CError& error, CA
     setOperationArgument(operation, Interface::StorageMod::ArrayController::ATTR_NAME_EXPOSE_JOIN_VOLUME,
                          Interface::StorageMod::ArrayController::ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
     // No dry form: on the stage the clear leaves no array to join.
-    const Core::OperationReturn result = CActioneer::send(run, array, operation, nullptr);
+    const Core::OperationReturn result = run.send(array, operation, nullptr);
     if (result.isSuccess())
         return true;
     // A refusal names the array and says why, never an empty entry.

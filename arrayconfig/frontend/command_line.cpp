@@ -88,16 +88,24 @@ bool replacesFile(const std::string& written, const std::string& kept)
 // The error file is written over whatever file it names when the run ends: named
 // as the script, it would take the script's place, and as the capture file, the
 // capture's. Refused before anything runs, with the entry that a file which
-// cannot take the errors has; the start-up collector keeps out of the file too.
+// cannot take the errors has, on standard error: the user asked for the errors
+// in the file refused and looks there, not in error.ini, so a run that wrote
+// only error.ini would end with a status and no word where it was watched.
+// error.ini has it too, as it has the other refusals of the command line,
+// unless it is that file as well.
 bool errorFileIsApart(const CommandLineSettings& settings, CError& startupErrors)
 {
     const std::string& kept = settings.capture ? settings.captureFileName : settings.inputFileName;
     if (!replacesFile(settings.errorFileName, kept))
         return true;
-    if (replacesFile(DEFAULT_ERROR_FILE_NAME, kept))
+    const bool keptOut = replacesFile(DEFAULT_ERROR_FILE_NAME, kept);
+    if (keptOut)
         startupErrors.keepOutOfFile();
     startupErrors.addError(ERROR_ERROR_FILE_OPEN, ", File: " + settings.errorFileName + ": the same file as the " +
                                                       (settings.capture ? "capture file " : "input script ") + kept);
+    // Kept out of the file, the collector writes its entries there itself.
+    if (!keptOut)
+        std::fputs(CError::formatEntry(startupErrors.entries().back()).c_str(), stderr);
     return false;
 }
 

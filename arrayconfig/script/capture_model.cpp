@@ -72,38 +72,35 @@ ConfigCapture::ConfigCapture(const std::string& fileName, bool capture, bool int
     : m_fileName(fileName), m_file(fileName), m_internalOnly(internalOnly), m_externalOnly(externalOnly),
       m_errors(&errors)
 {
-    bool canCapture = true;
     if (capture) {
         // Capture and script files follow one naming rule for their form.
         m_xml = InputFileReader::isXmlFileName(fileName);
-        canCapture = m_file.open();
-        if (!canCapture) {
+        if (!m_file.open()) {
             // The reason (a missing or read-only folder, a block device) is the one
-            // thing the user can act on; the 2821 that follows would otherwise read
-            // as if the machine had no controllers.
+            // thing the user can act on. It is the run's last error, so its
+            // status: no discovery runs, and a 2821 after it would end the run
+            // with the status of a machine without controllers, which a caller
+            // that reads only the status would take for the failure.
             m_errors->addError(ERROR_CAPTURE_FILE_OPEN, ", File name: " + fileName + ": " + m_file.failureReason());
             m_error = true;
+            return;
         }
     }
-    if (canCapture) {
-        if (capture)
-            setupOperations();
-        else
-            setupDiscoveryOperations();
-        // Only what this discovery was refused can be why it found nothing.
-        VexmarLibrary::forgetRefusedRequests();
-        discover(offline);
-        sortControllers();
-    }
+    if (capture)
+        setupOperations();
+    else
+        setupDiscoveryOperations();
+    // Only what this discovery was refused can be why it found nothing.
+    VexmarLibrary::forgetRefusedRequests();
+    discover(offline);
+    sortControllers();
     if (m_controllers.empty()) {
         // A library that would not describe or list what it found leaves the
         // same empty list as a machine without controllers; its answer tells
         // them apart.
-        const std::string refused = canCapture ? VexmarLibrary::firstRefusedRequest() : std::string();
+        const std::string refused = VexmarLibrary::firstRefusedRequest();
         m_errors->addError(ERROR_NO_CONTROLLERS,
-                           !canCapture       ? ", none was looked for: the capture file could not be opened"
-                           : refused.empty() ? std::string()
-                                             : ", the driver library refused " + refused);
+                           refused.empty() ? std::string() : ", the driver library refused " + refused);
         m_error = true;
         return;
     }

@@ -39,10 +39,10 @@ TEST(ArraySparesTest, SpareLists)
         {"YesKeepsTheFirstSpare", {2, 3}, "YES", "", {send + " ATTR_NAME_UNIQUE_ID=AC:1,PD:2/8"}, {}, true},
         {"CountKeepsCurrentThenTakesUnassigned", {3}, "2", "",
          {send + " ATTR_NAME_UNIQUE_ID=AC:1,PD:3/8 ATTR_NAME_UNIQUE_ID=AC:1,PD:2/8"}, {}, true},
-        {"ZeroIsNoValidSet", {}, "0", "", {}, {"ERROR: (2833) Invalid Spare  Drive ID: \"\" is invalid"}, false},
+        {"ZeroIsNoValidSet", {}, "0", "", {}, {"ERROR: (2833) Invalid Spare, Drive ID: \"\" is invalid: this controller names a drive port:box:bay, and a list separates drives with \",\""}, false},
         {"MoreThanThereAre", {}, "5", "", {}, {"ERROR: (2877) Array: A, OnlineSpare= 5: only 2 drives can be spares"}, false},
         {"ListedDataDrive", {}, "1I:1:1", "", {}, {"ERROR: (2833) Invalid Spare \"1I:1:1\", Drive \"1I:1:1\" is a data drive of this array"}, false},
-        {"ListedUnknownDrive", {}, "1I:1:9", "", {}, {"ERROR: (2833) Invalid Spare  Drive \"1I:1:9\" is not valid"},
+        {"ListedUnknownDrive", {}, "1I:1:9", "", {}, {"ERROR: (2833) Invalid Spare, Drive \"1I:1:9\" is not valid"},
          false},
     };
     for (const Row& row : rows) {

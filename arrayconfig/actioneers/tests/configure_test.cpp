@@ -182,14 +182,14 @@ TEST(ConfigureTest, DriveSelectionOfNewArrays)
         {"NoDrives", false, {"Array= A", "LogicalDrive= 1"}, {}, {},
          {"ERROR: (3019) Cannot create Array - no physical disks specified" + CONTEXT}},
         {"UnknownAndRepeatedDrives", false, {"Array= A", "Drive= 1I:1:9, 1I:1:1, 1I:1:1, 1I:1:2"}, {}, {},
-         {"ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:9\" is not valid" + CONTEXT,
-          "ERROR: (2829) Cannot create Array, Disk Selection Error: Duplicate drive" + CONTEXT}},
+         {"ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"1I:1:9\" is not valid" + CONTEXT,
+          "ERROR: (2829) Cannot create Array, Disk Selection Error: Duplicate drive: 1I:1:1 is listed twice" + CONTEXT}},
         {"DriveOfAnotherArray", true, {"Array= B", "Drive= 1I:1:5"}, {}, {},
-         {"ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:5\" is not valid" + CONTEXT}},
+         {"ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"1I:1:5\" is not valid" + CONTEXT}},
         {"WrongShape", false, {"Array= A", "Drive= 1:1"}, {}, {},
-         {"ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive ID: \"1:1\" is invalid" + CONTEXT}},
+         {"ERROR: (2829) Cannot create Array, Disk Selection Error: Drive ID: \"1:1\" is invalid: this controller names a drive port:box:bay, and a list separates drives with \",\"" + CONTEXT}},
         {"TooManyByCount", false, {"Array= A", "Drive= 5"}, {}, {},
-         {"ERROR: (2829) Cannot create Array, Disk Selection Error:  Too many disks requested" + CONTEXT}},
+         {"ERROR: (2829) Cannot create Array, Disk Selection Error: Too many disks requested" + CONTEXT}},
         {"CountTakesTheLargest", false, {"Array= A", "Drive= 2"},
          [](World& w) { w.controllers[0].drives[2].blocks = 5000000; }, {CREATE_ARRAY + " AC:1 ATTR_NAME_UNIQUE_ID=AC:1,PD:2/8 ATTR_NAME_UNIQUE_ID=AC:1,PD:3/8"}, {}},
     });
@@ -254,7 +254,10 @@ TEST(ConfigureTest, LogicalDriveRequests)
              w.on(CREATE_DRIVE).unavailable = true;
              w.on(CREATE_DRIVE).unavailableReason = "ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE";
          },
-         {}, {"ERROR: (2838) Cannot create Logical Drive. There is no space available on the array." + CONTEXT}},
+         {}, {"ERROR: (2838) Cannot create Logical Drive, Volume: 2. There is no space available on the array. Logical "
+              "Drive 1 takes all of array A; a logical drive given Size= MAX takes all its array has left, so one "
+              "after it on the same array needs a size of its own." +
+              CONTEXT}},
         {"CreationNotOffered", true, {"Array= A", "LogicalDrive= 2"}, [](World& w) { w.on(CREATE_DRIVE).exists = false; },
          {}, {"ERROR: (2838) Cannot create Logical Drive, Volume: 2" + CONTEXT}},
     });

@@ -59,14 +59,14 @@ TEST(DriveSelectionTest, DriveLists)
     };
     const Row rows[] = {
         {"List", "1I:1:3, 1I:1:1", "", true, {}, {"2", "0"}, {}},
-        {"EmptyIsOneEmptyItem", "", "", true, {}, {}, {" Drive ID: \"\" is invalid"}},
-        {"TrailingComma", "1I:1:1,", "", true, {}, {"0"}, {" Drive ID: \"\" is invalid"}},
-        {"FourPartsShowThree", "1I:1:1:9", "", true, {}, {}, {" Drive ID: \"1I:1:1\" is invalid"}},
+        {"EmptyIsOneEmptyItem", "", "", true, {}, {}, {" Drive ID: \"\" is invalid: this controller names a drive port:box:bay, and a list separates drives with \",\""}},
+        {"TrailingComma", "1I:1:1,", "", true, {}, {"0"}, {" Drive ID: \"\" is invalid: this controller names a drive port:box:bay, and a list separates drives with \",\""}},
+        {"FourPartsShowAll", "1I:1:1:9", "", true, {}, {}, {" Drive ID: \"1I:1:1:9\" is invalid: this controller names a drive port:box:bay, and a list separates drives with \",\""}},
         {"DataDriveIsNotUnassigned", "1I:1:2", "", true, {}, {}, {" Drive \"1I:1:2\" is not valid"}},
         {"DataDriveAnyType", "1I:1:2", "", false, {}, {"1"}, {}},
         {"EveryBadIdHasItsText", "1I:1:9, 1I:1:8, 1I:1:1", "", true, {}, {"0"},
          {" Drive \"1I:1:9\" is not valid", " Drive \"1I:1:8\" is not valid"}},
-        {"DuplicateEndsTheList", "1I:1:1, 1I:1:1, 1I:1:3", "", true, {}, {"0"}, {"Duplicate drive"}},
+        {"DuplicateEndsTheList", "1I:1:1, 1I:1:1, 1I:1:3", "", true, {}, {"0"}, {"Duplicate drive: 1I:1:1 is listed twice"}},
         {"MixedInterfaces", "1I:1:1, 1I:1:3, 1I:1:4", "", true,
          [](World& w) { w.controllers[0].drives[2].interface = SATA; }, {"0"},
          {"Can not mix drive types, drive: 1I:1:3"}},

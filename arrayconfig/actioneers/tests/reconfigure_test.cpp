@@ -334,7 +334,8 @@ TEST(LogicalDriveRenumbering, TargetWithinTheControllerMaximumIsSentCountedFromZ
         row.setUp(world);
         Bound<> bound(world, script({}));
         const ActioneerDevice drive = findDevice(world, "ATTR_VALUE_TYPE_LOGICAL_DRIVE", "ATTR_NAME_DRIVE_NUMBER", "1");
-        EXPECT_EQ(renumberLogicalDrive(bound.section()->device(), drive, row.target, *bound.script.errors), row.result);
+        EXPECT_EQ(renumberLogicalDrive(bound.section()->device(), drive, row.target, *bound.script.errors,
+                                       bound.actioneer), row.result);
         EXPECT_EQ(bound.entries(), row.entries);
         EXPECT_EQ(world.performs(), row.sent.empty()
                                         ? std::vector<std::string>()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actioneers/array_letters.h"
+#include "actioneers/configure.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "actioneers/tests/harness.h"
@@ -62,9 +63,11 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
         row.prepare(world);
         Harness::Script script({"Controller= Slot 1", "ExpandPriority= Low"});
         const ScriptCommand* command = script.table().getSection(0)->at(1);
+        CConfigActioneer run(script.errors.get());
         std::string text = "unchanged";
         EXPECT_EQ(performOperationByName(world.device("AC:1"), PARAMETERS, "ATTR_NAME_EXPAND_PRIORITY",
-                                         "ATTR_VALUE_EXPAND_PRIORITY_LOW", row.withCommand ? command : nullptr, text),
+                                         "ATTR_VALUE_EXPAND_PRIORITY_LOW", row.withCommand ? command : nullptr, text,
+                                         run),
                   row.result);
         EXPECT_EQ(text, row.text);
         EXPECT_EQ(world.log, row.performs);
@@ -74,8 +77,10 @@ TEST(PerformOperationByNameTest, ResultAndTextForEveryOutcome)
             EXPECT_TRUE(operation->argumentsBegin() == operation->argumentsEnd());
         }
     }
+    Harness::Script script({"Controller= Slot 1"});
+    CConfigActioneer run(script.errors.get());
     std::string text = "kept";
-    EXPECT_FALSE(performOperationByName(Harness::DevicePtr(), PARAMETERS, "A", "B", nullptr, text));
+    EXPECT_FALSE(performOperationByName(Harness::DevicePtr(), PARAMETERS, "A", "B", nullptr, text, run));
     EXPECT_EQ(text, "kept");
 }
 

@@ -219,6 +219,19 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
         {"a size above what the array holds", "creation_controller.json", "", "", "script.ini",
          create + "Size= 99999999\n", 2843,
          "ERROR: (2843) Invalid Size, Volume: 1, Requested: 99999999 MB, Maximum: 953853 MB" + ORVANTE + "\n"},
+        {"a logical drive after one that takes all of its array", "creation_controller.json", "", "", "script.ini",
+         create + "Size= MAX\nLogicalDrive= 2\nRAID= 1\nSize= 1000\n", 2838,
+         "ERROR: (2838) Cannot create Logical Drive, Volume: 2. There is no space available on the array. Logical "
+         "Drive 1 takes all of array A; a logical drive given Size= MAX takes all its array has left, so one after it "
+         "on the same array needs a size of its own." +
+             ORVANTE +
+             "\nWarning: (4011) The first logical drive of the controller set these controller settings to their "
+             "defaults: SurfaceScanMode, SurfaceScanDelay" +
+             ORVANTE + "\n"},
+        // The smallest logical drive is four cylinders of 255 heads and 32
+        // sectors, 32640 blocks: 15.9 MB, so the least size taken is 16 MB.
+        {"a size below the smallest", "creation_controller.json", "", "", "script.ini", create + "Size= 15\n", 2843,
+         "ERROR: (2843) Invalid Size, Volume: 1, Requested: 15 MB, Minimum: 16 MB" + ORVANTE + "\n"},
         {"a strip size the controller does not offer", "creation_controller.json", "", "", "script.ini",
          create + "Size= 1000\nStripSize= 512\n", 2844,
          "ERROR: (2844) Invalid Strip Size, Volume: 1, Requested: 512, Allowed: 8, 16, 32, 64, 128, 256" + ORVANTE +
@@ -245,6 +258,19 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
          "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: B, next "
          "available: A" +
              ORVANTE + "\n"},
+        // A range is no drive ID: it is quoted whole, beside the form this
+        // controller's drives take, the selection's text set apart once.
+        {"a range of drives", "creation_controller.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1-1I:1:4\nLogicalDrive= 1\n"
+         "RAID= 1\n",
+         2829,
+         "ERROR: (2829) Cannot create Array, Disk Selection Error: Drive ID: \"1I:1:1-1I:1:4\" is invalid: this "
+         "controller names a drive port:box:bay, and a list separates drives with \",\"" +
+             ORVANTE + "\n"},
+        {"a spare listed twice", "creation_controller.json", "", "", "script.ini",
+         "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\n"
+         "OnlineSpare= 1I:1:3, 1I:1:3\nLogicalDrive= 1\nRAID= 1\n",
+         2833, "ERROR: (2833) Invalid Spare, Duplicate drive: 1I:1:3 is listed twice" + ORVANTE + "\n"},
         // Eight drives split into two groups of four; one group is no RAID 60.
         {"RAID 60 in one parity group", "creation_controller.json", "", "", "script.ini",
          "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2, 1I:1:3, 1I:1:4, "
@@ -341,11 +367,20 @@ TEST_F(ActioneerMessageRuns, AnEntrysDetailIsSetApartAndItsBytesAreText)
          "ERROR: (2861) Controller does not support redundancy settings, Command \"PreferredPathMode= Manual\" is "
          "not available. Redundancy mode not asymmetrical active active." +
              HALCYON + "\n"},
-        // The controller has no VOD support, which the delay needs.
+        // The controller has no VOD support, which the delay needs, as every
+        // advanced parameter does.
         {"a delay the controller does not offer", "settings_controller.json",
          "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\nMNPDelay= 5\n", 3002,
-         "ERROR: (3002) Command Failed, Command \"MNPDelay= 5\" is not available. VOD not supported." + SELKIRN +
-             "\n"},
+         "ERROR: (3002) Command Failed, Command \"MNPDelay= 5\" is not available. VOD not supported: this "
+         "controller has no video-on-demand (VOD) support, which its advanced parameters need, so none of "
+         "IRPEnable, DPOEnable, ElevatorSortEnable, QueueDepth and MNPDelay can be set on it." +
+             SELKIRN + "\n"},
+        {"a queue depth the controller does not offer", "settings_controller.json",
+         "Action= Reconfigure\nMethod= Custom\nController= SLOT 3\nQueueDepth= 16\n", 3002,
+         "ERROR: (3002) Command Failed, Command \"QueueDepth= 16\" is not available. VOD not supported: this "
+         "controller has no video-on-demand (VOD) support, which its advanced parameters need, so none of "
+         "IRPEnable, DPOEnable, ElevatorSortEnable, QueueDepth and MNPDelay can be set on it." +
+             SELKIRN + "\n"},
         // db01 has the host mode WINDOWS.
         {"a connection name removed under a host mode", "host_access_storage_system.json",
          vault + "HBA_WW_ID= 5001438001A2B3D6\nConnectionName=\n", 3022,

@@ -120,12 +120,10 @@ const dev_t FULL_DEVICE = makedev(1, 7);
 const dev_t BLOCK_DEVICE = makedev(7, 200);
 
 constexpr int EXIT_CAPTURE_FILE = 2866 & 0xFF;
-constexpr int EXIT_NO_CONTROLLERS = 2821 & 0xFF;
 
 // The run's entries when its capture folder does not exist.
 const std::string MISSING_FOLDER_ENTRIES =
-    "ERROR: (2866) Failure opening capture file, File name: missing/out.ini: No such file or directory\n"
-    "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n";
+    "ERROR: (2866) Failure opening capture file, File name: missing/out.ini: No such file or directory\n";
 
 bool isCharacterDevice(const std::string& path, dev_t device)
 {
@@ -261,9 +259,9 @@ TEST_F(CaptureOntoSpecialFilesTest, TheProgramsOwnDescriptorsAreWrittenThroughAn
         {{"-c", "/dev/stderr"}, "2> backup.ini", m_golden, 0},
         {{"-c", "/dev/fd/5"}, "5> backup.ini", m_golden, 0},
         {{"-c", "missing/out.ini", "-e", "/dev/stderr"}, "2>> backup.ini", earlier + MISSING_FOLDER_ENTRIES,
-         EXIT_NO_CONTROLLERS},
+         EXIT_CAPTURE_FILE},
         {{"-c", "missing/out.ini", "-e", "/dev/fd/2"}, "2>> backup.ini", earlier + MISSING_FOLDER_ENTRIES,
-         EXIT_NO_CONTROLLERS},
+         EXIT_CAPTURE_FILE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments[row.arguments.size() - 1] + " " + row.redirections);
@@ -304,12 +302,10 @@ TEST_F(CaptureOntoSpecialFilesTest, ABlockDeviceIsRefusedAndStaysANode)
     const Row rows[] = {
         {{"-c", "/dev/blk"},
          "",
-         "ERROR: (2866) Failure opening capture file, File name: /dev/blk: Is a block device\n"
-         "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n"},
+         "ERROR: (2866) Failure opening capture file, File name: /dev/blk: Is a block device\n"},
         {{"-c", "disk.ini"},
          "",
-         "ERROR: (2866) Failure opening capture file, File name: disk.ini: Is a block device\n"
-         "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n"},
+         "ERROR: (2866) Failure opening capture file, File name: disk.ini: Is a block device\n"},
         {{"-c", "missing/out.ini", "-e", "/dev/blk"},
          "ERROR: (2868) Failure opening error file, File: /dev/blk: Is a block device\n" + MISSING_FOLDER_ENTRIES,
          ""},
@@ -319,7 +315,7 @@ TEST_F(CaptureOntoSpecialFilesTest, ABlockDeviceIsRefusedAndStaysANode)
         ::unlink(m_directory.file("error.ini").c_str());
         const program_test::Outcome outcome = runWithStandardError(row.arguments, m_directory.path());
         EXPECT_TRUE(outcome.exited);
-        EXPECT_EQ(outcome.status, EXIT_NO_CONTROLLERS);
+        EXPECT_EQ(outcome.status, EXIT_CAPTURE_FILE);
         EXPECT_EQ(outcome.output, row.output);
         EXPECT_EQ(readFile(m_directory.file("error.ini")), row.errors);
         EXPECT_EQ(program_test::PrivateMounts::deviceEntries(), devices);
@@ -373,15 +369,16 @@ TEST_F(CaptureOntoSpecialFilesTest, TheErrorFileGoesIntoADeviceOrSaysWhyItCouldN
         arguments.insert(arguments.end(), {"-e", row.errorFile});
         const program_test::Outcome outcome = runWithStandardError(arguments, m_directory.path());
         EXPECT_TRUE(outcome.exited);
-        EXPECT_EQ(outcome.status, EXIT_NO_CONTROLLERS);
+        EXPECT_EQ(outcome.status, EXIT_CAPTURE_FILE);
         EXPECT_EQ(outcome.output, row.output);
         EXPECT_EQ(m_directory.names(), std::vector<std::string>{"stdout.err"});
         EXPECT_EQ(program_test::PrivateMounts::deviceEntries(), m_devices);
     }
 }
 
-// A folder the capture cannot be made in is named with the system's reason; the
-// 2821 after it says that no controller was looked for.
+// A folder the capture cannot be made in is named with the system's reason;
+// no discovery runs, and the run ends with the status of that failure, not
+// with that of a machine without controllers.
 TEST_F(CaptureOntoSpecialFilesTest, AFolderTheCaptureCannotBeMadeInIsNamedWithItsReason)
 {
     ASSERT_EQ(::mkdir(m_directory.file("read-only").c_str(), 0755), 0);
@@ -398,12 +395,10 @@ TEST_F(CaptureOntoSpecialFilesTest, AFolderTheCaptureCannotBeMadeInIsNamedWithIt
         SCOPED_TRACE(row.name);
         const program_test::Outcome outcome = program_test::runProgram({"-c", row.name}, m_directory.path());
         EXPECT_TRUE(outcome.exited);
-        EXPECT_EQ(outcome.status, EXIT_NO_CONTROLLERS);
+        EXPECT_EQ(outcome.status, EXIT_CAPTURE_FILE);
         EXPECT_EQ(readFile(m_directory.file("error.ini")),
                   std::string("ERROR: (2866) Failure opening capture file, File name: ") + row.name + ": " +
-                      row.reason +
-                      "\nERROR: (2821) No controllers detected, none was looked for: the capture file could not be "
-                      "opened\n");
+                      row.reason + "\n");
         EXPECT_EQ(m_directory.names(), (std::vector<std::string>{"error.ini", "read-only"}));
     }
 }
@@ -459,7 +454,7 @@ TEST_F(CaptureFileTest, ALinkToAFileKeepsTheLinkAndTheFileKeepsItsModeAndOwner)
 
         const program_test::Outcome outcome = program_test::runProgram(row.arguments, directory.path());
         EXPECT_TRUE(outcome.exited);
-        EXPECT_EQ(outcome.status, row.expected == golden ? 0 : EXIT_NO_CONTROLLERS);
+        EXPECT_EQ(outcome.status, row.expected == golden ? 0 : EXIT_CAPTURE_FILE);
         EXPECT_EQ(maskDate(readFile(file)), row.expected);
         struct stat status {};
         ASSERT_EQ(::lstat(file.c_str(), &status), 0);

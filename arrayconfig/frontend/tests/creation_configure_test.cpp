@@ -230,7 +230,7 @@ const Refusal REFUSALS[] = {
     {"a drive already in an array", "creation_controller.json", MIRROR_SCRIPT,
      "Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= B\nDrive= 1I:1:1\n"
      "LogicalDrive= 2\nRAID= 0\nSize= 1000\n",
-     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:1\" is not valid"},
+     "ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"1I:1:1\" is not valid"},
     // The fixture's controller offers a caching drive RAID 0 alone: its
     // other caching levels are switched off.
     {"a caching drive at RAID 1", "creation_ssd_caching.json", nullptr,

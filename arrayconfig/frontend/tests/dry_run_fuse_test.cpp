@@ -55,12 +55,15 @@ namespace {
             DryRun check(actioneer, record);
             offered = record.device()->hasOperation(
                 Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
-            std::string text;
-            sent = performOperationByName(record.device(),
-                                          Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE,
-                                          Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
-                                          Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_FLUSH, nullptr,
-                                          text);
+            // Performed on the device itself, past the actioneer's one way
+            // to send, as a step would that sends by its own hand.
+            const Common::shared_ptr<Core::DeviceOperation> flush = record.device()->getOperation(
+                Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
+            if (flush) {
+                setOperationArgument(flush, Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
+                                     Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_FLUSH);
+                sent = record.device()->performOperation(flush).isSuccess();
+            }
             sentNothing = check.sentNothing();
         }
         outcome = std::string(offered ? "offered" : "not offered") + (sent ? ", sent" : ", refused") +

@@ -70,7 +70,7 @@ TEST_F(FailureMessageRuns, AFailedDriveNamedForANewArrayIsNamedWithItsStatus)
     const ScriptRun run = apply("Action= Configure\nMethod= Custom\nController= SLOT 1\nArray= A\n"
                                 "Drive= 2I:1:5, 2I:1:6, 2I:1:7\nLogicalDrive= 1\nRAID= 5\nSize= 1000\n");
     EXPECT_EQ(run.status, 2829 & 0xFF);
-    EXPECT_EQ(run.errors, "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"2I:1:7\" cannot go into "
+    EXPECT_EQ(run.errors, "ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"2I:1:7\" cannot go into "
                           "a new array, its status is Failed" +
                               ORVANTE + "\n");
     EXPECT_EQ(capture().find("Array= "), std::string::npos);

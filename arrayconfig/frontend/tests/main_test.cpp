@@ -46,6 +46,7 @@ const std::string LINE_3027 =
 // Exit statuses: the low byte of the last error code.
 constexpr int STATUS_2821 = 2821 % 256;
 constexpr int STATUS_2817 = 2817 % 256;
+constexpr int STATUS_2866 = 2866 % 256;
 constexpr int STATUS_2867 = 2867 % 256;
 constexpr int STATUS_3026 = 3026 % 256;
 constexpr int STATUS_3027 = 3027 % 256;
@@ -165,14 +166,15 @@ TEST_F(ProgramTest, CaptureFindingNoControllersKeepsTheEarlierCapture)
     EXPECT_FALSE(semaphoreExists(APP_LOCK_NAME));
 }
 
-TEST_F(ProgramTest, CaptureFileInAMissingDirectoryIsReportedBeforeNoControllers)
+// No discovery runs: the run ends with the status of the capture file's
+// failure, not with that of a machine without controllers.
+TEST_F(ProgramTest, CaptureFileInAMissingDirectoryEndsTheRunWithItsOwnStatus)
 {
     const Outcome outcome = runProgram({"-c", "missing/out.xml"}, m_directory.path());
     EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, STATUS_2821);
+    EXPECT_EQ(outcome.status, STATUS_2866);
     EXPECT_EQ(readFile(m_directory.file("error.ini")),
-              "ERROR: (2866) Failure opening capture file, File name: missing/out.xml: No such file or directory\n"
-              "ERROR: (2821) No controllers detected, none was looked for: the capture file could not be opened\n");
+              "ERROR: (2866) Failure opening capture file, File name: missing/out.xml: No such file or directory\n");
 }
 
 TEST_F(ProgramTest, ResetWithCaptureIsRefusedAndReleasesTheLock)
@@ -198,8 +200,9 @@ TEST_F(ProgramTest, InputRunFindingNoControllersCreatesNoOtherFile)
 
 // The error file would be written over the script (or the capture) it names
 // under any of its names: the run is refused before anything is written, and
-// the entry goes to error.ini, or to standard error where error.ini is that
-// file too.
+// the entry goes to standard error, where the run is watched (the errors were
+// asked for in the file refused, not in error.ini), and to error.ini unless
+// error.ini is that file too.
 TEST_F(ProgramTest, AnErrorFileThatIsTheScriptOrTheCaptureIsRefusedAndTheFileKept)
 {
     // The script's own error (an unknown keyword) would fill the error file.
@@ -209,26 +212,25 @@ TEST_F(ProgramTest, AnErrorFileThatIsTheScriptOrTheCaptureIsRefusedAndTheFileKep
     struct Row {
         const char* name;
         std::vector<std::string> arguments;
-        std::string errorFile;      // what error.ini holds afterwards
-        std::string standardError;  // what the run wrote there
+        std::string refusal;  // on standard error, and in error.ini unless it is the script
+        bool errorFileIsTheScript = false;
     };
     // Nothing is added or taken away.
     const std::vector<std::string> files = {"capture.ini", "error.ini", "hard.ini", "link.ini", "s.ini"};
     const Row rows[] = {
-        {"the same name", {"-i", "s.ini", "-e", "s.ini"},
-         sameScript + "s.ini: the same file as the input script s.ini\n", ""},
+        {"the same name", {"-i", "s.ini", "-e", "s.ini"}, sameScript + "s.ini: the same file as the input script s.ini\n"},
         {"another spelling", {"-i", "s.ini", "-e", "./s.ini"},
-         sameScript + "./s.ini: the same file as the input script s.ini\n", ""},
+         sameScript + "./s.ini: the same file as the input script s.ini\n"},
         {"a symbolic link", {"-i", "s.ini", "-e", "link.ini"},
-         sameScript + "link.ini: the same file as the input script s.ini\n", ""},
+         sameScript + "link.ini: the same file as the input script s.ini\n"},
         {"a hard link", {"-i", "hard.ini", "-e", "s.ini"},
-         sameScript + "s.ini: the same file as the input script hard.ini\n", ""},
-        {"the default error file as the script", {"-i", "./error.ini"}, script,
-         sameScript + "error.ini: the same file as the input script ./error.ini\n"},
+         sameScript + "s.ini: the same file as the input script hard.ini\n"},
+        {"the default error file as the script", {"-i", "./error.ini"},
+         sameScript + "error.ini: the same file as the input script ./error.ini\n", true},
         {"an earlier capture", {"-c", "capture.ini", "-e", "./capture.ini"},
-         sameScript + "./capture.ini: the same file as the capture file capture.ini\n", ""},
+         sameScript + "./capture.ini: the same file as the capture file capture.ini\n"},
         {"a capture yet to be made", {"-c", "new.ini", "-e", "../run/new.ini"},
-         sameScript + "../run/new.ini: the same file as the capture file new.ini\n", ""},
+         sameScript + "../run/new.ini: the same file as the capture file new.ini\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -250,8 +252,8 @@ TEST_F(ProgramTest, AnErrorFileThatIsTheScriptOrTheCaptureIsRefusedAndTheFileKep
         EXPECT_EQ(outcome.output, "");
         EXPECT_EQ(readFile(folder + "/s.ini"), script);
         EXPECT_EQ(readFile(folder + "/capture.ini"), capture);
-        EXPECT_EQ(readFile(folder + "/error.ini"), row.errorFile);
-        EXPECT_EQ(readFile(m_directory.file("stderr.txt")), row.standardError);
+        EXPECT_EQ(readFile(folder + "/error.ini"), row.errorFileIsTheScript ? script : row.refusal);
+        EXPECT_EQ(readFile(m_directory.file("stderr.txt")), row.refusal);
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());

@@ -115,7 +115,7 @@ const std::vector<RoundTripRow> ROUND_TRIP_ROWS = {
     {"split_mirrors.json", "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID1ADM, which the controller does not offer"},
     // Array D holds a failed drive, which no new array takes.
     {"transformations.json",
-     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"2I:1:7\" cannot go into a new array, its status "
+     "ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"2I:1:7\" cannot go into a new array, its status "
      "is Failed"},
 };
 

@@ -103,22 +103,22 @@ void PrintTo(const ErrorRow& row, std::ostream* out)
 }
 
 // Array A's two drives hold 2 x (4,194,304 - 32,768) blocks; the creation
-// offers RAID 0 on them from 32,640 blocks (15 MB) to 8,315,040 blocks
-// (4060 MB), whole cylinders of 255 heads of 32 sectors.
+// offers RAID 0 on them from 32,640 blocks (15.9 MB, so 16 MB at least) to
+// 8,315,040 blocks (4060 MB), whole cylinders of 255 heads of 32 sectors.
 const std::vector<ErrorRow> ERROR_ROWS = {
     {"SizeNotANumber", replaced(RESTORE, "Size= 502\n", "Size= lots\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"LOTS\""},
     {"SizeZero", replaced(RESTORE, "Size= 502\n", "Size= 0\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: \"0\""},
     {"SizeBelowTheMinimum", replaced(RESTORE, "Size= 502\n", "Size= 1\n"),
-     "ERROR: (2843) Invalid Size, Volume: 1, Requested: 1 MB, Minimum: 15 MB"},
+     "ERROR: (2843) Invalid Size, Volume: 1, Requested: 1 MB, Minimum: 16 MB"},
     {"SizeJustAboveTheMaximum", replaced(RESTORE, "Size= 502\n", "Size= 4061\n"),
      "ERROR: (2843) Invalid Size, Volume: 1, Requested: 4061 MB, Maximum: 4060 MB"},
     {"SizeAndSizeBlocks", replaced(RESTORE, "Size= 502\n", "Size= 502\nSizeBlocks= 1028160\n"),
      "ERROR: (3012) Cannot specify more than one volume size parameter, SIZE and SIZEBLOCKS were both found."},
     {"SpareThatIsNoDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
                                              "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 9I:9:9\n"),
-     "ERROR: (2833) Invalid Spare  Drive \"9I:9:9\" is not valid"},
+     "ERROR: (2833) Invalid Spare, Drive \"9I:9:9\" is not valid"},
     {"SpareThatIsADataDrive", replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
                                                 "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 1I:1:4\n"),
      "ERROR: (2833) Invalid Spare \"1I:1:4\", Drive \"1I:1:4\" is a data drive of this array"},
@@ -136,7 +136,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"LogicalDriveGap", replaced(RESTORE, "LogicalDrive= 4\n", "LogicalDrive= 5\n"),
      NOT_NEXT + "Requested Logical Drive: 5, next available: 4"},
     {"DriveTypeWithNoSuchDrives", replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 3\nDriveType= SATA\n"),
-     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Too many disks requested"},
+     "ERROR: (2829) Cannot create Array, Disk Selection Error: Too many disks requested"},
     {"ReadCacheAboveAHundred", replaced(RESTORE, "ReadCache= 25\n", "ReadCache= 101\n"),
      "ERROR: (3000) Invalid Option. Value \"101\" is not a valid Read Cache setting. Cannot exceed 100. "},
     {"ChassisNameOnALocalController", replaced(RESTORE, "ReadCache= 25\n", "ChassisName= Shelf\nReadCache= 25\n"),
@@ -185,12 +185,12 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"SpareCountZero",
      replaced(RESTORE, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= No\n",
               "Drive= 1I:1:3, 1I:1:4, 1I:1:5\nOnlineSpare= 0\n"),
-     "ERROR: (2833) Invalid Spare  Drive ID: \"\" is invalid"},
+     "ERROR: (2833) Invalid Spare, Drive ID: \"\" is invalid: this controller names a drive port:box:bay, and a list separates drives with \",\""},
     // A's one spare is the first free drive, 1I:1:3, which B then names: the
     // creation of B refuses it as it refuses any drive that is not free.
     {"SpareThatALaterArrayNames",
      replaced(RESTORE, "OnlineSpare= No\nLogicalDrive= 1\nRAID= 0\n", "OnlineSpare= YES\nLogicalDrive= 1\nRAID= 1\n"),
-     "ERROR: (2829) Cannot create Array, Disk Selection Error:  Drive \"1I:1:3\" is not valid"},
+     "ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"1I:1:3\" is not valid"},
     // A and B take five drives: nine are left, fewer than the spares.
     {"AllDrivesWithMoreSpares",
      replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\nOnlineSpare= No\n", "Drive= *\nOnlineSpare= 14\n"),
@@ -208,6 +208,13 @@ const std::vector<ErrorRow> ERROR_ROWS = {
                        "Drive= 9\nOnlineSpare= No\nLogicalDrive= 4\nRAID= 60\nNPG= 2\nSize= 502\n"),
      "ERROR: (2842) Invalid Raid, Volume: 4, Requested: RAID60, which takes at least 8 drives in equal parity groups "
      "of at least 4; the array has 9 drives, which do not divide into 2 equal parity groups"},
+    // Logical drive 2 takes all of array B: logical drive 3, after it, has
+    // no room, and the entry names it and what took the room.
+    {"MiddleDriveTakingItsWholeArray",
+     replaced(RESTORE, "LogicalDrive= 2\nRAID= 5\nSize= 502\n; SizeBlocks= 1028160\n", "LogicalDrive= 2\nRAID= 5\nSize= MAX\n"),
+     "ERROR: (2838) Cannot create Logical Drive, Volume: 3. There is no space available on the array. Logical Drive 2 "
+     "takes all of array B; a logical drive given Size= MAX takes all its array has left, so one after it on the "
+     "same array needs a size of its own."},
     // The six drives left hold RAID 5 on five data drives: 2549 whole
     // cylinders, 10,156 MB.
     {"SizeAboveWhatAllFreeDrivesHold", RESTORE + "Array= NEXT\nDrive= *\nLogicalDrive= 5\nRAID= 5\nSize= 99999999\n",

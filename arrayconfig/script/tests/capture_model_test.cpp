@@ -157,13 +157,11 @@ TEST_F(ConfigCaptureTest, CaptureFileThatCannotBeMadeStopsBeforeDiscovery)
     ConfigCapture capture(m_directory.file("missing/capture.ini"), true, false, false, errors, false);
     EXPECT_TRUE(capture.hasError());
     EXPECT_TRUE(capture.controllers().empty());
-    ASSERT_EQ(errors.entries().size(), 2u);
+    ASSERT_EQ(errors.entries().size(), 1u);
     EXPECT_EQ(errors.entries()[0].code, 2866);
     EXPECT_EQ(errors.entries()[0].detail,
               ", File name: " + m_directory.file("missing/capture.ini") + ": No such file or directory");
-    EXPECT_EQ(errors.entries()[1].code, 2821);
-    EXPECT_EQ(errors.entries()[1].detail, ", none was looked for: the capture file could not be opened");
-    EXPECT_EQ(errors.lastErrorCode(), 2821);
+    EXPECT_EQ(errors.lastErrorCode(), 2866);
 }
 
 // A discovery that fails leaves the tree incomplete; the capture must say so rather
