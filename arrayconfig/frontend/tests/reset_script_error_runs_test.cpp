@@ -789,6 +789,65 @@ TEST_F(ResetRestoreRunsTest, ABackupOntoAControllerThatCannotBeClearedSaysSo)
     }
 }
 
+// transformations_moves.json's controller twice, as SLOT 1 and SLOT 2, with
+// SLOT 1's logical drives out of use and SLOT 2's in use by the system, as the
+// shipped fixture has them.
+std::string twoControllersTheSecondInUse()
+{
+    const std::string fixture = readFile(fixturePath("transformations_moves.json"));
+    const std::size_t from = fixture.find('{', fixture.find("\"controllers\""));
+    const std::size_t to = program_test::valueEnd(fixture, from);
+    const std::string first = program_test::drivesOutOfUse(fixture.substr(from, to - from));
+    std::string second = fixture.substr(from, to - from);
+    second = replaced(second, "\"id\": \"slot1\"", "\"id\": \"slot2\"");
+    second = replaced(second, "\"slot\": 1,", "\"slot\": 2,");
+    second = replaced(second, "\"pci_bus\": 3,", "\"pci_bus\": 4,");
+    for (int i = 0; i < 2; ++i)
+        second = replaced(second, "PCKRA0BRH5Z001", "PCKRA0BRH5Z002");
+    return fixture.substr(0, from) + first + ",\n" + second + fixture.substr(to);
+}
+
+// Every controller whose clear a run makes is judged before the first clear,
+// its logical drives in use among what keeps the clear from being made: a
+// later controller's in use refuses the run with nothing written, where it
+// came only once the earlier controllers were cleared (and, in a restore,
+// made again).
+TEST_F(ResetRestoreRunsTest, ALaterControllersDrivesInUseRefuseTheRunBeforeAnyClear)
+{
+    const std::string inUse = "ERROR: (3036) Cannot delete Logical Drive, one or more logical drives are in use by "
+                              "the Operating System.";
+    const std::string slot2 = "\tController VXW Brivane RC Orvante, SLOT 2\n";
+    useFixtureInFolder(twoControllersTheSecondInUse());
+    const std::string backup = capture();
+    ASSERT_NE(backup.find("Controller= SLOT 2\n"), std::string::npos) << backup;
+    const struct {
+        const char* name;
+        std::string script;
+        std::vector<std::string> arguments;
+        // The auto-configure run names no controller in its entries.
+        std::string entry;
+    } rows[] = {
+        {"the backup of both", backup, {"-reset"}, inUse + slot2},
+        {"Controller= All cleared", "Action= Configure\nMethod= Custom\nController= All\n"
+                                    "ClearConfigurationWithDataLoss= Yes\n", {}, inUse + slot2},
+        {"Controller= All auto-configured and cleared", "Action= Configure\nMethod= Auto\nController= All\n"
+                                                        "ClearConfigurationWithDataLoss= Yes\n", {"-reset"},
+         inUse + "\n"},
+        {"a reconfiguration that clears both", "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n"
+                                               "ClearConfigurationWithDataLoss= Yes\nController= SLOT 2\n"
+                                               "ClearConfigurationWithDataLoss= Yes\n", {}, inUse + slot2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScriptRun run = apply(row.script, row.arguments);
+        EXPECT_EQ(run.status, 3036 & 0xFF);
+        EXPECT_EQ(run.errors, row.entry);
+        EXPECT_EQ(program_test::dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+        EXPECT_FALSE(run.stateWritten);
+        EXPECT_EQ(configurationOf(capture()), configurationOf(backup));
+    }
+}
+
 #endif
 
 }  // namespace
