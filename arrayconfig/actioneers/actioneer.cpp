@@ -616,10 +616,14 @@ bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext
     return true;
 }
 
-void CActioneer::readAgain(ActioneerDevice device) const
+void CActioneer::readAgain(ActioneerDevice device, Reading reading) const
 {
     if (dry()) {
         m_dryRun->readAgain();
+        return;
+    }
+    if (reading == Reading::ALONE) {
+        device->Refresh();
         return;
     }
     Core::Device::ReenumeratePredicate everything;

@@ -116,7 +116,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
         // the same. Dry there is nothing to compare yet: the comparison reads
         // the controller, for which the stage stands, and the warning is the
         // run's to give.
-        const std::string reset = dry() ? std::string() : firstDrive.changedSettings(*record->commands);
+        const std::string reset = dry() ? std::string() : firstDrive.changedSettings(*record->commands, *this);
         if (!reset.empty())
             m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
     }
