@@ -135,6 +135,8 @@ std::vector<SettingRow> rows()
     all.push_back({CREATION, "SurfaceScanMode= Idle", 2});
     all.push_back({CREATION, "QueueDepth= 16", 3});
     all.push_back({CREATION, "NoBatteryWriteCache= Enable", 4});
+    // And one the controller takes: the run is made, as on the copy.
+    all.push_back({CREATION, "RebuildPriority= High", 2});
     all.push_back({SSD_CACHING, "ChassisName= RACK7"});
     all.push_back({CACHING_HISTORY, "ChassisName= RACK7"});
     // Two drives, no array: the held drive is the first drive's.
