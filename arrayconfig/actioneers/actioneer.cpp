@@ -34,6 +34,7 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "interface/storage_mod/unavailable_operation_reason.h"
+#include "schema/cleared_stage_mark.h"
 #include "schema/global_capability_mask.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
@@ -618,10 +619,10 @@ bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext
 
 void CActioneer::readAgain(ActioneerDevice device, Reading reading) const
 {
-    if (dry()) {
-        m_dryRun->readAgain();
+    // Dry, the stage's listing of its tree, its one way to be read again
+    // (Schema::ClearedStageMark), the operations' re-reads on it included.
+    if (dry() && Schema::ClearedStageMark::relist(device))
         return;
-    }
     if (reading == Reading::ALONE) {
         device->Refresh();
         return;

@@ -160,10 +160,9 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     // The spares of a new array are set in its creation; a failure there is
     // an error of this sub-section and ends the run like any other.
     const size_t before = errorCount(*m_error);
+    // Dry, the array is made on the stage, where its logical drives are made
+    // in the tree alone.
     array = createArray(controller, caching, drives, interfaceType, spares, rebuildMode);
-    // Dry, the array's logical drives are made in the tree alone.
-    if (array && dry())
-        m_dryRun->stageArray(array);
     return array && errorCount(*m_error) == before;
 }
 

@@ -14,7 +14,6 @@
 #include "interface/storage_mod/storage_system.h"
 #include "common/error_catalogue.h"
 #include "schema/array.h"
-#include "schema/cleared_stage_mark.h"
 #include "schema/filters/controller_feature_filters.h"
 
 namespace {
@@ -59,9 +58,10 @@ ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(sectio
     m_hostsUnseen = !m_presentationHolders.empty() &&
                     devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     refresh();
-    // An operation that configures the controller by itself re-reads it as
-    // it goes: on the stage its re-reads are this listing.
-    Schema::ClearedStageMark::set(m_root, [this] { refresh(); });
+    // The steps, and an operation that configures the controller by itself,
+    // read it again as they go: on the stage their re-reads are this
+    // listing.
+    m_mark.emplace(m_root, [this] { refresh(); });
 }
 
 void ClearedStage::clear()
@@ -96,7 +96,7 @@ void ClearedStage::unhangConfiguration()
 
 ClearedStage::~ClearedStage()
 {
-    Schema::ClearedStageMark::lift(m_root);
+    m_mark.reset();
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
 }
@@ -165,24 +165,11 @@ DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
 
 DryRun::~DryRun()
 {
-    // A staged array the run met later would take its logical drives in the
-    // tree alone, write nothing and report success.
-    for (const ActioneerDevice& array : m_stagedArrays)
-        if (auto* staged = dynamic_cast<Schema::Array*>(array.get()))
-            staged->setOnClearedStage(false);
     m_fuse.reset();
     m_runErrors->takeErrorsFrom(m_errors);
     m_actioneer.m_error = m_runErrors;
     m_actioneer.m_dryRun = nullptr;
     m_actioneer.m_createdArrays = m_createdArrays;
-}
-
-void DryRun::stageArray(const ActioneerDevice& array)
-{
-    if (auto* staged = dynamic_cast<Schema::Array*>(array.get())) {
-        staged->setOnClearedStage(true);
-        m_stagedArrays.push_back(array);
-    }
 }
 
 bool DryRun::sentNothing()
