@@ -122,11 +122,11 @@ void ClearedStage::refresh() const
         // Every array on the stage is one the run made. Until its first
         // logical drive is written, the run's reading of the controller
         // reads such an array from what the tree holds of its drives (its
-        // free space among them), and the stage's must too: an array made
-        // without a spare is read nowhere else, and would offer no room for
-        // a logical drive. Once it holds one, the stage keeps what its
-        // creation in the tree alone published, which a read would ask of
-        // the controller.
+        // free space among them), and the stage's must too: unread, a new
+        // array offers no room for a logical drive, and the steps after it
+        // meet a controller with none. Once it holds one, the stage keeps
+        // what its creation in the tree alone published, which a read would
+        // ask of the controller.
         bool includeReadOperation(DevicePtr device, const Common::string&) override
         {
             return dynamic_cast<const Schema::Array*>(device.get()) != nullptr &&
