@@ -34,6 +34,7 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "interface/storage_mod/unavailable_operation_reason.h"
+#include "schema/cleared_stage_mark.h"
 #include "schema/global_capability_mask.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
@@ -55,6 +56,7 @@ const char ALL_CONTROLLERS[] = "ALL";
 const char FIRST_CONTROLLER[] = "FIRST";
 const char CLEAR_CONFIGURATION_YES[] = "YES";
 const char UNABLE_TO_CLEAR[] = ", Unable to clear the configuration.";
+const char DRIVES_IN_USE[] = ", one or more logical drives are in use by the Operating System.";
 // After a firmware file that cannot be read: the flash never started.
 const char NO_IMAGE_SENT[] = ", no image was read, so nothing was sent to the controller";
 
@@ -114,6 +116,15 @@ std::string clearFailureDetail(const Core::OperationReturn& result, const std::v
     }
     return ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result) +
            partlyWrittenDetail(result, gone, kept);
+}
+
+// The clear is not offered only because logical drives of the controller are
+// in use by the system.
+bool drivesInUseKeepTheClear(const ActioneerDevice& controller)
+{
+    return !controller->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) &&
+           getUnavailableReason(controller, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) ==
+               ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE;
 }
 
 std::size_t logicalDriveCount(const ActioneerDevice& controller)
@@ -341,10 +352,10 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
 bool CActioneer::clearPossible(ActioneerDevice device, CError& errors)
 {
     // Logical drives in use by the system can be freed: the script is judged
-    // as it would run then, and the clear's refusal comes when it runs.
+    // as it would run then, and the clear's refusal comes once it is
+    // (judgeClearsBeforeRun).
     if (device->hasOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) ||
-        getUnavailableReason(device, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION) ==
-            ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE)
+        drivesInUseKeepTheClear(device))
         return true;
     return clearNotOffered(device, errors);
 }
@@ -367,7 +378,7 @@ bool CActioneer::clearNotOffered(ActioneerDevice device, CError& errors)
             return false;
         }
         if (reason == ConfigReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE) {
-            errors.addError(ERROR_CANNOT_DELETE, ", one or more logical drives are in use by the Operating System.");
+            errors.addError(ERROR_CANNOT_DELETE, DRIVES_IN_USE);
             return false;
         }
     }
@@ -589,17 +600,31 @@ bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext
         // device not read yet lists no operation at all.
         if (!readController(record) || !clearReachable(record))
             return false;
+        // Read before the stage takes the configuration out of the tree.
+        const bool drivesInUse = drivesInUseKeepTheClear(record->device());
         const std::vector<ScriptControllerSection*> sections = sectionsFrom(i);
         if (!judgeBeforeClear(sections, applySection, makeStageJudge ? makeStageJudge(sections) : nullptr))
             return false;
+        // The clear the drives in use keep from being made ends the run where
+        // it comes, which for a later controller is after the earlier ones
+        // were cleared and made again: every controller's clear is judged
+        // before the first is made.
+        if (drivesInUse) {
+            m_error->addError(ERROR_CANNOT_DELETE, DRIVES_IN_USE);
+            return false;
+        }
     }
     return true;
 }
 
-void CActioneer::readAgain(ActioneerDevice device) const
+void CActioneer::readAgain(ActioneerDevice device, Reading reading) const
 {
-    if (dry()) {
-        m_dryRun->readAgain();
+    // Dry, the stage's listing of its tree, its one way to be read again
+    // (Schema::ClearedStageMark), the operations' re-reads on it included.
+    if (dry() && Schema::ClearedStageMark::relist(device))
+        return;
+    if (reading == Reading::ALONE) {
+        device->Refresh();
         return;
     }
     Core::Device::ReenumeratePredicate everything;

@@ -205,9 +205,15 @@ public:
     // judges its line as it would send it, on the controller staged as the
     // clear and the earlier steps leave it, and sends nothing.
     bool dry() const { return m_dryRun != nullptr; }
-    // The controller read again after a step changed it; dry, the stage's
-    // tree listed again.
-    void readAgain(ActioneerDevice device) const;
+    // How much of the device a reading takes in: the device and every device
+    // below it, or the device alone, its children neither found again nor
+    // read.
+    enum class Reading { WITH_CHILDREN, ALONE };
+    // The device read again after a step changed it; dry, the stage's tree
+    // listed again, as the stage alone knows what the tree must say. The
+    // one way a step reads the controller again (the layer checker refuses
+    // any other): a reading of its own would throw the stage away.
+    void readAgain(ActioneerDevice device, Reading reading = Reading::WITH_CHILDREN) const;
 
     // The one way a step's operation reaches its device: performed, with
     // its result. In a dry run it is not sent: its arguments go, as a run's

@@ -119,7 +119,8 @@ ActioneerDevice CActioneer::createArray(ActioneerDevice controller, bool caching
         m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", the new array was not found after its creation.");
         return ActioneerDevice();
     }
-    array->Refresh();
+    // Dry, the stage's listing reads an array that holds no logical drive.
+    readAgain(array, Reading::ALONE);
     m_createdArrays.push_back(Core::attributeText(array, QorlDevice::ATTR_NAME_UNIQUE_ID));
     setArraySpares(array, driveList, spareList, rebuildMode);
     return array;
@@ -214,8 +215,7 @@ bool CActioneer::setArraySpares(ActioneerDevice array, const std::string& /*driv
         m_error->addError(ERROR_CANNOT_CHANGE_SPARE, partlyWrittenDetail(outcome));
         return false;
     }
-    Core::Device::ReenumeratePredicate everything;
-    array->reenumerate(everything);
+    readAgain(array);
     return true;
 }
 

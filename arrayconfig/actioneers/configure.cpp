@@ -116,7 +116,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
         // the same. Dry there is nothing to compare yet: the comparison reads
         // the controller, for which the stage stands, and the warning is the
         // run's to give.
-        const std::string reset = dry() ? std::string() : firstDrive.changedSettings(*record->commands);
+        const std::string reset = dry() ? std::string() : firstDrive.changedSettings(*record->commands, *this);
         if (!reset.empty())
             m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
     }
@@ -160,10 +160,9 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     // The spares of a new array are set in its creation; a failure there is
     // an error of this sub-section and ends the run like any other.
     const size_t before = errorCount(*m_error);
+    // Dry, the array is made on the stage, where its logical drives are made
+    // in the tree alone.
     array = createArray(controller, caching, drives, interfaceType, spares, rebuildMode);
-    // Dry, the array's logical drives are made in the tree alone.
-    if (array && dry())
-        m_dryRun->stageArray(array);
     return array && errorCount(*m_error) == before;
 }
 

@@ -762,8 +762,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     // made, and its array, no longer empty, stays.
     const bool written = !dry() && result.hasAttribute(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER);
     if (written) {
-        Core::Device::ReenumeratePredicate everything;
-        array->getParent()->reenumerate(everything);
+        readAgain(array->getParent());
         noteMadeDrives();
     }
     // Named by the drive and the controller's answer, whatever the reason

@@ -14,7 +14,6 @@
 #include "interface/storage_mod/storage_system.h"
 #include "common/error_catalogue.h"
 #include "schema/array.h"
-#include "schema/cleared_stage_mark.h"
 #include "schema/filters/controller_feature_filters.h"
 
 namespace {
@@ -59,9 +58,10 @@ ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(sectio
     m_hostsUnseen = !m_presentationHolders.empty() &&
                     devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     refresh();
-    // An operation that configures the controller by itself re-reads it as
-    // it goes: on the stage its re-reads are this listing.
-    Schema::ClearedStageMark::set(m_root, [this] { refresh(); });
+    // The steps, and an operation that configures the controller by itself,
+    // read it again as they go: on the stage their re-reads are this
+    // listing.
+    m_mark.emplace(m_root, [this] { refresh(); });
 }
 
 void ClearedStage::clear()
@@ -96,7 +96,7 @@ void ClearedStage::unhangConfiguration()
 
 ClearedStage::~ClearedStage()
 {
-    Schema::ClearedStageMark::lift(m_root);
+    m_mark.reset();
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
 }
@@ -119,6 +119,19 @@ void ClearedStage::refresh() const
     class DeferredListing : public Schema::Array::StagedListing {
     public:
         bool deferOperationLists() override { return true; }
+        // Every array on the stage is one the run made. Until its first
+        // logical drive is written, the run's reading of the controller
+        // reads such an array from what the tree holds of its drives (its
+        // free space among them), and the stage's must too: unread, a new
+        // array offers no room for a logical drive, and the steps after it
+        // meet a controller with none. Once it holds one, the stage keeps
+        // what its creation in the tree alone published, which a read would
+        // ask of the controller.
+        bool includeReadOperation(DevicePtr device, const Common::string&) override
+        {
+            return dynamic_cast<const Schema::Array*>(device.get()) != nullptr &&
+                   devicesOfType(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE).empty();
+        }
     } listing;
     m_root->reenumerate(listing);
     for (const DevicePtr& holder : m_presentationHolders)
@@ -152,24 +165,11 @@ DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
 
 DryRun::~DryRun()
 {
-    // A staged array the run met later would take its logical drives in the
-    // tree alone, write nothing and report success.
-    for (const ActioneerDevice& array : m_stagedArrays)
-        if (auto* staged = dynamic_cast<Schema::Array*>(array.get()))
-            staged->setOnClearedStage(false);
     m_fuse.reset();
     m_runErrors->takeErrorsFrom(m_errors);
     m_actioneer.m_error = m_runErrors;
     m_actioneer.m_dryRun = nullptr;
     m_actioneer.m_createdArrays = m_createdArrays;
-}
-
-void DryRun::stageArray(const ActioneerDevice& array)
-{
-    if (auto* staged = dynamic_cast<Schema::Array*>(array.get())) {
-        staged->setOnClearedStage(true);
-        m_stagedArrays.push_back(array);
-    }
 }
 
 bool DryRun::sentNothing()

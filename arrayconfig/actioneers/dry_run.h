@@ -11,6 +11,7 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/dry_scope.h"
 #include "commands/send_fuse.h"
+#include "schema/cleared_stage_mark.h"
 #include "script/error_collector.h"
 
 // The controller as the clear leaves it, staged in the device tree: no array,
@@ -47,6 +48,10 @@ private:
 
     ActioneerDevice m_section;
     ActioneerDevice m_root;
+    // Held once the stage stands and let go before its end reads the
+    // controller again: an operation's re-reads on the stage are its
+    // listing, and the arrays made on it stand in the tree alone.
+    std::optional<Schema::ClearedStageMark> m_mark;
     // The presentation state and the devices that carry it; none where the
     // controller has no presentation.
     std::string m_presentation;
@@ -60,7 +65,7 @@ private:
 // check's own error collector, with the send layer's fuse held so that a step
 // that forgot its dry form is refused instead of writing. It owns the stage,
 // the collector and the actioneer's state of a run, which it puts back on
-// every way out; the arrays it staged end staged with it.
+// every way out; the arrays made on its stage leave the stage with it.
 class DryRun : public DryScope {
 public:
     DryRun(CActioneer& actioneer, const ScriptControllerSection& record);
@@ -73,11 +78,9 @@ public:
     CError& errors() { return m_errors; }
 
     // What the steps ask of the scope (DryScope).
-    void readAgain() const override { m_stage.refresh(); }
     void clearStage() override { m_stage.clear(); }
     void setPresentation(const std::string& state) override { m_stage.setPresentation(state); }
     bool hostsUnseen() const override { return m_stage.hostsUnseen(); }
-    void stageArray(const ActioneerDevice& array) override;
     void refuseSend() override { ++m_refusedSends; }
 
     // False, with an internal error entry made, when a step sent a request
@@ -93,7 +96,6 @@ private:
     std::vector<std::string> m_createdArrays;
 
     CError m_errors;
-    std::vector<ActioneerDevice> m_stagedArrays;
     std::size_t m_refusedSends = 0;
     // Held before the stage is made, which must send nothing either, and
     // released before its end reads the controller again as the run will

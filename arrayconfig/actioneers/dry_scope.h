@@ -55,9 +55,6 @@ private:
 
 class DryScope {
 public:
-    // The dry form of a reading of the controller: the stage's tree listed
-    // again, its operations and its count of logical drives.
-    virtual void readAgain() const = 0;
     // The dry form of a clear: the stage cleared where it stands.
     virtual void clearStage() = 0;
     // The dry form of a change of the presentation state.
@@ -65,9 +62,6 @@ public:
     // The hosts of a box that lists none yet are the run's to meet: the
     // steps that name one leave it to the run.
     virtual bool hostsUnseen() const = 0;
-    // A new array of the section: its logical drives are made in the tree
-    // alone, and nothing is sent for them.
-    virtual void stageArray(const Common::shared_ptr<Core::Device>& array) = 0;
     // A send reached with no effect on the stage, which is refused unsent:
     // the check fails for it as for a request the send fuse refused.
     virtual void refuseSend() = 0;

@@ -132,14 +132,13 @@ int FirstDriveSettings::warningNumber() const
     return m_clearing ? WARNING_CLEAR_RESET_SETTINGS : WARNING_FIRST_DRIVE_RESET_SETTINGS;
 }
 
-std::string FirstDriveSettings::changedSettings(const ScriptCommandList& commands) const
+std::string FirstDriveSettings::changedSettings(const ScriptCommandList& commands, const CActioneer& run) const
 {
     if (!m_hadNoLogicalDrive && !m_clearing)
         return std::string();
     // The creation re-read the controller's drives, not its settings: the
     // whole controller is read again, as after a change of presentation.
-    Core::Device::ReenumeratePredicate everything;
-    m_controller->reenumerate(everything);
+    run.readAgain(m_controller);
     if (!m_clearing && firstDriveControllerIsEmpty(m_controller))
         return std::string();
     std::vector<std::string> after = readFirstDriveSettings(m_controller);

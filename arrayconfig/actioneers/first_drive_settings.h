@@ -24,8 +24,9 @@ public:
     // The script keywords of the settings that changed and that no controller
     // command of the section sets, joined by ", "; empty when nothing was
     // cleared and the controller held a logical drive before or holds none
-    // now. Re-reads the controller when there is something to compare.
-    std::string changedSettings(const ScriptCommandList& commands) const;
+    // now. Re-reads the controller through the run when there is something
+    // to compare.
+    std::string changedSettings(const ScriptCommandList& commands, const CActioneer& run) const;
 
     // The warning that names them: the clear's when the run cleared.
     int warningNumber() const;

@@ -435,7 +435,7 @@ bool CActioneer::setArrayAccelerator(ActioneerDevice controller, ActioneerDevice
                                                         formatFailureReason(", ", "", "", result));
             return false;
         }
-        controller->Refresh();
+        readAgain(controller, Reading::ALONE);
         return true;
     }
     if (offered || value != Interface::StorageMod::LogicalDrive::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)

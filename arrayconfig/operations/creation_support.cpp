@@ -8,7 +8,6 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
-#include "schema/array.h"
 #include "schema/cleared_stage_mark.h"
 #include "schema/owning_controller.h"
 
@@ -138,10 +137,8 @@ bool readAgain(const DevicePtr& device)
         Core::Device::ReenumeratePredicate everything;
         return allSucceeded(device->reenumerate(everything));
     }
-    // A new array's own reads go by what the tree holds of its drives, as
-    // the run reads an array it makes; nothing below it is discovered.
-    const bool read = dynamic_cast<const Schema::Array*>(device.get()) == nullptr || allSucceeded(device->Refresh());
-    return Schema::ClearedStageMark::relist(device) && read;
+    // The stage's listing reads a new array as the run reads one it makes.
+    return Schema::ClearedStageMark::relist(device);
 }
 
 Common::string unsignedText(std::uint64_t value)

@@ -1,5 +1,6 @@
 #include "schema/cleared_stage_mark.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -25,37 +26,34 @@ std::vector<Marked>& markedStages()
     return stages;
 }
 
-// The marked stage the device belongs to: its own root or one above it.
+// The marked stage the device belongs to: its own root or one above it; of
+// two marks on one root, the later.
 const Marked* stageOf(const Common::shared_ptr<Core::Device>& device)
 {
+    const std::vector<Marked>& stages = markedStages();
     for (Common::shared_ptr<Core::Device> at = device; at; at = at->getParent())
-        for (const Marked& stage : markedStages())
-            if (stage.root == at.get())
-                return &stage;
+        for (auto stage = stages.rbegin(); stage != stages.rend(); ++stage)
+            if (stage->root == at.get())
+                return &*stage;
     return nullptr;
 }
 
 }  // namespace
 
-void ClearedStageMark::set(const Common::shared_ptr<Core::Device>& root, Listing listing)
+ClearedStageMark::ClearedStageMark(const Common::shared_ptr<Core::Device>& root, Listing listing) : m_root(root)
 {
-    for (Marked& stage : markedStages())
-        if (stage.root == root.get()) {
-            stage.listing = std::move(listing);
-            return;
-        }
     markedStages().push_back({root.get(), std::move(listing)});
 }
 
-void ClearedStageMark::lift(const Common::shared_ptr<Core::Device>& root)
+ClearedStageMark::~ClearedStageMark()
 {
     std::vector<Marked>& stages = markedStages();
-    for (auto stage = stages.begin(); stage != stages.end(); ++stage)
-        if (stage->root == root.get()) {
-            stages.erase(stage);
+    for (auto stage = stages.rbegin(); stage != stages.rend(); ++stage)
+        if (stage->root == m_root.get()) {
+            stages.erase(std::next(stage).base());
             break;
         }
-    Core::DeviceFinder finder(root);
+    Core::DeviceFinder finder(m_root);
     finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
                                             Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
     Common::list<Common::shared_ptr<Core::Device>> arrays;
@@ -75,8 +73,8 @@ bool ClearedStageMark::relist(const Common::shared_ptr<Core::Device>& device)
     const Marked* stage = stageOf(device);
     if (stage == nullptr)
         return false;
-    // A copy: the listing may not change the list, but a stage that marks
-    // itself again from its listing must not pull it away under the call.
+    // A copy: a listing that marked a stage of its own would move the list
+    // under the call.
     const Listing listing = stage->listing;
     if (listing)
         listing();

@@ -11,32 +11,41 @@
 namespace Schema {
 
 // The stage that takes the configuration out of the tree lies above the
-// operations, which meet it only through this mark: the stage sets it on its
-// root for as long as it lives, and an operation that configures a
-// controller below that root reads it. Its re-reads of the controller are
-// then the stage's own listing of the tree (a read would bring back the
-// arrays and logical drives the clear is to take, and the stage alone knows
-// what the tree must say of the controller, its count of logical drives and
-// its presentation state), and the arrays made there are on the cleared
-// stage, so that their spares and logical drives are made in the tree alone
-// and nothing is sent.
+// operations, which meet it only through this mark: the stage holds one on
+// its root for as long as it lives, and an operation that configures a
+// controller below that root reads it. Its re-reads of the controller, and
+// those of the steps above, are then the stage's own listing of the tree (a
+// read would bring back the arrays and logical drives the clear is to take,
+// and the stage alone knows what the tree must say of the controller, its
+// count of logical drives and its presentation state), and the arrays made
+// there are on the cleared stage, so that their spares and logical drives
+// are made in the tree alone and nothing is sent.
+//
+// State that lives for one check, as the send fuse's hold is: the root is
+// marked while the object lives.
 class ClearedStageMark {
 public:
     typedef std::function<void()> Listing;
 
     // The stage's root marked, with the listing that stands for a read of
-    // the controller. A root marked again takes the new listing.
-    static void set(const Common::shared_ptr<Core::Device>& root, Listing listing);
+    // the controller.
+    ClearedStageMark(const Common::shared_ptr<Core::Device>& root, Listing listing);
     // The mark taken off, and off every array made below the root while it
     // stood: an array the run met later on the controller as it is would
     // take its logical drives in the tree alone, write nothing and report
     // success.
-    static void lift(const Common::shared_ptr<Core::Device>& root);
+    ~ClearedStageMark();
+    ClearedStageMark(const ClearedStageMark&) = delete;
+    ClearedStageMark& operator=(const ClearedStageMark&) = delete;
+
     // Whether the device is the root of a marked stage or lies below one.
     static bool holds(const Common::shared_ptr<Core::Device>& device);
     // On a marked stage, its listing run in place of a read of the device's
     // controller, and true; false, with nothing done, elsewhere.
     static bool relist(const Common::shared_ptr<Core::Device>& device);
+
+private:
+    Common::shared_ptr<Core::Device> m_root;
 };
 
 }  // namespace Schema

@@ -796,6 +796,124 @@ TEST_F(ResetRestoreRunsTest, ABackupOntoAControllerThatCannotBeClearedSaysSo)
     }
 }
 
+// A shipped fixture's text and where the first object of its controller list
+// starts and ends.
+struct FirstController {
+    std::string fixture;
+    std::size_t from;
+    std::size_t to;
+};
+
+FirstController firstControllerOf(const std::string& name)
+{
+    FirstController first{readFile(fixturePath(name)), 0, 0};
+    first.from = first.fixture.find('{', first.fixture.find("\"controllers\""));
+    first.to = program_test::valueEnd(first.fixture, first.from);
+    return first;
+}
+
+// transformations_moves.json's controller twice, as SLOT 1 and SLOT 2, with
+// SLOT 1's logical drives out of use and SLOT 2's in use by the system, as the
+// shipped fixture has them.
+std::string twoControllersTheSecondInUse()
+{
+    const FirstController local = firstControllerOf("transformations_moves.json");
+    const std::string controller = local.fixture.substr(local.from, local.to - local.from);
+    std::string second = replaced(controller, "\"id\": \"slot1\"", "\"id\": \"slot2\"");
+    second = replaced(second, "\"slot\": 1,", "\"slot\": 2,");
+    second = replaced(second, "\"pci_bus\": 3,", "\"pci_bus\": 4,");
+    for (int i = 0; i < 2; ++i)
+        second = replaced(second, "PCKRA0BRH5Z001", "PCKRA0BRH5Z002");
+    return local.fixture.substr(0, local.from) + program_test::drivesOutOfUse(controller) + ",\n" + second +
+           local.fixture.substr(local.to);
+}
+
+// transformations_moves.json's controller, its logical drives out of use,
+// beside host_access_storage_system.json's host adapter and storage system,
+// whose logical drives are in use as the shipped fixture has them.
+std::string aControllerAndAStorageSystemInUse()
+{
+    const FirstController local = firstControllerOf("transformations_moves.json");
+    const FirstController adapter = firstControllerOf("host_access_storage_system.json");
+    const std::size_t systems = adapter.fixture.find('[', adapter.fixture.find("\"storage_systems\""));
+    const std::size_t listEnd = local.fixture.find(']', local.to);
+    return local.fixture.substr(0, local.from) +
+           program_test::drivesOutOfUse(local.fixture.substr(local.from, local.to - local.from)) + ",\n" +
+           adapter.fixture.substr(adapter.from, adapter.to - adapter.from) + "],\n\"storage_systems\": " +
+           adapter.fixture.substr(systems, program_test::valueEnd(adapter.fixture, systems) - systems) +
+           local.fixture.substr(listEnd + 1);
+}
+
+// Every controller whose clear a run makes is judged before the first clear,
+// its logical drives in use among what keeps the clear from being made: a
+// later controller's in use refuses the run with nothing written, where it
+// came only once the earlier controllers were cleared (and, in a restore,
+// made again).
+TEST_F(ResetRestoreRunsTest, ALaterControllersDrivesInUseRefuseTheRunBeforeAnyClear)
+{
+    const std::string inUse = "ERROR: (3036) Cannot delete Logical Drive, one or more logical drives are in use by "
+                              "the Operating System.";
+    const struct {
+        const char* name;
+        std::string fixture;
+        std::string later;    // the Controller= value of the controller in use
+        std::string context;  // its entries' controller
+        // The auto-configure run's, which names no controller: a storage
+        // system's script is refused first, as no storage system configures
+        // its drives by itself.
+        int autoConfigureCode;
+        std::string autoConfigureEntry;
+    } fixtures[] = {
+        {"a second local controller", twoControllersTheSecondInUse(), "SLOT 2",
+         "\tController VXW Brivane RC Orvante, SLOT 2\n", 3036, inUse + "\n"},
+        {"a storage system", aControllerAndAStorageSystemInUse(), "WWN 50014380029A4C00",
+         "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n", 3009,
+         "ERROR: (3009) Auto Configure failed, the controller does not offer to configure its drives by itself\n"},
+    };
+    for (const auto& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        useFixtureInFolder(fixture.fixture);
+        const std::string backup = capture();
+        ASSERT_NE(backup.find("Controller= " + fixture.later + "\n"), std::string::npos) << backup;
+        ASSERT_LT(backup.find("Controller= SLOT 1\n"), backup.find("Controller= " + fixture.later + "\n"));
+        const struct {
+            const char* name;
+            std::string script;
+            std::vector<std::string> arguments;
+            int code;
+            std::string entry;
+        } rows[] = {
+            {"the backup of both", backup, {"-reset"}, 3036, inUse + fixture.context},
+            {"Controller= All cleared",
+             "Action= Configure\nMethod= Custom\nController= All\nClearConfigurationWithDataLoss= Yes\n",
+             {},
+             3036,
+             inUse + fixture.context},
+            {"Controller= All auto-configured and cleared",
+             "Action= Configure\nMethod= Auto\nController= All\nClearConfigurationWithDataLoss= Yes\n",
+             {"-reset"},
+             fixture.autoConfigureCode,
+             fixture.autoConfigureEntry},
+            {"a reconfiguration that clears both",
+             "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n"
+             "Controller= " + fixture.later + "\nClearConfigurationWithDataLoss= Yes\n",
+             {},
+             3036,
+             inUse + fixture.context},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const ScriptRun run = apply(row.script, row.arguments);
+            EXPECT_EQ(run.status, row.code & 0xFF);
+            EXPECT_EQ(run.errors, row.entry);
+            EXPECT_EQ(program_test::dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+            EXPECT_FALSE(run.stateWritten);
+            EXPECT_EQ(configurationOf(capture()), configurationOf(backup));
+        }
+    }
+}
+
 #endif
 
 }  // namespace

@@ -310,13 +310,20 @@ inline void keepStandInFilesIn(const TemporaryDirectory& folder)
     ::setenv("KRNVXM_LOG", folder.file("commands.log").c_str(), 1);
 }
 
-// The stand-in keeps its files in the folder and starts from the shipped
-// fixture with every logical drive out of use, as a clear requires.
-inline void useFixtureOutOfUseIn(const TemporaryDirectory& folder, const std::string& fixture)
+// The stand-in keeps its files in the folder and starts from the fixture's
+// text with every logical drive out of use, as a clear requires.
+inline void useFixtureTextOutOfUseIn(const TemporaryDirectory& folder, const std::string& fixture)
 {
     keepStandInFilesIn(folder);
-    writeFile(folder.file("fixture.json"), fixtureWithDrivesOutOfUse(fixture));
+    writeFile(folder.file("fixture.json"), drivesOutOfUse(fixture));
     ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+}
+
+// The same from the shipped fixture of that name.
+inline void useFixtureOutOfUseIn(const TemporaryDirectory& folder, const std::string& fixture)
+{
+    SCOPED_TRACE(fixture);
+    useFixtureTextOutOfUseIn(folder, readFile(fixturePath(fixture)));
 }
 
 struct ScriptRun {
@@ -378,10 +385,10 @@ struct ClearedCopy {
     std::string capture;
 };
 
-inline ClearedCopy clearedCopyIn(const TemporaryDirectory& folder, const std::string& fixture,
-                                 const std::string& controller)
+inline ClearedCopy clearedCopyOfText(const TemporaryDirectory& folder, const std::string& fixture,
+                                     const std::string& controller)
 {
-    useFixtureOutOfUseIn(folder, fixture);
+    useFixtureTextOutOfUseIn(folder, fixture);
     ClearedCopy copy;
     copy.clear = applyScriptInFolder(
         folder,
@@ -389,6 +396,14 @@ inline ClearedCopy clearedCopyIn(const TemporaryDirectory& folder, const std::st
         {});
     copy.capture = captureInFolder(folder);
     return copy;
+}
+
+// The same of the shipped fixture of that name.
+inline ClearedCopy clearedCopyIn(const TemporaryDirectory& folder, const std::string& fixture,
+                                 const std::string& controller)
+{
+    SCOPED_TRACE(fixture);
+    return clearedCopyOfText(folder, readFile(fixturePath(fixture)), controller);
 }
 
 // Runs the program in the folder on the fixture as it stands in its file,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "interface/storage_mod/array.h"
+#include "schema/cleared_stage_mark.h"
 #include "testing/schema_tree.h"
 
 namespace array_test {
@@ -65,6 +66,34 @@ TEST(Array, ATwinReadFromTheControllerEndsTheStagedMark)
     of(existing).setOnClearedStage(true);
     EXPECT_FALSE(ac->publishDevice(array(0, {1, 2})));
     EXPECT_FALSE(of(existing).isOnClearedStage());
+}
+
+// The mark of a staged controller lives as long as its object: while it does,
+// a device at or below the root is on the stage and a read of it is the
+// stage's listing; once it ends, nothing is, and no array made below the root
+// is left on the cleared stage, where its logical drives would be made in the
+// tree alone and never written.
+TEST(ClearedStageMark, MarksTheStageForItsLifetimeAndTakesItsArraysOffTheStage)
+{
+    Ptr root = SchemaTree::root();
+    Ptr staged = attach(root, controller("staged"));
+    Ptr other = attach(root, controller("other"));
+    Ptr array = attach(staged, SchemaTree::array(0, {1, 2}));
+    int listings = 0;
+    {
+        const Schema::ClearedStageMark mark(staged, [&listings] { ++listings; });
+        of(array).setOnClearedStage(true);
+        EXPECT_TRUE(Schema::ClearedStageMark::holds(staged));
+        EXPECT_TRUE(Schema::ClearedStageMark::holds(array));
+        EXPECT_FALSE(Schema::ClearedStageMark::holds(other));
+        EXPECT_TRUE(Schema::ClearedStageMark::relist(array));
+        EXPECT_FALSE(Schema::ClearedStageMark::relist(other));
+        EXPECT_EQ(listings, 1);
+    }
+    EXPECT_FALSE(Schema::ClearedStageMark::holds(array));
+    EXPECT_FALSE(Schema::ClearedStageMark::relist(staged));
+    EXPECT_EQ(listings, 1);
+    EXPECT_FALSE(of(array).isOnClearedStage());
 }
 
 TEST(Array, SpareRebuildModeAttribute)
