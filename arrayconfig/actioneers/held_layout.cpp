@@ -57,20 +57,23 @@ std::vector<std::string> sortedDrives(const DrivePlace& place)
 // The sectors of a track the creation gives a logical drive by default.
 constexpr unsigned long long DEFAULT_SECTORS = 32;
 
-// The geometry with the most sectors the creation gives a logical drive: the
-// largest cylinder, where a held drive does not say its own.
-constexpr unsigned long long LARGEST_SECTORS = 63;
-
-// Whether made is the held logical drive was after its size went through a
-// script as whole megabytes (what a capture writes as Size=) and the creation
-// took whole cylinders of those: smaller, by at most a megabyte and a
-// cylinder less a block each.
-bool roundedFrom(const DrivePlace& was, const DrivePlace& made)
+const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& number)
 {
-    const unsigned long long sectors = was.sectors != 0 ? was.sectors : LARGEST_SECTORS;
-    const unsigned long long mostTakenOff =
-        (SizeUtils::BLOCKS_PER_MB - 1) + (Schema::LogicalDrive::HEADS * sectors - 1);
-    return made.blocks < was.blocks && was.blocks - made.blocks <= mostTakenOff;
+    const auto found = lines.find(number);
+    return found != lines.end() ? &found->second : nullptr;
+}
+
+// Whether the script's size line for a drive is the one a capture of the
+// held drive writes: its SizeBlocks= count, or its Size= megabytes, the
+// block count rounded down. Only that exact size names the held drive; a
+// size a little below it is one the script chose, however close.
+bool capturedSizeOf(const DrivePlace& was, const ScriptedDrive* scripted)
+{
+    if (scripted == nullptr || scripted->sizeValue.empty() ||
+        scripted->sizeValue.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long value = std::strtoull(scripted->sizeValue.c_str(), nullptr, 10);
+    return scripted->sizeInBlocks ? value == was.blocks : value == was.blocks / SizeUtils::BLOCKS_PER_MB;
 }
 
 // The held logical drive a staged one stands for.
@@ -93,8 +96,8 @@ std::vector<std::string> inPlaceOrder(const DrivePlaces& places, const std::vect
 }
 
 // By staged number, the held logical drive each staged one stands for: on the
-// same drives, at the same level and size (or that size as a script's whole
-// megabytes leave it), each held drive once. A staged drive where a held one
+// same drives, at the same level and size (or made short from the size a
+// capture of it writes), each held drive once. A staged drive where a held one
 // lies stands for that one; the others are taken by their numbers, else in
 // the order both lie, but never a held drive where the script makes another
 // drive: that is the one the script changed.
@@ -117,12 +120,8 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
                         std::any_of(made.begin(), made.end(), [&](const std::string& other) {
                             return other != number && staged.at(other).offset == lies.offset;
                         });
-                    // A count of blocks is the script's own: the rounding
-                    // stands only for megabytes.
-                    const auto scripted = lines.find(number);
-                    const bool inBlocks = scripted != lines.end() && scripted->second.sizeInBlocks;
                     return (inPlace ? lies.offset == place.offset : !takenByAnother) && lies.level == place.level &&
-                           (lies.blocks == place.blocks || (!inBlocks && roundedFrom(lies, place)));
+                           (lies.blocks == place.blocks || capturedSizeOf(lies, lineOf(lines, number)));
                 };
                 auto was = std::find(free.begin(), free.end(), number);
                 if (was == free.end() || !fits(*was))
@@ -203,12 +202,6 @@ std::string stagedBefore(const DrivePlaces& staged, const std::string& number)
             (before.empty() || lies.offset >= staged.at(before).offset))
             before = other;
     return before;
-}
-
-const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& number)
-{
-    const auto found = lines.find(number);
-    return found != lines.end() ? &found->second : nullptr;
 }
 
 // "\"Size= 600\" (line 14)"
@@ -391,6 +384,7 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
         case CommandType::SIZEBLOCKS:
             if (current != nullptr) {
                 current->size = line;
+                current->sizeValue = command->value;
                 current->sizeInBlocks = command->kind == CommandType::SIZEBLOCKS;
                 current->sizeComment = command->capturedBlocks;
             }

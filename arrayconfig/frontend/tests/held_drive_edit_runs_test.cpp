@@ -39,6 +39,13 @@ std::string movesFixture()
     return program_test::fixtureWithDrivesOutOfUse("transformations_moves.json");
 }
 
+// creation_ssd_caching.json: LD 1, RAID 1 on 1I:1:1 and 1I:1:2, 41,943,040
+// blocks, captured as Size= 20480, which whole cylinders cannot make again.
+std::string ssdFixture()
+{
+    return program_test::fixtureWithDrivesOutOfUse("creation_ssd_caching.json");
+}
+
 // host_access_storage_system.json: two RAID 5 drives of 7,814,057,984 blocks
 // on five drives, 1,953,514,496 blocks of each, in 512-block strips, their
 // places written out as the box holds them.
@@ -191,6 +198,12 @@ const std::vector<EditRow> EDIT_ROWS = {
     {"AnEarlierDriveSmallerOnAStorageSystem", systemFixture,
      [](const std::string& b) { return sized(b, 1, "SizeBlocks= 7800000000"); }, {"0"}, 2843,
      "Logical Drive 2 on Array A (1E:1:1, 1E:1:2, 1E:1:3, 1E:1:4, 1E:1:5) would move from block 1953514496"},
+    // A size no capture of the held drive writes is the script's own, however
+    // close to it: the drive is new and is made as asked.
+    {"ASizeOfItsOwnAMegabyteBelowTheCapture", ssdFixture,
+     [](const std::string& b) { return sized(b, 1, "Size= 20479"); }, {"0"}, 0, ""},
+    {"ASizeOfItsOwnACylinderAndMoreBelowTheCapture", ssdFixture,
+     [](const std::string& b) { return sized(b, 1, "Size= 20475"); }, {"0"}, 0, ""},
     {"AnEarlierDriveLargerInAHistoryBuiltByHand", historyFixture,
      [](const std::string& b) { return sized(b, 1, "Size= 101000"); }, {"0"}, 2843,
      "Logical Drive 3 on Array A (1I:1:1, 1I:1:2) would move from block 204799680 to block "},
