@@ -56,6 +56,13 @@ struct ScriptedDrive {
     std::string sizeComment;
     ScriptLine level;
     ScriptLine strip;
+    // Sectors=, and its value; empty without one.
+    ScriptLine sectors;
+    std::string sectorsValue;
+    // The Drive= line of the array the drive is made on, and its value;
+    // empty where the script names an array it made before.
+    ScriptLine arrayDrives;
+    std::string arrayDrivesValue;
 };
 
 // By the number text (zero-based) of the drive each makes, in the order the
@@ -67,7 +74,8 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 // Adds the entry for the first logical drive the stage makes again as the
 // controller holds it, on its drives at its level and size, but from another
 // block, as large as the script's whole megabytes leave it, or in other
-// strips, and returns true; false when there is none. Whatever moves it, the
+// strips, or with its number, level and size on other drives, and returns
+// true; false when there is none. Whatever moves it, the
 // drive the script changes before it included: that drive is the script's
 // own business, the one after it is not. A drive is made again at the held
 // size where the stage makes it as large, or where its line gives the size a

@@ -144,11 +144,21 @@ const std::vector<MoveRow> MOVE_ROWS = {
     {"BothShrunkFromTheCapturedSize", TWO_ON_B,
      {{"1", stagedOnB(CYLINDER_SHORT, 0)}, {"2", stagedOnB(CYLINDER_SHORT, 510048)}},
      ErrorCatalogue::ERROR_INVALID_SIZE, "would move from block 514112 to block 510048", CAPTURED_SIZES},
+    // Its number, level and size name the held drive wherever the script
+    // makes it: on other drives its data is gone.
     {"OtherDrives", TWO_ON_B, {{"1", [] {
                                     DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
                                     place.drives = {"1I:1:1", "1I:1:2"};
                                     return place;
                                 }()}},
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:1, 1I:1:2 where the "
+     "controller holds it on 1I:1:3, 1I:1:4, 1I:1:5, and its data would be lost"},
+    {"OtherDrivesAndAnotherNumber", TWO_ON_B, {{"0", [] {
+                                                   DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
+                                                   place.drives = {"1I:1:1", "1I:1:2"};
+                                                   return place;
+                                               }()}},
      0, ""},
     {"OtherLevel", AFTER_A_GAP_ON_B, {{"1", [] {
                                           DrivePlace place = stagedOnB(HELD_BLOCKS, 0);

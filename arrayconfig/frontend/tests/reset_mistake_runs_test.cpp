@@ -166,6 +166,7 @@ bool heldDriveRefusal(const std::string& errors)
     const std::vector<std::string> lines = errorLines(errors);
     return lines.size() == 1 && (lines.front().find(" where the controller holds it in strips of ") !=
                                      std::string::npos ||
+                                 lines.front().find(" where the controller holds it on ") != std::string::npos ||
                                  lines.front().find(" of each drive, and its data with it") != std::string::npos);
 }
 
