@@ -450,6 +450,39 @@ void refuseOtherDrives(const std::string& heldNumber, const DrivePlace& was, con
             "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.");
 }
 
+// Where the controller holds no Logical Drive 1 but holds later ones, a
+// deletion freed the first numbers and the drives after them kept theirs,
+// which the hosts know them by: making the script's numbers consecutive
+// would renumber them all. Placeholders of the freed numbers, made first on
+// an array of free drives, let the script make the others with their
+// numbers and where they lie; a Reconfigure with Size= 0 then deletes each
+// placeholder, and its array with its last drive.
+void rewordDeletedFirstNumbers(const DrivePlaces& held, const std::string& detail, CError& errors)
+{
+    if (held.empty())
+        return;
+    unsigned long long firstHeld = ~0ULL;
+    for (const auto& entry : held)
+        firstHeld = std::min(firstHeld, std::strtoull(entry.first.c_str(), nullptr, 10));
+    if (firstHeld == 0)
+        return;
+    const std::string first = "1";
+    const std::string last = std::to_string(firstHeld);
+    const bool one = first == last;
+    const std::string numbers = one ? "Logical Drive " + first : "Logical Drives " + first + " to " + last;
+    errors.rewordLastError(
+        notNextFirstSentence(),
+        detail + "; the controller holds no " + numbers + ", which a deletion freed, and holds Logical Drive " +
+            std::to_string(firstHeld + 1) +
+            " and the drives after it by the numbers the hosts know them by: making the script's numbers "
+            "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array "
+            "of free drives (those the controller lists as unassigned) made before its first array and holding " +
+            (one ? "a placeholder LogicalDrive= " + first : "placeholders LogicalDrive= " + first + " to " + last) +
+            ", and the script's own arrays lettered one further; then a Reconfigure of " +
+            (one ? "that placeholder" : "each placeholder") +
+            " with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
+            "with their numbers.");
+}
 
 }  // namespace
 
@@ -688,7 +721,15 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CEr
     // would lie after the space it leaves, whatever the numbers.
     const std::string skipped = std::to_string(staged.size());
     const auto left = held.find(skipped);
-    if (left == held.end() || made.count(skipped) != 0)
+    // The steps below make the placeholders before the script's first
+    // array, which is where the first numbers go; a freed number after
+    // others keeps the standard text.
+    if (left == held.end()) {
+        if (staged.empty())
+            rewordDeletedFirstNumbers(held, refusal.detail, errors);
+        return;
+    }
+    if (made.count(skipped) != 0)
         return;
     const std::string after = heldAfter(held, skipped);
     if (after.empty())

@@ -201,12 +201,34 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         const char* name;
         DrivePlaces held;
         bool standardText;
-        bool reworded;
+        // Empty: not reworded.
+        std::string reworded;
     };
+    DrivePlaces firstOnA = TWO_ON_B;
+    firstOnA["0"] = onB(HELD_BLOCKS, 0);
+    firstOnA["0"].array = "A";
+    firstOnA["0"].drives = {"1I:1:1", "1I:1:2"};
+    const std::string afterAGap =
+        "; Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) lies from block 514112 of each drive, after 514112 "
+        "blocks of each drive from block 0 that no logical drive holds, and a new logical drive takes the space "
+        "after the last one of its array: no script can make it where it lies, whatever its numbers. Runs in steps "
+        "can: make first, on Array B before it, a logical drive that fills those blocks, then it and the others as "
+        "the controller holds them; a Reconfigure can then delete that first drive where the controller offers it, "
+        "moving those after it down with their data.";
+    // The controller holds no Logical Drive 1: renumbering the script would
+    // renumber the drives the hosts know.
+    const std::string deletedFirst =
+        "; the controller holds no Logical Drive 1, which a deletion freed, and holds Logical Drive 2 and the drives "
+        "after it by the numbers the hosts know them by: making the script's numbers consecutive would change them. "
+        "Runs in steps keep them: this script with -reset, with a new array of free drives (those the controller "
+        "lists as unassigned) made before its first array and holding a placeholder LogicalDrive= 1, and the "
+        "script's own arrays lettered one further; then a Reconfigure of that placeholder with Size= 0, which "
+        "deletes it, and its array with its last drive, and leaves the others where they lie with their numbers.";
     const std::vector<Row> rows = {
-        {"after a gap", AFTER_A_GAP_ON_B, true, true},
-        {"no gap", TWO_ON_B, true, false},
-        {"a text of its own", AFTER_A_GAP_ON_B, false, false},
+        {"after a gap", AFTER_A_GAP_ON_B, true, afterAGap},
+        {"no gap", firstOnA, true, ""},
+        {"a deleted first drive", TWO_ON_B, true, deletedFirst},
+        {"a text of its own", AFTER_A_GAP_ON_B, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -220,20 +242,12 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         HeldLayout::rewordNumberRefusal(row.held, {}, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         const CError::Entry& entry = errors.entries().back();
-        if (!row.reworded) {
+        if (row.reworded.empty()) {
             EXPECT_EQ(CError::formatEntry(entry), before);
             continue;
         }
         EXPECT_EQ(entry.text, standard.substr(0, standard.find(". ") + 1));
-        EXPECT_EQ(entry.detail, numbers +
-                                    "; Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) lies from block 514112 of "
-                                    "each drive, after 514112 blocks of each drive from block 0 that no logical drive "
-                                    "holds, and a new logical drive takes the space after the last one of its array: "
-                                    "no script can make it where it lies, whatever its numbers. Runs in steps can: "
-                                    "make first, on Array B before it, a logical drive that fills those blocks, then "
-                                    "it and the others as the controller holds them; a Reconfigure can then "
-                                    "delete that first drive where the controller offers it, moving those after it "
-                                    "down with their data.");
+        EXPECT_EQ(entry.detail, numbers + row.reworded);
     }
 }
 
