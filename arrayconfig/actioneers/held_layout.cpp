@@ -57,26 +57,31 @@ std::vector<std::string> sortedDrives(const DrivePlace& place)
 // The sectors of a track the creation gives a logical drive by default.
 constexpr unsigned long long DEFAULT_SECTORS = 32;
 
-// The geometry with the most sectors the creation gives a logical drive: the
-// largest cylinder, where a held drive does not say its own.
-constexpr unsigned long long LARGEST_SECTORS = 63;
-
-// Whether made is the held logical drive was after its size went through a
-// script as whole megabytes (what a capture writes as Size=) and the creation
-// took whole cylinders of those: smaller, by at most a megabyte and a
-// cylinder less a block each.
-bool roundedFrom(const DrivePlace& was, const DrivePlace& made)
+const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& number)
 {
-    const unsigned long long sectors = was.sectors != 0 ? was.sectors : LARGEST_SECTORS;
-    const unsigned long long mostTakenOff =
-        (SizeUtils::BLOCKS_PER_MB - 1) + (Schema::LogicalDrive::HEADS * sectors - 1);
-    return made.blocks < was.blocks && was.blocks - made.blocks <= mostTakenOff;
+    const auto found = lines.find(number);
+    return found != lines.end() ? &found->second : nullptr;
+}
+
+// Whether the script's size line for a drive is the one a capture of the
+// held drive writes: its SizeBlocks= count, or its Size= megabytes, the
+// block count rounded down. Only that exact size names the held drive; a
+// size a little below it is one the script chose, however close.
+bool capturedSizeOf(const DrivePlace& was, const ScriptedDrive* scripted)
+{
+    if (scripted == nullptr || scripted->sizeValue.empty() ||
+        scripted->sizeValue.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long value = std::strtoull(scripted->sizeValue.c_str(), nullptr, 10);
+    return scripted->sizeInBlocks ? value == was.blocks : value == was.blocks / SizeUtils::BLOCKS_PER_MB;
 }
 
 // The held logical drive a staged one stands for.
 struct Standing {
     std::string held;
     bool rounded = false;
+    // Made on other drives than the controller holds it on.
+    bool otherDrives = false;
 };
 
 // The numbers of the logical drives on the given drives, in the order they lie.
@@ -93,8 +98,8 @@ std::vector<std::string> inPlaceOrder(const DrivePlaces& places, const std::vect
 }
 
 // By staged number, the held logical drive each staged one stands for: on the
-// same drives, at the same level and size (or that size as a script's whole
-// megabytes leave it), each held drive once. A staged drive where a held one
+// same drives, at the same level and size (or made short from the size a
+// capture of it writes), each held drive once. A staged drive where a held one
 // lies stands for that one; the others are taken by their numbers, else in
 // the order both lie, but never a held drive where the script makes another
 // drive: that is the one the script changed.
@@ -117,12 +122,8 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
                         std::any_of(made.begin(), made.end(), [&](const std::string& other) {
                             return other != number && staged.at(other).offset == lies.offset;
                         });
-                    // A count of blocks is the script's own: the rounding
-                    // stands only for megabytes.
-                    const auto scripted = lines.find(number);
-                    const bool inBlocks = scripted != lines.end() && scripted->second.sizeInBlocks;
                     return (inPlace ? lies.offset == place.offset : !takenByAnother) && lies.level == place.level &&
-                           (lies.blocks == place.blocks || (!inBlocks && roundedFrom(lies, place)));
+                           (lies.blocks == place.blocks || capturedSizeOf(lies, lineOf(lines, number)));
                 };
                 auto was = std::find(free.begin(), free.end(), number);
                 if (was == free.end() || !fits(*was))
@@ -132,6 +133,22 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
                 found[number] = Standing{*was, held.at(*was).blocks != place.blocks};
                 free.erase(was);
             }
+    }
+    // A drive made on other drives than its array holds (a drive added to
+    // or taken from the Drive= line) is still the held one where the script
+    // gives it its number, level and size: made again there, its data is
+    // gone all the same.
+    std::set<std::string> taken;
+    for (const auto& entry : found)
+        taken.insert(entry.second.held);
+    for (const auto& [number, place] : staged) {
+        const auto was = held.find(number);
+        if (found.count(number) != 0 || was == held.end() || taken.count(number) != 0 ||
+            sortedDrives(was->second) == sortedDrives(place) || was->second.level != place.level ||
+            (was->second.blocks != place.blocks && !capturedSizeOf(was->second, lineOf(lines, number))))
+            continue;
+        found[number] = Standing{number, was->second.blocks != place.blocks, true};
+        taken.insert(number);
     }
     return found;
 }
@@ -157,13 +174,19 @@ std::string oneBased(const std::string& number)
     return std::to_string(std::strtoull(number.c_str(), nullptr, 10) + 1);
 }
 
+// "1I:1:3, 1I:1:4, 1I:1:5"
+std::string joined(const std::vector<std::string>& ids)
+{
+    std::string text;
+    for (const std::string& id : ids)
+        text += (text.empty() ? "" : ", ") + id;
+    return text;
+}
+
 // "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5)"
 std::string heldName(const std::string& number, const DrivePlace& was)
 {
-    std::string drives;
-    for (const std::string& id : was.drives)
-        drives += (drives.empty() ? "" : ", ") + id;
-    return "Logical Drive " + oneBased(number) + " on Array " + was.array + " (" + drives + ")";
+    return "Logical Drive " + oneBased(number) + " on Array " + was.array + " (" + joined(was.drives) + ")";
 }
 
 // Why no script makes the held drive where it lies after space no logical
@@ -183,12 +206,19 @@ std::string gapText(const DrivePlace& was, unsigned long long start)
            "after it down with their data.";
 }
 
-// The first sentence of 2836's standard text: its advice to make the numbers
-// consecutive is for a script whose numbers alone are wrong.
+// The first sentence of a standard text, where the rest of it advises what
+// does not apply: 2836's advice to make the numbers consecutive is for a
+// script whose numbers alone are wrong, 2832's reasons for a drive that is
+// no drive of the controller.
+std::string firstSentenceOf(int code)
+{
+    const std::string& standard = standardErrorTexts().at(code);
+    return standard.substr(0, standard.find(". ") + 1);
+}
+
 std::string notNextFirstSentence()
 {
-    const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
-    return standard.substr(0, standard.find(". ") + 1);
+    return firstSentenceOf(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
 }
 
 
@@ -203,12 +233,6 @@ std::string stagedBefore(const DrivePlaces& staged, const std::string& number)
             (before.empty() || lies.offset >= staged.at(before).offset))
             before = other;
     return before;
-}
-
-const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& number)
-{
-    const auto found = lines.find(number);
-    return found != lines.end() ? &found->second : nullptr;
 }
 
 // "\"Size= 600\" (line 14)"
@@ -247,6 +271,22 @@ std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted)
                " blocks, so no script makes it as large as the controller holds it; SizeBlocks= " +
                std::to_string(kept) + " makes it knowing that its last " + std::to_string(was.blocks - kept) +
                " blocks are lost.";
+    // Tracks of other sectors than the held drive's give other cylinders,
+    // which the script's size is cut down to: the line to blame is theirs.
+    const unsigned long long askedSectors =
+        scripted != nullptr ? std::strtoull(scripted->sectorsValue.c_str(), nullptr, 10) : 0;
+    if (askedSectors != 0 && was.sectors != 0 && askedSectors != was.sectors) {
+        const auto asked = static_cast<std::uint32_t>(askedSectors);
+        const bool keptInAsked = Schema::LogicalDrive::keptBlocks(was.blocks, asked) == was.blocks;
+        const std::string held = "Sectors= " + std::to_string(was.sectors);
+        return "its " + lineText(scripted->sectors) + " gives it cylinders of " +
+               std::to_string(Schema::LogicalDrive::HEADS * asked) +
+               " blocks where the controller holds it in tracks of " + std::to_string(was.sectors) +
+               " sectors, and the creation cuts its size down to whole cylinders of them; " +
+               (keptInAsked ? exact + " in place of its size lines, or " + held + " with it,"
+                            : held + " with " + exact + " in place of its size lines,") +
+               " makes it as the controller holds it.";
+    }
     if (scripted != nullptr && !scripted->sizeComment.empty()) {
         const unsigned long long comment = std::strtoull(scripted->sizeComment.c_str(), nullptr, 10);
         return "its " + lineText(scripted->size) + " is not the \"; SizeBlocks= " + scripted->sizeComment +
@@ -339,6 +379,111 @@ std::string leftOutText(const DrivePlaces& held, const std::string& left, const 
            " included, is such a first drive.";
 }
 
+bool otherStrips(const DrivePlace& was, const DrivePlace& made)
+{
+    return was.stripBlocks != 0 && made.stripBlocks != 0 && was.stripBlocks != made.stripBlocks;
+}
+
+// The entry for a held drive made again from its block, as large, in other
+// strips: its data would not read back. after says what else the strips
+// move, where they do.
+void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const std::string& number,
+                  const DrivePlace& place, const ScriptedDrive* scripted, const std::string& after, CError& errors)
+{
+    const DrivePlace& was = held.at(heldNumber);
+    const std::string asked = scripted != nullptr && !scripted->strip.text.empty()
+                                  ? "its " + lineText(scripted->strip) + " asks for them"
+                                  : "the script gives it no StripSize= line, and the controller's default "
+                                    "for it is " + kilobytes(place.stripBlocks) + " KB";
+    errors.addError(ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
+                    ", " + heldName(heldNumber, was) + madeAs(heldNumber, number) +
+                        " would be made again from block " + std::to_string(was.offset) +
+                        " of each drive in strips of " + kilobytes(place.stripBlocks) +
+                        " KB where the controller holds it in strips of " + kilobytes(was.stripBlocks) +
+                        " KB, and its data would not read back: " + asked + "." + after + " Give it StripSize= " +
+                        kilobytes(was.stripBlocks) +
+                        " to make it as the controller holds it; a Reconfigure of Logical Drive " +
+                        oneBased(number) + " with StripSize= " + kilobytes(place.stripBlocks) +
+                        " can then migrate it to the new strips, keeping its data.");
+}
+
+// The Reconfigure that brings the held drive's array to the drives the
+// script asks for and keeps the data of its logical drives: an expansion
+// where the script adds drives, a shrink where it takes some away, a move
+// where it names as many others; where it does both, an expansion and then
+// a shrink.
+std::string arrayChangeText(const DrivePlace& was, const std::vector<std::string>& asked)
+{
+    const std::vector<std::string> holds = sortedDrives(was);
+    std::vector<std::string> wanted = asked;
+    std::sort(wanted.begin(), wanted.end());
+    const std::string reconfigure = "a Reconfigure of Array " + was.array + " with Drive= ";
+    if (std::includes(wanted.begin(), wanted.end(), holds.begin(), holds.end()))
+        return reconfigure + joined(asked) + " expands it";
+    if (std::includes(holds.begin(), holds.end(), wanted.begin(), wanted.end()))
+        return reconfigure + joined(asked) + " shrinks it";
+    if (wanted.size() == holds.size())
+        return reconfigure + joined(asked) + " moves it to those drives";
+    std::vector<std::string> both = was.drives;
+    for (const std::string& id : asked)
+        if (!std::binary_search(holds.begin(), holds.end(), id))
+            both.push_back(id);
+    return reconfigure + joined(both) + " expands it, and one with Drive= " + joined(asked) + " then shrinks it";
+}
+
+// The entry for a held drive the script makes again, with its number, level
+// and size, on other drives: a logical drive lies across every drive of its
+// array, so none of its data would be where the new layout reads it.
+void refuseOtherDrives(const std::string& heldNumber, const DrivePlace& was, const std::string& number,
+                       const DrivePlace& place, const ScriptedDrive* scripted, CError& errors)
+{
+    const std::string line = scripted != nullptr && !scripted->arrayDrives.text.empty()
+                                 ? " (" + lineText(scripted->arrayDrives) + ")"
+                                 : "";
+    errors.addErrorWithText(
+        ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE, firstSentenceOf(ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE),
+        " " + heldName(heldNumber, was) + madeAs(heldNumber, number) + " would be made again on " +
+            joined(place.drives) + line + " where the controller holds it on " + joined(was.drives) +
+            ", and its data would be lost: a logical drive lies across every drive of its array. Restore Array " +
+            was.array + " with Drive= " + joined(was.drives) + " to keep it; " + arrayChangeText(was, place.drives) +
+            " then, keeping the data of its logical drives. To give that data up, clear the controller first "
+            "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.");
+}
+
+// Where the controller holds no Logical Drive 1 but holds later ones, a
+// deletion freed the first numbers and the drives after them kept theirs,
+// which the hosts know them by: making the script's numbers consecutive
+// would renumber them all. Placeholders of the freed numbers, made first on
+// an array of free drives, let the script make the others with their
+// numbers and where they lie; a Reconfigure with Size= 0 then deletes each
+// placeholder, and its array with its last drive.
+void rewordDeletedFirstNumbers(const DrivePlaces& held, const std::string& detail, CError& errors)
+{
+    if (held.empty())
+        return;
+    unsigned long long firstHeld = ~0ULL;
+    for (const auto& entry : held)
+        firstHeld = std::min(firstHeld, std::strtoull(entry.first.c_str(), nullptr, 10));
+    if (firstHeld == 0)
+        return;
+    const std::string first = "1";
+    const std::string last = std::to_string(firstHeld);
+    const bool one = first == last;
+    const std::string numbers = one ? "Logical Drive " + first : "Logical Drives " + first + " to " + last;
+    errors.rewordLastError(
+        notNextFirstSentence(),
+        detail + "; the controller holds no " + numbers + ", which a deletion freed, and holds Logical Drive " +
+            std::to_string(firstHeld + 1) +
+            " and the drives after it by the numbers the hosts know them by: making the script's numbers "
+            "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array "
+            "of free drives (those the controller lists as unassigned) made before its first array and holding " +
+            (one ? "a placeholder LogicalDrive= " + first : "placeholders LogicalDrive= " + first + " to " + last) +
+            ", and the script's own arrays lettered one further; then a Reconfigure of " +
+            (one ? "that placeholder" : "each placeholder") +
+            " with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
+            "with their numbers.");
+}
+
 }  // namespace
 
 DrivePlaces drivePlaces(const DevicePtr& root)
@@ -368,12 +513,28 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
     ScriptedDrives drives;
     ScriptedDrive* current = nullptr;
     unsigned long long next = 0;
+    ScriptLine arrayDrives;
+    std::string arrayDrivesValue;
     for (const ScriptCommand* command : commands) {
         const ScriptLine line{command->writtenText(), command->lineNumber};
         switch (command->kind) {
         case CommandType::ARRAY:
         case CommandType::CACHING_ARRAY:
             current = nullptr;
+            arrayDrives = ScriptLine();
+            arrayDrivesValue.clear();
+            break;
+        case CommandType::DRIVE:
+            if (current == nullptr) {
+                arrayDrives = line;
+                arrayDrivesValue = command->value;
+            }
+            break;
+        case CommandType::SECTORS:
+            if (current != nullptr) {
+                current->sectors = line;
+                current->sectorsValue = command->value;
+            }
             break;
         case CommandType::LOGICAL_DRIVE:
         case CommandType::CACHING_LOGICAL_DRIVE: {
@@ -385,12 +546,15 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
             next = number + 1;
             current = &drives[std::to_string(number)];
             current->opening = line;
+            current->arrayDrives = arrayDrives;
+            current->arrayDrivesValue = arrayDrivesValue;
             break;
         }
         case CommandType::SIZE:
         case CommandType::SIZEBLOCKS:
             if (current != nullptr) {
                 current->size = line;
+                current->sizeValue = command->value;
                 current->sizeInBlocks = command->kind == CommandType::SIZEBLOCKS;
                 current->sizeComment = command->capturedBlocks;
             }
@@ -415,10 +579,20 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                       CError& errors)
 {
     const std::map<std::string, Standing> standing = standings(held, staged, lines);
-    // A drive laid out from another block loses all its data: named first.
+    // A drive made on other drives loses all its data: named first.
     for (const auto& [number, place] : staged) {
         const auto stands = standing.find(number);
-        if (stands == standing.end() || held.at(stands->second.held).offset == place.offset)
+        if (stands == standing.end() || !stands->second.otherDrives)
+            continue;
+        refuseOtherDrives(stands->second.held, held.at(stands->second.held), number, place, lineOf(lines, number),
+                          errors);
+        return true;
+    }
+    // A drive laid out from another block loses all its data too.
+    for (const auto& [number, place] : staged) {
+        const auto stands = standing.find(number);
+        if (stands == standing.end() || stands->second.otherDrives ||
+            held.at(stands->second.held).offset == place.offset)
             continue;
         const std::string& heldNumber = stands->second.held;
         const DrivePlace& was = held.at(heldNumber);
@@ -438,6 +612,17 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                                 std::to_string(staged.at(before).blocks) + " blocks where the controller holds " +
                                 std::to_string(held.at(shrunkHeld).blocks) + ": " +
                                 roundingText(held.at(shrunkHeld), lineOf(lines, before)));
+            return true;
+        }
+        // Strips of another size lay the drive before out over other blocks
+        // of each drive where they divide its share of each drive otherwise.
+        if (beforeStands != standing.end() &&
+            otherStrips(held.at(beforeStands->second.held), staged.at(before))) {
+            refuseStrips(held, beforeStands->second.held, before, staged.at(before), lineOf(lines, before),
+                         " In them it would also move " + heldName(heldNumber, was) +
+                             madeAs(heldNumber, number) + " after it from block " + std::to_string(was.offset) +
+                             " to block " + std::to_string(place.offset) + " of each drive.",
+                         errors);
             return true;
         }
         if (!before.empty() && beforeStands == standing.end()) {
@@ -503,27 +688,9 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
     // back.
     for (const auto& [number, place] : staged) {
         const auto stands = standing.find(number);
-        if (stands == standing.end())
+        if (stands == standing.end() || !otherStrips(held.at(stands->second.held), place))
             continue;
-        const std::string& heldNumber = stands->second.held;
-        const DrivePlace& was = held.at(heldNumber);
-        if (was.stripBlocks == 0 || place.stripBlocks == 0 || was.stripBlocks == place.stripBlocks)
-            continue;
-        const ScriptedDrive* scripted = lineOf(lines, number);
-        const std::string asked = scripted != nullptr && !scripted->strip.text.empty()
-                                      ? "its " + lineText(scripted->strip) + " asks for them"
-                                      : "the script gives it no StripSize= line, and the controller's default "
-                                        "for it is " + kilobytes(place.stripBlocks) + " KB";
-        errors.addError(ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
-                        ", " + heldName(heldNumber, was) + madeAs(heldNumber, number) +
-                            " would be made again from block " + std::to_string(was.offset) +
-                            " of each drive in strips of " + kilobytes(place.stripBlocks) +
-                            " KB where the controller holds it in strips of " + kilobytes(was.stripBlocks) +
-                            " KB, and its data would not read back: " + asked + ". Give it StripSize= " +
-                            kilobytes(was.stripBlocks) +
-                            " to make it as the controller holds it; a Reconfigure of Logical Drive " +
-                            oneBased(number) + " with StripSize= " + kilobytes(place.stripBlocks) +
-                            " can then migrate it to the new strips, keeping its data.");
+        refuseStrips(held, stands->second.held, number, place, lineOf(lines, number), "", errors);
         return true;
     }
     return false;
@@ -554,7 +721,15 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CEr
     // would lie after the space it leaves, whatever the numbers.
     const std::string skipped = std::to_string(staged.size());
     const auto left = held.find(skipped);
-    if (left == held.end() || made.count(skipped) != 0)
+    // The steps below make the placeholders before the script's first
+    // array, which is where the first numbers go; a freed number after
+    // others keeps the standard text.
+    if (left == held.end()) {
+        if (staged.empty())
+            rewordDeletedFirstNumbers(held, refusal.detail, errors);
+        return;
+    }
+    if (made.count(skipped) != 0)
         return;
     const std::string after = heldAfter(held, skipped);
     if (after.empty())

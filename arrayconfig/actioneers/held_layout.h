@@ -47,14 +47,22 @@ struct ScriptLine {
 // and in the strips it is: what an entry names as the line that changes it.
 struct ScriptedDrive {
     ScriptLine opening;
-    // Size= or SizeBlocks=.
+    // Size= or SizeBlocks=, and its value as the creation reads it.
     ScriptLine size;
+    std::string sizeValue;
     bool sizeInBlocks = false;
     // The block count of the capture's comment kept with Size=; empty
     // without one.
     std::string sizeComment;
     ScriptLine level;
     ScriptLine strip;
+    // Sectors=, and its value; empty without one.
+    ScriptLine sectors;
+    std::string sectorsValue;
+    // The Drive= line of the array the drive is made on, and its value;
+    // empty where the script names an array it made before.
+    ScriptLine arrayDrives;
+    std::string arrayDrivesValue;
 };
 
 // By the number text (zero-based) of the drive each makes, in the order the
@@ -66,11 +74,14 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 // Adds the entry for the first logical drive the stage makes again as the
 // controller holds it, on its drives at its level and size, but from another
 // block, as large as the script's whole megabytes leave it, or in other
-// strips, and returns true; false when there is none. Whatever moves it, the
+// strips, or with its number, level and size on other drives, and returns
+// true; false when there is none. Whatever moves it, the
 // drive the script changes before it included: that drive is the script's
-// own business, the one after it is not. A size smaller than the held one by
-// no more than the script's whole megabytes and the cylinders after them
-// take off is the held size, lost with the comment that keeps it.
+// own business, the one after it is not. A drive is made again at the held
+// size where the stage makes it as large, or where its line gives the size a
+// capture of the held drive writes (its Size=, or its SizeBlocks=) and the
+// creation made it short; any other size is the script's own, and the drive
+// is new.
 bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                       CError& errors);
 

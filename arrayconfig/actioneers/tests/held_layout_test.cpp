@@ -1,7 +1,7 @@
 // Which held logical drive a staged one stands for, and when a restore that
 // lays one out from another block is refused: a held drive is known by its
-// drives, level and size, a size a script's whole megabytes and the
-// creation's cylinders shrank still counts as held, and the advice of the
+// drives, level and size, the size a capture writes of it still names it
+// where the creation's cylinders shrank it, and the advice of the
 // standard numbering text gives way where following it would move a drive.
 #include <gtest/gtest.h>
 
@@ -22,12 +22,9 @@ const std::string RAID_5 = "ATTR_VALUE_RAID_5";
 // drives in 128-block strips: 514,112 blocks of each drive.
 const unsigned long long HELD_BLOCKS = 1028160;
 const unsigned long long HELD_PER_DRIVE = 514112;
-// The most a script's whole megabytes (2047 blocks) and whole cylinders of
-// 32 sectors (8159 blocks) take off together.
-const unsigned long long MOST_ROUNDED_OFF_32 = 2047 + 8159;
-// The same where the held drive does not say its sectors: the 63-sector
-// cylinder, the largest the creation gives.
-const unsigned long long MOST_ROUNDED_OFF_63 = 2047 + 16064;
+// A drive 8160 blocks short of a held one: 125 cylinders, what both
+// Size= 502 (the held drive's capture) and Size= 501 make.
+const unsigned long long CYLINDER_SHORT = HELD_BLOCKS - 8160;
 
 DrivePlace onB(unsigned long long blocks, unsigned long long offset, unsigned long long sectors = 32)
 {
@@ -51,6 +48,19 @@ DrivePlace stagedOnB(unsigned long long blocks, unsigned long long offset)
     return place;
 }
 
+// A script's Size= line for a drive, as the creation reads it.
+HeldLayout::ScriptedDrive sizedAs(const std::string& megabytes)
+{
+    HeldLayout::ScriptedDrive drive;
+    drive.size = {"Size= " + megabytes, 20};
+    drive.sizeValue = megabytes;
+    return drive;
+}
+
+// Size= 502 is what a capture writes for a held drive of 1,028,160 blocks.
+const HeldLayout::ScriptedDrives CAPTURED_SIZES = {{"1", sizedAs("502")}, {"2", sizedAs("502")}};
+const HeldLayout::ScriptedDrives OWN_SIZES = {{"1", sizedAs("501")}, {"2", sizedAs("501")}};
+
 struct MoveRow {
     const char* name;
     DrivePlaces held;
@@ -59,6 +69,7 @@ struct MoveRow {
     int code;
     // A part of the detail the refusal must hold.
     std::string detailPart;
+    HeldLayout::ScriptedDrives lines = {};
 };
 
 void PrintTo(const MoveRow& row, std::ostream* out)
@@ -80,25 +91,23 @@ const std::vector<MoveRow> MOVE_ROWS = {
     // the held one is made where it lies.
     {"AFillerBeforeTheDriveAfterAGap", AFTER_A_GAP_ON_B,
      {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE)}}, 0, ""},
-    {"ShrunkByAsMuchAsRoundingTakesOff", TWO_ON_B,
-     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_32, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
-     ErrorCatalogue::ERROR_INVALID_SIZE, "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with "
-                                         "1017954 blocks where the controller holds 1028160"},
-    // A drive the script changes is its own business; the held one after
-    // it, made again as it was, is not.
-    {"ShrunkByMoreThanRoundingTakesOff", TWO_ON_B,
-     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_32 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
-     ErrorCatalogue::ERROR_INVALID_SIZE,
-     "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 514112 to block 500000 of each "
-     "drive, and its data with it: no Size= line, the most space, makes Logical Drive 2 before it smaller, 1017953 "
-     "blocks where the controller holds 1028160."},
-    {"ShrunkWithoutHeldSectorsByAsMuchAs63SectorsTakeOff",
-     {{"1", onB(HELD_BLOCKS, 0, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE, 0)}},
-     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_63, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
-     ErrorCatalogue::ERROR_INVALID_SIZE, "\"; SizeBlocks=\""},
-    {"ShrunkWithoutHeldSectorsByMore", {{"1", onB(HELD_BLOCKS, 0, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE, 0)}},
-     {{"1", stagedOnB(HELD_BLOCKS - MOST_ROUNDED_OFF_63 - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}},
-     ErrorCatalogue::ERROR_INVALID_SIZE, "no run makes a logical drive smaller while another lies after it"},
+    // The size a capture writes names the held drive, made short.
+    {"ShrunkFromTheCapturedSize", TWO_ON_B,
+     {{"1", stagedOnB(CYLINDER_SHORT, 0)}, {"2", stagedOnB(HELD_BLOCKS, 510048)}}, ErrorCatalogue::ERROR_INVALID_SIZE,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with 1020000 blocks where the controller "
+     "holds 1028160", CAPTURED_SIZES},
+    // A size of the script's own makes a new drive, however close to the
+    // held one: the drive the script changes is its own business; the held
+    // one after it, made again as it was, is not.
+    {"ShrunkFromASizeOfItsOwn", TWO_ON_B,
+     {{"1", stagedOnB(CYLINDER_SHORT, 0)}, {"2", stagedOnB(HELD_BLOCKS, 510048)}}, ErrorCatalogue::ERROR_INVALID_SIZE,
+     "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 514112 to block 510048 of each "
+     "drive, and its data with it: \"Size= 501\" (line 20) makes Logical Drive 2 before it smaller, 1020000 blocks "
+     "where the controller holds 1028160.", OWN_SIZES},
+    {"ShrunkWithoutASizeLine", TWO_ON_B,
+     {{"1", stagedOnB(HELD_BLOCKS - 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 500000)}}, ErrorCatalogue::ERROR_INVALID_SIZE,
+     "no Size= line, the most space, makes Logical Drive 2 before it smaller, 1028159 blocks where the controller "
+     "holds 1028160."},
     {"MadeLarger", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS + 1, 0)}, {"2", stagedOnB(HELD_BLOCKS, 520000)}},
      ErrorCatalogue::ERROR_INVALID_SIZE,
      "would move from block 514112 to block 520000 of each drive, and its data with it: no Size= line, the most "
@@ -115,11 +124,14 @@ const std::vector<MoveRow> MOVE_ROWS = {
      "makes Logical Drive 2 before it at RAID 0 where the controller holds it at RAID 5, over other blocks of "
      "each drive."},
     // The last drive of its array moves none, but its end is lost.
-    {"LastShrunkByRounding", TWO_ON_B,
-     {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS - 8160, HELD_PER_DRIVE)}},
+    {"LastShrunkFromTheCapturedSize", TWO_ON_B,
+     {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(CYLINDER_SHORT, HELD_PER_DRIVE)}},
      ErrorCatalogue::ERROR_INVALID_SIZE,
-     "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made with 1020000 blocks where the controller holds 1028160, and the data of its last 8160 blocks would be "
-     "lost: Size= gives whole megabytes"},
+     "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made with 1020000 blocks where the controller "
+     "holds 1028160, and the data of its last 8160 blocks would be lost: Size= gives whole megabytes",
+     CAPTURED_SIZES},
+    {"LastShrunkFromASizeOfItsOwn", TWO_ON_B,
+     {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(CYLINDER_SHORT, HELD_PER_DRIVE)}}, 0, "", OWN_SIZES},
     {"InOtherStrips", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", [] {
                                      DrivePlace place = stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE);
                                      place.stripBlocks = 512;
@@ -129,13 +141,24 @@ const std::vector<MoveRow> MOVE_ROWS = {
      "would be made again from block 514112 of each drive in strips of 256 KB where the controller holds it in "
      "strips of 64 KB, and its data would not read back"},
     // Both shrunk alike, as a capture without its comments restores them.
-    {"BothShrunkByRounding", TWO_ON_B, {{"1", stagedOnB(1020000, 0)}, {"2", stagedOnB(1020000, 510048)}},
-     ErrorCatalogue::ERROR_INVALID_SIZE, "would move from block 514112 to block 510048"},
+    {"BothShrunkFromTheCapturedSize", TWO_ON_B,
+     {{"1", stagedOnB(CYLINDER_SHORT, 0)}, {"2", stagedOnB(CYLINDER_SHORT, 510048)}},
+     ErrorCatalogue::ERROR_INVALID_SIZE, "would move from block 514112 to block 510048", CAPTURED_SIZES},
+    // Its number, level and size name the held drive wherever the script
+    // makes it: on other drives its data is gone.
     {"OtherDrives", TWO_ON_B, {{"1", [] {
                                     DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
                                     place.drives = {"1I:1:1", "1I:1:2"};
                                     return place;
                                 }()}},
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:1, 1I:1:2 where the "
+     "controller holds it on 1I:1:3, 1I:1:4, 1I:1:5, and its data would be lost"},
+    {"OtherDrivesAndAnotherNumber", TWO_ON_B, {{"0", [] {
+                                                   DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
+                                                   place.drives = {"1I:1:1", "1I:1:2"};
+                                                   return place;
+                                               }()}},
      0, ""},
     {"OtherLevel", AFTER_A_GAP_ON_B, {{"1", [] {
                                           DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
@@ -151,7 +174,7 @@ TEST_P(MovedDriveTest, RefusesOnlyAHeldDriveThatWouldMove)
 {
     const MoveRow& row = GetParam();
     Harness::Script script({"Action= Configure"}, true);
-    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, {}, *script.errors);
+    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, row.lines, *script.errors);
     EXPECT_EQ(refused, row.code != 0);
     if (row.code == 0) {
         EXPECT_TRUE(script.errors->entries().empty());
@@ -178,12 +201,34 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         const char* name;
         DrivePlaces held;
         bool standardText;
-        bool reworded;
+        // Empty: not reworded.
+        std::string reworded;
     };
+    DrivePlaces firstOnA = TWO_ON_B;
+    firstOnA["0"] = onB(HELD_BLOCKS, 0);
+    firstOnA["0"].array = "A";
+    firstOnA["0"].drives = {"1I:1:1", "1I:1:2"};
+    const std::string afterAGap =
+        "; Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) lies from block 514112 of each drive, after 514112 "
+        "blocks of each drive from block 0 that no logical drive holds, and a new logical drive takes the space "
+        "after the last one of its array: no script can make it where it lies, whatever its numbers. Runs in steps "
+        "can: make first, on Array B before it, a logical drive that fills those blocks, then it and the others as "
+        "the controller holds them; a Reconfigure can then delete that first drive where the controller offers it, "
+        "moving those after it down with their data.";
+    // The controller holds no Logical Drive 1: renumbering the script would
+    // renumber the drives the hosts know.
+    const std::string deletedFirst =
+        "; the controller holds no Logical Drive 1, which a deletion freed, and holds Logical Drive 2 and the drives "
+        "after it by the numbers the hosts know them by: making the script's numbers consecutive would change them. "
+        "Runs in steps keep them: this script with -reset, with a new array of free drives (those the controller "
+        "lists as unassigned) made before its first array and holding a placeholder LogicalDrive= 1, and the "
+        "script's own arrays lettered one further; then a Reconfigure of that placeholder with Size= 0, which "
+        "deletes it, and its array with its last drive, and leaves the others where they lie with their numbers.";
     const std::vector<Row> rows = {
-        {"after a gap", AFTER_A_GAP_ON_B, true, true},
-        {"no gap", TWO_ON_B, true, false},
-        {"a text of its own", AFTER_A_GAP_ON_B, false, false},
+        {"after a gap", AFTER_A_GAP_ON_B, true, afterAGap},
+        {"no gap", firstOnA, true, ""},
+        {"a deleted first drive", TWO_ON_B, true, deletedFirst},
+        {"a text of its own", AFTER_A_GAP_ON_B, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -197,20 +242,12 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         HeldLayout::rewordNumberRefusal(row.held, {}, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         const CError::Entry& entry = errors.entries().back();
-        if (!row.reworded) {
+        if (row.reworded.empty()) {
             EXPECT_EQ(CError::formatEntry(entry), before);
             continue;
         }
         EXPECT_EQ(entry.text, standard.substr(0, standard.find(". ") + 1));
-        EXPECT_EQ(entry.detail, numbers +
-                                    "; Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) lies from block 514112 of "
-                                    "each drive, after 514112 blocks of each drive from block 0 that no logical drive "
-                                    "holds, and a new logical drive takes the space after the last one of its array: "
-                                    "no script can make it where it lies, whatever its numbers. Runs in steps can: "
-                                    "make first, on Array B before it, a logical drive that fills those blocks, then "
-                                    "it and the others as the controller holds them; a Reconfigure can then "
-                                    "delete that first drive where the controller offers it, moving those after it "
-                                    "down with their data.");
+        EXPECT_EQ(entry.detail, numbers + row.reworded);
     }
 }
 

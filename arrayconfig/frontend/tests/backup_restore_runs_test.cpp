@@ -760,7 +760,30 @@ const std::string SYSTEM_GAP_REFUSAL =
     "and its data with it: it lies" +
     GAP_ON_THE_SYSTEM_STEPS;
 
+// transformations_moves.json once Logical Drive 1, the only one of array A,
+// is deleted with its array: B and C, lettered A and B now, keep their
+// drives where they lay with their numbers 2 to 4.
+const std::string DELETE_THE_FIRST_DRIVE =
+    std::string("Action= Reconfigure\nMethod= Custom\n") + LOCAL_HEADER + "Array= A\nLogicalDrive= 1\nSize= 0\n";
+const LayoutByNumber FIRST_DRIVE_DELETED_LAYOUT = {{1, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                                   {2, "drives [2,3,4] from block 514112, 1028160 blocks"},
+                                                   {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// Not the advice to make the numbers consecutive, which would renumber every
+// volume the hosts know, but the runs in steps that keep the numbers.
+const std::string FIRST_DRIVE_DELETED_REFUSAL =
+    "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
+    "Drive: 2, next available: 1; the controller holds no Logical Drive 1, which a deletion freed, and holds "
+    "Logical Drive 2 and the drives after it by the numbers the hosts know them by: making the script's numbers "
+    "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array of free "
+    "drives (those the controller lists as unassigned) made before its first array and holding a placeholder "
+    "LogicalDrive= 1, and the script's own arrays lettered one further; then a Reconfigure of that placeholder "
+    "with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie with "
+    "their numbers.";
+
 const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
+    {"TheFirstDriveDeletedWithItsArray", "transformations_moves.json", {DELETE_THE_FIRST_DRIVE},
+     FIRST_DRIVE_DELETED_REFUSAL + ORVANTE, FIRST_DRIVE_DELETED_LAYOUT,
+     [](const std::string& name) { return program_test::fixtureWithDrivesOutOfUse(name); }},
     {"ADriveAfterTheGapAMoveLeft", "transformations_moves.json", {}, GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL + ORVANTE,
      GAP_BEFORE_THE_DRIVE_OF_B_LAYOUT, gapBeforeTheDriveOfB},
     {"ADriveAfterTheGapOnAStorageSystem", "host_access_storage_system.json", {}, SYSTEM_GAP_REFUSAL + VAULT,
@@ -1111,6 +1134,31 @@ TEST_F(LayoutRunsTest, TheStepsForAFreedNumberAfterAHigherOneRebuildItsLayout)
     applyCleanly(std::string("Action= Configure\nMethod= Custom\n") + LOCAL_HEADER + "Array= B\nLogicalDrive= NEXT\n" +
                  section.substr(section.find('\n') + 1));
     EXPECT_EQ(layout(), FREED_NUMBER_LAYOUT);
+}
+
+// The runs in steps the refusal of a backup whose first logical drive was
+// deleted gives: the backup with a placeholder Logical Drive 1 on an array
+// of a free drive made before its own arrays, lettered one further, under
+// -reset; then the placeholder's deletion. Each drive comes back where it
+// lay with its number, and the capture is the backup again.
+TEST_F(LayoutRunsTest, TheStepsForADeletedFirstDriveRebuildItsLayout)
+{
+    useFixtureText(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
+    applyCleanly(DELETE_THE_FIRST_DRIVE);
+    ASSERT_EQ(layout(), FIRST_DRIVE_DELETED_LAYOUT);
+    const std::string backup = capture("backup.ini");
+    const std::size_t first = backup.find("; Array Specifications\nArray= A\n");
+    ASSERT_NE(first, std::string::npos) << backup;
+    std::string placed = program_test::replaced(
+        program_test::replaced(backup, "Array= B\n", "Array= C\n"), "Array= A\n", "Array= B\n");
+    placed.insert(first, "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\n\n");
+    writeFile(m_directory.file("placed.ini"), placed);
+    const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors << placed;
+    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    applyCleanly(DELETE_THE_FIRST_DRIVE);
+    EXPECT_EQ(layout(), FIRST_DRIVE_DELETED_LAYOUT);
+    EXPECT_EQ(capture("again.ini"), backup);
 }
 
 }  // namespace

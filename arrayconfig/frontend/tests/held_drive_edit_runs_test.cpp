@@ -39,6 +39,13 @@ std::string movesFixture()
     return program_test::fixtureWithDrivesOutOfUse("transformations_moves.json");
 }
 
+// creation_ssd_caching.json: LD 1, RAID 1 on 1I:1:1 and 1I:1:2, 41,943,040
+// blocks, captured as Size= 20480, which whole cylinders cannot make again.
+std::string ssdFixture()
+{
+    return program_test::fixtureWithDrivesOutOfUse("creation_ssd_caching.json");
+}
+
 // host_access_storage_system.json: two RAID 5 drives of 7,814,057,984 blocks
 // on five drives, 1,953,514,496 blocks of each, in 512-block strips, their
 // places written out as the box holds them.
@@ -173,6 +180,48 @@ const std::vector<EditRow> EDIT_ROWS = {
     {"AStripLeftOutOnAStorageSystem", systemFixture,
      [](const std::string& b) { return inSection(b, 2, "StripSize= ", ""); }, {}, 2844,
      "the script gives it no StripSize= line, and the controller's default for it is 16 KB. Give it StripSize= 256"},
+    // A drive of Array B's made again on the drives of its Drive= line, one
+    // added: LD 3 would start at block 342,784 of four drives.
+    {"ADriveAddedToAnArray", movesFixture,
+     [](const std::string& b) {
+         return program_test::replaced(b, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\n", "Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\n");
+     },
+     {}, 2832,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1 "
+     "(\"Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\" (line 42)) where the controller holds it on 1I:1:3, 1I:1:4, "
+     "1I:1:5, and its data would be lost: a logical drive lies across every drive of its array. Restore Array B with "
+     "Drive= 1I:1:3, 1I:1:4, 1I:1:5 to keep it; a Reconfigure of Array B with Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1 "
+     "expands it then, keeping the data of its logical drives. To give that data up, clear the controller first "
+     "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset."},
+    // Strips of 8 and 16 KB lay LD 2 over 514,080 blocks of each drive, so
+    // that LD 3 would move too; the strip is to blame, as for 32 to 256 KB.
+    {"AStripOf16KBOnAMiddleDrive", movesFixture,
+     [](const std::string& b) { return inSection(b, 2, "StripSize= ", "StripSize= 16"); }, {}, 2844,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again from block 0 of each drive in strips "
+     "of 16 KB where the controller holds it in strips of 64 KB, and its data would not read back: its \"StripSize= "
+     "16\" (line 51) asks for them. In them it would also move " + B_THIRD + " after it from block 514112 to block "
+     "514080 of each drive. Give it StripSize= 64 to make it as the controller holds it; a Reconfigure of Logical "
+     "Drive 2 with StripSize= 16 can then migrate it to the new strips, keeping its data."},
+    {"AStripOf8KBOnAMiddleDrive", movesFixture,
+     [](const std::string& b) { return inSection(b, 2, "StripSize= ", "StripSize= 8"); }, {}, 2844,
+     "in strips of 8 KB where the controller holds it in strips of 64 KB, and its data would not read back: its "
+     "\"StripSize= 8\" (line 51) asks for them. In them it would also move " + B_THIRD},
+    // Size= 502 alone with 63 sectors makes 63 cylinders of 16,065 blocks,
+    // 16,065 short: the Sectors= line is to blame.
+    {"SectorsOf63WithoutTheCommentForALastDrive", movesFixture,
+     [](const std::string& b) { return withoutComment(inSection(b, 4, "Sectors= ", "Sectors= 63"), 4); }, {}, 2843,
+     "Logical Drive 4 on Array C (1I:1:6, 1I:1:7, 1I:1:8) would be made with 1012095 blocks where the controller "
+     "holds 1028160, and the data of its last 16065 blocks would be lost: its \"Sectors= 63\" (line 74) gives it "
+     "cylinders of 16065 blocks where the controller holds it in tracks of 32 sectors"},
+    {"SectorsOf63WithoutTheCommentForAMiddleDrive", movesFixture,
+     [](const std::string& b) { return withoutComment(inSection(b, 2, "Sectors= ", "Sectors= 63"), 2); }, {}, 2843,
+     B_THIRD + " would move from block 514112 to block 506111 of each drive, and its data with it: Logical Drive 2 "
+               "on Array B (1I:1:3, 1I:1:4, 1I:1:5) before it is made with 1012095 blocks where the controller "
+               "holds 1028160: its \"Sectors= 63\" (line 49) gives it cylinders of 16065 blocks"},
+    // 1,028,160 blocks are 64 cylinders of 63 sectors: with its comment the
+    // drive is made whole.
+    {"SectorsOf63WithTheCommentForAMiddleDrive", movesFixture,
+     [](const std::string& b) { return inSection(b, 2, "Sectors= ", "Sectors= 63"); }, {}, 0, ""},
     {"CommentsStrippedForAMiddleDrive", movesFixture, [](const std::string& b) { return withoutComment(b, 2); }, {},
      2843, B_THIRD + " would move from block 514112 to block 510048 of each drive"},
     // Size= 502 alone makes 125 cylinders, 8160 blocks short.
@@ -191,6 +240,12 @@ const std::vector<EditRow> EDIT_ROWS = {
     {"AnEarlierDriveSmallerOnAStorageSystem", systemFixture,
      [](const std::string& b) { return sized(b, 1, "SizeBlocks= 7800000000"); }, {"0"}, 2843,
      "Logical Drive 2 on Array A (1E:1:1, 1E:1:2, 1E:1:3, 1E:1:4, 1E:1:5) would move from block 1953514496"},
+    // A size no capture of the held drive writes is the script's own, however
+    // close to it: the drive is new and is made as asked.
+    {"ASizeOfItsOwnAMegabyteBelowTheCapture", ssdFixture,
+     [](const std::string& b) { return sized(b, 1, "Size= 20479"); }, {"0"}, 0, ""},
+    {"ASizeOfItsOwnACylinderAndMoreBelowTheCapture", ssdFixture,
+     [](const std::string& b) { return sized(b, 1, "Size= 20475"); }, {"0"}, 0, ""},
     {"AnEarlierDriveLargerInAHistoryBuiltByHand", historyFixture,
      [](const std::string& b) { return sized(b, 1, "Size= 101000"); }, {"0"}, 2843,
      "Logical Drive 3 on Array A (1I:1:1, 1I:1:2) would move from block 204799680 to block "},

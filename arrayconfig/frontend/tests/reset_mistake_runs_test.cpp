@@ -166,7 +166,25 @@ bool heldDriveRefusal(const std::string& errors)
     const std::vector<std::string> lines = errorLines(errors);
     return lines.size() == 1 && (lines.front().find(" where the controller holds it in strips of ") !=
                                      std::string::npos ||
+                                 lines.front().find(" where the controller holds it on ") != std::string::npos ||
                                  lines.front().find(" of each drive, and its data with it") != std::string::npos);
+}
+
+// Whether the run on the cleared copy makes a logical drive with the number
+// and level of one the controller holds on other drives, from another block
+// or in other strips: what a refusal for a held drive stands on. A refusal
+// where every drive comes back where it lay is one given too readily. A
+// fixture that leaves a drive's first block to the stand-in says nothing of
+// it, so only a first block it gives is compared.
+bool movesAHeldDrive(const std::string& held, const std::string& made)
+{
+    for (const program_test::StateDrive& was : program_test::stateDrives(held))
+        for (const program_test::StateDrive& is : program_test::stateDrives(made))
+            if (is.number == was.number && is.raid == was.raid &&
+                (is.drives != was.drives || (!was.firstBlock.empty() && is.firstBlock != was.firstBlock) ||
+                 is.stripBlocks != was.stripBlocks))
+                return true;
+    return false;
 }
 
 // The entries as the cleared run gives them: under -reset a number that
@@ -274,6 +292,8 @@ protected:
         // other strips, or moves it, loses its data under -reset alone: the
         // cleared copy holds no drive to lose.
         if (second.status == 0 && first.status != 0 && heldDriveRefusal(first.errors)) {
+            EXPECT_TRUE(movesAHeldDrive(ready.fixture, readFile(cleared.file("state.json"))))
+                << first.errors << readFile(cleared.file("state.json"));
             EXPECT_EQ(dataOutRequests(first.log), std::vector<std::string>{});
             EXPECT_FALSE(fileExists(reset.file("state.json")));
             return;
