@@ -69,15 +69,10 @@ kmf_R03_missing_member::kmf_R03_missing_member(std::wstring path)
 
 kmf_R03_file::~kmf_R03_file() {
     kmf_IO& io = kmf_IO_current();
+    // A member not open belongs to a path flagged failed (or was never made):
+    // that folder is not touched again, whatever the member's file left
+    // there. The end of the computation names the folder for the user.
     if (!open) {
-        // A member of a path flagged failed is never opened, yet it may be on
-        // disk (a saved number the resume could not open there): once it is
-        // to go, it goes wherever the path is reachable again, or it would be
-        // taken for another computation's saved number. Most such members
-        // were never made, so a failure says nothing.
-        if (delete_on_close && !narrow.empty()) {
-            io.unlink(narrow.c_str());
-        }
         return;
     }
     if (io.fsync(fd) != 0) {
@@ -429,12 +424,23 @@ bool kmf_R03_file::write_back(std::uint64_t block_index, const void* memory, voi
     return done;
 }
 
-void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove) {
+void kmf_R03_file::name_unopened(const std::wstring& full_name, std::uint64_t block_bytes) {
     open = false;
     path = full_name;
     narrow = file_system_name(full_name);
     block = block_bytes;
-    delete_on_close = remove;
+    delete_on_close = false;
+}
+
+void kmf_R03_file::let_go() {
+    delete_on_close = false;
+    if (!open) {
+        return;
+    }
+    open = false;
+    // A close that fails leaves nothing to mend: the words are parity's now.
+    kmf_IO_current().close(fd);
+    fd = -1;
 }
 
 void kmf_R03_file::close_member() {

@@ -45,6 +45,7 @@ public:
     kmf_R03_file(const kmf_R03_file&) = delete;
     kmf_R03_file& operator=(const kmf_R03_file&) = delete;
     // Flushes, closes and (when delete_on_close) deletes; warns, never throws.
+    // A member that is not open is left as it is.
     ~kmf_R03_file();
 
     // Opens (create = false: existing, read-only) or creates (read-write, an
@@ -89,8 +90,13 @@ public:
     // fails (error: the errno of the call that failed) or the block read
     // back differs (error 0); the member stays open as it was.
     bool write_back(std::uint64_t block_index, const void* memory, void* check, int& error);
-    // A member of a path flagged failed: named, never opened.
-    void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes, bool remove);
+    // A member of a path flagged failed: named, never opened, never deleted.
+    void name_unopened(const std::wstring& full_name, std::uint64_t block_bytes);
+    // Its path has just been flagged failed: the member is closed where it
+    // stands, without the flush (a dying drive may hang on it, and parity
+    // stands in for its words), and from then on neither read, written,
+    // renamed nor deleted. Its file stays on the disk for the user to delete.
+    void let_go();
     // Closes the member as the destructor does, without deleting it.
     void close_member();
     // Renames to new_name and reopens (read-only when keep, read-write

@@ -13,7 +13,9 @@
 #include "kalvex/swap/raid_file.h"
 
 km_R03_path::~km_R03_path() {
-    if (marker >= 0 && keep_marker) {
+    // A path flagged failed keeps its marker where it is: the folder is not
+    // touched again.
+    if (marker >= 0 && (keep_marker || status == km_R03_path_failed)) {
         ::close(marker);
     } else if (marker >= 0) {
         // Deleted while still locked, so no other run can take the marker over
@@ -38,7 +40,7 @@ void km_R03_rfd::mark_owner(const std::string& folder) {
     const std::string line = "\n" + folder;
     for (const auto& group : groups) {
         for (const auto& path : group->paths) {
-            if (path->marker < 0) continue;
+            if (path->marker < 0 || path->status == km_R03_path_failed) continue;
             // Behind the tag, which a resume reads and stops at.
             const auto written = ::pwrite(path->marker, line.data(), line.size(), km_R03_marker_tag_bytes);
             if (written == static_cast<ssize_t>(line.size())) {
@@ -67,6 +69,19 @@ std::int32_t km_R03_group::tolerance() const {
 void km_R03_group::flag_failed(km_R03_path& path) {
     path.status = km_R03_path_failed;
     ++failed;
+    // Every open swap file lets go of its member there now, rather than
+    // flushing, renaming or deleting it later: from the flag on the folder
+    // is not touched again. No transfer runs meanwhile (the path buffers
+    // serve one transfer at a time), so no path task holds them.
+    std::size_t k = 0;
+    while (k < paths.size() && paths[k].get() != &path) {
+        ++k;
+    }
+    for (km_R03_group_part* part : files) {
+        if (k < part->members.size()) {
+            part->members[k]->let_go();
+        }
+    }
 }
 
 km_R03_rfd::~km_R03_rfd() {

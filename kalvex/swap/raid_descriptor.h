@@ -54,7 +54,8 @@ struct km_R03_path {
     km_R03_path(const km_R03_path&) = delete;
     km_R03_path& operator=(const km_R03_path&) = delete;
     // Closes the marker (releasing its lock), deletes it unless a checkpoint
-    // still names the path, and frees the buffer.
+    // still names the path or the path was flagged failed, and frees the
+    // buffer.
     ~km_R03_path();
 
     std::wstring dir;      // empty: the working directory ("Default Path")
@@ -62,7 +63,8 @@ struct km_R03_path {
     dev_t device = 0;      // identity of the folder, so it is configured once
     ino_t inode = 0;
     // 0 ok, N > 0 read faults repaired from parity, -1 flagged failed (its
-    // member files are neither made, read nor written any more).
+    // member files are neither made, read, written nor deleted any more, and
+    // nothing else in its folder is touched either).
     std::int32_t status = 0;
     void* buffer = nullptr;  // buffer_blocks x block bytes, 4,096-aligned
     // The folder refused direct I/O and that has been said once.
@@ -93,7 +95,8 @@ struct km_R03_group {
     // Flags one of its paths failed, as the user chooses when a member file
     // fails: the path's status and the group's count change together, since
     // transfers skip the path by its status while the tolerance and the
-    // opening of files go by the count.
+    // opening of files go by the count. The open swap files let go of their
+    // members on the path (kmf_R03_file::let_go).
     void flag_failed(km_R03_path& path);
 };
 

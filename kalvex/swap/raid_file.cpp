@@ -126,7 +126,7 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
                 auto member = std::make_unique<kmf_R03_file>();
                 if (path->status == km_R03_path_failed) {
                     // A flagged path is left alone: its blocks come from parity.
-                    member->name_unopened(full_name, group->block, create);
+                    member->name_unopened(full_name, group->block);
                     part->members.push_back(std::move(member));
                     continue;
                 }
@@ -167,7 +167,7 @@ namespace {
 // failed drive: its member files are neither read nor written again, and
 // reads rebuild its blocks from parity.
 void lose_member(km_R03_group& group, km_R03_group_part& part, std::size_t k, const std::wstring& full_name,
-                 bool keep, const kmf_R03_missing_member& missing) {
+                 const kmf_R03_missing_member& missing) {
     {
         const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
         kmb_CON_warning(missing_member_found);
@@ -178,7 +178,7 @@ void lose_member(km_R03_group& group, km_R03_group_part& part, std::size_t k, co
         kmb_CON_print("\n\n");
     }
     group.flag_failed(*group.paths[k]);
-    part.members[k]->name_unopened(full_name, group.block, !keep);
+    part.members[k]->name_unopened(full_name, group.block);
 }
 
 }  // namespace
@@ -471,7 +471,7 @@ void km_R03_rf::rename(const wchar_t* new_name, bool keep) {
                         throw;
                     }
                     // Parity stands in for it as for a failed drive.
-                    lose_member(group, *part, k, full_name, keep, missing);
+                    lose_member(group, *part, k, full_name, missing);
                 }
             }
         } catch (const kmf_R03_missing_member&) {

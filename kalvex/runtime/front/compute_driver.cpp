@@ -310,6 +310,30 @@ double report(const kxr_ComputeParameters& settings, const kxr_Computation& comp
     return wall;
 }
 
+// The folders of the paths flagged failed were left as they were from the
+// flag on, whatever the computation had put there: once it has ended, the
+// user hears which they are and that nothing in them is needed any more.
+void say_flagged_leftovers(const km_R03_rfd& descriptor) {
+    for (const auto& group : descriptor.groups) {
+        for (const auto& path : group->paths) {
+            if (path->status != km_R03_path_failed) continue;
+            kmb_CON_print("\n");
+            kmb_CON_yellow();
+            kmb_CON_print("The computation ran on without a swap path flagged failed, whose folder\n"
+                          "was not touched again after the flag:\n");
+            if (path->dir.empty()) {
+                kmb_CON_print("** Default Path **");
+            } else {
+                kmb_CON_print_name(path->dir);
+            }
+            kmb_CON_print("\nThe files the computation left there (\"kxr_*.sf\", \"kxr_checkpoint*.ksf\"\n"
+                          "and the marker \"kxr_SwapPathID.txt\") are no longer needed, and they\n"
+                          "may be deleted by hand.\n");
+            kmb_CON_white();
+        }
+    }
+}
+
 }  // namespace
 
 void kxr_print_last_digits(const char* digits, std::uint64_t dec) {
@@ -472,6 +496,7 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
     if (settings.mode != 0) {
         checkpoint->remove();
         settings.swap_descriptor.keep_markers(false);
+        say_flagged_leftovers(settings.swap_descriptor);
     }
     computation.event_log.close();
     return wall;

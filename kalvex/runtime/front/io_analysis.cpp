@@ -50,18 +50,22 @@ void unlink_in(const std::wstring& dir, const wchar_t* name) {
 // program there: the benchmark file (whose members may not even be known to
 // a swap file yet, while it is being made), the test's files and the markers
 // would stay in the folders, where nothing takes them up again. A marker a
-// checkpoint names stays.
+// checkpoint names stays, and the folder of a path flagged failed is not
+// touched again.
 void remove_analysis_files(const km_R03_rfd& descriptor) {
     for (const auto& group : descriptor.groups) {
         for (const auto& path : group->paths) {
+            if (path->status == km_R03_path_failed) continue;
             unlink_in(path->dir, benchmark_file_name);
             if (path->marker >= 0 && !path->keep_marker) unlink_in(path->dir, km_R03_marker_name);
         }
     }
     for (const km_R03_rf* file : descriptor.active) {
         for (const auto& part : file->group_parts()) {
-            for (const auto& member : part->members) {
-                if (!member->narrow.empty()) ::unlink(member->narrow.c_str());
+            for (std::size_t k = 0; k < part->members.size(); k++) {
+                const bool flagged = part->group != nullptr && k < part->group->paths.size() &&
+                                     part->group->paths[k]->status == km_R03_path_failed;
+                if (!flagged && !part->members[k]->narrow.empty()) ::unlink(part->members[k]->narrow.c_str());
             }
         }
     }

@@ -627,6 +627,52 @@ TEST_P(Faults, Raid3WriteFaultFlaggedLeavesThePathAlone) {
     EXPECT_EQ(shown.find(recovering), std::string::npos);
 }
 
+// A path flagged while other swap files are open on it: from the flag on,
+// neither they nor a file made later touch its folder, not when they take a
+// saved number's name, not when they are deleted, not when the descriptor
+// goes: the member already there stays under its name, and so does the
+// marker. The files read on from parity. (The members open at the flag were
+// flushed, renamed and deleted there, those made later deleted, and the
+// marker at the end.)
+TEST_P(Faults, Raid3PathFlaggedIsLeftAsItIsByEveryFileOpenOnIt) {
+    Folders folders(GetParam(), 3);
+    const std::string kept_member = member_path(folders, 0, "kxr_a.sf");
+    const std::string marker = (fs::path(folders[0]) / km_R03_marker_name).string();
+    const auto run = run_in_child("1\n", [&] {
+        FaultIO io;
+        FaultRule failing{Call::pwrite, "drive0/kxr_g.sf"};
+        failing.always = true;
+        io.add(failing);
+        // Counted, never failed.
+        for (const Call call : {Call::fsync, Call::rename, Call::unlink, Call::open}) {
+            FaultRule counted{call, "drive0/"};
+            counted.error = 0;
+            counted.always = true;
+            io.add(counted);
+        }
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> open_before(written(*descriptor, L"kxr_a.sf", 1'500'000));
+        std::unique_ptr<km_SFP_sf> failing_file(descriptor->create_file(1'500'000, L"kxr_g.sf"));
+        std::string result = round_trip(*failing_file, 1'500'000);
+        std::vector<int> before;
+        for (std::size_t rule = 1; rule <= 4; ++rule) before.push_back(io.fired(rule));
+        open_before->rename(L"kxr_checkpoint_a.ksf", true);
+        result += " " + read_back(*open_before, 1'500'000);
+        km_SFP_sf_discard(open_before.release());
+        km_SFP_sf_discard(failing_file.release());
+        km_SFP_sf_discard(descriptor->create_file(10'000, L"kxr_h.sf"));
+        descriptor.reset();
+        for (std::size_t rule = 1; rule <= 4; ++rule) {
+            result += io.fired(rule) == before[rule - 1] ? " untouched" : " touched";
+        }
+        return result;
+    });
+    EXPECT_EQ(run.result, "ok ok untouched untouched untouched untouched");
+    EXPECT_EQ(count_of(strip_colours(run.output), failure_menu), 1u);
+    EXPECT_TRUE(fs::exists(kept_member));
+    EXPECT_TRUE(fs::exists(marker));
+}
+
 TEST_P(Faults, TwoReadFaultsInOneBatchAreReportedAndReadAgain) {
     Folders folders(GetParam(), 3);
     const auto run = run_in_child("\n", [&] {

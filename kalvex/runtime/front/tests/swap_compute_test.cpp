@@ -929,10 +929,25 @@ TEST_P(SwapProgress, ShowsBlocksStagesLabelsAndTheConversionTime) {
 INSTANTIATE_TEST_SUITE_P(Constants, SwapProgress, ::testing::ValuesIn(progress_cases),
                          [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.run.label; });
 
+// The end of a computation that ran without a flagged path names its folder
+// and says that what it holds may go. That folder still holds its marker:
+// nothing there was touched after the flag. Every other folder is empty.
+void expect_flagged_folder_left(const std::string& shown, const SwapFolders& folders, const fs::path& flagged) {
+    const std::size_t named = shown.find("was not touched again after the flag:\n" + flagged.string() + "\n");
+    EXPECT_NE(named, std::string::npos) << shown;
+    EXPECT_NE(shown.find("may be deleted by hand", named), std::string::npos) << shown;
+    EXPECT_TRUE(fs::exists(flagged / "kxr_SwapPathID.txt")) << flagged;
+    for (const fs::path& path : folders.paths()) {
+        if (path != flagged) {
+            EXPECT_TRUE(names_in(path).empty()) << path;
+        }
+    }
+}
+
 // A working swap file deleted by hand while the run holds it open, found
 // when the run gives it a saved number's name: its words went with its last
 // handle. RAID 3 takes its drive as failed and goes on from parity to MPFR's
-// digits; RAID 0 stops with a report that names the file, and the checkpoint
+// digits, leaving that folder as it was from then on; RAID 0 stops with a report that names the file, and the checkpoint
 // before it is kept (the run once ended in "Uncaught std exception" and a
 // note that blamed a change on disk).
 const SwapCase deleted_cases[] = {
@@ -969,7 +984,9 @@ TEST_P(SwapFileDeleted, IsNamedAndStopsOnRaid0OrIsRebuiltFromParityOnRaid3) {
     EXPECT_EQ(run.shown.substr(run.shown.find('\n', at + heading.size()) - 3, 3), ".sf") << run.shown.substr(at, 300);
     if (raid3) {
         ASSERT_EQ(run.exit_status, 0) << run.shown;
-        expect_digits_and_nothing_left(c, folders);
+        expect_digits_of(c);
+        expect_flagged_folder_left(run.shown, folders, deleted_folder);
+        EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
         return;
     }
     EXPECT_EQ(run.exit_status, 1) << run.shown;
@@ -1595,7 +1612,9 @@ TEST_P(WriteBackFails, IsAFailedWriteThatTheMenuAnswers) {
     if (row.answer == WriteBackAnswer::flag) {
         ASSERT_EQ(run.exit_status, 0) << run.shown;
         fs::remove(before);
-        expect_digits_and_nothing_left(c, folders);
+        expect_digits_of(c);
+        expect_flagged_folder_left(run.shown, folders, changed_folder);
+        EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
         return;
     }
     const fs::path member = member_of(changed_folder, "_SeriesQ.ksf");
@@ -1660,6 +1679,18 @@ void PrintTo(const FlaggedDriveRow& row, std::ostream* out) { *out << row.label;
 
 class FlaggedDriveResume : public SwapResume, public ::testing::WithParamInterface<FlaggedDriveRow> {};
 
+// The kill points' settings of that run: a saved number's member in folder
+// changed, every write-back into the folder failing, and the kill right after
+// the checkpoint that follows the damage.
+std::vector<std::pair<const char*, std::string>> failing_write_back(const fs::path& folder) {
+    return {{"KALVEX_DAMAGE_FOLDER", folder.string()},
+            {"KALVEX_DAMAGE_SUFFIX", "_SeriesQ.ksf"},
+            {"KALVEX_DAMAGE_MODE", "bit"},
+            {"KALVEX_KILL_AFTER_DAMAGE_CHECKPOINTS", "1"},
+            {"KALVEX_FAIL_WRITE_BACK", "eio"},
+            {"KALVEX_FAIL_WRITE_BACK_TIMES", "1000000"}};
+}
+
 TEST_P(FlaggedDriveResume, ResumesDegradedWithoutTheFlaggedFolder) {
     const FlaggedDriveRow& row = GetParam();
     const SwapCase& c = pi_over_three;
@@ -1667,12 +1698,7 @@ TEST_P(FlaggedDriveResume, ResumesDegradedWithoutTheFlaggedFolder) {
     const fs::path& flagged = folders.paths()[0];
     ProgramRun run;
     {
-        const PreloadSettings failing({{"KALVEX_DAMAGE_FOLDER", flagged.string()},
-                                       {"KALVEX_DAMAGE_SUFFIX", "_SeriesQ.ksf"},
-                                       {"KALVEX_DAMAGE_MODE", "bit"},
-                                       {"KALVEX_KILL_AFTER_DAMAGE_CHECKPOINTS", "1"},
-                                       {"KALVEX_FAIL_WRITE_BACK", "eio"},
-                                       {"KALVEX_FAIL_WRITE_BACK_TIMES", "1000000"}});
+        const PreloadSettings failing(failing_write_back(flagged));
         // "Flag the drive as failed and continue" at the write-back menu.
         run = run_program(kalvex_test::sse3_build, answers(c, folders) + "1\n", directory_.path(), {}, run_limit);
     }
@@ -1721,6 +1747,65 @@ TEST_P(FlaggedDriveResume, ResumesDegradedWithoutTheFlaggedFolder) {
 
 INSTANTIATE_TEST_SUITE_P(WriteBackMenu, FlaggedDriveResume, ::testing::ValuesIn(flagged_drive_rows),
                          [](const ::testing::TestParamInfo<FlaggedDriveRow>& info) { return info.param.label; });
+
+// The first lines of a log of file calls, enough to see what they were.
+std::string first_calls(const std::string& log) {
+    constexpr std::size_t shown_lines = 20;
+    std::size_t end = 0;
+    for (std::size_t line = 0; line < shown_lines && end != std::string::npos; line++) {
+        end = log.find('\n', end == 0 ? 0 : end + 1);
+    }
+    return std::to_string(kalvex_test::count_of(log, "\n")) + " calls, the first:\n" + log.substr(0, end);
+}
+
+// The run of FlaggedDriveResume watched by the folder calls library: from the
+// moment the write-back into folder 0 failed (the menu's flag answers it) no
+// file call of the program names that folder, neither in the run nor in the
+// restart that finishes the computation, and the end names the folder as one
+// whose leftover files may be deleted by hand. (The run went on deleting the
+// members of the swap files it let go there, "kxr_Series.sf" and
+// "kxr_div_RN.sf" among them, and of older saved numbers, and its marker at
+// the end; the restart made some sixty unlink calls there.)
+TEST_F(SwapResume, FlaggedFolderIsNotTouchedAgainByTheRunOrItsRestart) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path& flagged = folders.paths()[0];
+    const fs::path run_calls = directory_.path() / "calls of the run";
+    const fs::path restart_calls = directory_.path() / "calls of the restart";
+    ProgramRun run;
+    {
+        // The watcher first, so that it sees the program's calls before the
+        // kill points fail them.
+        std::vector<std::pair<const char*, std::string>> settings = failing_write_back(flagged);
+        settings.emplace_back("KALVEX_FOLDER_CALLS_FOLDER", flagged.string());
+        settings.emplace_back("KALVEX_FOLDER_CALLS_LOG", run_calls.string());
+        const kalvex_test::PreloadSettings failing(KALVEX_FOLDER_CALLS ":" KALVEX_KILL_POINTS, std::move(settings));
+        run = run_program(kalvex_test::sse3_build, answers(c, folders) + "1\n", directory_.path(), {}, run_limit);
+    }
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    ASSERT_NE(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
+    const std::string calls = read_file(run_calls);
+    // The watcher saw the folder used up to the failure, and the failure.
+    const std::size_t failure = calls.find(" failed\t" + flagged.string() + "/");
+    ASSERT_NE(failure, std::string::npos) << first_calls(calls);
+    EXPECT_GT(kalvex_test::count_of(calls.substr(0, failure), "open\t" + flagged.string() + "/"), 0u);
+    const std::string after_flag = calls.substr(calls.find('\n', failure) + 1);
+    EXPECT_TRUE(after_flag.empty()) << first_calls(after_flag);
+
+    {
+        const kalvex_test::PreloadSettings watching(KALVEX_FOLDER_CALLS,
+                                                    {{"KALVEX_FOLDER_CALLS_FOLDER", flagged.string()},
+                                                     {"KALVEX_FOLDER_CALLS_LOG", restart_calls.string()}});
+        run = restart();
+    }
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_FALSE(fs::exists(restart_calls)) << first_calls(read_file(restart_calls));
+    expect_digits_of(c);
+    expect_flagged_folder_left(run.shown, folders, flagged);
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+}
 
 // One write into "kalvex Checkpoint File (new).txt" changed on its way to the
 // disk (one bit, or zeros), the call reporting success, by the preloaded
@@ -2324,11 +2409,13 @@ TEST_F(SwapResume, CheckpointOfAnotherBuildNamesTheBuildThatResumesIt) {
 
 // The saved numbers of a RAID-3 path that the resume cannot open (a dying
 // drive, through the preloaded library), flagged as failed so that the run
-// goes on from parity: once the computation ends, the path is reachable and
-// its saved numbers go with the others. (They stayed, and with the marker
-// gone every later run on the path was refused as holding the numbers of a
-// computation that can still be resumed.)
-TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsNoSavedNumbers) {
+// goes on from parity: the folder is not touched again, so its saved numbers
+// and its marker stay there, and the end of the computation names it as one
+// whose files may be deleted by hand. Left so, the folder is free for the
+// next computation, whose sweep takes them. (Once the saved numbers stayed
+// with the marker gone, and every later run on the path was refused as
+// holding the numbers of a computation that can still be resumed.)
+TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsItsFolderAsItIsAndFreeForTheNext) {
     const SwapCase c{"PiRaid3", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
     SwapFolders folders = start_case(c);
     run_until_killed(c, folders, 2);
@@ -2348,6 +2435,19 @@ TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsNoSavedNumbers) {
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("Flag the drive as failed and continue."), std::string::npos) << run.shown;
+    expect_digits_of(c);
+    expect_flagged_folder_left(run.shown, folders, failing);
+    const std::vector<std::string> left = names_in(failing);
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& name) {
+        return name.rfind("kxr_checkpoint", 0) == 0;
+    }));
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+
+    // The same computation again, on the same folders, from the start.
+    fs::remove(directory_.path() / file_name(c.file_stem, "Dec"));
+    fs::remove(directory_.path() / file_name(c.file_stem, "Hex"));
+    run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
     expect_digits_and_nothing_left(c, folders);
 }
 
