@@ -1,6 +1,7 @@
 // The environment of a library preloaded into the executables a test starts
-// (the tests' write-changing and kill-point libraries): set while the object
-// lives, for the runs started meanwhile, and taken away with it.
+// (the tests' write-changing, kill-point and folder-calls libraries; several
+// at once joined by ':'): set while the object lives, for the runs started
+// meanwhile, and taken away with it.
 #pragma once
 
 #include <stdlib.h>

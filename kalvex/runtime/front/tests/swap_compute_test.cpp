@@ -1786,7 +1786,7 @@ TEST_F(SwapResume, FlaggedFolderIsNotTouchedAgainByTheRunOrItsRestart) {
     ASSERT_NE(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
     const std::string calls = read_file(run_calls);
     // The watcher saw the folder used up to the failure, and the failure.
-    const std::size_t failure = calls.find(" failed\t" + flagged.string() + "/");
+    const std::size_t failure = calls.find("pwrite failed\t" + flagged.string() + "/");
     ASSERT_NE(failure, std::string::npos) << first_calls(calls);
     EXPECT_GT(kalvex_test::count_of(calls.substr(0, failure), "open\t" + flagged.string() + "/"), 0u);
     const std::string after_flag = calls.substr(calls.find('\n', failure) + 1);
@@ -2409,12 +2409,14 @@ TEST_F(SwapResume, CheckpointOfAnotherBuildNamesTheBuildThatResumesIt) {
 
 // The saved numbers of a RAID-3 path that the resume cannot open (a dying
 // drive, through the preloaded library), flagged as failed so that the run
-// goes on from parity: the folder is not touched again, so its saved numbers
-// and its marker stay there, and the end of the computation names it as one
+// goes on from parity: from the open that failed on, no file call names the
+// folder (the folder calls library watches it), so its saved numbers and
+// its marker stay there, and the end of the computation names it as one
 // whose files may be deleted by hand. Left so, the folder is free for the
-// next computation, whose sweep takes them. (Once the saved numbers stayed
-// with the marker gone, and every later run on the path was refused as
-// holding the numbers of a computation that can still be resumed.)
+// next computation, whose sweep takes them. (The run deleted them there, and
+// the marker, once the computation ended; before that, the saved numbers
+// stayed with the marker gone, and every later run on the path was refused
+// as holding the numbers of a computation that can still be resumed.)
 TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsItsFolderAsItIsAndFreeForTheNext) {
     const SwapCase c{"PiRaid3", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
     SwapFolders folders = start_case(c);
@@ -2423,18 +2425,25 @@ TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsItsFolderAsItIsAndFreeForTheNe
     bool saved_there = false;
     for (const std::string& name : names_in(failing)) saved_there = saved_there || name.rfind("kxr_checkpoint", 0) == 0;
     ASSERT_TRUE(saved_there);
+    const fs::path calls_log = directory_.path() / "calls of the resume";
     ProgramRun run;
     {
-        setenv("LD_PRELOAD", KALVEX_KILL_POINTS, 1);
-        setenv("KALVEX_FAIL_OPENS_FOLDER", failing.c_str(), 1);
+        const kalvex_test::PreloadSettings failing_opens(KALVEX_FOLDER_CALLS ":" KALVEX_KILL_POINTS,
+                                                         {{"KALVEX_FAIL_OPENS_FOLDER", failing.string()},
+                                                          {"KALVEX_FOLDER_CALLS_FOLDER", failing.string()},
+                                                          {"KALVEX_FOLDER_CALLS_LOG", calls_log.string()}});
         // ENTER to resume, then "Flag the drive as failed and continue".
         run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n1\n"),
                           directory_.path(), {}, run_limit);
-        unsetenv("KALVEX_FAIL_OPENS_FOLDER");
-        unsetenv("LD_PRELOAD");
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     EXPECT_NE(run.shown.find("Flag the drive as failed and continue."), std::string::npos) << run.shown;
+    // Nothing in the folder after the open that failed.
+    const std::string calls = read_file(calls_log);
+    const std::size_t failure = calls.find(" failed\t" + failing.string() + "/kxr_checkpoint");
+    ASSERT_NE(failure, std::string::npos) << first_calls(calls);
+    const std::string after_flag = calls.substr(calls.find('\n', failure) + 1);
+    EXPECT_TRUE(after_flag.empty()) << first_calls(after_flag);
     expect_digits_of(c);
     expect_flagged_folder_left(run.shown, folders, failing);
     const std::vector<std::string> left = names_in(failing);

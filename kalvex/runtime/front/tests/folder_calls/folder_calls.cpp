@@ -6,8 +6,8 @@
 // touches a folder it was told to give up.
 //   KALVEX_FOLDER_CALLS_FOLDER=f   the folder watched (absolute)
 //   KALVEX_FOLDER_CALLS_LOG=l      each call appends "<call>\t<path>" and a newline
-//                                  to the file l; a write into a file of the
-//                                  folder that fails is logged as
+//                                  to the file l; an open or a write in the
+//                                  folder that fails is logged once more, as
 //                                  "<call> failed\t<path>"
 // Calls made by the other libraries preloaded beside it (the kill points'
 // damage, say) are theirs, not the program's, and are not logged. Preload it
@@ -204,8 +204,11 @@ KALVEX_PATH_CALL(realpath, char*, (const char* path, char* resolved), path, (pat
         va_end(arguments);                                                    \
         using function = int (*)(const char*, int, ...);                      \
         static const auto next = real<function>(#name);                       \
-        log_line(#name, absolute(AT_FDCWD, path), KALVEX_CALLER);             \
-        return next(path, flags, mode);                                       \
+        const std::string named = absolute(AT_FDCWD, path);                   \
+        log_line(#name, named, KALVEX_CALLER);                                \
+        const int fd = next(path, flags, mode);                               \
+        if (fd < 0) log_line(#name " failed", named, KALVEX_CALLER);          \
+        return fd;                                                            \
     }
 #define KALVEX_OPENAT(name)                                                   \
     extern "C" int name(int dir_fd, const char* path, int flags, ...) {       \
@@ -215,8 +218,11 @@ KALVEX_PATH_CALL(realpath, char*, (const char* path, char* resolved), path, (pat
         va_end(arguments);                                                    \
         using function = int (*)(int, const char*, int, ...);                 \
         static const auto next = real<function>(#name);                       \
-        log_line(#name, absolute(dir_fd, path), KALVEX_CALLER);               \
-        return next(dir_fd, path, flags, mode);                               \
+        const std::string named = absolute(dir_fd, path);                     \
+        log_line(#name, named, KALVEX_CALLER);                                \
+        const int fd = next(dir_fd, path, flags, mode);                       \
+        if (fd < 0) log_line(#name " failed", named, KALVEX_CALLER);          \
+        return fd;                                                            \
     }
 KALVEX_OPEN(open)
 KALVEX_OPEN(open64)
@@ -263,8 +269,8 @@ KALVEX_FD_CALL(ftruncate, int, (int fd, off_t bytes), fd, (fd, bytes))
 KALVEX_FD_CALL(fallocate, int, (int fd, int how, off_t from, off_t bytes), fd, (fd, how, from, bytes))
 KALVEX_FD_CALL(posix_fallocate, int, (int fd, off_t from, off_t bytes), fd, (fd, from, bytes))
 
-// Writes: logged as the others, and once more where they fail, which marks
-// in the log the moment a drive of the folder failed.
+// Writes: logged as the others, and once more where they fail, as opens
+// are: that marks in the log the moment a drive of the folder failed.
 #define KALVEX_WRITE_CALL(name, parameters, fd, call_arguments)                     \
     extern "C" ssize_t name parameters {                                            \
         using function = ssize_t(*) parameters;                                     \
