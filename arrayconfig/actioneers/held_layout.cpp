@@ -289,7 +289,7 @@ std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted)
                std::to_string(Schema::LogicalDrive::HEADS * asked) +
                " blocks where the controller holds it in tracks of " + std::to_string(was.sectors) +
                " sectors, and the creation cuts its size down to whole cylinders of them; " +
-               (keptInAsked ? exact + " in place of its size lines, or " + held + " with it,"
+               (keptInAsked ? exact + " in place of its size lines, or " + held + " with the SizeBlocks= line,"
                             : held + " with " + exact + " in place of its size lines,") +
                " makes it as the controller holds it.";
     }
