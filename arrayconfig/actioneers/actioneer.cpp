@@ -586,6 +586,11 @@ bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext
                                       const std::function<bool(ScriptControllerSection*)>& applySection,
                                       const StageJudgeMaker& makeStageJudge)
 {
+    // The first controller whose clear its logical drives in use keep from
+    // being made. Its refusal waits for every controller's script to be
+    // judged: a mistake in a later one, named only once the drives were
+    // freed, would send the user back a second time.
+    const ScriptControllerSection* inUse = nullptr;
     for (size_t i = 0; i < m_controllerSections.size(); ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         // A controller is judged once, from the first section that clears it,
@@ -609,12 +614,15 @@ bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext
         // it comes, which for a later controller is after the earlier ones
         // were cleared and made again: every controller's clear is judged
         // before the first is made.
-        if (drivesInUse) {
-            m_error->addError(ERROR_CANNOT_DELETE, DRIVES_IN_USE);
-            return false;
-        }
+        if (drivesInUse && inUse == nullptr)
+            inUse = record;
     }
-    return true;
+    if (inUse == nullptr)
+        return true;
+    if (context == EntryContext::CONTROLLER)
+        m_error->setControllerContext(inUse->controller->m_id, inUse->controller->m_name);
+    m_error->addError(ERROR_CANNOT_DELETE, DRIVES_IN_USE);
+    return false;
 }
 
 void CActioneer::readAgain(ActioneerDevice device, Reading reading) const

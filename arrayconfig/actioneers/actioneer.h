@@ -265,7 +265,10 @@ protected:
     // later section for it: read, its clear's reach judged, then every one of
     // them applied dry (judgeBeforeClear with applySection and the judge that
     // makeStageJudge, when given, makes for it). False, with the entries
-    // made, at the first controller refused; no controller is judged after it.
+    // made, at the first controller whose script is refused; no controller is
+    // judged after it. A clear that logical drives in use keep from being
+    // made refuses the run too, but only once every controller's script has
+    // passed: the first such controller's entry comes last.
     bool judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext context,
                               const std::function<bool(ScriptControllerSection*)>& applySection,
                               const StageJudgeMaker& makeStageJudge = nullptr);

@@ -48,13 +48,14 @@ bool CConfigActioneer::checkBeforeClear()
             return [controller, held = std::move(held), lines = std::move(lines)](bool applied, CError& errors) {
                 // Where the stage laid the drives out, read while it stands.
                 const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
+                const HeldLayout::ScriptedDrives scripted = HeldLayout::scriptedDrives(lines);
                 // A section refused already is refused for that alone, as the
                 // run refuses it.
                 if (!applied || errors.hasErrors()) {
-                    HeldLayout::rewordNumberRefusal(held, staged, errors);
+                    HeldLayout::rewordNumberRefusal(held, staged, scripted, errors);
                     return false;
                 }
-                return !HeldLayout::refuseMovedDrive(held, staged, HeldLayout::scriptedDrives(lines), errors);
+                return !HeldLayout::refuseMovedDrive(held, staged, scripted, errors);
             };
         });
     m_sectionState = runState;

@@ -65,8 +65,10 @@ const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& numb
 
 // Whether the script's size line for a drive is the one a capture of the
 // held drive writes: its SizeBlocks= count, or its Size= megabytes, the
-// block count rounded down. Only that exact size names the held drive; a
-// size a little below it is one the script chose, however close.
+// block count rounded down (the "; SizeBlocks=" comment after it counts only
+// where it reads as that Size=, so the megabytes decide). Only that exact
+// size names the held drive; a size a little off it is one the script chose,
+// however close.
 bool capturedSizeOf(const DrivePlace& was, const ScriptedDrive* scripted)
 {
     if (scripted == nullptr || scripted->sizeValue.empty() ||
@@ -104,7 +106,7 @@ std::vector<std::string> inPlaceOrder(const DrivePlaces& places, const std::vect
 // the order both lie, but never a held drive where the script makes another
 // drive: that is the one the script changed.
 std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePlaces& staged,
-                                         const ScriptedDrives& lines = {})
+                                         const ScriptedDrives& lines)
 {
     std::map<std::string, Standing> found;
     std::set<std::vector<std::string>> driveSets;
@@ -136,8 +138,12 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
     }
     // A drive made on other drives than its array holds (a drive added to
     // or taken from the Drive= line) is still the held one where the script
-    // gives it its number, level and size: made again there, its data is
-    // gone all the same.
+    // gives it its number, level and the size a capture of it writes: made
+    // again there, its data is gone all the same. Any other size is the
+    // script's own, a drive written by hand on drives of its choosing, even
+    // where the creation's whole cylinders make it exactly as large as the
+    // held one: the clear takes the held drive, and the new one is made as
+    // asked.
     std::set<std::string> taken;
     for (const auto& entry : found)
         taken.insert(entry.second.held);
@@ -145,7 +151,7 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
         const auto was = held.find(number);
         if (found.count(number) != 0 || was == held.end() || taken.count(number) != 0 ||
             sortedDrives(was->second) == sortedDrives(place) || was->second.level != place.level ||
-            (was->second.blocks != place.blocks && !capturedSizeOf(was->second, lineOf(lines, number))))
+            !capturedSizeOf(was->second, lineOf(lines, number)))
             continue;
         found[number] = Standing{number, was->second.blocks != place.blocks, true};
         taken.insert(number);
@@ -283,7 +289,7 @@ std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted)
                std::to_string(Schema::LogicalDrive::HEADS * asked) +
                " blocks where the controller holds it in tracks of " + std::to_string(was.sectors) +
                " sectors, and the creation cuts its size down to whole cylinders of them; " +
-               (keptInAsked ? exact + " in place of its size lines, or " + held + " with it,"
+               (keptInAsked ? exact + " in place of its size lines, or " + held + " with the SizeBlocks= line,"
                             : held + " with " + exact + " in place of its size lines,") +
                " makes it as the controller holds it.";
     }
@@ -696,7 +702,8 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
     return false;
 }
 
-void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CError& errors)
+void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                         CError& errors)
 {
     const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
     if (errors.entries().empty())
@@ -705,7 +712,7 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CEr
     if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE || refusal.text != standard)
         return;
     std::set<std::string> made;
-    for (const auto& entry : standings(held, staged))
+    for (const auto& entry : standings(held, staged, lines))
         made.insert(entry.second.held);
     for (const auto& [number, was] : held) {
         const unsigned long long start = gapStart(held, number);

@@ -74,8 +74,9 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 // Adds the entry for the first logical drive the stage makes again as the
 // controller holds it, on its drives at its level and size, but from another
 // block, as large as the script's whole megabytes leave it, or in other
-// strips, or with its number, level and size on other drives, and returns
-// true; false when there is none. Whatever moves it, the
+// strips, or with its number, level and the size a capture of it writes
+// (Size= or SizeBlocks=) on other drives, and returns true; false when there
+// is none. Whatever moves it, the
 // drive the script changes before it included: that drive is the script's
 // own business, the one after it is not. A drive is made again at the held
 // size where the stage makes it as large, or where its line gives the size a
@@ -89,6 +90,7 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
 // (make the numbers consecutive) would move a held drive that lies after
 // space no logical drive holds: the entry says so instead, and how runs in
 // steps can put it back.
-void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CError& errors);
+void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                         CError& errors);
 
 }  // namespace HeldLayout

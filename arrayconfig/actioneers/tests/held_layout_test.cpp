@@ -48,14 +48,23 @@ DrivePlace stagedOnB(unsigned long long blocks, unsigned long long offset)
     return place;
 }
 
-// A script's Size= line for a drive, as the creation reads it.
-HeldLayout::ScriptedDrive sizedAs(const std::string& megabytes)
+// A script's Size= line for a drive, or its SizeBlocks= line, as the
+// creation reads it.
+HeldLayout::ScriptedDrive sizedAs(const std::string& value, bool inBlocks = false)
 {
     HeldLayout::ScriptedDrive drive;
-    drive.size = {"Size= " + megabytes, 20};
-    drive.sizeValue = megabytes;
+    drive.size = {(inBlocks ? "SizeBlocks= " : "Size= ") + value, 20};
+    drive.sizeValue = value;
+    drive.sizeInBlocks = inBlocks;
     return drive;
 }
+
+// LD 2 of TWO_ON_B made as large, at its level, but on the drives of array A.
+const DrivePlace ON_OTHER_DRIVES = [] {
+    DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
+    place.drives = {"1I:1:1", "1I:1:2"};
+    return place;
+}();
 
 // Size= 502 is what a capture writes for a held drive of 1,028,160 blocks.
 const HeldLayout::ScriptedDrives CAPTURED_SIZES = {{"1", sizedAs("502")}, {"2", sizedAs("502")}};
@@ -144,16 +153,19 @@ const std::vector<MoveRow> MOVE_ROWS = {
     {"BothShrunkFromTheCapturedSize", TWO_ON_B,
      {{"1", stagedOnB(CYLINDER_SHORT, 0)}, {"2", stagedOnB(CYLINDER_SHORT, 510048)}},
      ErrorCatalogue::ERROR_INVALID_SIZE, "would move from block 514112 to block 510048", CAPTURED_SIZES},
-    // Its number, level and size name the held drive wherever the script
-    // makes it: on other drives its data is gone.
-    {"OtherDrives", TWO_ON_B, {{"1", [] {
-                                    DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
-                                    place.drives = {"1I:1:1", "1I:1:2"};
-                                    return place;
-                                }()}},
-     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+    // Its number, level and the size its capture writes name the held drive
+    // wherever the script makes it: on other drives its data is gone.
+    {"OtherDrives", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
      "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:1, 1I:1:2 where the "
-     "controller holds it on 1I:1:3, 1I:1:4, 1I:1:5, and its data would be lost"},
+     "controller holds it on 1I:1:3, 1I:1:4, 1I:1:5, and its data would be lost", CAPTURED_SIZES},
+    {"OtherDrivesInTheCapturedBlocks", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "would be made again on 1I:1:1, 1I:1:2", {{"1", sizedAs("1028160", true)}}},
+    // A size of the script's own is a new drive there, even where the
+    // creation's cylinders make it exactly as large as the held one: Size=
+    // 503 makes the same 126 cylinders as 502.
+    {"OtherDrivesAtASizeOfItsOwn", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, 0, "", {{"1", sizedAs("503")}}},
+    {"OtherDrivesInBlocksOfItsOwn", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, 0, "", {{"1", sizedAs("1028161", true)}}},
+    {"OtherDrivesWithoutASizeLine", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, 0, ""},
     {"OtherDrivesAndAnotherNumber", TWO_ON_B, {{"0", [] {
                                                    DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
                                                    place.drives = {"1I:1:1", "1I:1:2"};
@@ -239,7 +251,7 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         else
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
         const std::string before = CError::formatEntry(errors.entries().back());
-        HeldLayout::rewordNumberRefusal(row.held, {}, errors);
+        HeldLayout::rewordNumberRefusal(row.held, {}, {}, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         const CError::Entry& entry = errors.entries().back();
         if (row.reworded.empty()) {

@@ -212,7 +212,9 @@ const std::vector<EditRow> EDIT_ROWS = {
      [](const std::string& b) { return withoutComment(inSection(b, 4, "Sectors= ", "Sectors= 63"), 4); }, {}, 2843,
      "Logical Drive 4 on Array C (1I:1:6, 1I:1:7, 1I:1:8) would be made with 1012095 blocks where the controller "
      "holds 1028160, and the data of its last 16065 blocks would be lost: its \"Sectors= 63\" (line 74) gives it "
-     "cylinders of 16065 blocks where the controller holds it in tracks of 32 sectors"},
+     "cylinders of 16065 blocks where the controller holds it in tracks of 32 sectors, and the creation cuts its "
+     "size down to whole cylinders of them; SizeBlocks= 1028160 in place of its size lines, or Sectors= 32 with the "
+     "SizeBlocks= line, makes it as the controller holds it."},
     {"SectorsOf63WithoutTheCommentForAMiddleDrive", movesFixture,
      [](const std::string& b) { return withoutComment(inSection(b, 2, "Sectors= ", "Sectors= 63"), 2); }, {}, 2843,
      B_THIRD + " would move from block 514112 to block 506111 of each drive, and its data with it: Logical Drive 2 "

@@ -812,10 +812,10 @@ FirstController firstControllerOf(const std::string& name)
     return first;
 }
 
-// transformations_moves.json's controller twice, as SLOT 1 and SLOT 2, with
-// SLOT 1's logical drives out of use and SLOT 2's in use by the system, as the
-// shipped fixture has them.
-std::string twoControllersTheSecondInUse()
+// transformations_moves.json's controller twice, as SLOT 1 and SLOT 2, the
+// logical drives of the slot in use by the system, as the shipped fixture has
+// them, and the other's out of use.
+std::string twoControllersOneInUse(int slotInUse)
 {
     const FirstController local = firstControllerOf("transformations_moves.json");
     const std::string controller = local.fixture.substr(local.from, local.to - local.from);
@@ -824,8 +824,14 @@ std::string twoControllersTheSecondInUse()
     second = replaced(second, "\"pci_bus\": 3,", "\"pci_bus\": 4,");
     for (int i = 0; i < 2; ++i)
         second = replaced(second, "PCKRA0BRH5Z001", "PCKRA0BRH5Z002");
-    return local.fixture.substr(0, local.from) + program_test::drivesOutOfUse(controller) + ",\n" + second +
-           local.fixture.substr(local.to);
+    return local.fixture.substr(0, local.from) +
+           (slotInUse == 1 ? controller : program_test::drivesOutOfUse(controller)) + ",\n" +
+           (slotInUse == 2 ? second : program_test::drivesOutOfUse(second)) + local.fixture.substr(local.to);
+}
+
+std::string twoControllersTheSecondInUse()
+{
+    return twoControllersOneInUse(2);
 }
 
 // transformations_moves.json's controller, its logical drives out of use,
@@ -911,6 +917,68 @@ TEST_F(ResetRestoreRunsTest, ALaterControllersDrivesInUseRefuseTheRunBeforeAnyCl
             EXPECT_FALSE(run.stateWritten);
             EXPECT_EQ(configurationOf(capture()), configurationOf(backup));
         }
+    }
+}
+
+// The backup of two controllers with the sections of the one named first
+// (by its Controller= value) and the other's SurfaceScanMode= Disabled made
+// Idle, which needs a SurfaceScanDelay= line the backup has not.
+std::string withTheOtherScanIdle(const std::string& backup, const std::string& first, const std::string& other)
+{
+    const std::size_t firstAt = backup.find("Controller= " + first + "\n");
+    const std::size_t otherAt = backup.find("Controller= " + other + "\n");
+    EXPECT_NE(firstAt, std::string::npos) << backup;
+    EXPECT_NE(otherAt, std::string::npos) << backup;
+    if (firstAt == std::string::npos || otherAt == std::string::npos)
+        return backup;
+    const std::size_t start = std::min(firstAt, otherAt);
+    const auto sectionAt = [&](std::size_t at) {
+        return backup.substr(at, at == start ? std::max(firstAt, otherAt) - at : std::string::npos);
+    };
+    const std::string idle = replaced(sectionAt(otherAt), "SurfaceScanMode= Disabled\n", "SurfaceScanMode= Idle\n");
+    EXPECT_NE(idle, sectionAt(otherAt)) << sectionAt(otherAt);
+    return backup.substr(0, start) + sectionAt(firstAt) + idle;
+}
+
+// A script mistake of any controller is named before the clear that another
+// controller's logical drives in use keep from being made, whichever comes
+// first in the script: the user who frees the drives would meet the mistake
+// next, and could have mended both at once. Nothing is written either way.
+TEST_F(ResetRestoreRunsTest, AScriptMistakeIsNamedBeforeAnEarlierControllersDrivesInUse)
+{
+    const struct {
+        const char* name;
+        std::string fixture;
+        std::string inUse;  // the Controller= value of the controller in use, named first
+        std::string other;  // the one whose section holds the mistake
+        std::string context;
+    } fixtures[] = {
+        {"a second local controller", twoControllersOneInUse(1), "SLOT 1", "SLOT 2",
+         "\tController VXW Brivane RC Orvante, SLOT 2\n"},
+        {"a storage system", aControllerAndAStorageSystemInUse(), "WWN 50014380029A4C00", "SLOT 1",
+         "\tController VXW Brivane RC Orvante, SLOT 1\n"},
+    };
+    for (const auto& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        ::unlink(m_directory.file("state.json").c_str());
+        useFixtureInFolder(fixture.fixture);
+        const std::string backup = capture();
+        const std::string script = withTheOtherScanIdle(backup, fixture.inUse, fixture.other);
+        const ScriptRun run = apply(script, {"-reset"});
+        EXPECT_EQ(run.status, 2857 & 0xFF) << run.errors;
+        EXPECT_EQ(run.errors, "ERROR: (2857) Invalid Surface Scan Delay, Command missing: SurfaceScanMode= Idle needs "
+                              "a SurfaceScanDelay= line" +
+                                  fixture.context);
+        EXPECT_EQ(program_test::dataOutRequests(run.log), std::vector<std::string>()) << run.log;
+        EXPECT_FALSE(run.stateWritten);
+        EXPECT_EQ(configurationOf(capture()), configurationOf(backup));
+        // What the user meets once the drives are freed: the same entries,
+        // nothing written either.
+        useFixtureInFolder(program_test::drivesOutOfUse(fixture.fixture));
+        const ScriptRun freed = apply(script, {"-reset"});
+        EXPECT_EQ(freed.status, run.status);
+        EXPECT_EQ(freed.errors, run.errors);
+        EXPECT_FALSE(freed.stateWritten);
     }
 }
 
