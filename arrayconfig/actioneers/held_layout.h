@@ -89,7 +89,8 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
 // Where the stage was refused with the standard numbering text, whose advice
 // (make the numbers consecutive) would move a held drive that lies after
 // space no logical drive holds: the entry says so instead, and how runs in
-// steps can put it back.
+// steps can put it back. The script's lines tell which held drives it makes
+// again, as they do for refuseMovedDrive.
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                          CError& errors);
 

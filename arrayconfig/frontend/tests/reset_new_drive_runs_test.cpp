@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ResetNewDriveRunsTest, ::testing::ValuesIn(NEW_DR
 // held drive made again elsewhere, its data lost with the clear.
 struct MovedBackupRow {
     const char* name;
-    // The backup's LD 1 section, from its RAID= line to its last size line.
+    // The first occurrence of from, in LD 1's section, which comes first,
+    // replaced by to; no from: the backup as captured.
     const char* from;
     const char* to;
 };
