@@ -304,8 +304,7 @@ TEST_F(CheckpointFolder, WrittenFileIsSealedAndReadsBackWhole) {
 TEST_F(CheckpointFolder, ACheckpointThatGoesPutsBackTheQuitNoteItReplaced) {
     checkpoint.load(false);
     checkpoint.write();
-    ASSERT_TRUE(kmd_rf2_quit_note);
-    const std::wstring first = kmd_rf2_quit_note();
+    const std::wstring first = kmb_ERR_next_start_note();
     EXPECT_NE(first.find(L"Its checkpoint is kept:"), std::wstring::npos);
     EXPECT_NE(first.find(work.wstring()), std::wstring::npos);
     {
@@ -315,11 +314,9 @@ TEST_F(CheckpointFolder, ACheckpointThatGoesPutsBackTheQuitNoteItReplaced) {
         other.version = test_version;
         other.folder = elsewhere.wstring();
         other.load(false);
-        ASSERT_TRUE(kmd_rf2_quit_note);
-        EXPECT_NE(kmd_rf2_quit_note(), first);
+        EXPECT_NE(kmb_ERR_next_start_note(), first);
     }
-    ASSERT_TRUE(kmd_rf2_quit_note);
-    EXPECT_EQ(kmd_rf2_quit_note(), first);
+    EXPECT_EQ(kmb_ERR_next_start_note(), first);
 }
 
 TEST_F(CheckpointFolder, FailedWriteSaysThePreviousCheckpointIsKeptOnlyWhenThereIsOne) {
@@ -682,14 +679,13 @@ std::wstring settings_with_a_flagged_path(const kalvex_test::Folders& swap) {
     for (std::size_t i = 0; i < swap.size(); i++) EXPECT_EQ(descriptor.add_path(0, swap[i]), nullptr);
     descriptor.compute_blocks();
     descriptor.keep_markers(true);
+    // Flagged after the computation began: every write of the settings frame
+    // writes the block from the descriptor as it stands.
+    km_R03_group& group = *descriptor.groups[0];
+    group.flag_failed(*group.paths[0]);
     std::wstring frame = L"minIO             :\t1048576\r\n";
     kxr_CPT_write_swap_settings(frame, descriptor, true);
     frame += L"ML                :\t0\r\n";
-    // Flagged after the frame was first written: the next checkpoint writes
-    // the block again.
-    km_R03_group& group = *descriptor.groups[0];
-    group.flag_failed(*group.paths[0]);
-    kxr_CPT_renew_swap_settings(frame, descriptor);
     return frame;
 }
 
@@ -747,6 +743,79 @@ TEST_F(CheckpointFolder, SwapSettingsWithFlagsNoRunWroteAreRefused) {
             kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
         });
         EXPECT_NE(out.find(kxr_CPT_corrupted_message), std::string::npos) << row.name << ": " << out;
+    }
+}
+
+// A block edited by hand is judged whole before anything is announced: the
+// stop names what disagrees, and never first says that the computation
+// runs on without a path it then refuses. (A path's status edited to failed
+// was announced, "... runs on without it", then refused, and every refusal
+// said only "Invalid Checkpoint".)
+TEST_F(CheckpointFolder, SwapSettingsThatDisagreeAreNamedBeforeAnythingIsAnnounced) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> edits;  // first occurrence of each
+        const char* named;
+    };
+    const Row rows[] = {
+        {"count without its flag",
+         {{L"        Status     :\t-1\r\n", L"        Status     :\t0\r\n"}},
+         "group 0 counts 1 failed path (\"failed : 1\"), while none of its paths is flagged failed."},
+        {"flag without its count",
+         {{L"        failed     :\t1\r\n", L"        failed     :\t0\r\n"}},
+         "group 0 counts 0 failed paths (\"failed : 0\"), while its path 0 is flagged failed (\"Status : -1\")."},
+        {"two flags",
+         {{L"        failed     :\t1\r\n", L"        failed     :\t2\r\n"},
+          {L"        Status     :\t0\r\n", L"        Status     :\t-1\r\n"}},
+         "group 0 (RAID 3) counts 2 failed paths, where its parity stands in for one path at most."},
+    };
+    for (const Row& row : rows) {
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+        std::wstring frame = settings_with_a_flagged_path(swap);
+        for (const auto& [from, to] : row.edits) {
+            const std::size_t at = frame.find(from);
+            ASSERT_NE(at, std::wstring::npos) << row.name;
+            frame.replace(at, std::wcslen(from), to);
+        }
+        const std::string out = fatal_output([&] {
+            km_R03_rfd resumed;
+            kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
+        });
+        EXPECT_NE(out.find(std::string("The swap settings of the checkpoint disagree with themselves:\n") + row.named),
+                  std::string::npos)
+            << row.name << ": " << out;
+        EXPECT_NE(out.find(kxr_CPT_corrupted_message), std::string::npos) << row.name << ": " << out;
+        EXPECT_EQ(out.find("runs on without it"), std::string::npos) << row.name << ": " << out;
+    }
+}
+
+// A group that has gone on without a path already cannot go on without a
+// second: a second folder gone stops the resume as before, without the
+// failure menu, and an empty one says both ways on (mount the drive, or give
+// the computation up).
+TEST_F(CheckpointFolder, SecondFolderGoneInADegradedGroupStops) {
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "removed");
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+        const std::wstring frame = settings_with_a_flagged_path(swap);
+        fs::remove_all(fs::path(swap[1]));
+        if (emptied) fs::create_directory(fs::path(swap[1]));
+        const std::string out = fatal_output([&] {
+            km_R03_rfd resumed;
+            kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
+        });
+        EXPECT_EQ(out.find("A Raid-File operation has failed."), std::string::npos) << out;
+        EXPECT_EQ(out.find("runs on without it"), std::string::npos) << out;
+        if (emptied) {
+            EXPECT_NE(out.find("The marker file of the swap path is missing."), std::string::npos) << out;
+            EXPECT_NE(out.find("Its group has gone on without another of its paths\nalready"), std::string::npos)
+                << out;
+            EXPECT_NE(out.find("the computation cannot resume: delete the checkpoint to start afresh"),
+                      std::string::npos)
+                << out;
+        } else {
+            EXPECT_NE(out.find("The folder of the swap path does not exist."), std::string::npos) << out;
+        }
     }
 }
 
