@@ -339,6 +339,39 @@ TEST_F(CheckpointFolder, FailedWriteSaysThePreviousCheckpointIsKeptOnlyWhenThere
     }
 }
 
+// The end of the input at that stop's ENTER says, as the fault menus do,
+// which checkpoint is kept and what the next start does. (It said only
+// "Terminating Program...".)
+TEST_F(CheckpointFolder, EndOfInputAtAFailedWriteSaysWhatTheNextStartDoes) {
+    fs::create_directory(work / "kalvex Checkpoint File (new).txt");
+    for (const bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "after a checkpoint" : "before the first");
+        if (previous) write_bytes(file(), {'x'});
+        const auto run = kalvex_test::run_in_child("", [&] {
+            checkpoint.load(false);
+            checkpoint.write();
+            return std::string("written");
+        });
+        const std::string shown = kalvex_test::strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, 1) << shown;
+        const std::size_t ended = shown.find("End of input: no answer can be read any more.\nTerminating Program...");
+        ASSERT_NE(ended, std::string::npos) << shown;
+        if (previous) {
+            EXPECT_NE(shown.find("Its checkpoint is kept:\n    kalvex Checkpoint File.txt\nin the folder\n    " +
+                                     fs::canonical(work).string() +
+                                     "\n\nThe next start of kalvex in that folder resumes the computation from its last\n"
+                                     "checkpoint",
+                                 ended),
+                      std::string::npos)
+                << shown;
+        } else {
+            EXPECT_NE(shown.find("No checkpoint had been written yet: the computation has to start over.", ended),
+                      std::string::npos)
+                << shown;
+        }
+    }
+}
+
 TEST_F(CheckpointFolder, DamagedFilesAreRefusedAndNothingChanges) {
     checkpoint.load(false);
     std::wstring section;
