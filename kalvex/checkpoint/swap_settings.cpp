@@ -11,10 +11,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cwchar>
-#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
