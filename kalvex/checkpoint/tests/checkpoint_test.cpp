@@ -779,6 +779,51 @@ TEST_F(CheckpointFolder, SwapSettingsWithFlagsNoRunWroteAreRefused) {
     }
 }
 
+// The settings frame is written through its own slot: every write takes
+// the swap block from the descriptor as it stands, and a path flagged
+// between two checkpoints is in the file at once, the rest of the file as
+// last written and sealed again (the seal checked by the independent
+// oracle), so that a stop before the next checkpoint keeps the flag.
+TEST_F(CheckpointFolder, FlagIsWrittenIntoTheFileAtOnceWithTheRestAsLastWritten) {
+    kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+    for (std::size_t i = 0; i < swap.size(); i++) ASSERT_EQ(descriptor.add_path(0, swap[i]), nullptr);
+    descriptor.compute_blocks();
+    checkpoint.load(false);
+    std::wstring before_swap;
+    kxr_CPT_section_header(before_swap, L"Compute Parameters");
+    kxr_CPT_write_int(before_swap, L"minIO             :", 1'048'576);
+    const std::wstring after_swap = L"ML                :\t0\r\n";
+    checkpoint.set_settings(before_swap, descriptor, after_swap);
+    std::int64_t step = 0;
+    kxg_CPR_frame::push(checkpoint, L"kxf_Pi_S()", step, 0);
+    checkpoint.write();
+    const std::wstring first = read_text(file());
+    const std::wstring healthy = L"        failed     :\t0\r\n";
+    ASSERT_NE(first.find(healthy), std::wstring::npos);
+
+    // The next step has begun: the frame on the stack is not what the file
+    // holds, and the file must not take it before the step's checkpoint.
+    checkpoint.frames.back()->text += L"Step:\t1\r\n";
+    km_R03_group& group = *descriptor.groups[0];
+    group.flag_failed(*group.paths[1]);
+    const std::wstring flagged = read_text(file());
+    std::wstring expected = first.substr(0, first.rfind(L"Hash:\t"));
+    std::wstring block;
+    kxr_CPT_write_swap_settings(block, descriptor, true);
+    const std::size_t at = expected.find(L"Raid-File 0/3 Settings");
+    ASSERT_NE(at, std::wstring::npos);
+    expected.replace(at, expected.find(after_swap, at) - at, block);
+    EXPECT_EQ(flagged.substr(0, flagged.rfind(L"Hash:\t")), expected);
+    EXPECT_NE(flagged.find(L"        failed     :\t1\r\n"), std::wstring::npos);
+    EXPECT_EQ(flagged.find(L"Step:\t1\r\nStep:"), std::wstring::npos);
+    const std::wstring seal = flagged.substr(flagged.rfind(L"Hash:\t") + 6, 64);
+    EXPECT_EQ(std::string(seal.begin(), seal.end()), oracle_hash(file()));
+    EXPECT_FALSE(fs::exists(work / "kalvex Checkpoint File (new).txt"));
+    descriptor.keep_markers(false);
+}
+
 // A block edited by hand is judged whole before anything is announced: the
 // stop names what disagrees, and never first says that the computation
 // runs on without a path it then refuses. (A path's status edited to failed
