@@ -117,6 +117,22 @@ protected:
 
     fs::path file() const { return work / "kalvex Checkpoint File.txt"; }
 
+    // A checkpoint written in a child where its new file cannot be made (a
+    // folder of its name is in the way), stdin at its end; previous: a
+    // checkpoint file is there before. The screen, once the child has
+    // stopped with status 1.
+    std::string shown_by_a_failed_write(bool previous) {
+        if (previous) write_bytes(file(), {'x'});
+        const auto run = kalvex_test::run_in_child("", [&] {
+            checkpoint.load(false);
+            checkpoint.write();
+            return std::string("written");
+        });
+        const std::string shown = kalvex_test::strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, 1) << shown;
+        return shown;
+    }
+
     // A resume of the file as the program starts one.
     void load_resumed(kxr_Checkpoint& resumed) {
         resumed.version = test_version;
@@ -323,14 +339,7 @@ TEST_F(CheckpointFolder, FailedWriteSaysThePreviousCheckpointIsKeptOnlyWhenThere
     fs::create_directory(work / "kalvex Checkpoint File (new).txt");
     for (const bool previous : {false, true}) {
         SCOPED_TRACE(previous ? "after a checkpoint" : "before the first");
-        if (previous) write_bytes(file(), {'x'});
-        const auto run = kalvex_test::run_in_child("", [&] {
-            checkpoint.load(false);
-            checkpoint.write();
-            return std::string("written");
-        });
-        const std::string shown = kalvex_test::strip_colours(run.output);
-        EXPECT_EQ(run.exit_status, 1) << shown;
+        const std::string shown = shown_by_a_failed_write(previous);
         EXPECT_NE(shown.find(std::string("Unable to write the checkpoint file. ") +
                              (previous ? "The previous checkpoint is kept." : "No checkpoint has been written yet.") +
                              "\n\n" + file().string() + "\nIs a directory\nRe-attempting...\n"),
@@ -346,14 +355,7 @@ TEST_F(CheckpointFolder, EndOfInputAtAFailedWriteSaysWhatTheNextStartDoes) {
     fs::create_directory(work / "kalvex Checkpoint File (new).txt");
     for (const bool previous : {false, true}) {
         SCOPED_TRACE(previous ? "after a checkpoint" : "before the first");
-        if (previous) write_bytes(file(), {'x'});
-        const auto run = kalvex_test::run_in_child("", [&] {
-            checkpoint.load(false);
-            checkpoint.write();
-            return std::string("written");
-        });
-        const std::string shown = kalvex_test::strip_colours(run.output);
-        EXPECT_EQ(run.exit_status, 1) << shown;
+        const std::string shown = shown_by_a_failed_write(previous);
         const std::size_t ended = shown.find("End of input: no answer can be read any more.\nTerminating Program...");
         ASSERT_NE(ended, std::string::npos) << shown;
         if (previous) {
