@@ -1920,7 +1920,8 @@ INSTANTIATE_TEST_SUITE_P(SavedNumbers, SecondChangeWhileRunning, ::testing::Valu
 // stop names the cause and says that the next start resumes once it is
 // mended; it never advises deleting the checkpoint (a user who did so threw a
 // good computation away). Given back, the folder lets the next start resume
-// to MPFR's digits.
+// to MPFR's digits. (A folder missing or empty meets the RAID-3 group's
+// failure menu first; the end of the input there is the stop.)
 struct UnusableFolder {
     const char* label;
     const char* cause;  // the stop's own words for it
