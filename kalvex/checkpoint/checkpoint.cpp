@@ -17,6 +17,7 @@
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/bignum/swap_kernels.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
+#include "kalvex/checkpoint/swap_settings.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/files.h"
@@ -72,7 +73,10 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
 }
 
 // Whether the file at path holds exactly bytes. A file that cannot be read
-// back holds nothing known.
+// back holds nothing known. The read goes through the file cache, so what it
+// catches is a write that stored other bytes than it was given (a system
+// call that reported success for bytes it changed, lost or cut short), not
+// a fault of the disk below the cache, whose pages it does not read.
 bool file_holds(const std::string& path, const std::vector<unsigned char>& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -242,8 +246,10 @@ kxr_CPT_Replaced kxr_CPT_replace_file(const std::string& path_new, const std::st
     };
     if (!ok) return give_up(kxr_CPT_Replaced::failed);
     // The file is the only record of the computation: a write that reported
-    // success yet stored other bytes must not replace the last good one,
-    // or every later start refuses it and the computation is lost.
+    // success yet stored other bytes than it was given must not replace the
+    // last good one, or every later start refuses it and the computation is
+    // lost. Read through the file cache, as the digit files are, the check
+    // finds such a write; a fault below the cache is the seal's to find.
     if (!file_holds(path_new, bytes)) return give_up(kxr_CPT_Replaced::read_back_differs);
     // rename replaces the old file in one step: at every moment one complete,
     // sealed checkpoint exists under the name a resume looks for.
@@ -256,7 +262,8 @@ kxr_CPT_Replaced kxr_CPT_replace_file(const std::string& path_new, const std::st
 }
 
 kxr_Checkpoint::~kxr_Checkpoint() {
-    quit_note.reset();
+    flag_recorder.reset();
+    next_start.reset();
     destroy();
     if (folder_lock >= 0) ::close(folder_lock);
 }
@@ -565,8 +572,35 @@ void kxr_Checkpoint::verify(const kxr_SavedObject& number, Reading reading) cons
         kmb_CON_print("\n\nMore than one of its member files holds other words than were saved: the\n"
                       "parity of its RAID-3 group stands in for one member only.");
     }
-    kmb_CON_print("\n\nIts swap files (one in every swap path) were changed on disk. The digits\n"
-                  "would be wrong, so the computation stops here.");
+    const km_R03_rfd* descriptor = settings ? settings->swap : nullptr;
+    const auto flagged = [](const auto& path) { return path->status == km_R03_path_failed; };
+    const bool degraded = descriptor != nullptr && std::any_of(descriptor->groups.begin(), descriptor->groups.end(),
+                                                               [&](const auto& group) {
+                                                                   return std::any_of(group->paths.begin(),
+                                                                                      group->paths.end(), flagged);
+                                                               });
+    if (!degraded) {
+        kmb_CON_print("\n\nIts swap files (one in every swap path) were changed on disk. The digits\n"
+                      "would be wrong, so the computation stops here.");
+    } else {
+        // A path flagged failed holds none of its files: the user looks
+        // for the change where they are.
+        kmb_CON_print("\n\nIts swap files were changed on disk. They are in the swap paths\n");
+        for (const auto& group : descriptor->groups) {
+            for (const auto& path : group->paths) {
+                if (flagged(path)) continue;
+                kmb_CON_print("    ");
+                if (path->dir.empty()) {
+                    kmb_CON_print("** Default Path **");
+                } else {
+                    kmb_CON_print_name(path->dir);
+                }
+                kmb_CON_print("\n");
+            }
+        }
+        kmb_CON_print("(a swap path flagged as failed holds none). The digits would be wrong, so the\n"
+                      "computation stops here.");
+    }
     // Only where no start can use the checkpoint does the note advise
     // giving the computation up: the next start's own check tells.
     const kmb_ERR_FatalNote note(restart_takes(number) ? restart_note() : refusal_note());
@@ -607,7 +641,7 @@ std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
 
 void kxr_Checkpoint::load(bool from_file) {
     destroy();
-    if (!quit_note) quit_note.emplace([this] { return kept_note(); });
+    if (!next_start) next_start.emplace([this] { return kept_note(); });
     checkpoint_id = 0;
     cursor = 1;
     if (!from_file) {
@@ -666,6 +700,8 @@ void kxr_Checkpoint::load(bool from_file) {
     // frame, every rewrite after a resume would add a blank line.
     std::wstring& last = frames.back()->text;
     if (last.size() >= 2 && last.compare(last.size() - 2, 2, L"\r\n") == 0) last.resize(last.size() - 2);
+    // What a flag recorded before the next checkpoint writes again.
+    for (const auto& frame : frames) written.push_back(frame->text);
 
     std::wstring saved_version;
     const std::size_t entry = kxr_CPT_skip_entry(frames[0]->text, 0);
@@ -731,13 +767,65 @@ void kxr_Checkpoint::push_section(std::wstring&& section) {
     frames.push_back(std::move(frame));
 }
 
+void kxr_Checkpoint::set_settings(std::wstring before_swap, const km_R03_rfd& swap, std::wstring after_swap) {
+    settings = Settings{std::move(before_swap), &swap, std::move(after_swap)};
+    if (frames.size() == kxr_settings_frame) push_section(settings_frame_text());
+    if (frames.size() <= kxr_settings_frame) kxr_CPT_corrupted();
+    frames[kxr_settings_frame]->text = settings_frame_text();
+    flag_recorder.emplace([this](const km_R03_group& group) {
+        const auto& groups = settings->swap->groups;
+        if (std::any_of(groups.begin(), groups.end(), [&](const auto& own) { return own.get() == &group; })) {
+            record_flags();
+        }
+    });
+}
+
+const std::wstring& kxr_Checkpoint::settings_text() const {
+    if (frames.size() <= kxr_settings_frame) kxr_CPT_corrupted();
+    return frames[kxr_settings_frame]->text;
+}
+
+std::wstring kxr_Checkpoint::settings_frame_text() const {
+    std::wstring text = settings->before_swap;
+    kxr_CPT_write_swap_settings(text, *settings->swap, true);
+    text += settings->after_swap;
+    return text;
+}
+
+void kxr_Checkpoint::record_flags() {
+    // The menus' lock keeps a stop of this write from interleaving with
+    // another group's menu.
+    const std::lock_guard<std::recursive_mutex> menus(kmd_rf2_menu_lock());
+    const std::lock_guard<std::mutex> hold(storing);
+    if (written.size() <= kxr_settings_frame || !settings) return;
+    written[kxr_settings_frame] = settings_frame_text();
+    store(written);
+    kmb_CON_print("\nThe checkpoint now records the swap path as failed: the next start goes on\n"
+                  "without it.\n\n");
+}
+
 void kxr_Checkpoint::write() {
-    std::wstring text;
+    const std::lock_guard<std::mutex> hold(storing);
+    // A swap-mode computation's file always holds its settings, written as
+    // the descriptor stands now; only a checkpoint without settings (a bare
+    // header) is written as it is.
+    if (settings) frames.at(kxr_settings_frame)->text = settings_frame_text();
+    std::vector<std::wstring> texts;
     std::map<std::wstring, kxr_SavedNumber> renewed;
     for (const auto& frame : frames) {
-        text += frame->text;
+        texts.push_back(frame->text);
         for (const auto& number : frame->objects) renewed[number->name] = number;
     }
+    store(texts);
+    written = std::move(texts);
+    // Only now that the new file is in place may the numbers it no longer
+    // names lose their object files.
+    pool = std::move(renewed);
+}
+
+void kxr_Checkpoint::store(const std::vector<std::wstring>& texts) {
+    std::wstring text;
+    for (const std::wstring& frame : texts) text += frame;
     text += kxr_CPT_end_mark;
     text = kxr_CPT_sanitize(text);
     const std::string seal = kxr_CPT_hash(text);
@@ -776,14 +864,18 @@ void kxr_Checkpoint::write() {
             continue;
         }
         differed_before = differs;
+        // The end of the input here stops with the last checkpoint in place.
+        const kmb_ERR_NextStartNote kept([this] { return kept_note(); });
         pause_for_enter();
     }
-    // Only now that the new file is in place may the numbers it no longer
-    // names lose their object files.
-    pool = std::move(renewed);
 }
 
 void kxr_Checkpoint::remove() {
+    {
+        // No flag brings back the file of a finished computation.
+        const std::lock_guard<std::mutex> hold(storing);
+        written.clear();
+    }
     kmb_FIL_remove(path_of(kxr_checkpoint_file_name).c_str());
     pool.clear();
 }
@@ -794,6 +886,10 @@ void kxr_Checkpoint::destroy() {
     for (auto& [name, number] : pool) keep_on_disk(*number);
     pool.clear();
     frames.clear();
+    flag_recorder.reset();
+    settings.reset();
+    const std::lock_guard<std::mutex> hold(storing);
+    written.clear();
 }
 
 kxg_CPR_frame* kxr_Checkpoint::enter_frame(const wchar_t* frame_name, std::int64_t& step_out, std::int32_t depth) {

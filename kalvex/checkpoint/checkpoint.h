@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,10 +37,19 @@
 #include <vector>
 
 #include "kalvex/bignum/swap_float.h"
+#include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/swap/fault_handling.h"
+#include "kalvex/swap/raid_descriptor.h"
 
 class km_SFP_sfd;
 class kxr_Checkpoint;
+
+// The places of the frames with a fixed one in the stack: the header, then
+// the settings ("Compute Parameters"); the drivers' frames follow, and the
+// run-time figures and the event log close a file.
+inline constexpr std::size_t kxr_header_frame = 0;
+inline constexpr std::size_t kxr_settings_frame = 1;
+inline constexpr std::size_t kxr_closing_frames = 2;
 
 // A number saved for a checkpoint, with the residue its entry records.
 class kxr_SavedObject : public kof_cdi_GFP {
@@ -116,6 +126,29 @@ public:
     // checks the version and the seal; every fault is a fatal stop.
     void load(bool from_file);
     void push_section(std::wstring&& section);
+    // The settings frame, written through its own writer: the entries before
+    // and after the swap settings block stay as given, and the block is
+    // written from the descriptor as it stands at every write of the file
+    // (a path flagged failed, or a fault counted on one, changes it while the
+    // computation runs, and a resume must find that). A new computation
+    // pushes the frame; a resumed one takes the frame read from the file.
+    // From then on a path of the descriptor flagged failed is recorded in
+    // the file at once (record_flags).
+    void set_settings(std::wstring before_swap, const km_R03_rfd& swap, std::wstring after_swap);
+    bool holds_settings() const { return settings.has_value(); }
+    // The settings frame's text; a checkpoint without one is refused.
+    const std::wstring& settings_text() const;
+    // Whether the stack holds more than the header and the settings: a
+    // checkpoint read from a file, whose closing frames a resume takes.
+    bool holds_saved_run() const { return frames.size() > kxr_settings_frame + 1; }
+    // The file on disk written again at once, its settings block as the
+    // descriptor stands now and every other frame as last written (or read),
+    // read back before the rename as every checkpoint is; nothing before the
+    // first checkpoint is written, which will hold the flag. A flag kept
+    // only until the next checkpoint would be lost by a stop before it: the
+    // next start would ask for the folder again, and one gone would refuse
+    // every start.
+    void record_flags();
     // Writes the file from the stack, then renews the pool.
     void write();
     // Deletes the file and the pooled numbers' object files (a finished run).
@@ -189,6 +222,11 @@ public:
 
 private:
     std::wstring path_of(const wchar_t* file_name) const;
+    // The settings frame's text from its pieces and the descriptor as it is.
+    std::wstring settings_frame_text() const;
+    // Seals the frames' texts and puts the file in place, asking after a
+    // second failure in a row as for any failed write.
+    void store(const std::vector<std::wstring>& texts);
     // That the checkpoint is kept and the next start resumes from it, or
     // that none has been written yet.
     std::wstring kept_note() const;
@@ -210,10 +248,21 @@ private:
     std::wstring restart_note() const;
     // The open folder whose lock this checkpoint holds; -1 when none.
     int folder_lock = -1;
-    // A Quit of a swap-file fault menu stops a computation whose checkpoint
-    // the next start resumes: the menu says so while this checkpoint is
-    // loaded.
-    std::optional<kmd_rf2_quit_note_scope> quit_note;
+    // What the next start does with this checkpoint, for every stop that
+    // has no advice of its own, while it is loaded.
+    std::optional<kmb_ERR_NextStartNote> next_start;
+    struct Settings {
+        std::wstring before_swap;
+        const km_R03_rfd* swap = nullptr;
+        std::wstring after_swap;
+    };
+    std::optional<Settings> settings;
+    // The frames' texts of the file on disk, as last written or read.
+    std::vector<std::wstring> written;
+    // A flag is recorded from the thread that flags it, while the main
+    // thread may write a checkpoint.
+    std::mutex storing;
+    std::optional<km_R03_flag_recorder> flag_recorder;
     // The folder as an absolute path, for the notes.
     std::wstring shown_folder() const;
 };

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cwchar>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "kalvex/runtime/base/files.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
+#include "kalvex/swap/fault_handling.h"
 #include "kalvex/swap/raid_descriptor.h"
 
 namespace {
@@ -169,10 +172,24 @@ std::wstring not_there_note() {
            L"it was renamed or moved, give it back its name and place, then start again.";
 }
 
-std::wstring not_mounted_note() {
-    return L"The folder is empty: most often the drive it lives on did not come up, and\n"
-           L"the folder is only its mount point. Mount the drive; the computation's files\n"
-           L"are on it.";
+// Said where the path's group cannot go on without it: a drive not mounted
+// is the likelier case, yet the files may really be gone, and then only
+// giving the computation up is left, which the outer note says how to do.
+std::wstring not_mounted_note(const std::wstring& cannot_go_on) {
+    return L"The folder is empty. " + cannot_go_on +
+           L"\n\n"
+           L"If the drive the folder lives on is not mounted (the folder is only its mount\n"
+           L"point), mount it and start again: the computation resumes from its last\n"
+           L"checkpoint. If this is the drive and the computation's files on it are gone,\n"
+           L"the computation cannot resume: delete the checkpoint to start afresh, as\n"
+           L"follows.";
+}
+
+std::wstring cannot_go_on_note(std::int32_t type) {
+    return type == km_R03_raid3 ? L"Its group has gone on without another of its paths\n"
+                                  L"already: it cannot go on without this one too."
+                                : L"Its group holds no parity (RAID 0): the computation\n"
+                                  L"cannot go on without this path.";
 }
 
 std::wstring no_saved_numbers_note() {
@@ -193,7 +210,7 @@ std::wstring running_note() {
 // group and path: another folder mounted in its place, or a configuration
 // changed by hand, would otherwise be read as the saved numbers' stripes.
 // Its absence stops the resume plainly instead of waiting on it.
-void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index) {
+void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index, std::int32_t type) {
     std::wstring folder = dir;
     char* narrow = kmb_STR_w_to_a_heap(nullptr, kmb_STR_path_join(folder, km_R03_marker_name).c_str());
     const std::string path = narrow;
@@ -210,7 +227,8 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         // Nothing at all in it: a drive not mounted, whose files come back
         // with it, is far likelier than every file deleted by hand.
         if (folder_empty(bytes)) {
-            refuse_path_for(dir, "The marker file of the swap path is missing.", not_mounted_note());
+            const kmb_ERR_FatalNote note(not_mounted_note(cannot_go_on_note(type)));
+            refuse_path(dir, "The marker file of the swap path is missing.");
         }
         // Without the saved numbers the folder may be another mounted in its
         // place, or emptied: then they are gone, and giving the computation
@@ -253,17 +271,80 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     }
 }
 
-// Said once, at the resume, for a path the run flagged failed before it.
-void say_runs_without(const std::wstring& path) {
-    kmb_CON_warning("A swap path of the unfinished computation was flagged as failed:");
-    kmb_CON_print("\n");
+void print_path(const std::wstring& path) {
     if (path.empty()) {
         kmb_CON_print("** Default Path **");
     } else {
         kmb_CON_print_name(path);
     }
-    kmb_CON_print("\n\nThe computation runs on without it, as it did before it stopped: its group\n"
-                  "rebuilds that path's blocks from parity, and the folder is not used again.\n\n");
+}
+
+// Said once, at the resume, for a path flagged failed: by the run before
+// it, or at this start.
+void say_runs_without(const std::wstring& path, bool at_this_start) {
+    kmb_CON_warning(at_this_start ? "A swap path of the unfinished computation is flagged as failed at this start:"
+                                  : "A swap path of the unfinished computation was flagged as failed:");
+    kmb_CON_print("\n");
+    print_path(path);
+    kmb_CON_print(at_this_start
+                      ? "\n\nThe computation runs on without it: its group rebuilds that path's blocks\n"
+                        "from parity, and the folder is not used again.\n\n"
+                      : "\n\nThe computation runs on without it, as it did before it stopped: its group\n"
+                        "rebuilds that path's blocks from parity, and the folder is not used again.\n\n");
+}
+
+// Why a path's folder cannot be taken back though its marker would be: it
+// is not there, or it is empty (a drive not mounted, most often). A folder
+// holding other files is none of these: it is judged by its marker.
+enum class Gone { no, missing, empty };
+Gone gone_folder(const std::wstring& dir) {
+    const std::string bytes = name_bytes(dir);
+    if (!folder_exists(bytes)) return Gone::missing;
+    return folder_empty(bytes) ? Gone::empty : Gone::no;
+}
+
+// The failure menu for a path whose folder is gone at this start, in a
+// group that can go on without it: re-attempt checks the folder again (a
+// drive mounted meanwhile), a flag lets the computation go on without it.
+// A Quit, or the end of the input, keeps the checkpoint: the next start asks
+// again while the folder is gone.
+kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, Gone gone, std::int32_t tolerance) {
+    {
+        const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
+        kmb_CON_red(true);
+        kmb_CON_print("\n\nA swap folder of the unfinished computation is not there:\n");
+        kmb_CON_white();
+        print_path(dir);
+        kmb_CON_print("\n\n");
+        kmb_CON_red(true);
+        kmb_CON_print(gone == Gone::missing
+                          ? "The folder of the swap path does not exist."
+                          : "The folder is empty: most often the drive it lives on did not come up, and\n"
+                            "the folder is only its mount point.");
+        kmb_CON_white();
+        kmb_CON_print("\n\nIts group holds parity: the computation can go on without this path, every\n"
+                      "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
+                      "the drive is mounted. Flagged, the path stays failed for the rest of the\n"
+                      "computation and its folder is not used again.\n");
+    }
+    std::wstring next_start = kmb_ERR_next_start_note();
+    if (!next_start.empty()) next_start += L"\n\n";
+    next_start += L"While the swap folder is not there, that start asks again what to do.";
+    const kmb_ERR_NextStartNote note([next_start] { return next_start; });
+    return kmd_rf2_failure_menu(dir.empty() ? std::wstring(L"** Default Path **") : dir, tolerance);
+}
+
+// The swap settings block disagrees with itself: no run wrote it.
+[[noreturn]] void refuse_block(const std::string& why) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap settings of the checkpoint disagree with themselves:\n");
+    kmb_CON_print(why.c_str());
+    kmb_CON_white();
+    kxr_CPT_corrupted();
+}
+
+std::string failed_paths(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " failed path" : " failed paths");
 }
 
 }  // namespace
@@ -294,32 +375,26 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
     text += L"\r\n";
 }
 
-void kxr_CPT_renew_swap_settings(std::wstring& frame_text, const km_R03_rfd& descriptor) {
-    // The block's title opens a line and its blank last line ends it; no
-    // line inside it is empty (an empty path text still holds its key).
-    static constexpr std::wstring_view title = L"\nRaid-File 0/3 Settings\r\n";
-    const std::size_t found = frame_text.find(title);
-    if (found == std::wstring::npos) kxr_CPT_corrupted();
-    const std::size_t start = found + 1;
-    const std::size_t blank = frame_text.find(L"\r\n\r\n", start);
-    if (blank == std::wstring::npos) kxr_CPT_corrupted();
-    std::wstring block;
-    kxr_CPT_write_swap_settings(block, descriptor, true);
-    frame_text.replace(start, blank + 4 - start, block);
-}
-
-std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor) {
+std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor,
+                                      bool* flagged_at_start) {
     descriptor.release_groups();
+    if (flagged_at_start != nullptr) *flagged_at_start = false;
     std::size_t at = skip_line(text, position);
     std::int64_t groups = 0, per_file = 0, total = 0, io_size = 0;
     at = kxr_CPT_read_int_in(text, at, 0, static_cast<std::int64_t>(km_R03_max_groups), groups);
     at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, per_file);
     at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, total);
     at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, io_size);
-    struct Group {
-        std::int64_t block, buffer_blocks, failed;
-        std::vector<std::int64_t> status;
+    struct Path {
+        std::size_t line;
+        std::int64_t status;
     };
+    struct Group {
+        std::int64_t type, block, buffer_blocks, failed;
+        std::vector<Path> paths;
+    };
+    // The whole block is judged before any folder is looked at or anything
+    // announced: a block no run wrote is refused as it is.
     std::vector<Group> saved;
     for (std::int64_t g = 0; g < groups; g++) {
         std::int64_t index = 0, type = 0, paths = 0, failed = 0, block = 0, buffer_blocks = 0;
@@ -329,43 +404,84 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         at = kxr_CPT_read_int_in(text, at, 0, paths, failed);
         at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, block);
         at = kxr_CPT_read_int_in(text, at, 0, largest_bytes, buffer_blocks);
-        if (descriptor.add_group(static_cast<std::int32_t>(type)) != nullptr) kxr_CPT_corrupted();
-        // A flag needs a path the group can do without: one, in a RAID-3
-        // group. No run wrote more.
-        if (failed > (type == km_R03_raid3 ? 1 : 0)) kxr_CPT_corrupted();
-        km_R03_group& restored = *descriptor.groups[static_cast<std::size_t>(g)];
-        Group record{block, buffer_blocks, failed, {}};
+        Group record{type, block, buffer_blocks, failed, {}};
+        std::vector<std::int64_t> flagged;
         for (std::int64_t p = 0; p < paths; p++) {
             std::wstring dir;
             std::int64_t status = 0;
             const std::size_t path_line = at;
             at = kxr_CPT_read_name(text, path_line, dir);
             at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
-            if (status == km_R03_path_failed) {
+            if (status == km_R03_path_failed) flagged.push_back(p);
+            record.paths.push_back(Path{path_line, status});
+        }
+        const std::string group_named = "group " + std::to_string(g);
+        // A flag needs a path the group can do without: one, in a RAID-3
+        // group. No run wrote more.
+        const std::int64_t carried = type == km_R03_raid3 ? 1 : 0;
+        if (failed > carried || static_cast<std::int64_t>(flagged.size()) > carried) {
+            refuse_block(group_named + (type == km_R03_raid3 ? " (RAID 3) counts " : " (RAID 0) counts ") +
+                         failed_paths(std::max<std::int64_t>(failed, static_cast<std::int64_t>(flagged.size()))) +
+                         (type == km_R03_raid3 ? ", where its parity stands in for one path at most."
+                                               : ", where without parity it can go on without none."));
+        }
+        if (failed != static_cast<std::int64_t>(flagged.size())) {
+            refuse_block(group_named + " counts " + failed_paths(failed) + " (\"failed : " + std::to_string(failed) +
+                         "\"), while " +
+                         (flagged.empty() ? std::string("none of its paths is flagged failed")
+                                          : "its path " + std::to_string(flagged.front()) +
+                                                " is flagged failed (\"Status : -1\")") +
+                         ".");
+        }
+        saved.push_back(std::move(record));
+    }
+    const std::size_t block_end = at;
+
+    // Said once all is taken: nothing is announced for a resume that stops.
+    std::vector<std::pair<std::wstring, bool>> runs_without;
+    for (std::size_t g = 0; g < saved.size(); g++) {
+        const Group& record = saved[g];
+        if (descriptor.add_group(static_cast<std::int32_t>(record.type)) != nullptr) kxr_CPT_corrupted();
+        km_R03_group& restored = *descriptor.groups[g];
+        for (std::size_t p = 0; p < record.paths.size(); p++) {
+            std::wstring dir;
+            if (record.paths[p].status == km_R03_path_failed) {
                 // The run went on without this drive, its blocks coming from
                 // parity: its folder is never asked for again (the drive
                 // may be dead, gone, empty or read-only), so neither its
                 // marker nor the folder is looked at.
-                auto path = std::make_unique<km_R03_path>();
-                path->dir = std::move(dir);
-                restored.paths.push_back(std::move(path));
-                restored.flag_failed(*restored.paths.back());
-                say_runs_without(restored.paths.back()->dir);
-                record.status.push_back(status);
-                continue;
+                kxr_CPT_read_name(text, record.paths[p].line, dir);
+            } else {
+                read_folder(text, record.paths[p].line, dir);
+                // A folder gone where the group can still go on without the
+                // path: the user chooses, as for a member file that fails.
+                // Anything in the folder is judged by its marker, which is
+                // there to catch drives exchanged.
+                bool flag = false;
+                for (Gone gone = Gone::no; !flag && restored.tolerance() > 0 && record.failed == 0 &&
+                                           (gone = gone_folder(dir)) != Gone::no;) {
+                    flag = ask_about_gone_folder(dir, gone, restored.tolerance()) == kmd_rf2_answer::flag;
+                }
+                if (!flag) {
+                    check_marker(dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
+                                 static_cast<std::int32_t>(record.type));
+                    if (const char* refused = descriptor.add_path(g, dir, true)) {
+                        refuse_path_for(dir, refused,
+                                        kmb_FIL_path_writable(nullptr, dir.c_str()) != 0 ? not_writable_note()
+                                                                                         : unusable_path_note());
+                    }
+                    // The checkpoint being resumed names the path from now on.
+                    restored.paths.back()->keep_marker = true;
+                    continue;
+                }
+                if (flagged_at_start != nullptr) *flagged_at_start = true;
             }
-            read_folder(text, path_line, dir);
-            check_marker(dir, g, p);
-            if (const char* refused = descriptor.add_path(static_cast<std::size_t>(g), dir, true)) {
-                refuse_path_for(dir, refused,
-                                kmb_FIL_path_writable(nullptr, dir.c_str()) != 0 ? not_writable_note()
-                                                                                 : unusable_path_note());
-            }
-            // The checkpoint being resumed names the path from now on.
-            descriptor.groups[static_cast<std::size_t>(g)]->paths.back()->keep_marker = true;
-            record.status.push_back(status);
+            auto path = std::make_unique<km_R03_path>();
+            path->dir = dir;
+            restored.paths.push_back(std::move(path));
+            restored.flag_failed(*restored.paths.back());
+            runs_without.emplace_back(std::move(dir), record.paths[p].status != km_R03_path_failed);
         }
-        saved.push_back(std::move(record));
     }
     descriptor.compute_blocks();
     for (std::size_t g = 0; g < saved.size(); g++) {
@@ -373,17 +489,15 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         // Another block size would read the object files in another order.
         if (static_cast<std::int64_t>(group.block) != saved[g].block) kxr_CPT_corrupted();
         group.buffer_blocks = static_cast<std::uint64_t>(saved[g].buffer_blocks);
-        // The flagged paths are counted already (flag_failed); the saved
-        // count must be theirs.
-        if (group.failed != saved[g].failed) kxr_CPT_corrupted();
-        for (std::size_t p = 0; p < saved[g].status.size(); p++) {
-            if (saved[g].status[p] != km_R03_path_failed) {
-                group.paths[p]->status = static_cast<std::int32_t>(saved[g].status[p]);
+        for (std::size_t p = 0; p < saved[g].paths.size(); p++) {
+            if (group.paths[p]->status != km_R03_path_failed) {
+                group.paths[p]->status = static_cast<std::int32_t>(saved[g].paths[p].status);
             }
         }
     }
     descriptor.buffer_per_file = static_cast<std::uint64_t>(per_file);
     descriptor.buffer_total = static_cast<std::uint64_t>(total);
     descriptor.io_size = static_cast<std::uint64_t>(io_size);
-    return skip_line(text, at);
+    for (const auto& [dir, at_this_start] : runs_without) say_runs_without(dir, at_this_start);
+    return skip_line(text, block_end);
 }

@@ -27,22 +27,14 @@ const std::wstring& member_name(const km_R03_group_part& part, std::size_t path)
 }
 
 // A menu's answer: the end of input stops there as its Quit does, saying
-// what the stop leaves for the next start.
+// what the stop leaves for the next start (kmb_ERR_NextStartNote).
 std::uint64_t read_answer(const wchar_t* prompt, std::uint64_t low, std::uint64_t high) {
-    const kmb_ERR_EndOfInputNote note([] { return kmd_rf2_quit_note ? kmd_rf2_quit_note() : std::wstring(); });
     return kmb_CON_prompt_number(prompt, low, high);
 }
 
 // The Quit of a menu: what it leaves for the next start, then the end.
 [[noreturn]] void quit() {
-    if (kmd_rf2_quit_note) {
-        const std::wstring note = kmd_rf2_quit_note();
-        if (!note.empty()) {
-            kmb_CON_print("\n");
-            kmb_CON_wprint(note.c_str());
-            kmb_CON_print("\n\n");
-        }
-    }
+    kmb_ERR_print_next_start_note();
     kmb_ERR_pause_exit(1);
 }
 
@@ -158,14 +150,6 @@ bool parity_mismatch(const km_R03_group_part& part) {
 }  // namespace
 
 kmd_rf2_menu_seam_function kmd_rf2_menu_seam = nullptr;
-std::function<std::wstring()> kmd_rf2_quit_note;
-
-kmd_rf2_quit_note_scope::kmd_rf2_quit_note_scope(std::function<std::wstring()> note)
-    : replaced(std::exchange(kmd_rf2_quit_note, std::move(note))) {}
-
-kmd_rf2_quit_note_scope::~kmd_rf2_quit_note_scope() {
-    kmd_rf2_quit_note = std::move(replaced);
-}
 
 std::recursive_mutex& kmd_rf2_menu_lock() {
     if (kmd_rf2_menu_seam != nullptr) {

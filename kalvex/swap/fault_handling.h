@@ -31,7 +31,8 @@ enum class kmd_rf2_answer {
 };
 // The failure menu for a member file with the group's tolerance: re-attempt,
 // or flag the drive as failed and continue (offered only with tolerance 1);
-// "3" ends the program with status 1.
+// "3" ends the program with status 1, saying first what the next start does
+// (kmb_ERR_NextStartNote), as the end of the input at its prompt does.
 kmd_rf2_answer kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tolerance);
 
 // After a read batch of rows rows; failed: bit p when path p's transfer
@@ -70,24 +71,6 @@ kmd_rf2_answer kmd_rf2_write_back_failed(const km_R03_group& group, const km_R03
                                          int error);
 // After a write batch; false: make parity again and write the batch again.
 bool kmd_rf2_process_raid_write(km_R03_group& group, const km_R03_group_part& part, std::uint64_t failed);
-
-// What a Quit of the fault menus leaves for the next start (a computation's
-// checkpoint kept, and that the next start resumes it), printed before the
-// program ends: set by the checkpoint of the computation while it lives.
-// Null, or an empty text: nothing is said.
-extern std::function<std::wstring()> kmd_rf2_quit_note;
-// Sets kmd_rf2_quit_note while it lives and puts back the note it replaced:
-// a checkpoint that goes takes only its own note with it.
-class kmd_rf2_quit_note_scope {
-public:
-    explicit kmd_rf2_quit_note_scope(std::function<std::wstring()> note);
-    ~kmd_rf2_quit_note_scope();
-    kmd_rf2_quit_note_scope(const kmd_rf2_quit_note_scope&) = delete;
-    kmd_rf2_quit_note_scope& operator=(const kmd_rf2_quit_note_scope&) = delete;
-
-private:
-    std::function<std::wstring()> replaced;
-};
 
 // Held for every fault menu and its console reads, and by a group task from
 // the report of a failed batch through the menu that answers it: recursive,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -66,6 +67,15 @@ std::int32_t km_R03_group::tolerance() const {
     return type == km_R03_raid3 ? 1 - failed : 0;
 }
 
+namespace {
+
+std::function<void(const km_R03_group&)>& flag_recorder() {
+    static std::function<void(const km_R03_group&)> record;
+    return record;
+}
+
+}  // namespace
+
 void km_R03_group::flag_failed(km_R03_path& path) {
     path.status = km_R03_path_failed;
     ++failed;
@@ -82,6 +92,14 @@ void km_R03_group::flag_failed(km_R03_path& path) {
             part->members[k]->let_go();
         }
     }
+    if (flag_recorder()) flag_recorder()(*this);
+}
+
+km_R03_flag_recorder::km_R03_flag_recorder(std::function<void(const km_R03_group&)> record)
+    : replaced(std::exchange(flag_recorder(), std::move(record))) {}
+
+km_R03_flag_recorder::~km_R03_flag_recorder() {
+    flag_recorder() = std::move(replaced);
 }
 
 km_R03_rfd::~km_R03_rfd() {

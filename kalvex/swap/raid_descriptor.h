@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -96,8 +97,25 @@ struct km_R03_group {
     // fails: the path's status and the group's count change together, since
     // transfers skip the path by its status while the tolerance and the
     // opening of files go by the count. The open swap files let go of their
-    // members on the path (kmf_R03_file::let_go).
+    // members on the path (kmf_R03_file::let_go),
+    // and the flag recorder in force is told.
     void flag_failed(km_R03_path& path);
+};
+
+// While one lives, every path flagged failed is told to its function, on the
+// thread that flags it (a group's transfer task, or the main thread): the
+// checkpoint of the running computation records the flag in its file at
+// once, so that a stop right after the flag resumes without the path instead
+// of asking for its folder again. Puts back the recorder it replaced.
+class km_R03_flag_recorder {
+public:
+    explicit km_R03_flag_recorder(std::function<void(const km_R03_group&)> record);
+    ~km_R03_flag_recorder();
+    km_R03_flag_recorder(const km_R03_flag_recorder&) = delete;
+    km_R03_flag_recorder& operator=(const km_R03_flag_recorder&) = delete;
+
+private:
+    std::function<void(const km_R03_group&)> replaced;
 };
 
 class km_R03_rfd final : public km_SFP_sfd {

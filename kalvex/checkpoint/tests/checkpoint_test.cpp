@@ -117,6 +117,22 @@ protected:
 
     fs::path file() const { return work / "kalvex Checkpoint File.txt"; }
 
+    // A checkpoint written in a child where its new file cannot be made (a
+    // folder of its name is in the way), stdin at its end; previous: a
+    // checkpoint file is there before. The screen, once the child has
+    // stopped with status 1.
+    std::string shown_by_a_failed_write(bool previous) {
+        if (previous) write_bytes(file(), {'x'});
+        const auto run = kalvex_test::run_in_child("", [&] {
+            checkpoint.load(false);
+            checkpoint.write();
+            return std::string("written");
+        });
+        const std::string shown = kalvex_test::strip_colours(run.output);
+        EXPECT_EQ(run.exit_status, 1) << shown;
+        return shown;
+    }
+
     // A resume of the file as the program starts one.
     void load_resumed(kxr_Checkpoint& resumed) {
         resumed.version = test_version;
@@ -304,8 +320,7 @@ TEST_F(CheckpointFolder, WrittenFileIsSealedAndReadsBackWhole) {
 TEST_F(CheckpointFolder, ACheckpointThatGoesPutsBackTheQuitNoteItReplaced) {
     checkpoint.load(false);
     checkpoint.write();
-    ASSERT_TRUE(kmd_rf2_quit_note);
-    const std::wstring first = kmd_rf2_quit_note();
+    const std::wstring first = kmb_ERR_next_start_note();
     EXPECT_NE(first.find(L"Its checkpoint is kept:"), std::wstring::npos);
     EXPECT_NE(first.find(work.wstring()), std::wstring::npos);
     {
@@ -315,30 +330,47 @@ TEST_F(CheckpointFolder, ACheckpointThatGoesPutsBackTheQuitNoteItReplaced) {
         other.version = test_version;
         other.folder = elsewhere.wstring();
         other.load(false);
-        ASSERT_TRUE(kmd_rf2_quit_note);
-        EXPECT_NE(kmd_rf2_quit_note(), first);
+        EXPECT_NE(kmb_ERR_next_start_note(), first);
     }
-    ASSERT_TRUE(kmd_rf2_quit_note);
-    EXPECT_EQ(kmd_rf2_quit_note(), first);
+    EXPECT_EQ(kmb_ERR_next_start_note(), first);
 }
 
 TEST_F(CheckpointFolder, FailedWriteSaysThePreviousCheckpointIsKeptOnlyWhenThereIsOne) {
     fs::create_directory(work / "kalvex Checkpoint File (new).txt");
     for (const bool previous : {false, true}) {
         SCOPED_TRACE(previous ? "after a checkpoint" : "before the first");
-        if (previous) write_bytes(file(), {'x'});
-        const auto run = kalvex_test::run_in_child("", [&] {
-            checkpoint.load(false);
-            checkpoint.write();
-            return std::string("written");
-        });
-        const std::string shown = kalvex_test::strip_colours(run.output);
-        EXPECT_EQ(run.exit_status, 1) << shown;
+        const std::string shown = shown_by_a_failed_write(previous);
         EXPECT_NE(shown.find(std::string("Unable to write the checkpoint file. ") +
                              (previous ? "The previous checkpoint is kept." : "No checkpoint has been written yet.") +
                              "\n\n" + file().string() + "\nIs a directory\nRe-attempting...\n"),
                   std::string::npos)
             << shown;
+    }
+}
+
+// The end of the input at that stop's ENTER says, as the fault menus do,
+// which checkpoint is kept and what the next start does. (It said only
+// "Terminating Program...".)
+TEST_F(CheckpointFolder, EndOfInputAtAFailedWriteSaysWhatTheNextStartDoes) {
+    fs::create_directory(work / "kalvex Checkpoint File (new).txt");
+    for (const bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "after a checkpoint" : "before the first");
+        const std::string shown = shown_by_a_failed_write(previous);
+        const std::size_t ended = shown.find("End of input: no answer can be read any more.\nTerminating Program...");
+        ASSERT_NE(ended, std::string::npos) << shown;
+        if (previous) {
+            EXPECT_NE(shown.find("Its checkpoint is kept:\n    kalvex Checkpoint File.txt\nin the folder\n    " +
+                                     fs::canonical(work).string() +
+                                     "\n\nThe next start of kalvex in that folder resumes the computation from its last\n"
+                                     "checkpoint",
+                                 ended),
+                      std::string::npos)
+                << shown;
+        } else {
+            EXPECT_NE(shown.find("No checkpoint had been written yet: the computation has to start over.", ended),
+                      std::string::npos)
+                << shown;
+        }
     }
 }
 
@@ -682,14 +714,13 @@ std::wstring settings_with_a_flagged_path(const kalvex_test::Folders& swap) {
     for (std::size_t i = 0; i < swap.size(); i++) EXPECT_EQ(descriptor.add_path(0, swap[i]), nullptr);
     descriptor.compute_blocks();
     descriptor.keep_markers(true);
+    // Flagged after the computation began: every write of the settings frame
+    // writes the block from the descriptor as it stands.
+    km_R03_group& group = *descriptor.groups[0];
+    group.flag_failed(*group.paths[0]);
     std::wstring frame = L"minIO             :\t1048576\r\n";
     kxr_CPT_write_swap_settings(frame, descriptor, true);
     frame += L"ML                :\t0\r\n";
-    // Flagged after the frame was first written: the next checkpoint writes
-    // the block again.
-    km_R03_group& group = *descriptor.groups[0];
-    group.flag_failed(*group.paths[0]);
-    kxr_CPT_renew_swap_settings(frame, descriptor);
     return frame;
 }
 
@@ -747,6 +778,124 @@ TEST_F(CheckpointFolder, SwapSettingsWithFlagsNoRunWroteAreRefused) {
             kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
         });
         EXPECT_NE(out.find(kxr_CPT_corrupted_message), std::string::npos) << row.name << ": " << out;
+    }
+}
+
+// The settings frame is written through its own slot: every write takes
+// the swap block from the descriptor as it stands, and a path flagged
+// between two checkpoints is in the file at once, the rest of the file as
+// last written and sealed again (the seal checked by the independent
+// oracle), so that a stop before the next checkpoint keeps the flag.
+TEST_F(CheckpointFolder, FlagIsWrittenIntoTheFileAtOnceWithTheRestAsLastWritten) {
+    kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+    for (std::size_t i = 0; i < swap.size(); i++) ASSERT_EQ(descriptor.add_path(0, swap[i]), nullptr);
+    descriptor.compute_blocks();
+    checkpoint.load(false);
+    std::wstring before_swap;
+    kxr_CPT_section_header(before_swap, L"Compute Parameters");
+    kxr_CPT_write_int(before_swap, L"minIO             :", 1'048'576);
+    const std::wstring after_swap = L"ML                :\t0\r\n";
+    checkpoint.set_settings(before_swap, descriptor, after_swap);
+    std::int64_t step = 0;
+    kxg_CPR_frame::push(checkpoint, L"kxf_Pi_S()", step, 0);
+    checkpoint.write();
+    const std::wstring first = read_text(file());
+    const std::wstring healthy = L"        failed     :\t0\r\n";
+    ASSERT_NE(first.find(healthy), std::wstring::npos);
+
+    // The next step has begun: the frame on the stack is not what the file
+    // holds, and the file must not take it before the step's checkpoint.
+    checkpoint.frames.back()->text += L"Step:\t1\r\n";
+    km_R03_group& group = *descriptor.groups[0];
+    group.flag_failed(*group.paths[1]);
+    const std::wstring flagged = read_text(file());
+    std::wstring expected = first.substr(0, first.rfind(L"Hash:\t"));
+    std::wstring block;
+    kxr_CPT_write_swap_settings(block, descriptor, true);
+    const std::size_t at = expected.find(L"Raid-File 0/3 Settings");
+    ASSERT_NE(at, std::wstring::npos);
+    expected.replace(at, expected.find(after_swap, at) - at, block);
+    EXPECT_EQ(flagged.substr(0, flagged.rfind(L"Hash:\t")), expected);
+    EXPECT_NE(flagged.find(L"        failed     :\t1\r\n"), std::wstring::npos);
+    EXPECT_EQ(flagged.find(L"Step:\t1\r\nStep:"), std::wstring::npos);
+    const std::wstring seal = flagged.substr(flagged.rfind(L"Hash:\t") + 6, 64);
+    EXPECT_EQ(std::string(seal.begin(), seal.end()), oracle_hash(file()));
+    EXPECT_FALSE(fs::exists(work / "kalvex Checkpoint File (new).txt"));
+    descriptor.keep_markers(false);
+}
+
+// A block edited by hand is judged whole before anything is announced: the
+// stop names what disagrees, and never first says that the computation
+// runs on without a path it then refuses. (A path's status edited to failed
+// was announced, "... runs on without it", then refused, and every refusal
+// said only "Invalid Checkpoint".)
+TEST_F(CheckpointFolder, SwapSettingsThatDisagreeAreNamedBeforeAnythingIsAnnounced) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> edits;  // first occurrence of each
+        const char* named;
+    };
+    const Row rows[] = {
+        {"count without its flag",
+         {{L"        Status     :\t-1\r\n", L"        Status     :\t0\r\n"}},
+         "group 0 counts 1 failed path (\"failed : 1\"), while none of its paths is flagged failed."},
+        {"flag without its count",
+         {{L"        failed     :\t1\r\n", L"        failed     :\t0\r\n"}},
+         "group 0 counts 0 failed paths (\"failed : 0\"), while its path 0 is flagged failed (\"Status : -1\")."},
+        {"two flags",
+         {{L"        failed     :\t1\r\n", L"        failed     :\t2\r\n"},
+          {L"        Status     :\t0\r\n", L"        Status     :\t-1\r\n"}},
+         "group 0 (RAID 3) counts 2 failed paths, where its parity stands in for one path at most."},
+    };
+    for (const Row& row : rows) {
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+        std::wstring frame = settings_with_a_flagged_path(swap);
+        for (const auto& [from, to] : row.edits) {
+            const std::size_t at = frame.find(from);
+            ASSERT_NE(at, std::wstring::npos) << row.name;
+            frame.replace(at, std::wcslen(from), to);
+        }
+        const std::string out = fatal_output([&] {
+            km_R03_rfd resumed;
+            kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
+        });
+        EXPECT_NE(out.find(std::string("The swap settings of the checkpoint disagree with themselves:\n") + row.named),
+                  std::string::npos)
+            << row.name << ": " << out;
+        EXPECT_NE(out.find(kxr_CPT_corrupted_message), std::string::npos) << row.name << ": " << out;
+        EXPECT_EQ(out.find("runs on without it"), std::string::npos) << row.name << ": " << out;
+    }
+}
+
+// A group that has gone on without a path already cannot go on without a
+// second: a second folder gone stops the resume as before, without the
+// failure menu, and an empty one says both ways on (mount the drive, or give
+// the computation up).
+TEST_F(CheckpointFolder, SecondFolderGoneInADegradedGroupStops) {
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "removed");
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+        const std::wstring frame = settings_with_a_flagged_path(swap);
+        fs::remove_all(fs::path(swap[1]));
+        if (emptied) fs::create_directory(fs::path(swap[1]));
+        const std::string out = fatal_output([&] {
+            km_R03_rfd resumed;
+            kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
+        });
+        EXPECT_EQ(out.find("A Raid-File operation has failed."), std::string::npos) << out;
+        EXPECT_EQ(out.find("runs on without it"), std::string::npos) << out;
+        if (emptied) {
+            EXPECT_NE(out.find("The marker file of the swap path is missing."), std::string::npos) << out;
+            EXPECT_NE(out.find("Its group has gone on without another of its paths\nalready"), std::string::npos)
+                << out;
+            EXPECT_NE(out.find("the computation cannot resume: delete the checkpoint to start afresh"),
+                      std::string::npos)
+                << out;
+        } else {
+            EXPECT_NE(out.find("The folder of the swap path does not exist."), std::string::npos) << out;
+        }
     }
 }
 

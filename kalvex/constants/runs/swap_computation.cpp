@@ -55,20 +55,19 @@ void kxr_ComputeParameters::write_checkpoint(kxr_Checkpoint& checkpoint) const {
     kxr_CPT_write_int(text, L"digits_per_file   :", digits_per_file);
     kxr_CPT_write_int(text, L"tds               :", static_cast<std::int64_t>(tds));
     kxr_CPT_write_int(text, L"minIO             :", static_cast<std::int64_t>(minIO));
-    kxr_CPT_write_swap_settings(text, swap_descriptor, true);
-    kxr_CPT_write_int(text, L"ML                :", static_cast<std::int64_t>(ML));
-    kxr_CPT_write_int(text, L"memTW             :", static_cast<std::int64_t>(memTW));
-    kxr_CPT_write_int(text, L"memIO             :", static_cast<std::int64_t>(memIO));
-    kxr_CPT_write_int(text, L"Osize             :", static_cast<std::int64_t>(Osize));
-    kxr_CPT_write_int(text, L"Msize             :", static_cast<std::int64_t>(Msize));
-    kxr_CPT_write_int(text, L"Fsize             :", static_cast<std::int64_t>(Fsize));
-    checkpoint.push_section(std::move(text));
+    std::wstring after_swap;
+    kxr_CPT_write_int(after_swap, L"ML                :", static_cast<std::int64_t>(ML));
+    kxr_CPT_write_int(after_swap, L"memTW             :", static_cast<std::int64_t>(memTW));
+    kxr_CPT_write_int(after_swap, L"memIO             :", static_cast<std::int64_t>(memIO));
+    kxr_CPT_write_int(after_swap, L"Osize             :", static_cast<std::int64_t>(Osize));
+    kxr_CPT_write_int(after_swap, L"Msize             :", static_cast<std::int64_t>(Msize));
+    kxr_CPT_write_int(after_swap, L"Fsize             :", static_cast<std::int64_t>(Fsize));
+    checkpoint.set_settings(std::move(text), swap_descriptor, std::move(after_swap));
     checkpoint.cursor++;
 }
 
 void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
-    if (checkpoint.frames.size() < 2) kxr_CPT_corrupted();
-    const std::wstring& text = checkpoint.frames[1]->text;
+    const std::wstring& text = checkpoint.settings_text();
     std::size_t at = kxr_CPT_skip_entry(text, 0);
     if (at == kxr_CPT_npos) kxr_CPT_corrupted();
     std::int64_t value = 0;
@@ -95,7 +94,10 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     tds = static_cast<km_u64>(value);
     at = kxr_CPT_read_int_in(text, at, 0, largest, value);
     minIO = static_cast<km_u64>(value);
-    at = kxr_CPT_load_swap_settings(text, at, swap_descriptor);
+    const std::size_t swap_block = at;
+    bool flagged_at_start = false;
+    at = kxr_CPT_load_swap_settings(text, at, swap_descriptor, &flagged_at_start);
+    const std::size_t after_swap = at;
     km_u64* sizes[] = {&ML, &memTW, &memIO, &Osize, &Msize, &Fsize};
     for (km_u64* size : sizes) {
         at = kxr_CPT_read_int_in(text, at, 0, largest, value);
@@ -108,6 +110,10 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     if (static_cast<std::int32_t>(algorithm) >= constant->algorithm_count) kxr_CPT_corrupted();
     constant->check_parameter(p);
     ML = saved_ML;
+    checkpoint.set_settings(text.substr(0, swap_block), swap_descriptor, text.substr(after_swap));
+    // A path the user flagged at this start (its folder gone) is in the file
+    // before the computation goes on.
+    if (flagged_at_start) checkpoint.record_flags();
     checkpoint.cursor++;
 }
 
@@ -134,11 +140,11 @@ void kxr_Computation::checkpoint() {
         stopwatch.start();
     }
     auto* descriptor = dynamic_cast<km_R03_rfd*>(swap.files);
-    // The settings frame was written when the computation began; the paths'
-    // status and the groups' failed counts have changed since wherever a
-    // drive was flagged or a fault counted.
-    if (descriptor != nullptr && saved->frames.size() >= 2) {
-        kxr_CPT_renew_swap_settings(saved->frames[1]->text, *descriptor);
+    // The file of a swap computation must hold the settings it resumes with,
+    // its paths' flags among them.
+    if (descriptor != nullptr && !saved->holds_settings()) {
+        kmb_ERR_assert_fail(kmb_ERR_kind_impossible_result, L"kxr_Computation::checkpoint()",
+                            L"The checkpoint holds no settings frame.");
     }
     write_runtime();
     saved->write();
@@ -158,8 +164,8 @@ void kxr_Computation::commit_step(kxg_CPR_frame& frame) {
 }
 
 void kxr_Computation::resume() {
-    if (saved == nullptr || saved->frames.size() < 2) kxr_CPT_corrupted();
-    const std::wstring& runtime = saved->frames[saved->frames.size() - 2]->text;
+    if (saved == nullptr || saved->frames.size() < kxr_settings_frame + 1 + kxr_closing_frames) kxr_CPT_corrupted();
+    const std::wstring& runtime = saved->frames[saved->frames.size() - kxr_closing_frames]->text;
     std::size_t at = kxr_CPT_skip_entry(runtime, 0);
     if (at == kxr_CPT_npos) kxr_CPT_corrupted();
     at = kxr_CPT_read_text(runtime, at, time_start);

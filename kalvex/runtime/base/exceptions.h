@@ -113,17 +113,26 @@ public:
     kmb_ERR_StopAction& operator=(const kmb_ERR_StopAction&) = delete;
 };
 
-// While one lives, kmb_ERR_end_of_input prints what its function gives (when
-// not empty) under its message, the innermost one alone: a menu whose "Quit"
-// says what the stop leaves for the next start says the same when the input
-// ends before an answer comes.
-class kmb_ERR_EndOfInputNote {
+// What the next start does with the work a stop leaves behind (a
+// computation's checkpoint kept and resumed, or none written yet): set once,
+// by the checkpoint of the computation, for as long as it lives; a note
+// made inside puts back the one it replaced when it goes. Every stop that
+// gives no advice of its own prints the innermost one (when not empty): the
+// end of the input at any question outside a stop, and the Quit of a menu
+// (kmb_ERR_print_next_start_note). A fatal stop gives its cause's advice
+// through kmb_ERR_FatalNote instead, and the end of the input at a stop's
+// own "Press ENTER" adds nothing to what that stop said.
+class kmb_ERR_NextStartNote {
 public:
-    explicit kmb_ERR_EndOfInputNote(std::function<std::wstring()> note);
-    ~kmb_ERR_EndOfInputNote();
-    kmb_ERR_EndOfInputNote(const kmb_ERR_EndOfInputNote&) = delete;
-    kmb_ERR_EndOfInputNote& operator=(const kmb_ERR_EndOfInputNote&) = delete;
+    explicit kmb_ERR_NextStartNote(std::function<std::wstring()> note);
+    ~kmb_ERR_NextStartNote();
+    kmb_ERR_NextStartNote(const kmb_ERR_NextStartNote&) = delete;
+    kmb_ERR_NextStartNote& operator=(const kmb_ERR_NextStartNote&) = delete;
 };
+// The innermost note's text; empty when there is none.
+std::wstring kmb_ERR_next_start_note();
+// Prints it, set apart by blank lines, when it is not empty.
+void kmb_ERR_print_next_start_note();
 
 // The kind texts of the two report stops.
 inline constexpr const wchar_t* kmb_ERR_kind_invalid_parameters = L"Invalid Function Parameters:   ";

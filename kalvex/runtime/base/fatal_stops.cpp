@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,9 +26,12 @@ constexpr const wchar_t* assertion_advice =
 // A fatal stop may come from any worker thread while the others keep
 // computing. The first stop owns the console until the process ends; a second
 // one waits here for ever rather than interleave its report or race the exit.
+std::atomic<bool> stop_under_way{false};
+
 void claim_fatal_stop() {
     static std::recursive_mutex stop;
     stop.lock();  // never released: the process ends under it
+    stop_under_way = true;
 }
 
 std::mutex& stop_actions_lock() {
@@ -82,7 +86,7 @@ void print_notes() {
     }
 }
 
-std::vector<std::function<std::wstring()>>& end_of_input_notes() {
+std::vector<std::function<std::wstring()>>& next_start_notes() {
     static std::vector<std::function<std::wstring()>> list;
     return list;
 }
@@ -114,14 +118,32 @@ kmb_ERR_StopAction::~kmb_ERR_StopAction() {
     stop_actions().pop_back();
 }
 
-kmb_ERR_EndOfInputNote::kmb_ERR_EndOfInputNote(std::function<std::wstring()> note) {
+kmb_ERR_NextStartNote::kmb_ERR_NextStartNote(std::function<std::wstring()> note) {
     std::lock_guard<std::mutex> hold(notes_lock());
-    end_of_input_notes().push_back(std::move(note));
+    next_start_notes().push_back(std::move(note));
 }
 
-kmb_ERR_EndOfInputNote::~kmb_ERR_EndOfInputNote() {
+kmb_ERR_NextStartNote::~kmb_ERR_NextStartNote() {
     std::lock_guard<std::mutex> hold(notes_lock());
-    end_of_input_notes().pop_back();
+    next_start_notes().pop_back();
+}
+
+std::wstring kmb_ERR_next_start_note() {
+    std::function<std::wstring()> note;
+    {
+        std::lock_guard<std::mutex> hold(notes_lock());
+        if (!next_start_notes().empty()) note = next_start_notes().back();
+    }
+    // Outside the lock: the note may look at files, or at the notes.
+    return note ? note() : std::wstring();
+}
+
+void kmb_ERR_print_next_start_note() {
+    const std::wstring text = kmb_ERR_next_start_note();
+    if (text.empty()) return;
+    kmb_CON_print("\n");
+    kmb_CON_wprint(text.c_str());
+    kmb_CON_print("\n\n");
 }
 
 void kmb_ERR_pause_exit(int status) {
@@ -205,6 +227,8 @@ void kmb_ERR_thread_wait_failed(int error_code) {
 }
 
 void kmb_ERR_end_of_input() {
+    // At a stop's own "Press ENTER", the stop has said all there is.
+    const bool within_stop = stop_under_way;
     claim_fatal_stop();
     const bool unreadable = std::ferror(stdin) != 0 && std::feof(stdin) == 0;
     kmb_CON_print("\n\n");
@@ -214,13 +238,8 @@ void kmb_ERR_end_of_input() {
     kmb_CON_print("\nTerminating Program...");
     kmb_CON_white();
     kmb_CON_print("\n\n");
-    std::function<std::wstring()> note;
-    {
-        std::lock_guard<std::mutex> hold(notes_lock());
-        if (!end_of_input_notes().empty()) note = end_of_input_notes().back();
-    }
-    if (note) {
-        const std::wstring text = note();
+    if (!within_stop) {
+        const std::wstring text = kmb_ERR_next_start_note();
         if (!text.empty()) {
             kmb_CON_wprint(text.c_str());
             kmb_CON_print("\n\n");

@@ -456,7 +456,7 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
         computation.saved = checkpoint;
         computation.swap.files = &settings.swap_descriptor;
     }
-    if (resumed != nullptr && checkpoint->frames.size() >= 3) computation.resume();
+    if (resumed != nullptr && checkpoint->holds_saved_run()) computation.resume();
 
     print_settings(settings);
     if (settings.mode != 0) prepare_swap_folders(settings, *checkpoint, resumed != nullptr);

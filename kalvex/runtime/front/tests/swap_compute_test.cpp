@@ -423,6 +423,21 @@ private:
     std::vector<std::pair<const char*, std::string>> settings_;
 };
 
+// The kill points' settings of a run in which every write into the saved
+// numbers of folder fails (EIO), once one of them is changed on disk after a
+// checkpoint; kill_after (where not 0): the run is killed right after that
+// many checkpoint files put in place after the change, the flag's own
+// rewrite of the file first.
+std::vector<std::pair<const char*, std::string>> failing_write_back(const fs::path& folder, int kill_after) {
+    std::vector<std::pair<const char*, std::string>> settings = {{"KALVEX_DAMAGE_FOLDER", folder.string()},
+                                                                 {"KALVEX_DAMAGE_SUFFIX", "_SeriesQ.ksf"},
+                                                                 {"KALVEX_DAMAGE_MODE", "bit"},
+                                                                 {"KALVEX_FAIL_WRITE_BACK", "eio"},
+                                                                 {"KALVEX_FAIL_WRITE_BACK_TIMES", "1000000"}};
+    if (kill_after != 0) settings.emplace_back("KALVEX_KILL_AFTER_DAMAGE_CHECKPOINTS", std::to_string(kill_after));
+    return settings;
+}
+
 class SwapResume : public SwapFixture {
 protected:
     // The first run, killed right after its stride-th checkpoint is in place.
@@ -482,6 +497,19 @@ protected:
         ASSERT_NE(child.result.rfind("cannot run: ", 0), 0u) << child.result;
         run.exit_status = std::stoi(child.result.substr(0, child.result.find('\n')));
         run.shown = child.result.substr(child.result.find('\n') + 1);
+    }
+
+    // A run in which every write into the saved numbers of folder flagged
+    // fails (EIO), once one of them is changed on disk after a checkpoint:
+    // the write-back menu is answered 1, "Flag the drive as failed and
+    // continue". kill_after: the run is killed right after the first
+    // checkpoint file put in place after the change; stop_text: as soon as
+    // the screen shows it.
+    ProgramRun run_flagged_at_write_back(const SwapCase& c, const SwapFolders& folders, const fs::path& flagged,
+                                         bool kill_after, const std::string& stop_text = {}) {
+        const PreloadSettings failing(failing_write_back(flagged, kill_after ? 1 : 0));
+        return run_program(kalvex_test::sse3_build, answers(c, folders) + "1\n", directory_.path(), stop_text,
+                           run_limit);
     }
 
     // The checkpoint's ASCII text (it is UTF-16: every other byte).
@@ -721,7 +749,7 @@ TEST_F(SwapResume, DamagedCheckpointIsRefusedAndNothingChanges) {
 // to be written again.) Giving the computation up is advised only where the
 // folder holds none of them, which may be gone; elsewhere the stop says that
 // the next start resumes once the path is mended.
-enum class PathChange { marker_deleted, marker_rewritten, folder_emptied, folder_removed };
+enum class PathChange { marker_deleted, marker_rewritten, folder_emptied, folder_left_empty, folder_removed };
 struct MarkerCase {
     const char* label;
     PathChange change;
@@ -742,6 +770,16 @@ const MarkerCase marker_cases[] = {
      "either: it is not the folder the computation saved its numbers in.", true},
     {"FolderRemoved", PathChange::folder_removed, nullptr, "The folder of the swap path does not exist.",
      "If the folder is on a drive that is not mounted, mount it and start again."},
+    // Nothing at all left in it: a drive not mounted, or its files gone. A
+    // RAID-0 group cannot go on without it, so the stop says both ways: mount
+    // it, or give the computation up. (It once said only to mount it, at
+    // every start, even where the files really were deleted.)
+    {"FolderLeftEmpty", PathChange::folder_left_empty, nullptr, "The marker file of the swap path is missing.",
+     "If the drive the folder lives on is not mounted (the folder is only its mount\n"
+     "point), mount it and start again: the computation resumes from its last\n"
+     "checkpoint. If this is the drive and the computation's files on it are gone,\n"
+     "the computation cannot resume: delete the checkpoint to start afresh",
+     true},
 };
 
 class SwapMarker : public SwapResume, public ::testing::WithParamInterface<MarkerCase> {};
@@ -763,6 +801,9 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
         case PathChange::folder_emptied:
             for (const std::string& name : names_in(folder)) fs::remove(folder / name);
             kalvex_test::write_file(folder / "notes.txt", "not a file of the computation");
+            break;
+        case PathChange::folder_left_empty:
+            for (const std::string& name : names_in(folder)) fs::remove(folder / name);
             break;
         case PathChange::folder_removed: fs::remove_all(folder); break;
     }
@@ -1679,29 +1720,13 @@ void PrintTo(const FlaggedDriveRow& row, std::ostream* out) { *out << row.label;
 
 class FlaggedDriveResume : public SwapResume, public ::testing::WithParamInterface<FlaggedDriveRow> {};
 
-// The kill points' settings of that run: a saved number's member in folder
-// changed, every write-back into the folder failing, and the kill right after
-// the checkpoint that follows the damage.
-std::vector<std::pair<const char*, std::string>> failing_write_back(const fs::path& folder) {
-    return {{"KALVEX_DAMAGE_FOLDER", folder.string()},
-            {"KALVEX_DAMAGE_SUFFIX", "_SeriesQ.ksf"},
-            {"KALVEX_DAMAGE_MODE", "bit"},
-            {"KALVEX_KILL_AFTER_DAMAGE_CHECKPOINTS", "1"},
-            {"KALVEX_FAIL_WRITE_BACK", "eio"},
-            {"KALVEX_FAIL_WRITE_BACK_TIMES", "1000000"}};
-}
-
 TEST_P(FlaggedDriveResume, ResumesDegradedWithoutTheFlaggedFolder) {
     const FlaggedDriveRow& row = GetParam();
     const SwapCase& c = pi_over_three;
     SwapFolders folders = start_case(c);
     const fs::path& flagged = folders.paths()[0];
-    ProgramRun run;
-    {
-        const PreloadSettings failing(failing_write_back(flagged));
-        // "Flag the drive as failed and continue" at the write-back menu.
-        run = run_program(kalvex_test::sse3_build, answers(c, folders) + "1\n", directory_.path(), {}, run_limit);
-    }
+    // "Flag the drive as failed and continue" at the write-back menu.
+    ProgramRun run = run_flagged_at_write_back(c, folders, flagged, true);
     ASSERT_EQ(run.exit_status, -1) << run.shown;
     ASSERT_NE(run.shown.find("could not be written back into its member file"), std::string::npos) << run.shown;
     // The checkpoint written after the flag says so, in the fields it has.
@@ -1776,7 +1801,8 @@ TEST_F(SwapResume, FlaggedFolderIsNotTouchedAgainByTheRunOrItsRestart) {
     {
         // The watcher first, so that it sees the program's calls before the
         // kill points fail them.
-        std::vector<std::pair<const char*, std::string>> settings = failing_write_back(flagged);
+        // The kill after the checkpoint that follows the flag's own rewrite.
+        std::vector<std::pair<const char*, std::string>> settings = failing_write_back(flagged, 2);
         settings.emplace_back("KALVEX_FOLDER_CALLS_FOLDER", flagged.string());
         settings.emplace_back("KALVEX_FOLDER_CALLS_LOG", run_calls.string());
         const kalvex_test::PreloadSettings failing(KALVEX_FOLDER_CALLS ":" KALVEX_KILL_POINTS, std::move(settings));
@@ -1982,7 +2008,8 @@ INSTANTIATE_TEST_SUITE_P(SavedNumbers, SecondChangeWhileRunning, ::testing::Valu
 // stop names the cause and says that the next start resumes once it is
 // mended; it never advises deleting the checkpoint (a user who did so threw a
 // good computation away). Given back, the folder lets the next start resume
-// to MPFR's digits.
+// to MPFR's digits. (A folder missing or empty meets the RAID-3 group's
+// failure menu first; the end of the input there is the stop.)
 struct UnusableFolder {
     const char* label;
     const char* cause;  // the stop's own words for it
@@ -2040,6 +2067,188 @@ TEST_P(SwapFolderUnusable, StopsNamingTheCauseAndResumesOnceItIsMended) {
 
 INSTANTIATE_TEST_SUITE_P(BeforeAResume, SwapFolderUnusable, ::testing::ValuesIn(unusable_folders),
                          [](const ::testing::TestParamInfo<UnusableFolder>& info) { return info.param.label; });
+
+// A healthy RAID-3 computation killed right after a checkpoint, and one of
+// its swap folders gone at the restart: removed (the drive died while the
+// machine was off) or an empty folder in its place (a drive not mounted,
+// or one whose files are gone). The parity holds all the group needs, so
+// the restart meets the failure menu, naming the folder and the cause:
+// - answered 1 (flag), the run goes on without the path to MPFR's digits,
+//   says once that it does, and never makes the folder again;
+// - flagged, and the restart killed right after the flag: the checkpoint
+//   holds it at once, and the next start resumes degraded, asking nothing;
+// - re-attempted, it checks the folder again and asks again; the end of the
+//   input then keeps the checkpoint, saying that the next start asks again,
+//   and that start, the folder back, resumes to MPFR's digits.
+// (Every start once stopped on the folder for good, exit 1: "The folder of
+// the swap path does not exist", or "The folder is empty ... Mount the
+// drive", though the parity could stand in for it.)
+enum class GoneFolder { removed, emptied };
+enum class GoneAnswer { flag, flag_then_killed, reattempt_then_end_of_input };
+struct GoneAtAStart {
+    const char* label;
+    GoneFolder folder;
+    GoneAnswer answer;
+};
+const GoneAtAStart gone_at_a_start[] = {
+    {"RemovedFlagged", GoneFolder::removed, GoneAnswer::flag},
+    {"EmptiedFlagged", GoneFolder::emptied, GoneAnswer::flag},
+    {"RemovedFlaggedThenKilled", GoneFolder::removed, GoneAnswer::flag_then_killed},
+    {"EmptiedFlaggedThenKilled", GoneFolder::emptied, GoneAnswer::flag_then_killed},
+    {"RemovedReattemptedThenEndOfInput", GoneFolder::removed, GoneAnswer::reattempt_then_end_of_input},
+};
+void PrintTo(const GoneAtAStart& row, std::ostream* out) { *out << row.label; }
+
+class SwapFolderGoneAtAStart : public SwapResume, public ::testing::WithParamInterface<GoneAtAStart> {};
+
+TEST_P(SwapFolderGoneAtAStart, MeetsTheFailureMenuAndAFlagGoesOnWithoutIt) {
+    const GoneAtAStart& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders, 2);
+    const fs::path& gone = folders.paths()[0];
+    const fs::path away = folders.root() / "moved away";
+    fs::rename(gone, away);
+    if (row.folder == GoneFolder::emptied) fs::create_directory(gone);
+    const char* cause = row.folder == GoneFolder::removed
+                            ? "The folder of the swap path does not exist."
+                            : "The folder is empty: most often the drive it lives on did not come up";
+    const std::string menu = "A Raid-File operation has failed.\n\nPath: " + gone.string() + "\n";
+    const std::string input = row.answer == GoneAnswer::reattempt_then_end_of_input ? "\n0\n0\n" : "\n1\n";
+    ProgramRun run;
+    {
+        // The first checkpoint file put in place after the flag.
+        std::optional<KillPoint> kill;
+        if (row.answer == GoneAnswer::flag_then_killed) kill.emplace("KALVEX_KILL_AFTER_CHECKPOINT", 1);
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, input),
+                          directory_.path(), {}, run_limit);
+    }
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    const std::size_t named = run.shown.find("A swap folder of the unfinished computation is not there:\n" +
+                                             gone.string() + "\n\n" + cause);
+    EXPECT_NE(named, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find(menu, named), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("This raid group can tolerate 1 more failure."), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
+    if (row.answer == GoneAnswer::reattempt_then_end_of_input) {
+        // Asked again after each re-attempt, the folder still gone.
+        EXPECT_EQ(kalvex_test::count_of(run.shown, menu), 3u) << run.shown;
+        EXPECT_EQ(run.exit_status, 1) << run.shown;
+        EXPECT_NE(run.shown.find("End of input"), std::string::npos) << run.shown;
+        const std::size_t kept = run.shown.find("Its checkpoint is kept:\n    " + checkpoint_name);
+        EXPECT_NE(kept, std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("While the swap folder is not there, that start asks again what to do.", kept),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("Begin Computation:"), std::string::npos) << run.shown;
+        EXPECT_FALSE(fs::exists(gone));
+        ASSERT_TRUE(fs::exists(directory_.path() / checkpoint_name));
+        fs::rename(away, gone);
+        run = restart();
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_EQ(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
+        expect_digits_and_nothing_left(c, folders);
+        return;
+    }
+    EXPECT_EQ(kalvex_test::count_of(run.shown, menu), 1u) << run.shown;
+    if (row.answer == GoneAnswer::flag_then_killed) {
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+        // The file in place holds the flag.
+        const std::string saved = checkpoint_text();
+        EXPECT_NE(saved.find("Path       :\t" + gone.string() + "\r\n        Status     :\t-1\r\n"),
+                  std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find("failed     :\t1\r\n"), std::string::npos) << saved;
+        run = restart();
+        EXPECT_EQ(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
+        EXPECT_EQ(kalvex_test::count_of(run.shown, "was flagged as failed:\n" + gone.string() + "\n"), 1u)
+            << run.shown;
+    } else {
+        EXPECT_EQ(kalvex_test::count_of(run.shown, "is flagged as failed at this start:\n" + gone.string() + "\n"),
+                  1u)
+            << run.shown;
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    expect_digits_of(c);
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+    for (std::size_t p = 1; p < folders.paths().size(); p++) {
+        EXPECT_TRUE(names_in(folders.paths()[p]).empty()) << folders.paths()[p];
+    }
+    // The folder given up is not made again, nor filled.
+    if (row.folder == GoneFolder::removed) {
+        EXPECT_FALSE(fs::exists(gone));
+    } else {
+        EXPECT_TRUE(names_in(gone).empty()) << gone;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaidThree, SwapFolderGoneAtAStart, ::testing::ValuesIn(gone_at_a_start),
+                         [](const ::testing::TestParamInfo<GoneAtAStart>& info) { return info.param.label; });
+
+// A drive flagged as failed at the write-back menu (every write into the
+// saved numbers of folder 0 fails with EIO), the run killed as soon as the
+// flag is said to be in the checkpoint, before the next checkpoint, and the
+// folder removed: the restart, given only the ENTER that starts the resume,
+// goes on without it to MPFR's digits. (The flag was written only with the
+// next checkpoint: killed before it, the file held the path as healthy, and
+// every start stopped on the folder gone.)
+TEST_F(SwapResume, FlagAtTheWriteBackMenuIsInTheCheckpointAtOnce) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path& flagged = folders.paths()[0];
+    ProgramRun run =
+        run_flagged_at_write_back(c, folders, flagged, false, "The checkpoint now records the swap path as failed");
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    ASSERT_NE(run.shown.find("could not be written back into its member file"), std::string::npos) << run.shown;
+    fs::remove_all(flagged);
+    run = restart();
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
+    EXPECT_EQ(kalvex_test::count_of(run.shown, "was flagged as failed:\n" + flagged.string() + "\n"), 1u)
+        << run.shown;
+    expect_digits_of(c);
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+    EXPECT_FALSE(fs::exists(flagged));
+}
+
+// A drive flagged as failed at the write-back menu, the run killed at the
+// first checkpoint file after it, then a member of a saved number the
+// checkpoint names changed in a second folder of the group: parity stands
+// in for the flagged path alone, so the restart stops on the damaged
+// number. The stop names the swap paths that hold its files, the two left,
+// not the flagged one, which holds none. (It said "Its swap files (one in
+// every swap path) were changed on disk", sending the user to the flagged
+// folder too.)
+TEST_F(SwapResume, DamagedNumberOfADegradedGroupNamesThePathsThatHoldItsFiles) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path& flagged = folders.paths()[0];
+    // "Flag the drive as failed and continue" at the write-back menu.
+    ProgramRun run = run_flagged_at_write_back(c, folders, flagged, true);
+    ASSERT_EQ(run.exit_status, -1) << run.shown;
+    const std::string saved = checkpoint_text();
+    ASSERT_NE(saved.find("Status     :\t-1\r\n"), std::string::npos) << saved;
+    const std::string file_key = "    file:\t";
+    const std::size_t named = saved.find(file_key);
+    ASSERT_NE(named, std::string::npos) << saved;
+    const std::string number =
+        saved.substr(named + file_key.size(), saved.find('\r', named) - named - file_key.size());
+    ASSERT_NO_FATAL_FAILURE(flip_bit(folders.paths()[1] / number, 4096));
+    run = restart();
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    const std::size_t stop = run.shown.find("A saved number of the checkpoint is damaged");
+    ASSERT_NE(stop, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Its swap files were changed on disk. They are in the swap paths\n    " +
+                                 folders.paths()[1].string() + "\n    " + folders.paths()[2].string() +
+                                 "\n(a swap path flagged as failed holds none).",
+                             stop),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("one in every swap path"), std::string::npos) << run.shown;
+}
 
 // A drive that fails every open of a saved number on resume, the failure
 // menu answered with Quit: the stop keeps the checkpoint, and says so and
