@@ -118,10 +118,11 @@ public:
 // by the checkpoint of the computation, for as long as it lives; a note
 // made inside puts back the one it replaced when it goes. Every stop that
 // gives no advice of its own prints the innermost one (when not empty): the
-// end of the input at any question outside a stop, and the Quit of a menu
-// (kmb_ERR_print_next_start_note). A fatal stop gives its cause's advice
-// through kmb_ERR_FatalNote instead, and the end of the input at a stop's
-// own "Press ENTER" adds nothing to what that stop said.
+// end of the input at any question outside a stop, the Quit of a menu
+// (kmb_ERR_print_next_start_note), and a fatal stop of kmb_ERR_fatal or
+// kmb_ERR_fatal_w that no kmb_ERR_FatalNote gives its cause's advice to (one
+// that does says it all, as the note may not hold there). The end of the
+// input at a stop's own "Press ENTER" adds nothing to what that stop said.
 class kmb_ERR_NextStartNote {
 public:
     explicit kmb_ERR_NextStartNote(std::function<std::wstring()> note);

@@ -75,15 +75,30 @@ std::vector<Note>& notes() {
     return list;
 }
 
+// The innermost next-start note and a blank line, where there is one.
+void print_next_start_text() {
+    const std::wstring text = kmb_ERR_next_start_note();
+    if (text.empty()) return;
+    kmb_CON_wprint(text.c_str());
+    kmb_CON_print("\n\n");
+}
+
 // Under the claimed stop: nothing changes the notes any more but a thread
-// that has not reached a stop yet, hence the lock.
+// that has not reached a stop yet, hence the lock. A stop with no advice of
+// its own says what the next start does with the work it leaves; a note of
+// the cause's own is the whole advice, since the two could disagree (a
+// checkpoint that cannot be used is not resumed).
 void print_notes() {
-    std::lock_guard<std::mutex> hold(notes_lock());
-    for (auto note = notes().rbegin(); note != notes().rend(); ++note) {
-        kmb_CON_wprint(note->text.c_str());
-        kmb_CON_print("\n\n");
-        if (note->scope == kmb_ERR_FatalNote::alone) break;
+    {
+        std::lock_guard<std::mutex> hold(notes_lock());
+        for (auto note = notes().rbegin(); note != notes().rend(); ++note) {
+            kmb_CON_wprint(note->text.c_str());
+            kmb_CON_print("\n\n");
+            if (note->scope == kmb_ERR_FatalNote::alone) break;
+        }
+        if (!notes().empty()) return;
     }
+    print_next_start_text();
 }
 
 std::vector<std::function<std::wstring()>>& next_start_notes() {
@@ -238,13 +253,7 @@ void kmb_ERR_end_of_input() {
     kmb_CON_print("\nTerminating Program...");
     kmb_CON_white();
     kmb_CON_print("\n\n");
-    if (!within_stop) {
-        const std::wstring text = kmb_ERR_next_start_note();
-        if (!text.empty()) {
-            kmb_CON_wprint(text.c_str());
-            kmb_CON_print("\n\n");
-        }
-    }
+    if (!within_stop) print_next_start_text();
     end_process(1);
 }
 

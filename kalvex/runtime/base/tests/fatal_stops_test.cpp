@@ -69,6 +69,21 @@ std::vector<StopCase> stop_cases() {
              kmb_ERR_fatal_w(L"Naming Conflict");
          },
          "\n\nNaming Conflict\n\nDelete the file.\n\n", 1},
+        // A stop with no advice of its own says what the next start does;
+        // the cause's own advice stands alone, the next start's note unsaid.
+        {"fatal_with_next_start_note",
+         [] {
+             const kmb_ERR_NextStartNote next([] { return std::wstring(L"The next start resumes."); });
+             kmb_ERR_fatal_w(L"Disk Full");
+         },
+         "\n\nDisk Full\n\nThe next start resumes.\n\n", 1},
+        {"fatal_with_note_and_next_start_note",
+         [] {
+             const kmb_ERR_NextStartNote next([] { return std::wstring(L"The next start resumes."); });
+             const kmb_ERR_FatalNote note(L"Delete the checkpoint to start afresh.");
+             kmb_ERR_fatal("Invalid Checkpoint");
+         },
+         "\n\nInvalid Checkpoint\n\nDelete the checkpoint to start afresh.\n\n", 1},
         {"thread_wait", [] { kmb_ERR_thread_wait_failed(22); },
          "Thread Error: Wait for thread has failed.\n\nError Code = 22\n\n\nPossible Memory Allocation Failure.\n\n", 1},
     };
