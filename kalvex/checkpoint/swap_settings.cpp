@@ -423,7 +423,7 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             refuse_block(group_named + (type == km_R03_raid3 ? " (RAID 3) counts " : " (RAID 0) counts ") +
                          failed_paths(std::max<std::int64_t>(failed, static_cast<std::int64_t>(flagged.size()))) +
                          (type == km_R03_raid3 ? ", where its parity stands in for one path at most."
-                                               : ", where without parity it can go on without none."));
+                                               : ", where without parity it cannot go on without any of them."));
         }
         if (failed != static_cast<std::int64_t>(flagged.size())) {
             refuse_block(group_named + " counts " + failed_paths(failed) + " (\"failed : " + std::to_string(failed) +

@@ -326,7 +326,7 @@ void say_flagged_leftovers(const km_R03_rfd& descriptor) {
             } else {
                 kmb_CON_print_name(path->dir);
             }
-            kmb_CON_print("\nThe files the computation left there (\"kxr_*.sf\", \"kxr_checkpoint*.ksf\"\n"
+            kmb_CON_print("\nAny files the computation left there (\"kxr_*.sf\", \"kxr_checkpoint*.ksf\"\n"
                           "and the marker \"kxr_SwapPathID.txt\") are no longer needed, and they\n"
                           "may be deleted by hand.\n");
             kmb_CON_white();
