@@ -85,9 +85,16 @@ void PrintTo(const AccessRow& row, std::ostream* out)
     *out << row.name;
 }
 
-const std::string THREE_NEW_DRIVE_ON_THE_SPARE = CONFIGURE + VAULT +
+const std::string THIRD_DRIVE_ON_THE_SPARE = CONFIGURE + VAULT +
                                                  "Array= B\nDrive= 1E:1:6\nLogicalDrive= 3\nRAID= 0\nSize= 77777\n"
                                                  "SSPAdaptersWithAccess= 5001438001A2B3C4\n";
+// A second drive, on a new array of the freed spare, of a storage system
+// whose first drive fills its array and has no access list.
+const std::string SECOND_DRIVE_ON_THE_SPARE = CONFIGURE + VAULT +
+                                              "Array= B\nDrive= 1E:1:6\nLogicalDrive= 2\nRAID= 0\nSize= 77777\n"
+                                              "SSPAdaptersWithAccess= 5001438001A2B3C4\n";
+const std::string GRANT_ON_B =
+    RECONFIGURE + VAULT + "Array= B\nLogicalDrive= 2\n" + ACCESS_LINE + "5001438001A2B3C4\n";
 // The empty storage system: its first drive, then a second on a new array.
 const std::string FIRST_AND_SECOND = CONFIGURE + VAULT +
                                      "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n"
@@ -118,7 +125,7 @@ const std::vector<AccessRow> ROWS = {
     {"TheSecondDriveLeftOutOfTheFixture", "host_access_storage_system.json", withoutTheSecondDrive, "",
      NEW_SECOND_DRIVE, false, GRANT_THE_SECOND_DRIVE, 0, "",
      {{"2", "SSPAdaptersWithAccess = 5001438001A2B3E8, 5001438001A2B3C4"}}},
-    {"ANewArrayOfAFreeDrive", "host_access_storage_system.json", withTheSpareFree, "", THREE_NEW_DRIVE_ON_THE_SPARE,
+    {"ANewArrayOfAFreeDrive", "host_access_storage_system.json", withTheSpareFree, "", THIRD_DRIVE_ON_THE_SPARE,
      false, RECONFIGURE + VAULT + "Array= B\nLogicalDrive= 3\n" + ACCESS_LINE + "5001438001A2B3C4\n", 0, "",
      {{"3", "SSPAdaptersWithAccess = 5001438001A2B3E8, 5001438001A2B3C4"}}},
     {"AModelWithoutHostModes", "host_access_no_host_modes.json", nullptr, DELETE_THE_SECOND_DRIVE,
@@ -126,6 +133,10 @@ const std::vector<AccessRow> ROWS = {
      {{"2", "SSPAdaptersWithAccess = 5001438001A2B3E8, 5001438001A2B3C4"}}},
     {"ASystemHoldingTheEmptyKey", "host_access_empty_key.json", nullptr, DELETE_THE_SECOND_DRIVE, NEW_SECOND_DRIVE,
      false, GRANT_THE_SECOND_DRIVE, 0, "", {{"2", "SSPAdaptersWithAccess = 5001438001A2B3E8, 5001438001A2B3C4"}}},
+    {"APairInAsymmetricActiveActiveMode", "asymmetrical_pair.json", withTheSpareFree, "", SECOND_DRIVE_ON_THE_SPARE,
+     false, GRANT_ON_B, 0, "", {{"2", "SSPAdaptersWithAccess = 5001438001A2B3C4"}}},
+    {"ARedundantPair", "redundant_pair.json", withTheSpareFree, "", SECOND_DRIVE_ON_THE_SPARE, false, GRANT_ON_B, 0,
+     "", {{"2", "SSPAdaptersWithAccess = 5001438001A2B3C4"}}},
     {"TheFirstDriveOfAnEmptySystemAndASecondOnANewArray", "presentation_empty_storage_system.json", nullptr, "",
      FIRST_AND_SECOND, false,
      RECONFIGURE + VAULT + "Array= A\nLogicalDrive= 1\n" + ACCESS_LINE + "5001438001A2B3D6\nArray= B\n" +
@@ -142,7 +153,10 @@ const std::vector<AccessRow> ROWS = {
     // existing drive.
     {"ASystemWithPresentationOff", "host_access_ssp_off.json", nullptr, DELETE_THE_SECOND_DRIVE, NEW_SECOND_DRIVE,
      false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {{"2", ""}}},
-    // A local controller presents nothing.
+    // A model without selective storage presentation, and a local
+    // controller, present nothing.
+    {"ASystemWithoutPresentation", "host_access_no_ssp.json", nullptr, DELETE_THE_SECOND_DRIVE, NEW_SECOND_DRIVE,
+     false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {{"2", ""}}},
     {"ALocalController", "creation_controller.json", nullptr, "",
      CONFIGURE + "Controller= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n" +
          ACCESS_LINE + "5001438001A2B3C4\n",
@@ -257,8 +271,9 @@ TEST_P(NewDriveAccessRunsTest, TheNewDrivesGetTheAccessTheScriptGivesThem)
     startIn(m_run);
     if (HasFatalFailure())
         return;
-    const ScriptRun applied =
-        applyScriptInFolder(m_run, row.script, row.reset ? std::vector<std::string>{"-reset"} : std::vector<std::string>{});
+    const std::vector<std::string> arguments =
+        row.reset ? std::vector<std::string>{"-reset"} : std::vector<std::string>{};
+    const ScriptRun applied = applyScriptInFolder(m_run, row.script, arguments);
     EXPECT_EQ(applied.status, row.status) << applied.errors;
     const std::vector<std::string> errors = program_test::errorLines(applied.errors);
     if (row.error.empty())
