@@ -629,8 +629,13 @@ void CActioneer::readAgain(ActioneerDevice device, Reading reading) const
 {
     // Dry, the stage's listing of its tree, its one way to be read again
     // (Schema::ClearedStageMark), the operations' re-reads on it included.
-    if (dry() && Schema::ClearedStageMark::relist(device))
+    // A device off the stage would be read from the hardware in the middle
+    // of the check, the controller as it is and not as the clear leaves it.
+    if (dry()) {
+        if (!Schema::ClearedStageMark::relist(device))
+            m_dryRun->refuseRead();
         return;
+    }
     if (reading == Reading::ALONE) {
         device->Refresh();
         return;

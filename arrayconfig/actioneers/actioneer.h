@@ -210,9 +210,11 @@ public:
     // read.
     enum class Reading { WITH_CHILDREN, ALONE };
     // The device read again after a step changed it; dry, the stage's tree
-    // listed again, as the stage alone knows what the tree must say. The
-    // one way a step reads the controller again (the layer checker refuses
-    // any other): a reading of its own would throw the stage away.
+    // listed again, as the stage alone knows what the tree must say, and a
+    // device the stage does not hold is not read but refused, as the send
+    // fuse refuses a send: the check fails for it. The one way a step reads
+    // the controller again (the layer checker refuses any other): a reading
+    // of its own would throw the stage away.
     void readAgain(ActioneerDevice device, Reading reading = Reading::WITH_CHILDREN) const;
 
     // The one way a step's operation reaches its device: performed, with

@@ -137,7 +137,7 @@ Core::OperationReturn CReconfigActioneer::runTransform(const ActioneerDevice& ar
     const Core::OperationReturn result = send(array, operation, nullptr);
     // Only the array changed: later steps see its new drives.
     if (result.isSuccess())
-        reenumerate(array);
+        readAgain(array);
     return result;
 }
 

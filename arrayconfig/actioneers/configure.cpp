@@ -247,9 +247,12 @@ bool CActioneer::deleteArray(ActioneerDevice array)
         // The deleted array's controller is read again, so the array leaves
         // the tree rather than stay behind as a device without hardware; dry,
         // the stage is listed again, as a reading of the controller would
-        // throw it away.
-        const DevicePtr controller = array->getParent();
-        readAgain(controller ? controller : array);
+        // throw it away. An array that held no logical drive the deletion
+        // took from the tree itself: it has left it, and there is nothing
+        // to read (dry, the check would refuse a read of a device off the
+        // stage).
+        if (const DevicePtr controller = array->getParent())
+            readAgain(controller);
         return true;
     }
     m_error->addError(

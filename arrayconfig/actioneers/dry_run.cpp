@@ -174,14 +174,18 @@ DryRun::~DryRun()
 
 bool DryRun::sentNothing()
 {
+    const auto times = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " time" : " times"); };
     const std::size_t refused = m_fuse->refusals() + m_refusedSends;
-    if (refused == 0)
-        return true;
-    m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
-                      ", internal error: the check before the clear tried to write to the controller " +
-                          std::to_string(refused) + (refused == 1 ? " time" : " times") +
-                          "; the write was refused and nothing was written");
-    return false;
+    if (refused != 0)
+        m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
+                          ", internal error: the check before the clear tried to write to the controller " +
+                              times(refused) + "; the write was refused and nothing was written");
+    if (m_refusedReads != 0)
+        m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
+                          ", internal error: the check before the clear tried to read again a device it does not "
+                          "stage " +
+                              times(m_refusedReads) + "; the read was refused and nothing was read");
+    return refused == 0 && m_refusedReads == 0;
 }
 
 bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,

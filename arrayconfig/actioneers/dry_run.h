@@ -82,10 +82,13 @@ public:
     void setPresentation(const std::string& state) override { m_stage.setPresentation(state); }
     bool hostsUnseen() const override { return m_stage.hostsUnseen(); }
     void refuseSend() override { ++m_refusedSends; }
+    void refuseRead() override { ++m_refusedReads; }
 
     // False, with an internal error entry made, when a step sent a request
     // that may change the controller, which the fuse refused, or reached its
-    // send with no effect on the stage: a step without its dry form.
+    // send with no effect on the stage: a step without its dry form; or
+    // when a step read again a device the stage does not hold, which was
+    // refused unread.
     bool sentNothing();
 
 private:
@@ -97,6 +100,7 @@ private:
 
     CError m_errors;
     std::size_t m_refusedSends = 0;
+    std::size_t m_refusedReads = 0;
     // Held before the stage is made, which must send nothing either, and
     // released before its end reads the controller again as the run will
     // meet it: the member before the stage, let go in the destructor's body.

@@ -65,6 +65,9 @@ public:
     // A send reached with no effect on the stage, which is refused unsent:
     // the check fails for it as for a request the send fuse refused.
     virtual void refuseSend() = 0;
+    // A re-read of a device the stage does not hold, refused unread: the
+    // check fails for it too.
+    virtual void refuseRead() = 0;
 
 protected:
     // Never deleted through this interface: the check that implements it is

@@ -279,7 +279,7 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
             renumberLogicalDrive(arrayController ? arrayController : controller, logicalDrive, renumber->value, *m_error,
                                  *this);
         if (renumbered)
-            reenumerate(controller);
+            readAgain(controller);
         ok = ok && renumbered;
     }
 
@@ -322,7 +322,7 @@ bool CReconfigActioneer::modifyLogicalDrive(ScriptControllerSection* driveSectio
             return false;
         if (!changes.raid.empty() || !changes.stripeSize.empty() || !changes.parityGroups.empty()) {
             if (sizeChanged)
-                reenumerate(controller);
+                readAgain(controller);
             fillMigrationDefaults(logicalDrive, changes.raid, changes.stripeSize, changes.parityGroups);
             ok = migrateLogicalDrive(logicalDrive, array, changes.raid, changes.stripeSize, changes.parityGroups);
         }
@@ -360,7 +360,7 @@ bool CReconfigActioneer::deleteWholeLogicalDrive(ScriptControllerSection* driveS
     bool arrayDeleted = false;
     if (drivesBefore == 1 || cachingDrive) {
         if (controller)
-            reenumerate(controller);
+            readAgain(controller);
     }
     if (drivesBefore == 1)
         arrayDeleted = deleteArray(array);

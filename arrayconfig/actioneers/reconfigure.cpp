@@ -117,13 +117,6 @@ CReconfigActioneer::CReconfigActioneer(CError* error) : CActioneer(error) {}
 
 CReconfigActioneer::~CReconfigActioneer() = default;
 
-void CReconfigActioneer::reenumerate(const ActioneerDevice& device)
-{
-    // Dry, the stage is listed again: a reading of the controller would
-    // throw it away.
-    readAgain(device);
-}
-
 std::string CReconfigActioneer::getArrayLabelText(ScriptControllerSection* arraySection)
 {
     for (const ScriptCommand* command : *arraySection->commands)
@@ -193,7 +186,7 @@ bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection
     }
     if (!reconfigureArray(arraySection))
         return false;
-    reenumerate(controller);
+    readAgain(controller);
     bool ok = true;
     ScriptSectionList drives = splitLogicalDriveSections(arraySection, ok);
     for (auto driveSection = drives.rbegin(); ok && driveSection != drives.rend(); ++driveSection) {
@@ -217,7 +210,7 @@ bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection
         }
         ok = modifyLogicalDrive(driveSection->get(), logicalDrive, array);
         if (ok)
-            reenumerate(controller);
+            readAgain(controller);
     }
     return ok;
 }

@@ -74,7 +74,6 @@ public:
                          const std::vector<std::string>& behindDrives);
 
 private:
-    void reenumerate(const ActioneerDevice& device);
     // SIZE=0: deletes the drive, and its array when it was the array's only one;
     // every further change the section asks of the drive is reported, not run.
     bool deleteWholeLogicalDrive(ScriptControllerSection* driveSection, ActioneerDevice logicalDrive,

@@ -73,7 +73,7 @@ bool CReconfigActioneer::reconfigureArray(ScriptControllerSection* arraySection)
             result = splitArray(array, split->value, *m_error, *this);
             handled = true;
             if (result)
-                reenumerate(controller);
+                readAgain(controller);
         } else {
             m_error->addError(ERROR_MISSING_ARRAY, ": " + arrayCommand->value);
             result = false;
@@ -94,7 +94,7 @@ bool CReconfigActioneer::reconfigureArray(ScriptControllerSection* arraySection)
             result = joinArrays(array, target, *m_error, *this);
             handled = true;
             if (result)
-                reenumerate(controller);
+                readAgain(controller);
         }
     }
 

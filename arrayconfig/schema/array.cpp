@@ -61,8 +61,7 @@ Array::Array(const Array& other)
       m_failedDriveMap(other.m_failedDriveMap),
       m_spareRebuildMode(other.m_spareRebuildMode),
       m_accelerationMode(other.m_accelerationMode),
-      m_deleted(other.m_deleted),
-      m_onClearedStage(other.m_onClearedStage)
+      m_deleted(other.m_deleted)
 {
 }
 
@@ -95,9 +94,6 @@ void Array::updateFrom(Common::shared_ptr<Core::Device> twin)
     m_records = other->m_records;
     m_deleted = 0;
     m_accelerationMode = other->m_accelerationMode;
-    // An array read from the controller is the controller's: a creation on it
-    // writes to the controller, whatever a check before a clear staged here.
-    m_onClearedStage = other->m_onClearedStage;
 }
 
 Core::OperationReturn Array::accept(Core::VisitorDevice* visitor)

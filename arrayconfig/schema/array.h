@@ -74,12 +74,6 @@ public:
     void setAccelerationMode(std::uint8_t flag) { m_accelerationMode = flag; }
     bool isDeleted() const { return m_deleted != 0; }
     void setDeleted(bool flag) { m_deleted = flag ? 1 : 0; }
-    // An array made on its controller as a clear would leave it, before the
-    // clear: its logical drives are made in the tree alone, and nothing is
-    // sent for them.
-    bool isOnClearedStage() const { return m_onClearedStage; }
-    void setOnClearedStage(bool onStage) { m_onClearedStage = onStage; }
-
     // The associations and operations of the devices below a staged array's
     // controller, listed again from what the tree holds: nothing is read or
     // discovered, and no child is dropped.
@@ -113,7 +107,6 @@ private:
     std::int32_t m_spareRebuildMode;
     std::uint8_t m_accelerationMode;
     std::uint8_t m_deleted;
-    bool m_onClearedStage = false;
 };
 
 }  // namespace Schema

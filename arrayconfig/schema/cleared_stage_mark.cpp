@@ -4,11 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/device_finder.h"
-#include "interface/qorl_mod/device.h"
-#include "interface/storage_mod/array.h"
-#include "schema/array.h"
-
 namespace Schema {
 
 namespace {
@@ -53,14 +48,6 @@ ClearedStageMark::~ClearedStageMark()
             stages.erase(std::next(stage).base());
             break;
         }
-    Core::DeviceFinder finder(m_root);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
-                                            Core::AttributeValue(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)));
-    Common::list<Common::shared_ptr<Core::Device>> arrays;
-    finder.findAll(arrays, Core::DeviceFinder::SEARCH_DOWN);
-    for (const Common::shared_ptr<Core::Device>& array : arrays)
-        if (auto* staged = dynamic_cast<Array*>(array.get()))
-            staged->setOnClearedStage(false);
 }
 
 bool ClearedStageMark::holds(const Common::shared_ptr<Core::Device>& device)

@@ -30,10 +30,9 @@ public:
     // The stage's root marked, with the listing that stands for a read of
     // the controller.
     ClearedStageMark(const Common::shared_ptr<Core::Device>& root, Listing listing);
-    // The mark taken off, and off every array made below the root while it
-    // stood: an array the run met later on the controller as it is would
-    // take its logical drives in the tree alone, write nothing and report
-    // success.
+    // The mark taken off: no array made below the root while it stood is on
+    // the stage any more, and a logical drive the run makes on one later is
+    // written to the controller.
     ~ClearedStageMark();
     ClearedStageMark(const ClearedStageMark&) = delete;
     ClearedStageMark& operator=(const ClearedStageMark&) = delete;

@@ -221,17 +221,26 @@ bool readHostModes(Schema::StorageSystem& system, Common::map<Common::string, Co
 
 class DiscoverInitiatorFilter : public Core::Filter, public Core::AttributePublisher {
 public:
+    // The SSP state goes only where the discovery is refused, since only
+    // the discovery reads it: a system that no longer offers it has no state
+    // to show. One that offers it keeps the state its last discovery read
+    // until the next one reads it again (the visit starts by taking it
+    // away). A listing that runs no discovery, as the refresh a creation
+    // makes of its storage system, would otherwise leave a system that
+    // presents its drives looking as though it presented none, and the
+    // access the script gives a new drive would be refused for it.
     Core::FilterReturn apply(Common::shared_ptr<Core::Device> device) override
     {
-        device->unpublishAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE);
         Core::FilterReturn answer = FilterIsSSP2Controller().apply(device);
+        if (answer.isAvailable()) {
+            auto* system = dynamic_cast<Schema::StorageSystem*>(device.get());
+            const bool active = system != nullptr && !system->getControllerPaths().empty() &&
+                                system->getControllerPaths().begin()->active != 0;
+            if (!active || !hasLogicalDrives(*device))
+                answer.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+        }
         if (!answer.isAvailable())
-            return answer;
-        auto* system = dynamic_cast<Schema::StorageSystem*>(device.get());
-        const bool active = system != nullptr && !system->getControllerPaths().empty() &&
-                            system->getControllerPaths().begin()->active != 0;
-        if (!active || !hasLogicalDrives(*device))
-            answer.setUnavailableReason(StorageReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
+            device->unpublishAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE);
         return answer;
     }
 };

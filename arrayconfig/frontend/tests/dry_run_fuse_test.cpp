@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,12 @@ namespace {
 #ifdef KRNVXM_DIRECTORY
 
 // In a child of its own, as the discovery fills the process's device tree:
-// the flush sent under a check of the first controller, with what the step
+// the step run under a check of the first controller, with what the step
 // and the check said, the entries the run's collector got, and whether the
 // actioneer is its own again.
-[[noreturn]] void flushUnderACheckInChild(const std::string& outcomeFile)
+typedef std::function<std::string(CConfigActioneer&, ScriptControllerSection&)> StepUnderCheck;
+
+[[noreturn]] void underACheckInChild(const std::string& outcomeFile, const StepUnderCheck& step)
 {
     Schema::installRootMaker();
     TestStartup::setupOperations();
@@ -48,26 +51,14 @@ namespace {
         ScriptCommandList commands;
         ScriptControllerSection record(discovery.controllers().front().get(), &commands);
         CConfigActioneer actioneer(&errors);
-        bool sent = false;
+        std::string said;
         bool sentNothing = true;
-        bool offered = false;
         {
             DryRun check(actioneer, record);
-            offered = record.device()->hasOperation(
-                Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
-            // Performed on the device itself, past the actioneer's one way
-            // to send, as a step would that sends by its own hand.
-            const Common::shared_ptr<Core::DeviceOperation> flush = record.device()->getOperation(
-                Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
-            if (flush) {
-                setOperationArgument(flush, Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
-                                     Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_FLUSH);
-                sent = record.device()->performOperation(flush).isSuccess();
-            }
+            said = step(actioneer, record);
             sentNothing = check.sentNothing();
         }
-        outcome = std::string(offered ? "offered" : "not offered") + (sent ? ", sent" : ", refused") +
-                  (sentNothing ? ", unnoticed" : ", noticed") +
+        outcome = said + (sentNothing ? ", unnoticed" : ", noticed") +
                   (actioneer.error() == &errors && !actioneer.dry() ? ", restored" : ", not restored") + "\n";
         for (const CError::Entry& entry : errors.entries())
             outcome += std::to_string(entry.code) + entry.detail + "\n";
@@ -75,6 +66,34 @@ namespace {
     program_test::writeFile(outcomeFile, outcome);
     std::fflush(nullptr);
     std::_Exit(0);
+}
+
+// The flush, performed on the device itself, past the actioneer's one way
+// to send, as a step would that sends by its own hand.
+std::string flushPastTheActioneer(CConfigActioneer&, ScriptControllerSection& record)
+{
+    const bool offered =
+        record.device()->hasOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
+    bool sent = false;
+    const Common::shared_ptr<Core::DeviceOperation> flush =
+        record.device()->getOperation(Interface::ConfigMod::ArrayController::OPERATION_WRITE_FLUSH_DISABLE_CACHE);
+    if (flush) {
+        setOperationArgument(flush, Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG,
+                             Interface::ConfigMod::ArrayController::ATTR_VALUE_CACHE_FLAG_FLUSH);
+        sent = record.device()->performOperation(flush).isSuccess();
+    }
+    return std::string(offered ? "offered" : "not offered") + (sent ? ", sent" : ", refused");
+}
+
+// A re-read, through the actioneer, of the device above the staged
+// controller, which the stage does not hold: whether the stand-in was asked
+// anything for it (its command log grew).
+std::string readAboveTheStage(CConfigActioneer& actioneer, ScriptControllerSection& record)
+{
+    const std::string log = std::getenv("KRNVXM_LOG");
+    const std::size_t before = program_test::readFile(log).size();
+    actioneer.readAgain(record.device()->getParent());
+    return program_test::readFile(log).size() != before ? "read" : "not read";
 }
 
 class DryRunFuseTest : public program_test::StandInTest {
@@ -85,24 +104,42 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 
+    // The step run under a check in a child, on creation_controller.json,
+    // the stand-in's files in the shared folder: what the child wrote.
+    std::string outcomeUnderACheck(const StepUnderCheck& step)
+    {
+        program_test::useFixture("creation_controller.json");
+        ::setenv("KRNVXM_STATE", m_shared.file("state.json").c_str(), 1);
+        ::setenv("KRNVXM_LOG", m_shared.file("commands.log").c_str(), 1);
+        const std::string outcomeFile = m_shared.file("outcome.txt");
+        EXPECT_EXIT(underACheckInChild(outcomeFile, step), ::testing::ExitedWithCode(0), "");
+        return program_test::readFile(outcomeFile);
+    }
+
     // The child starts the test again: the folder is the one both share.
     ::StandInTest::SharedScratchDirectory m_shared;
 };
 
 TEST_F(DryRunFuseTest, AStepThatSendsUnderTheCheckIsRefusedAndFailsTheCheck)
 {
-    program_test::useFixture("creation_controller.json");
-    ::setenv("KRNVXM_STATE", m_shared.file("state.json").c_str(), 1);
-    ::setenv("KRNVXM_LOG", m_shared.file("commands.log").c_str(), 1);
-    const std::string outcomeFile = m_shared.file("outcome.txt");
-    EXPECT_EXIT(flushUnderACheckInChild(outcomeFile), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(program_test::readFile(outcomeFile),
+    EXPECT_EQ(outcomeUnderACheck(flushPastTheActioneer),
               "offered, refused, noticed, restored\n"
               "3002, internal error: the check before the clear tried to write to the controller 1 time; the write "
               "was refused and nothing was written\n");
     const std::string log = program_test::readFile(m_shared.file("commands.log"));
     EXPECT_NE(log.find("entry=control"), std::string::npos) << "the discovery's reads reach the stand-in";
     EXPECT_EQ(program_test::dataOutRequests(log), std::vector<std::string>{}) << log;
+}
+
+// A step that reads again a device the stage does not hold, as one would
+// that names the wrong device: the read would meet the hardware in the
+// middle of the check. It is refused unread, and the check fails for it.
+TEST_F(DryRunFuseTest, AReadOfADeviceOffTheStageIsRefusedAndFailsTheCheck)
+{
+    EXPECT_EQ(outcomeUnderACheck(readAboveTheStage),
+              "not read, noticed, restored\n"
+              "3002, internal error: the check before the clear tried to read again a device it does not stage 1 "
+              "time; the read was refused and nothing was read\n");
 }
 
 #endif

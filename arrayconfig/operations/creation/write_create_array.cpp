@@ -15,7 +15,6 @@
 #include "operations/creation_support.h"
 #include "operations/transformation_support.h"
 #include "schema/array.h"
-#include "schema/cleared_stage_mark.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/number_parsing.h"
 #include "schema/owning_controller.h"
@@ -145,12 +144,6 @@ Core::OperationReturn WriteCreateArray::execute(Core::Device& device, BMICDevice
             Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,
             Core::AttributeValue(Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA)));
     device.publishDevice(array);
-    // On a controller staged as a clear would leave it, the array stands on
-    // that stage: its logical drives are made in the tree alone, as its
-    // spares are until the first of them.
-    if (Schema::ClearedStageMark::holds(device.getSharedThis()))
-        if (auto* staged = dynamic_cast<Schema::Array*>(array.get()))
-            staged->setOnClearedStage(true);
     if (m_cachingArray)
         array->publishAttribute(
             Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_TYPE,

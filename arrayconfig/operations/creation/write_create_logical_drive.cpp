@@ -23,6 +23,7 @@
 #include "operations/creation_support.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
+#include "schema/cleared_stage_mark.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
@@ -353,8 +354,10 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     // leave it, every slot is free and the logical drives made are those of
     // the tree: the creation writes nothing, and hangs its drives into the
     // tree. Of the slot it reads only where the controller keeps the
-    // extended maps, the same in every slot.
-    const bool onClearedStage = array.isOnClearedStage();
+    // extended maps, the same in every slot. Every array on the stage is one
+    // the run made there, the clear having taken the others from the tree,
+    // and none is on it once the stage's mark is gone.
+    const bool onClearedStage = Schema::ClearedStageMark::holds(array.getSharedThis());
     LOGICAL_DRIVE_CONFIG record;
     std::memset(&record, 0, sizeof record);
     SenseConfiguration slot(number, 0, extra);

@@ -56,18 +56,6 @@ TEST(Array, ARenumberedTwinMergesAndChangesTheId)
               Interface::StorageMod::Array::ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
 }
 
-// A staged array found again on the controller is the controller's array: a
-// logical drive made on it must be written, not hung into the tree alone.
-TEST(Array, ATwinReadFromTheControllerEndsTheStagedMark)
-{
-    Ptr root = SchemaTree::root();
-    Ptr ac = attach(root, controller("k"));
-    Ptr existing = attach(ac, array(0, {1, 2}));
-    of(existing).setOnClearedStage(true);
-    EXPECT_FALSE(ac->publishDevice(array(0, {1, 2})));
-    EXPECT_FALSE(of(existing).isOnClearedStage());
-}
-
 // The mark of a staged controller lives as long as its object: while it does,
 // a device at or below the root is on the stage and a read of it is the
 // stage's listing; once it ends, nothing is, and no array made below the root
@@ -82,7 +70,6 @@ TEST(ClearedStageMark, MarksTheStageForItsLifetimeAndTakesItsArraysOffTheStage)
     int listings = 0;
     {
         const Schema::ClearedStageMark mark(staged, [&listings] { ++listings; });
-        of(array).setOnClearedStage(true);
         EXPECT_TRUE(Schema::ClearedStageMark::holds(staged));
         EXPECT_TRUE(Schema::ClearedStageMark::holds(array));
         EXPECT_FALSE(Schema::ClearedStageMark::holds(other));
@@ -93,7 +80,6 @@ TEST(ClearedStageMark, MarksTheStageForItsLifetimeAndTakesItsArraysOffTheStage)
     EXPECT_FALSE(Schema::ClearedStageMark::holds(array));
     EXPECT_FALSE(Schema::ClearedStageMark::relist(staged));
     EXPECT_EQ(listings, 1);
-    EXPECT_FALSE(of(array).isOnClearedStage());
 }
 
 TEST(Array, SpareRebuildModeAttribute)

@@ -24,6 +24,7 @@
 #include "operations/creation/write_delete_array.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
+#include "schema/cleared_stage_mark.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 #include "testing/device_tree_builders.h"
@@ -299,8 +300,10 @@ TEST(CreateLogicalDriveOnAStagedArray, EachDriveIsNumberedAndLaidOutAfterTheOnes
     ASSERT_TRUE(createArray(machine, {"PD-1", "PD-2"}).isSuccess());
     Schema::Array* array = lastArray(machine);
     ASSERT_NE(array, nullptr);
-    array->setOnClearedStage(true);
     const DevicePtr staged = array->getSharedThis();
+    // The array's controller staged for the test's length; nothing stands
+    // for a read of it.
+    const Schema::ClearedStageMark mark(staged->getParent(), nullptr);
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000");
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0");
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0");
