@@ -274,7 +274,9 @@ std::vector<std::string> layoutOf(const std::string& state)
     return layout;
 }
 
-class HeldDriveEditRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<EditRow> {
+// Runs in folders of their own, each with its stand-in's fixture, state and
+// log.
+class FolderRunsTest : public program_test::StandInTest {
 protected:
     static void startFrom(const TemporaryDirectory& folder, const std::string& fixture)
     {
@@ -296,6 +298,8 @@ protected:
         return at == std::string::npos ? "" : backup.substr(at + 1, backup.find('\n', at + 1) - at);
     }
 };
+
+class HeldDriveEditRunsTest : public FolderRunsTest, public ::testing::WithParamInterface<EditRow> {};
 
 TEST_P(HeldDriveEditRunsTest, EveryUntouchedHeldDriveComesBackWhereItLayOrTheRestoreIsRefused)
 {
