@@ -384,11 +384,25 @@ bool otherStrips(const DrivePlace& was, const DrivePlace& made)
     return was.stripBlocks != 0 && made.stripBlocks != 0 && was.stripBlocks != made.stripBlocks;
 }
 
+// How to give the held data up instead: a clear in a run of its own, then
+// the script without what asks this run to clear, which would be refused
+// again as this run is.
+std::string givingUpText(const ClearingRun& run)
+{
+    if (run.clearLine.text.empty())
+        return " To give that data up, clear the controller first (ClearConfigurationWithDataLoss= YES) and then "
+               "apply this script without -reset.";
+    return " To give that data up, clear the controller with " + lineText(run.clearLine) +
+           " in a run of its own first, then apply this script without that line" +
+           (run.reset ? " and without -reset." : ".");
+}
+
 // The entry for a held drive made again from its block, as large, in other
 // strips: its data would not read back. after says what else the strips
 // move, where they do.
 void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const std::string& number,
-                  const DrivePlace& place, const ScriptedDrive* scripted, const std::string& after, CError& errors)
+                  const DrivePlace& place, const ScriptedDrive* scripted, const std::string& after,
+                  const ClearingRun& run, CError& errors)
 {
     const DrivePlace& was = held.at(heldNumber);
     const std::string asked = scripted != nullptr && !scripted->strip.text.empty()
@@ -404,7 +418,7 @@ void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const 
                         kilobytes(was.stripBlocks) +
                         " to make it as the controller holds it; a Reconfigure of Logical Drive " +
                         oneBased(number) + " with StripSize= " + kilobytes(place.stripBlocks) +
-                        " can then migrate it to the new strips, keeping its data.");
+                        " can then migrate it to the new strips, keeping its data." + givingUpText(run));
 }
 
 // The Reconfigure that brings the held drive's array to the drives the
@@ -431,23 +445,153 @@ std::string arrayChangeText(const DrivePlace& was, const std::vector<std::string
     return reconfigure + joined(both) + " expands it, and one with Drive= " + joined(asked) + " then shrinks it";
 }
 
+// The zero-based numbers of the held logical drives on the drives of place,
+// in number order.
+std::vector<std::string> numbersOn(const DrivePlaces& places, const DrivePlace& place)
+{
+    std::vector<std::string> numbers;
+    for (const auto& [number, lies] : places)
+        if (sortedDrives(lies) == sortedDrives(place))
+            numbers.push_back(number);
+    std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
+        return std::strtoull(a.c_str(), nullptr, 10) < std::strtoull(b.c_str(), nullptr, 10);
+    });
+    return numbers;
+}
+
+// "Logical Drive 4", "Logical Drives 2 and 3", "Logical Drives 2, 3 and 4".
+std::string numbersText(const std::vector<std::string>& numbers)
+{
+    std::string text = numbers.size() == 1 ? "Logical Drive " : "Logical Drives ";
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + oneBased(numbers[i]);
+    return text;
+}
+
+// A held array other than the one the script moves, which holds some of the
+// drives the script asks for: no Reconfigure takes a drive of another array.
+struct InTheWay {
+    std::string array;
+    std::vector<std::string> drives;
+    std::vector<std::string> numbers;
+    // Where the script makes its logical drives; empty where it makes them
+    // where they lie, or not at all.
+    std::vector<std::string> scriptDrives;
+};
+
+std::vector<InTheWay> arraysInTheWay(const DrivePlaces& held, const DrivePlaces& staged, const DrivePlace& was,
+                                     const std::vector<std::string>& asked)
+{
+    std::vector<InTheWay> found;
+    for (const auto& [number, lies] : held) {
+        const bool named = std::any_of(found.begin(), found.end(),
+                                       [&](const InTheWay& other) { return other.array == lies.array; });
+        if (named || sortedDrives(lies) == sortedDrives(was) ||
+            std::none_of(lies.drives.begin(), lies.drives.end(), [&](const std::string& id) {
+                return std::find(asked.begin(), asked.end(), id) != asked.end();
+            }))
+            continue;
+        InTheWay other{lies.array, lies.drives, numbersOn(held, lies), {}};
+        const auto made = staged.find(other.numbers.front());
+        if (made != staged.end() && sortedDrives(made->second) != sortedDrives(lies))
+            other.scriptDrives = made->second.drives;
+        found.push_back(other);
+    }
+    return found;
+}
+
+// The Reconfigures that bring the held drive's array to the drives the script
+// asks for and keep the data, each one a run the controller as it stands
+// takes: where another array holds some of those drives, it is moved off
+// them first, onto drives the controller lists as unassigned, and where the
+// script puts it on others, moved there last.
+std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged, const DrivePlace& was,
+                             const std::vector<std::string>& moving, const std::vector<std::string>& asked,
+                             const ClearingRun& run)
+{
+    const std::string kept = moving.size() == 1 ? "it" : "them";
+    const std::vector<InTheWay> inTheWay = arraysInTheWay(held, staged, was, asked);
+    if (inTheWay.empty())
+        return "Restore Array " + was.array + " with Drive= " + joined(was.drives) + " to keep " + kept + "; " +
+               arrayChangeText(was, asked) + " then, keeping the data of its logical drives.";
+    // The script moves the arrays in the way as well, their Drive= lines
+    // restored with its own.
+    std::string restore = "Restore Array " + was.array + " with Drive= " + joined(was.drives);
+    bool others = false;
+    std::vector<std::string> taken;
+    std::size_t wanted = 0;
+    for (const InTheWay& other : inTheWay) {
+        if (!other.scriptDrives.empty()) {
+            restore += " and Array " + other.array + " with Drive= " + joined(other.drives);
+            others = true;
+        }
+        for (const std::string& id : other.drives)
+            if (std::find(asked.begin(), asked.end(), id) != asked.end())
+                taken.push_back(id);
+        wanted += other.drives.size();
+    }
+    std::string text = restore + " to keep " + (others ? "their data" : kept) + ". No Reconfigure of Array " +
+                       was.array + " can take " +
+                       joined(taken) + " while " +
+                       (inTheWay.size() == 1 ? "Array " + inTheWay.front().array + " holds" : "other arrays hold") +
+                       (taken.size() == 1 ? " it" : " them");
+    // The unassigned drives the script's array does not take itself.
+    std::size_t spare = 0;
+    for (const std::string& id : run.unassigned)
+        spare += std::find(asked.begin(), asked.end(), id) == asked.end() ? 1 : 0;
+    if (spare < wanted)
+        return text + ", and the controller lists " + std::to_string(spare) + " unassigned drive" +
+               (spare == 1 ? "" : "s") + " to move " + (inTheWay.size() == 1 ? "it" : "them") + " onto where " +
+               std::to_string(wanted) + " are needed: keep Array " + was.array + " on its drives.";
+    text += "; runs in steps can, keeping the data:";
+    for (const InTheWay& other : inTheWay)
+        text += " a Reconfigure of Array " + other.array + " with Drive= naming " +
+                std::to_string(other.drives.size()) +
+                " drives the controller lists as unassigned, as large as its own, moves it off them, and " +
+                numbersText(other.numbers) + " with it;";
+    text += " then " + arrayChangeText(was, asked) + ", and " + numbersText(moving) + " with it";
+    for (const InTheWay& other : inTheWay)
+        if (!other.scriptDrives.empty())
+            text += "; and one of Array " + other.array + " with Drive= " + joined(other.scriptDrives) +
+                    " moves it where the script makes it";
+    return text + ".";
+}
+
 // The entry for a held drive the script makes again, with its number, level
 // and size, on other drives: a logical drive lies across every drive of its
-// array, so none of its data would be where the new layout reads it.
-void refuseOtherDrives(const std::string& heldNumber, const DrivePlace& was, const std::string& number,
-                       const DrivePlace& place, const ScriptedDrive* scripted, CError& errors)
+// array, so none of its data would be where the new layout reads it. Every
+// held drive of its array that the script makes with its number on those
+// drives is named: it would be lost as well, and a Reconfigure of the array
+// moves it too.
+void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
+                       const std::string& number, const ScriptedDrive* scripted, const ClearingRun& run,
+                       CError& errors)
 {
+    const DrivePlace& was = held.at(heldNumber);
+    const DrivePlace& place = staged.at(number);
+    std::vector<std::string> moving = {heldNumber};
+    if (heldNumber == number) {
+        moving.clear();
+        for (const std::string& other : numbersOn(held, was)) {
+            const auto made = staged.find(other);
+            if (other == heldNumber ||
+                (made != staged.end() && sortedDrives(made->second) == sortedDrives(place)))
+                moving.push_back(other);
+        }
+    }
     const std::string line = scripted != nullptr && !scripted->arrayDrives.text.empty()
                                  ? " (" + lineText(scripted->arrayDrives) + ")"
                                  : "";
+    const bool one = moving.size() == 1;
+    const std::string subject =
+        one ? heldName(heldNumber, was) + madeAs(heldNumber, number)
+            : numbersText(moving) + " on Array " + was.array + " (" + joined(was.drives) + ")";
     errors.addErrorWithText(
         ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE, firstSentenceOf(ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE),
-        " " + heldName(heldNumber, was) + madeAs(heldNumber, number) + " would be made again on " +
-            joined(place.drives) + line + " where the controller holds it on " + joined(was.drives) +
-            ", and its data would be lost: a logical drive lies across every drive of its array. Restore Array " +
-            was.array + " with Drive= " + joined(was.drives) + " to keep it; " + arrayChangeText(was, place.drives) +
-            " then, keeping the data of its logical drives. To give that data up, clear the controller first "
-            "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.");
+        " " + subject + " would be made again on " + joined(place.drives) + line + " where the controller holds " +
+            (one ? "it" : "them") + " on " + joined(was.drives) + ", and " + (one ? "its" : "their") +
+            " data would be lost: a logical drive lies across every drive of its array. " +
+            keepingStepsText(held, staged, was, moving, place.drives, run) + givingUpText(run));
 }
 
 // Where the controller holds no Logical Drive 1 but holds later ones, a
@@ -576,7 +720,7 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
 }
 
 bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                      CError& errors)
+                      CError& errors, const ClearingRun& run)
 {
     const std::map<std::string, Standing> standing = standings(held, staged, lines);
     // A drive made on other drives loses all its data: named first.
@@ -584,8 +728,7 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
         const auto stands = standing.find(number);
         if (stands == standing.end() || !stands->second.otherDrives)
             continue;
-        refuseOtherDrives(stands->second.held, held.at(stands->second.held), number, place, lineOf(lines, number),
-                          errors);
+        refuseOtherDrives(held, staged, stands->second.held, number, lineOf(lines, number), run, errors);
         return true;
     }
     // A drive laid out from another block loses all its data too.
@@ -622,7 +765,7 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                          " In them it would also move " + heldName(heldNumber, was) +
                              madeAs(heldNumber, number) + " after it from block " + std::to_string(was.offset) +
                              " to block " + std::to_string(place.offset) + " of each drive.",
-                         errors);
+                         run, errors);
             return true;
         }
         if (!before.empty() && beforeStands == standing.end()) {
@@ -690,7 +833,7 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
         const auto stands = standing.find(number);
         if (stands == standing.end() || !otherStrips(held.at(stands->second.held), place))
             continue;
-        refuseStrips(held, stands->second.held, number, place, lineOf(lines, number), "", errors);
+        refuseStrips(held, stands->second.held, number, place, lineOf(lines, number), "", run, errors);
         return true;
     }
     return false;

@@ -71,6 +71,18 @@ typedef std::map<std::string, ScriptedDrive> ScriptedDrives;
 
 ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 
+// What an entry's steps depend on besides the layouts: how the run clears
+// the controller, and the drives the controller lists as unassigned before
+// the clear, which a step that moves an array may take.
+struct ClearingRun {
+    // The clear the reset flag asks for.
+    bool reset = true;
+    // The script's ClearConfigurationWithDataLoss= YES line; no text where
+    // it holds none.
+    ScriptLine clearLine;
+    std::vector<std::string> unassigned;
+};
+
 // Adds the entry for the first logical drive the stage makes again as the
 // controller holds it, on its drives at its level and size, but from another
 // block, as large as the script's whole megabytes leave it, or in other
@@ -83,7 +95,7 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 // creation made it short; any other size is the script's own, and the drive
 // is new.
 bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                      CError& errors);
+                      CError& errors, const ClearingRun& run = ClearingRun());
 
 // Where the stage was refused with the standard numbering text, whose advice
 // (make the numbers consecutive) would move a held drive that lies after

@@ -70,6 +70,7 @@ struct MoveRow {
     // A part of the detail the refusal must hold.
     std::string detailPart;
     HeldLayout::ScriptedDrives lines = {};
+    HeldLayout::ClearingRun run = {};
 };
 
 void PrintTo(const MoveRow& row, std::ostream* out)
@@ -78,7 +79,48 @@ void PrintTo(const MoveRow& row, std::ostream* out)
 }
 
 const DrivePlaces TWO_ON_B = {{"1", onB(HELD_BLOCKS, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
+
+const std::vector<std::string> C_DRIVES = {"1I:1:6", "1I:1:7", "1I:1:8"};
+
+DrivePlace movedTo(DrivePlace place, const std::string& array, const std::vector<std::string>& drives)
+{
+    place.array = array;
+    place.drives = drives;
+    return place;
+}
+
+// B's two drives and, on Array C, a third.
+const DrivePlaces TWO_ON_B_ONE_ON_C = {{"1", onB(HELD_BLOCKS, 0)},
+                                       {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)},
+                                       {"3", movedTo(onB(HELD_BLOCKS, 0), "C", C_DRIVES)}};
+// The script gives B's drives to C and C's to B.
+const DrivePlaces EXCHANGED = {{"1", movedTo(stagedOnB(HELD_BLOCKS, 0), "B", C_DRIVES)},
+                               {"2", movedTo(stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE), "B", C_DRIVES)},
+                               {"3", movedTo(stagedOnB(HELD_BLOCKS, 0), "C", B_DRIVES)}};
+
+HeldLayout::ClearingRun unassigned(const std::vector<std::string>& drives)
+{
+    HeldLayout::ClearingRun run;
+    run.unassigned = drives;
+    return run;
+}
+
+HeldLayout::ClearingRun byTheScriptsLine(bool reset)
+{
+    HeldLayout::ClearingRun run;
+    run.reset = reset;
+    run.clearLine = {"ClearConfigurationWithDataLoss= Yes", 4};
+    return run;
+}
 const DrivePlaces AFTER_A_GAP_ON_B = {{"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
+
+// B's second drive made again where it lies, as large, in strips of 512
+// blocks.
+const DrivePlaces SECOND_IN_256_KB_STRIPS = {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", [] {
+                                                 DrivePlace place = stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE);
+                                                 place.stripBlocks = 512;
+                                                 return place;
+                                             }()}};
 
 const std::vector<MoveRow> MOVE_ROWS = {
     {"MadeAsHeld", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE)}}, 0,
@@ -132,11 +174,7 @@ const std::vector<MoveRow> MOVE_ROWS = {
      CAPTURED_SIZES},
     {"LastShrunkFromASizeOfItsOwn", TWO_ON_B,
      {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(CYLINDER_SHORT, HELD_PER_DRIVE)}}, 0, "", OWN_SIZES},
-    {"InOtherStrips", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", [] {
-                                     DrivePlace place = stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE);
-                                     place.stripBlocks = 512;
-                                     return place;
-                                 }()}},
+    {"InOtherStrips", TWO_ON_B, SECOND_IN_256_KB_STRIPS,
      ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
      "would be made again from block 514112 of each drive in strips of 256 KB where the controller holds it in "
      "strips of 64 KB, and its data would not read back"},
@@ -154,6 +192,46 @@ const std::vector<MoveRow> MOVE_ROWS = {
      ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
      "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:1, 1I:1:2 where the "
      "controller holds it on 1I:1:3, 1I:1:4, 1I:1:5, and its data would be lost"},
+    // Every step named can run: C moves off the drives B is to take.
+    {"OtherArraysDrives", TWO_ON_B_ONE_ON_C, EXCHANGED, ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "Logical Drives 2 and 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:6, 1I:1:7, 1I:1:8 "
+     "where the controller holds them on 1I:1:3, 1I:1:4, 1I:1:5, and their data would be lost: a logical drive lies "
+     "across every drive of its array. Restore Array B with Drive= 1I:1:3, 1I:1:4, 1I:1:5 and Array C with Drive= "
+     "1I:1:6, 1I:1:7, 1I:1:8 to keep their data. No Reconfigure of Array B can take 1I:1:6, 1I:1:7, 1I:1:8 while "
+     "Array C holds them; runs in steps can, keeping the data: a Reconfigure of Array C with Drive= naming 3 drives "
+     "the controller lists as unassigned, as large as its own, moves it off them, and Logical Drive 4 with it; then "
+     "a Reconfigure of Array B with Drive= 1I:1:6, 1I:1:7, 1I:1:8 moves it to those drives, and Logical Drives 2 "
+     "and 3 with it; and one of Array C with Drive= 1I:1:3, 1I:1:4, 1I:1:5 moves it where the script makes it. To "
+     "give that data up, clear the controller first (ClearConfigurationWithDataLoss= YES) and then apply this "
+     "script without -reset.",
+     {}, unassigned({"2I:1:1", "2I:1:2", "2I:1:3"})},
+    // With too few unassigned drives to move C off them, no step can.
+    {"OtherArraysDrivesAndTooFewUnassigned", TWO_ON_B_ONE_ON_C, EXCHANGED,
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "to keep their data. No Reconfigure of Array B can take 1I:1:6, 1I:1:7, 1I:1:8 while Array C holds them, and "
+     "the controller lists 2 unassigned drives to move it onto where 3 are needed: keep Array B on its drives. To "
+     "give that data up",
+     {}, unassigned({"2I:1:1", "2I:1:2"})},
+    // Where the script asks for the clear itself, the run that clears and
+    // applies it is the one refused.
+    {"OtherDrivesWhereTheScriptClears", TWO_ON_B,
+     {{"1", movedTo(stagedOnB(HELD_BLOCKS, 0), "B", {"1I:1:3", "1I:1:4", "1I:1:5", "2I:1:1"})}},
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "expands it then, keeping the data of its logical drives. To give that data up, clear the controller with "
+     "\"ClearConfigurationWithDataLoss= Yes\" (line 4) in a run of its own first, then apply this script without "
+     "that line.",
+     {}, byTheScriptsLine(false)},
+    {"OtherDrivesWhereTheScriptClearsUnderReset", TWO_ON_B,
+     {{"1", movedTo(stagedOnB(HELD_BLOCKS, 0), "B", {"1I:1:3", "1I:1:4", "1I:1:5", "2I:1:1"})}},
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "in a run of its own first, then apply this script without that line and without -reset.", {},
+     byTheScriptsLine(true)},
+    {"InOtherStripsWhereTheScriptClears", TWO_ON_B, SECOND_IN_256_KB_STRIPS,
+     ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
+     "can then migrate it to the new strips, keeping its data. To give that data up, clear the controller with "
+     "\"ClearConfigurationWithDataLoss= Yes\" (line 4) in a run of its own first, then apply this script without "
+     "that line.",
+     {}, byTheScriptsLine(false)},
     {"OtherDrivesAndAnotherNumber", TWO_ON_B, {{"0", [] {
                                                    DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
                                                    place.drives = {"1I:1:1", "1I:1:2"};
@@ -174,7 +252,7 @@ TEST_P(MovedDriveTest, RefusesOnlyAHeldDriveThatWouldMove)
 {
     const MoveRow& row = GetParam();
     Harness::Script script({"Action= Configure"}, true);
-    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, row.lines, *script.errors);
+    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, row.lines, *script.errors, row.run);
     EXPECT_EQ(refused, row.code != 0);
     if (row.code == 0) {
         EXPECT_TRUE(script.errors->entries().empty());
