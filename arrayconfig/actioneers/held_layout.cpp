@@ -594,36 +594,58 @@ void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const
             keepingStepsText(held, staged, was, moving, place.drives, run) + givingUpText(run));
 }
 
-// Where the controller holds no Logical Drive 1 but holds later ones, a
-// deletion freed the first numbers and the drives after them kept theirs,
-// which the hosts know them by: making the script's numbers consecutive
-// would renumber them all. Placeholders of the freed numbers, made first on
-// an array of free drives, let the script make the others with their
-// numbers and where they lie; a Reconfigure with Size= 0 then deletes each
-// placeholder, and its array with its last drive.
-void rewordDeletedFirstNumbers(const DrivePlaces& held, const std::string& detail, CError& errors)
+// Where the controller holds none of the numbers from the next one the
+// script passes over but holds later ones, a deletion freed those numbers
+// and the drives after them kept theirs, which the hosts know them by:
+// making the script's numbers consecutive would renumber them all.
+// Placeholders of the freed numbers, made on a new array of free drives
+// where those numbers come (before the script's first array, or after the
+// drive before them), let the script make the others with their numbers
+// and where they lie; a Reconfigure with Size= 0 then deletes each
+// placeholder, and its array with its last drive, and the arrays after it
+// take their letters back.
+void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
+                        CError& errors)
 {
-    if (held.empty())
+    const unsigned long long freed = staged.size();
+    unsigned long long nextHeld = ~0ULL;
+    for (const auto& entry : held) {
+        const unsigned long long number = std::strtoull(entry.first.c_str(), nullptr, 10);
+        if (number >= freed)
+            nextHeld = std::min(nextHeld, number);
+    }
+    if (nextHeld == ~0ULL || nextHeld == freed)
         return;
-    unsigned long long firstHeld = ~0ULL;
-    for (const auto& entry : held)
-        firstHeld = std::min(firstHeld, std::strtoull(entry.first.c_str(), nullptr, 10));
-    if (firstHeld == 0)
-        return;
-    const std::string first = "1";
-    const std::string last = std::to_string(firstHeld);
+    const std::string first = std::to_string(freed + 1);
+    const std::string last = std::to_string(nextHeld);
     const bool one = first == last;
     const std::string numbers = one ? "Logical Drive " + first : "Logical Drives " + first + " to " + last;
+    std::string where = "made before its first array";
+    std::string lettered = "the script's own arrays lettered one further";
+    if (freed != 0) {
+        // The drive the script makes before the freed numbers.
+        const auto before = staged.find(std::to_string(freed - 1));
+        const auto after = held.find(std::to_string(nextHeld));
+        if (before == staged.end())
+            return;
+        where = "made after Logical Drive " + std::to_string(freed);
+        lettered = "the script's own arrays after Array " + before->second.array + " lettered one further";
+        // Where the drive after the freed numbers shares that array, the
+        // script names it again for that drive, after the placeholders.
+        if (after->second.array == before->second.array)
+            lettered += ", and Array " + before->second.array +
+                        " named again (by its Array= line alone) before Logical Drive " +
+                        std::to_string(nextHeld + 1);
+    }
     errors.rewordLastError(
         notNextFirstSentence(),
         detail + "; the controller holds no " + numbers + ", which a deletion freed, and holds Logical Drive " +
-            std::to_string(firstHeld + 1) +
+            std::to_string(nextHeld + 1) +
             " and the drives after it by the numbers the hosts know them by: making the script's numbers "
             "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array "
-            "of free drives (those the controller lists as unassigned) made before its first array and holding " +
+            "of free drives (those the controller lists as unassigned) " + where + " and holding " +
             (one ? "a placeholder LogicalDrive= " + first : "placeholders LogicalDrive= " + first + " to " + last) +
-            ", and the script's own arrays lettered one further; then a Reconfigure of " +
-            (one ? "that placeholder" : "each placeholder") +
+            ", and " + lettered + "; then a Reconfigure of " + (one ? "that placeholder" : "each placeholder") +
             " with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
             "with their numbers.");
 }
@@ -864,12 +886,8 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CEr
     // would lie after the space it leaves, whatever the numbers.
     const std::string skipped = std::to_string(staged.size());
     const auto left = held.find(skipped);
-    // The steps below make the placeholders before the script's first
-    // array, which is where the first numbers go; a freed number after
-    // others keeps the standard text.
     if (left == held.end()) {
-        if (staged.empty())
-            rewordDeletedFirstNumbers(held, refusal.detail, errors);
+        rewordFreedNumbers(held, staged, refusal.detail, errors);
         return;
     }
     if (made.count(skipped) != 0)

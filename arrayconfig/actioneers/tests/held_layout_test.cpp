@@ -281,6 +281,7 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         bool standardText;
         // Empty: not reworded.
         std::string reworded;
+        DrivePlaces staged = {};
     };
     DrivePlaces firstOnA = TWO_ON_B;
     firstOnA["0"] = onB(HELD_BLOCKS, 0);
@@ -302,7 +303,42 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         "lists as unassigned) made before its first array and holding a placeholder LogicalDrive= 1, and the "
         "script's own arrays lettered one further; then a Reconfigure of that placeholder with Size= 0, which "
         "deletes it, and its array with its last drive, and leaves the others where they lie with their numbers.";
+    // A number freed after the first: its placeholder goes after the drive
+    // before it, the arrays after that one lettered one further.
+    const std::string freedAfterFirst =
+        "; the controller holds no Logical Drive 2, which a deletion freed, and holds Logical Drive 3 and the drives "
+        "after it by the numbers the hosts know them by: making the script's numbers consecutive would change them. "
+        "Runs in steps keep them: this script with -reset, with a new array of free drives (those the controller "
+        "lists as unassigned) made after Logical Drive 1 and holding a placeholder LogicalDrive= 2, and the script's "
+        "own arrays after Array A lettered one further; then a Reconfigure of that placeholder with Size= 0, which "
+        "deletes it, and its array with its last drive, and leaves the others where they lie with their numbers.";
+    const DrivePlace first = movedTo(onB(HELD_BLOCKS, 0), "A", {"1I:1:1", "1I:1:2"});
+    const DrivePlaces firstMade = {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1", "1I:1:2"})}};
+    const DrivePlaces middleFreed = {{"0", first}, {"2", onB(HELD_BLOCKS, 0)}};
+    const DrivePlaces twoFreed = {{"0", first}, {"3", onB(HELD_BLOCKS, 0)}};
+    // On one array with the drive before it, the script names that array
+    // again after the placeholder.
+    const DrivePlaces freedOnOneArray = {{"0", onB(HELD_BLOCKS, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
     const std::vector<Row> rows = {
+        {"a deleted middle drive", middleFreed, true, freedAfterFirst, firstMade},
+        {"two deleted middle drives", twoFreed, true,
+         "; the controller holds no Logical Drives 2 to 3, which a deletion freed, and holds Logical Drive 4 and the "
+         "drives after it by the numbers the hosts know them by: making the script's numbers consecutive would "
+         "change them. Runs in steps keep them: this script with -reset, with a new array of free drives (those the "
+         "controller lists as unassigned) made after Logical Drive 1 and holding placeholders LogicalDrive= 2 to 3, "
+         "and the script's own arrays after Array A lettered one further; then a Reconfigure of each placeholder "
+         "with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
+         "with their numbers.",
+         firstMade},
+        {"a deleted middle drive of one array", freedOnOneArray, true,
+         "; the controller holds no Logical Drive 2, which a deletion freed, and holds Logical Drive 3 and the drives "
+         "after it by the numbers the hosts know them by: making the script's numbers consecutive would change them. "
+         "Runs in steps keep them: this script with -reset, with a new array of free drives (those the controller "
+         "lists as unassigned) made after Logical Drive 1 and holding a placeholder LogicalDrive= 2, and the script's "
+         "own arrays after Array B lettered one further, and Array B named again (by its Array= line alone) before "
+         "Logical Drive 3; then a Reconfigure of that placeholder with Size= 0, which deletes it, and its array with "
+         "its last drive, and leaves the others where they lie with their numbers.",
+         {{"0", stagedOnB(HELD_BLOCKS, 0)}}},
         {"after a gap", AFTER_A_GAP_ON_B, true, afterAGap},
         {"no gap", firstOnA, true, ""},
         {"a deleted first drive", TWO_ON_B, true, deletedFirst},
@@ -317,7 +353,7 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         else
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
         const std::string before = CError::formatEntry(errors.entries().back());
-        HeldLayout::rewordNumberRefusal(row.held, {}, errors);
+        HeldLayout::rewordNumberRefusal(row.held, row.staged, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         const CError::Entry& entry = errors.entries().back();
         if (row.reworded.empty()) {

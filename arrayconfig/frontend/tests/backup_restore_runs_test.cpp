@@ -780,7 +780,30 @@ const std::string FIRST_DRIVE_DELETED_REFUSAL =
     "with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie with "
     "their numbers.";
 
+// transformations_moves.json once Logical Drive 2, the first of array B's
+// two, is deleted: Logical Drive 3 moves down to block 0 of B's drives, its
+// data with it, and keeps its number, as Logical Drive 4 keeps its own.
+const std::string DELETE_THE_MIDDLE_DRIVE =
+    std::string("Action= Reconfigure\nMethod= Custom\n") + LOCAL_HEADER + "Array= B\nLogicalDrive= 2\nSize= 0\n";
+const LayoutByNumber MIDDLE_DRIVE_DELETED_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                                    {2, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                                    {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// Not the advice to make the numbers consecutive, which would renumber the
+// volumes after the freed number, but a placeholder between the arrays.
+const std::string MIDDLE_DRIVE_DELETED_REFUSAL =
+    "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
+    "Drive: 3, next available: 2; the controller holds no Logical Drive 2, which a deletion freed, and holds "
+    "Logical Drive 3 and the drives after it by the numbers the hosts know them by: making the script's numbers "
+    "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array of free "
+    "drives (those the controller lists as unassigned) made after Logical Drive 1 and holding a placeholder "
+    "LogicalDrive= 2, and the script's own arrays after Array A lettered one further; then a Reconfigure of that "
+    "placeholder with Size= 0, which deletes it, and its array with its last drive, and leaves the others where "
+    "they lie with their numbers.";
+
 const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
+    {"TheMiddleDriveDeleted", "transformations_moves.json", {DELETE_THE_MIDDLE_DRIVE},
+     MIDDLE_DRIVE_DELETED_REFUSAL + ORVANTE, MIDDLE_DRIVE_DELETED_LAYOUT,
+     [](const std::string& name) { return program_test::fixtureWithDrivesOutOfUse(name); }},
     {"TheFirstDriveDeletedWithItsArray", "transformations_moves.json", {DELETE_THE_FIRST_DRIVE},
      FIRST_DRIVE_DELETED_REFUSAL + ORVANTE, FIRST_DRIVE_DELETED_LAYOUT,
      [](const std::string& name) { return program_test::fixtureWithDrivesOutOfUse(name); }},
@@ -818,6 +841,37 @@ protected:
         EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
         EXPECT_EQ(run.log.find(" dir=out"), std::string::npos) << run.log;
         EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+    }
+
+    // Follows the runs in steps for a deleted logical drive on
+    // transformations_moves.json: the deletion, then its backup with the
+    // arrays from the one the deletion freed a number before lettered one
+    // further (relettered, each in turn), the placeholder array made before
+    // that one's section under -reset, then the deletion again, which takes
+    // the placeholder and its array. Each drive comes back where the
+    // deletion left it, with its number, and the capture is the backup.
+    void expectPlaceholderStepsRebuild(const std::string& deletion, const LayoutByNumber& left,
+                                       const std::vector<std::pair<std::string, std::string>>& relettered,
+                                       const std::string& before, const std::string& placeholder)
+    {
+        useFixtureText(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
+        applyCleanly(deletion);
+        ASSERT_EQ(layout(), left);
+        const std::string backup = capture("backup.ini");
+        // The letters keep their length: the section starts where it did.
+        const std::size_t section = backup.find("; Array Specifications\n" + before);
+        ASSERT_NE(section, std::string::npos) << backup;
+        std::string placed = backup;
+        for (const auto& [from, to] : relettered)
+            placed = program_test::replaced(placed, from, to);
+        placed.insert(section, placeholder);
+        writeFile(m_directory.file("placed.ini"), placed);
+        const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
+        EXPECT_EQ(run.status, 0) << run.errors << placed;
+        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+        applyCleanly(deletion);
+        EXPECT_EQ(layout(), left);
+        EXPECT_EQ(capture("again.ini"), backup);
     }
 };
 
@@ -1143,22 +1197,22 @@ TEST_F(LayoutRunsTest, TheStepsForAFreedNumberAfterAHigherOneRebuildItsLayout)
 // lay with its number, and the capture is the backup again.
 TEST_F(LayoutRunsTest, TheStepsForADeletedFirstDriveRebuildItsLayout)
 {
-    useFixtureText(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
-    applyCleanly(DELETE_THE_FIRST_DRIVE);
-    ASSERT_EQ(layout(), FIRST_DRIVE_DELETED_LAYOUT);
-    const std::string backup = capture("backup.ini");
-    const std::size_t first = backup.find("; Array Specifications\nArray= A\n");
-    ASSERT_NE(first, std::string::npos) << backup;
-    std::string placed = program_test::replaced(
-        program_test::replaced(backup, "Array= B\n", "Array= C\n"), "Array= A\n", "Array= B\n");
-    placed.insert(first, "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\n\n");
-    writeFile(m_directory.file("placed.ini"), placed);
-    const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
-    EXPECT_EQ(run.status, 0) << run.errors << placed;
-    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
-    applyCleanly(DELETE_THE_FIRST_DRIVE);
-    EXPECT_EQ(layout(), FIRST_DRIVE_DELETED_LAYOUT);
-    EXPECT_EQ(capture("again.ini"), backup);
+    expectPlaceholderStepsRebuild(DELETE_THE_FIRST_DRIVE, FIRST_DRIVE_DELETED_LAYOUT,
+                                  {{"Array= B\n", "Array= C\n"}, {"Array= A\n", "Array= B\n"}}, "Array= A\n",
+                                  "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\n\n");
+}
+
+// The runs in steps the refusal of a backup whose middle logical drive was
+// deleted gives, followed as they read: array A as held; a new array B of a
+// free drive holding a placeholder Logical Drive 2; the backup's arrays B
+// and C lettered C and D, under -reset; then the placeholder's deletion,
+// which takes its array with it. Each drive comes back where it lay with
+// its number, and the capture is the backup again.
+TEST_F(LayoutRunsTest, TheStepsForADeletedMiddleDriveRebuildItsLayout)
+{
+    expectPlaceholderStepsRebuild(DELETE_THE_MIDDLE_DRIVE, MIDDLE_DRIVE_DELETED_LAYOUT,
+                                  {{"Array= C\n", "Array= D\n"}, {"Array= B\n", "Array= C\n"}}, "Array= B\n",
+                                  "Array= B\nDrive= 2I:1:1\nLogicalDrive= 2\nRAID= 0\n\n");
 }
 
 }  // namespace
