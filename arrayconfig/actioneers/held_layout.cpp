@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -861,13 +862,70 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
     return false;
 }
 
+std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
+{
+    return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
+}
+
+namespace {
+
+// The entry for two drives of one array that the script makes in an order
+// no run makes with their numbers says what the script asks. Where the
+// controller holds both on one array, it says in which order: the script's,
+// whose steps then keep it, or the other, which a script listing them as
+// the controller holds them (as its capture does) makes where they lie.
+void rewordOrderRefusal(const DrivePlaces& held, const CError::Entry& refusal, CError& errors)
+{
+    // The detail opens with the numbers the refusal names, as the creation
+    // writes them.
+    unsigned long long requested = 0;
+    unsigned long long next = 0;
+    if (std::sscanf(refusal.detail.c_str(), " Requested Logical Drive: %llu, next available: %llu", &requested,
+                    &next) != 2 ||
+        requested == 0 || next == 0)
+        return;
+    const auto ahead = held.find(std::to_string(requested - 1));
+    const auto turn = held.find(std::to_string(next - 1));
+    if (ahead == held.end() || turn == held.end() || sortedDrives(ahead->second) != sortedDrives(turn->second))
+        return;
+    const std::string asked = scriptOrderText(ahead->second.array, std::to_string(requested), std::to_string(next));
+    const std::size_t at = refusal.detail.find(asked);
+    if (at == std::string::npos)
+        return;
+    const std::string drives = " (" + joined(ahead->second.drives) + ")";
+    std::string detail = refusal.detail;
+    if (ahead->second.offset < turn->second.offset) {
+        detail.replace(at, asked.size(),
+                       "the controller holds Logical Drive " + std::to_string(requested) + " before Logical Drive " +
+                           std::to_string(next) + " on Array " + ahead->second.array + drives +
+                           ", as the script lists them");
+    } else {
+        detail = detail.substr(0, at) + asked + ", where the controller holds Logical Drive " +
+                 std::to_string(next) + " on Array " + turn->second.array + drives + " from block " +
+                 std::to_string(turn->second.offset) + " of each drive and Logical Drive " +
+                 std::to_string(requested) + " after it from block " + std::to_string(ahead->second.offset) +
+                 ": list them in the order the controller holds them, Logical Drive " + std::to_string(next) +
+                 " first, as a capture of it does, so that each can be made where it lies with its number.";
+    }
+    const std::string text = refusal.text;
+    errors.rewordLastError(text, detail);
+}
+
+}  // namespace
+
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, CError& errors)
 {
     const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
     if (errors.entries().empty())
         return;
     const CError::Entry& refusal = errors.entries().back();
-    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE || refusal.text != standard)
+    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE)
+        return;
+    if (refusal.text == notNextFirstSentence()) {
+        rewordOrderRefusal(held, refusal, errors);
+        return;
+    }
+    if (refusal.text != standard)
         return;
     std::set<std::string> made;
     for (const auto& entry : standings(held, staged))

@@ -365,6 +365,50 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
     }
 }
 
+// The entry for two drives of one array that the script makes in an order
+// no run makes with their numbers names the controller's order where the
+// controller holds both: the script's, whose steps then keep it, or the
+// other, which the script's sections listed as the controller holds them
+// make. Where it holds them not, the entry keeps what the script asks.
+TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
+{
+    const std::string numbers = " Requested Logical Drive: 3, next available: 2; ";
+    const std::string rest = ", and a new logical drive takes the next number and the space after the last one.";
+    const std::string asked = HeldLayout::scriptOrderText("B", "3", "2");
+    struct Row {
+        const char* name;
+        DrivePlaces held;
+        std::string detail;
+    };
+    const DrivePlaces thirdFirst = {{"1", onB(HELD_BLOCKS, HELD_PER_DRIVE)}, {"2", onB(HELD_BLOCKS, 0)}};
+    const std::vector<Row> rows = {
+        {"in the script's order", thirdFirst,
+         numbers + "the controller holds Logical Drive 3 before Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5), "
+                   "as the script lists them" + rest},
+        {"in the other order", TWO_ON_B,
+         numbers + asked + ", where the controller holds Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) from "
+                   "block 0 of each drive and Logical Drive 3 after it from block 514112: list them in the order the "
+                   "controller holds them, Logical Drive 2 first, as a capture of it does, so that each can be made "
+                   "where it lies with its number."},
+        {"one of them not held", AFTER_A_GAP_ON_B, numbers + asked + rest},
+        {"on two arrays", {{"1", movedTo(onB(HELD_BLOCKS, 0), "C", C_DRIVES)}, {"2", onB(HELD_BLOCKS, 0)}},
+         numbers + asked + rest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness::Script script({"Action= Configure"}, true);
+        CError& errors = *script.errors;
+        const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
+        const std::string first = standard.substr(0, standard.find(". ") + 1);
+        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, first, numbers + asked + rest);
+        HeldLayout::rewordNumberRefusal(row.held, {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1"})}},
+                                        errors);
+        ASSERT_EQ(errors.entries().size(), 1u);
+        EXPECT_EQ(errors.entries().back().text, first);
+        EXPECT_EQ(errors.entries().back().detail, row.detail);
+    }
+}
+
 }  // namespace
 
 }  // namespace held_layout_test
