@@ -487,7 +487,9 @@ TEST_P(GivingUpRunsTest, TheWayToGiveTheDataUpLeadsOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, GivingUpRunsTest, ::testing::ValuesIn(GIVING_UP_ROWS),
-                         [](const ::testing::TestParamInfo<GivingUpRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GivingUpRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The steps the refusal of the backup with the Drive= lines of arrays B and
 // C exchanged gives, followed as they read on the controller the restore
