@@ -38,6 +38,17 @@ bool CConfigActioneer::checkBeforeClear()
             // Where the controller's logical drives lie now, before the stage
             // unhangs them.
             HeldLayout::DrivePlaces held = HeldLayout::drivePlaces(stageRoot(controller));
+            // How the run clears it and what it lists as unassigned, which
+            // the steps an entry gives depend on.
+            HeldLayout::ClearingRun run;
+            run.reset = resetClears(sections.front());
+            for (ScriptControllerSection* section : sections)
+                if (run.clearLine.text.empty() && scriptClearsConfiguration(section)) {
+                    const ScriptCommand* clear =
+                        findCommand(*section->commands, SCOPE_CONTROLLER, CommandType::CLEAR_CONFIG);
+                    run.clearLine = {clear->writtenText(), clear->lineNumber};
+                }
+            run.unassigned = unassignedDriveIds(controller);
             firstDrive.emplace(controller, true);
             // The lines of every section judged, in the run's order: a drive a
             // later section makes moves a held one as much as an earlier
@@ -45,7 +56,8 @@ bool CConfigActioneer::checkBeforeClear()
             ScriptCommandList lines;
             for (const ScriptControllerSection* section : sections)
                 lines.insert(lines.end(), section->commands->begin(), section->commands->end());
-            return [controller, held = std::move(held), lines = std::move(lines)](bool applied, CError& errors) {
+            return [controller, held = std::move(held), lines = std::move(lines),
+                    run = std::move(run)](bool applied, CError& errors) {
                 // Where the stage laid the drives out, read while it stands.
                 const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
                 const HeldLayout::ScriptedDrives scripted = HeldLayout::scriptedDrives(lines);
@@ -55,7 +67,7 @@ bool CConfigActioneer::checkBeforeClear()
                     HeldLayout::rewordNumberRefusal(held, staged, scripted, errors);
                     return false;
                 }
-                return !HeldLayout::refuseMovedDrive(held, staged, scripted, errors);
+                return !HeldLayout::refuseMovedDrive(held, staged, scripted, errors, run);
             };
         });
     m_sectionState = runState;

@@ -11,6 +11,7 @@
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
 #include "actioneers/drive_selection.h"
+#include "actioneers/held_layout.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
@@ -405,18 +406,19 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
         const auto own = namedNumbers.find(requested);
         if (own != namedNumbers.end() && own->second == turn->second) {
             // On one array: a new drive takes the space after the array's
-            // last one, so the script lists them in the order they lie (a
-            // capture does), and no order of the script makes both where
-            // they lie with their numbers. A number freed by a deletion
-            // goes to the next drive made with NEXT, which is how the
-            // controller came to hold them so: runs in steps do it again.
+            // last one, so no run makes the two in the script's order with
+            // their numbers. A number freed by a deletion goes to the next
+            // drive made with NEXT, which is how a controller comes to hold
+            // them so: runs in steps do it again. The text says what the
+            // script asks; where the controller holds both, the check
+            // before a clear says in which order it holds them.
             errors.addErrorWithText(
                 ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
-                numbers + "; Array " + own->second + " holds Logical Drive " + number + " before Logical Drive " +
-                    next +
+                numbers + "; " + HeldLayout::scriptOrderText(own->second, number, next) +
                     ", and a new logical drive takes the next number and the space after the last one of its "
-                    "array: the two cannot be made where they lie in one run. Runs in steps can, where the "
-                    "controller deletes a logical drive that is not its last: this script with Logical Drive " +
+                    "array: the two cannot be made in that order with those numbers in one run. Runs in steps "
+                    "can, where the controller deletes a logical drive that is not its last: this script with "
+                    "Logical Drive " +
                     next + " made where it moves no other (after the last drive of another array) as a "
                     "placeholder; a Reconfigure of it with Size= 0, which deletes it and frees its number; then "
                     "a Configure of Array " + own->second + " with LogicalDrive= NEXT and Logical Drive " + next +

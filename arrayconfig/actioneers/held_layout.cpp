@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -390,11 +391,25 @@ bool otherStrips(const DrivePlace& was, const DrivePlace& made)
     return was.stripBlocks != 0 && made.stripBlocks != 0 && was.stripBlocks != made.stripBlocks;
 }
 
+// How to give the held data up instead: a clear in a run of its own, then
+// the script without what asks this run to clear, which would be refused
+// again as this run is.
+std::string givingUpText(const ClearingRun& run)
+{
+    if (run.clearLine.text.empty())
+        return " To give that data up, clear the controller first (ClearConfigurationWithDataLoss= YES) and then "
+               "apply this script without -reset.";
+    return " To give that data up, clear the controller with " + lineText(run.clearLine) +
+           " in a run of its own first, then apply this script without that line" +
+           (run.reset ? " and without -reset." : ".");
+}
+
 // The entry for a held drive made again from its block, as large, in other
 // strips: its data would not read back. after says what else the strips
 // move, where they do.
 void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const std::string& number,
-                  const DrivePlace& place, const ScriptedDrive* scripted, const std::string& after, CError& errors)
+                  const DrivePlace& place, const ScriptedDrive* scripted, const std::string& after,
+                  const ClearingRun& run, CError& errors)
 {
     const DrivePlace& was = held.at(heldNumber);
     const std::string asked = scripted != nullptr && !scripted->strip.text.empty()
@@ -410,7 +425,7 @@ void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const 
                         kilobytes(was.stripBlocks) +
                         " to make it as the controller holds it; a Reconfigure of Logical Drive " +
                         oneBased(number) + " with StripSize= " + kilobytes(place.stripBlocks) +
-                        " can then migrate it to the new strips, keeping its data.");
+                        " can then migrate it to the new strips, keeping its data." + givingUpText(run));
 }
 
 // The Reconfigure that brings the held drive's array to the drives the
@@ -437,55 +452,207 @@ std::string arrayChangeText(const DrivePlace& was, const std::vector<std::string
     return reconfigure + joined(both) + " expands it, and one with Drive= " + joined(asked) + " then shrinks it";
 }
 
+// The zero-based numbers of the held logical drives on the drives of place,
+// in number order.
+std::vector<std::string> numbersOn(const DrivePlaces& places, const DrivePlace& place)
+{
+    std::vector<std::string> numbers;
+    for (const auto& [number, lies] : places)
+        if (sortedDrives(lies) == sortedDrives(place))
+            numbers.push_back(number);
+    std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
+        return std::strtoull(a.c_str(), nullptr, 10) < std::strtoull(b.c_str(), nullptr, 10);
+    });
+    return numbers;
+}
+
+// "Logical Drive 4", "Logical Drives 2 and 3", "Logical Drives 2, 3 and 4".
+std::string numbersText(const std::vector<std::string>& numbers)
+{
+    std::string text = numbers.size() == 1 ? "Logical Drive " : "Logical Drives ";
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + oneBased(numbers[i]);
+    return text;
+}
+
+// A held array other than the one the script moves, which holds some of the
+// drives the script asks for: no Reconfigure takes a drive of another array.
+struct InTheWay {
+    std::string array;
+    std::vector<std::string> drives;
+    std::vector<std::string> numbers;
+    // Where the script makes its logical drives; empty where it makes them
+    // where they lie, or not at all.
+    std::vector<std::string> scriptDrives;
+};
+
+std::vector<InTheWay> arraysInTheWay(const DrivePlaces& held, const DrivePlaces& staged, const DrivePlace& was,
+                                     const std::vector<std::string>& asked)
+{
+    std::vector<InTheWay> found;
+    for (const auto& [number, lies] : held) {
+        const bool named = std::any_of(found.begin(), found.end(),
+                                       [&](const InTheWay& other) { return other.array == lies.array; });
+        if (named || sortedDrives(lies) == sortedDrives(was) ||
+            std::none_of(lies.drives.begin(), lies.drives.end(), [&](const std::string& id) {
+                return std::find(asked.begin(), asked.end(), id) != asked.end();
+            }))
+            continue;
+        InTheWay other{lies.array, lies.drives, numbersOn(held, lies), {}};
+        const auto made = staged.find(other.numbers.front());
+        if (made != staged.end() && sortedDrives(made->second) != sortedDrives(lies))
+            other.scriptDrives = made->second.drives;
+        found.push_back(other);
+    }
+    return found;
+}
+
+// The Reconfigures that bring the held drive's array to the drives the script
+// asks for and keep the data, each one a run the controller as it stands
+// takes: where another array holds some of those drives, it is moved off
+// them first, onto drives the controller lists as unassigned, and where the
+// script puts it on others, moved there last.
+std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged, const DrivePlace& was,
+                             const std::vector<std::string>& moving, const std::vector<std::string>& asked,
+                             const ClearingRun& run)
+{
+    const std::string kept = moving.size() == 1 ? "it" : "them";
+    const std::vector<InTheWay> inTheWay = arraysInTheWay(held, staged, was, asked);
+    if (inTheWay.empty())
+        return "Restore Array " + was.array + " with Drive= " + joined(was.drives) + " to keep " + kept + "; " +
+               arrayChangeText(was, asked) + " then, keeping the data of its logical drives.";
+    // The script moves the arrays in the way as well, their Drive= lines
+    // restored with its own.
+    std::string restore = "Restore Array " + was.array + " with Drive= " + joined(was.drives);
+    bool others = false;
+    std::vector<std::string> taken;
+    std::size_t wanted = 0;
+    for (const InTheWay& other : inTheWay) {
+        if (!other.scriptDrives.empty()) {
+            restore += " and Array " + other.array + " with Drive= " + joined(other.drives);
+            others = true;
+        }
+        for (const std::string& id : other.drives)
+            if (std::find(asked.begin(), asked.end(), id) != asked.end())
+                taken.push_back(id);
+        wanted += other.drives.size();
+    }
+    std::string text = restore + " to keep " + (others ? "their data" : kept) + ". No Reconfigure of Array " +
+                       was.array + " can take " +
+                       joined(taken) + " while " +
+                       (inTheWay.size() == 1 ? "Array " + inTheWay.front().array + " holds" : "other arrays hold") +
+                       (taken.size() == 1 ? " it" : " them");
+    // The unassigned drives the script's array does not take itself.
+    std::size_t spare = 0;
+    for (const std::string& id : run.unassigned)
+        spare += std::find(asked.begin(), asked.end(), id) == asked.end() ? 1 : 0;
+    if (spare < wanted)
+        return text + ", and the controller lists " + std::to_string(spare) + " unassigned drive" +
+               (spare == 1 ? "" : "s") + " to move " + (inTheWay.size() == 1 ? "it" : "them") + " onto where " +
+               std::to_string(wanted) + " are needed: keep Array " + was.array + " on its drives.";
+    text += "; runs in steps can, keeping the data:";
+    for (const InTheWay& other : inTheWay)
+        text += " a Reconfigure of Array " + other.array + " with Drive= naming " +
+                std::to_string(other.drives.size()) +
+                " drives the controller lists as unassigned, as large as its own, moves it off them, and " +
+                numbersText(other.numbers) + " with it;";
+    text += " then " + arrayChangeText(was, asked) + ", and " + numbersText(moving) + " with it";
+    for (const InTheWay& other : inTheWay)
+        if (!other.scriptDrives.empty())
+            text += "; and one of Array " + other.array + " with Drive= " + joined(other.scriptDrives) +
+                    " moves it where the script makes it";
+    return text + ".";
+}
+
 // The entry for a held drive the script makes again, with its number, level
 // and size, on other drives: a logical drive lies across every drive of its
-// array, so none of its data would be where the new layout reads it.
-void refuseOtherDrives(const std::string& heldNumber, const DrivePlace& was, const std::string& number,
-                       const DrivePlace& place, const ScriptedDrive* scripted, CError& errors)
+// array, so none of its data would be where the new layout reads it. Every
+// held drive of its array that the script makes with its number on those
+// drives is named: it would be lost as well, and a Reconfigure of the array
+// moves it too.
+void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
+                       const std::string& number, const ScriptedDrive* scripted, const ClearingRun& run,
+                       CError& errors)
 {
+    const DrivePlace& was = held.at(heldNumber);
+    const DrivePlace& place = staged.at(number);
+    std::vector<std::string> moving = {heldNumber};
+    if (heldNumber == number) {
+        moving.clear();
+        for (const std::string& other : numbersOn(held, was)) {
+            const auto made = staged.find(other);
+            if (other == heldNumber ||
+                (made != staged.end() && sortedDrives(made->second) == sortedDrives(place)))
+                moving.push_back(other);
+        }
+    }
     const std::string line = scripted != nullptr && !scripted->arrayDrives.text.empty()
                                  ? " (" + lineText(scripted->arrayDrives) + ")"
                                  : "";
+    const bool one = moving.size() == 1;
+    const std::string subject =
+        one ? heldName(heldNumber, was) + madeAs(heldNumber, number)
+            : numbersText(moving) + " on Array " + was.array + " (" + joined(was.drives) + ")";
     errors.addErrorWithText(
         ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE, firstSentenceOf(ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE),
-        " " + heldName(heldNumber, was) + madeAs(heldNumber, number) + " would be made again on " +
-            joined(place.drives) + line + " where the controller holds it on " + joined(was.drives) +
-            ", and its data would be lost: a logical drive lies across every drive of its array. Restore Array " +
-            was.array + " with Drive= " + joined(was.drives) + " to keep it; " + arrayChangeText(was, place.drives) +
-            " then, keeping the data of its logical drives. To give that data up, clear the controller first "
-            "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.");
+        " " + subject + " would be made again on " + joined(place.drives) + line + " where the controller holds " +
+            (one ? "it" : "them") + " on " + joined(was.drives) + ", and " + (one ? "its" : "their") +
+            " data would be lost: a logical drive lies across every drive of its array. " +
+            keepingStepsText(held, staged, was, moving, place.drives, run) + givingUpText(run));
 }
 
-// Where the controller holds no Logical Drive 1 but holds later ones, a
-// deletion freed the first numbers and the drives after them kept theirs,
-// which the hosts know them by: making the script's numbers consecutive
-// would renumber them all. Placeholders of the freed numbers, made first on
-// an array of free drives, let the script make the others with their
-// numbers and where they lie; a Reconfigure with Size= 0 then deletes each
-// placeholder, and its array with its last drive.
-void rewordDeletedFirstNumbers(const DrivePlaces& held, const std::string& detail, CError& errors)
+// Where the controller holds none of the numbers from the next one the
+// script passes over but holds later ones, a deletion freed those numbers
+// and the drives after them kept theirs, which the hosts know them by:
+// making the script's numbers consecutive would renumber them all.
+// Placeholders of the freed numbers, made on a new array of free drives
+// where those numbers come (before the script's first array, or after the
+// drive before them), let the script make the others with their numbers
+// and where they lie; a Reconfigure with Size= 0 then deletes each
+// placeholder, and its array with its last drive, and the arrays after it
+// take their letters back.
+void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
+                        CError& errors)
 {
-    if (held.empty())
+    const unsigned long long freed = staged.size();
+    unsigned long long nextHeld = ~0ULL;
+    for (const auto& entry : held) {
+        const unsigned long long number = std::strtoull(entry.first.c_str(), nullptr, 10);
+        if (number >= freed)
+            nextHeld = std::min(nextHeld, number);
+    }
+    if (nextHeld == ~0ULL || nextHeld == freed)
         return;
-    unsigned long long firstHeld = ~0ULL;
-    for (const auto& entry : held)
-        firstHeld = std::min(firstHeld, std::strtoull(entry.first.c_str(), nullptr, 10));
-    if (firstHeld == 0)
-        return;
-    const std::string first = "1";
-    const std::string last = std::to_string(firstHeld);
+    const std::string first = std::to_string(freed + 1);
+    const std::string last = std::to_string(nextHeld);
     const bool one = first == last;
     const std::string numbers = one ? "Logical Drive " + first : "Logical Drives " + first + " to " + last;
+    std::string where = "made before its first array";
+    std::string lettered = "the script's own arrays lettered one further";
+    if (freed != 0) {
+        // The drive the script makes before the freed numbers.
+        const auto before = staged.find(std::to_string(freed - 1));
+        const auto after = held.find(std::to_string(nextHeld));
+        if (before == staged.end())
+            return;
+        where = "made after Logical Drive " + std::to_string(freed);
+        lettered = "the script's own arrays after Array " + before->second.array + " lettered one further";
+        // Where the drive after the freed numbers shares that array, the
+        // script names it again for that drive, after the placeholders.
+        if (after->second.array == before->second.array)
+            lettered += ", and Array " + before->second.array +
+                        " named again (by its Array= line alone) before Logical Drive " +
+                        std::to_string(nextHeld + 1);
+    }
     errors.rewordLastError(
         notNextFirstSentence(),
         detail + "; the controller holds no " + numbers + ", which a deletion freed, and holds Logical Drive " +
-            std::to_string(firstHeld + 1) +
+            std::to_string(nextHeld + 1) +
             " and the drives after it by the numbers the hosts know them by: making the script's numbers "
             "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array "
-            "of free drives (those the controller lists as unassigned) made before its first array and holding " +
+            "of free drives (those the controller lists as unassigned) " + where + " and holding " +
             (one ? "a placeholder LogicalDrive= " + first : "placeholders LogicalDrive= " + first + " to " + last) +
-            ", and the script's own arrays lettered one further; then a Reconfigure of " +
-            (one ? "that placeholder" : "each placeholder") +
+            ", and " + lettered + "; then a Reconfigure of " + (one ? "that placeholder" : "each placeholder") +
             " with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
             "with their numbers.");
 }
@@ -582,7 +749,7 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
 }
 
 bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                      CError& errors)
+                      CError& errors, const ClearingRun& run)
 {
     const std::map<std::string, Standing> standing = standings(held, staged, lines);
     // A drive made on other drives loses all its data: named first.
@@ -590,8 +757,7 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
         const auto stands = standing.find(number);
         if (stands == standing.end() || !stands->second.otherDrives)
             continue;
-        refuseOtherDrives(stands->second.held, held.at(stands->second.held), number, place, lineOf(lines, number),
-                          errors);
+        refuseOtherDrives(held, staged, stands->second.held, number, lineOf(lines, number), run, errors);
         return true;
     }
     // A drive laid out from another block loses all its data too.
@@ -628,7 +794,7 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                          " In them it would also move " + heldName(heldNumber, was) +
                              madeAs(heldNumber, number) + " after it from block " + std::to_string(was.offset) +
                              " to block " + std::to_string(place.offset) + " of each drive.",
-                         errors);
+                         run, errors);
             return true;
         }
         if (!before.empty() && beforeStands == standing.end()) {
@@ -696,11 +862,62 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
         const auto stands = standing.find(number);
         if (stands == standing.end() || !otherStrips(held.at(stands->second.held), place))
             continue;
-        refuseStrips(held, stands->second.held, number, place, lineOf(lines, number), "", errors);
+        refuseStrips(held, stands->second.held, number, place, lineOf(lines, number), "", run, errors);
         return true;
     }
     return false;
 }
+
+std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
+{
+    return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
+}
+
+namespace {
+
+// The entry for two drives of one array that the script makes in an order
+// no run makes with their numbers says what the script asks. Where the
+// controller holds both on one array, it says in which order: the script's,
+// whose steps then keep it, or the other, which a script listing them as
+// the controller holds them (as its capture does) makes where they lie.
+void rewordOrderRefusal(const DrivePlaces& held, const CError::Entry& refusal, CError& errors)
+{
+    // The detail opens with the numbers the refusal names, as the creation
+    // writes them.
+    unsigned long long requested = 0;
+    unsigned long long next = 0;
+    if (std::sscanf(refusal.detail.c_str(), " Requested Logical Drive: %llu, next available: %llu", &requested,
+                    &next) != 2 ||
+        requested == 0 || next == 0)
+        return;
+    const auto ahead = held.find(std::to_string(requested - 1));
+    const auto turn = held.find(std::to_string(next - 1));
+    if (ahead == held.end() || turn == held.end() || sortedDrives(ahead->second) != sortedDrives(turn->second))
+        return;
+    const std::string asked = scriptOrderText(ahead->second.array, std::to_string(requested), std::to_string(next));
+    const std::size_t at = refusal.detail.find(asked);
+    if (at == std::string::npos)
+        return;
+    const std::string drives = " (" + joined(ahead->second.drives) + ")";
+    std::string detail = refusal.detail;
+    if (ahead->second.offset < turn->second.offset) {
+        detail.replace(at, asked.size(),
+                       "the controller holds Logical Drive " + std::to_string(requested) + " before Logical Drive " +
+                           std::to_string(next) + " on Array " + ahead->second.array + drives +
+                           ", as the script lists them");
+    } else {
+        detail = detail.substr(0, at) + asked + ", where the controller holds Logical Drive " +
+                 std::to_string(next) + " on Array " + turn->second.array + drives + " from block " +
+                 std::to_string(turn->second.offset) + " of each drive and Logical Drive " +
+                 std::to_string(requested) + " after it from block " + std::to_string(ahead->second.offset) +
+                 ": list them in the order the controller holds them, Logical Drive " + std::to_string(next) +
+                 " first, as a capture of it does, so that each can be made where it lies with its number.";
+    }
+    const std::string text = refusal.text;
+    errors.rewordLastError(text, detail);
+}
+
+}  // namespace
 
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                          CError& errors)
@@ -709,7 +926,13 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
     if (errors.entries().empty())
         return;
     const CError::Entry& refusal = errors.entries().back();
-    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE || refusal.text != standard)
+    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE)
+        return;
+    if (refusal.text == notNextFirstSentence()) {
+        rewordOrderRefusal(held, refusal, errors);
+        return;
+    }
+    if (refusal.text != standard)
         return;
     std::set<std::string> made;
     for (const auto& entry : standings(held, staged, lines))
@@ -728,12 +951,8 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
     // would lie after the space it leaves, whatever the numbers.
     const std::string skipped = std::to_string(staged.size());
     const auto left = held.find(skipped);
-    // The steps below make the placeholders before the script's first
-    // array, which is where the first numbers go; a freed number after
-    // others keeps the standard text.
     if (left == held.end()) {
-        if (staged.empty())
-            rewordDeletedFirstNumbers(held, refusal.detail, errors);
+        rewordFreedNumbers(held, staged, refusal.detail, errors);
         return;
     }
     if (made.count(skipped) != 0)

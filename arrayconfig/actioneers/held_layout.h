@@ -71,6 +71,18 @@ typedef std::map<std::string, ScriptedDrive> ScriptedDrives;
 
 ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 
+// What an entry's steps depend on besides the layouts: how the run clears
+// the controller, and the drives the controller lists as unassigned before
+// the clear, which a step that moves an array may take.
+struct ClearingRun {
+    // The clear the reset flag asks for.
+    bool reset = true;
+    // The script's ClearConfigurationWithDataLoss= YES line; no text where
+    // it holds none.
+    ScriptLine clearLine;
+    std::vector<std::string> unassigned;
+};
+
 // Adds the entry for the first logical drive the stage makes again as the
 // controller holds it, on its drives at its level and size, but from another
 // block, as large as the script's whole megabytes leave it, or in other
@@ -84,13 +96,23 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 // creation made it short; any other size is the script's own, and the drive
 // is new.
 bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                      CError& errors);
+                      CError& errors, const ClearingRun& run = ClearingRun());
+
+// What the entry for a logical drive the script makes ahead of its number's
+// turn says of the order, where the script makes the turn's number later on
+// the same array: "the script makes Logical Drive 3 before Logical Drive 2
+// on Array B". The numbers are one-based; rewordNumberRefusal puts the
+// controller's order in its place where the controller holds both.
+std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn);
 
 // Where the stage was refused with the standard numbering text, whose advice
 // (make the numbers consecutive) would move a held drive that lies after
 // space no logical drive holds: the entry says so instead, and how runs in
-// steps can put it back. The script's lines tell which held drives it makes
-// again, as they do for refuseMovedDrive.
+// steps can put it back. Where it was refused for the order of two drives
+// of one array (scriptOrderText), the entry says in which order the
+// controller holds them, and gives the steps that keep that order. The
+// script's lines tell which held drives it makes again, as they do for
+// refuseMovedDrive.
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                          CError& errors);
 

@@ -68,6 +68,8 @@ const DrivePlace ON_OTHER_DRIVES = [] {
 
 // Size= 502 is what a capture writes for a held drive of 1,028,160 blocks.
 const HeldLayout::ScriptedDrives CAPTURED_SIZES = {{"1", sizedAs("502")}, {"2", sizedAs("502")}};
+const HeldLayout::ScriptedDrives CAPTURED_SIZES_OF_THREE = {
+    {"1", sizedAs("502")}, {"2", sizedAs("502")}, {"3", sizedAs("502")}};
 const HeldLayout::ScriptedDrives OWN_SIZES = {{"1", sizedAs("501")}, {"2", sizedAs("501")}};
 
 struct MoveRow {
@@ -79,6 +81,7 @@ struct MoveRow {
     // A part of the detail the refusal must hold.
     std::string detailPart;
     HeldLayout::ScriptedDrives lines = {};
+    HeldLayout::ClearingRun run = {};
 };
 
 void PrintTo(const MoveRow& row, std::ostream* out)
@@ -87,7 +90,48 @@ void PrintTo(const MoveRow& row, std::ostream* out)
 }
 
 const DrivePlaces TWO_ON_B = {{"1", onB(HELD_BLOCKS, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
+
+const std::vector<std::string> C_DRIVES = {"1I:1:6", "1I:1:7", "1I:1:8"};
+
+DrivePlace movedTo(DrivePlace place, const std::string& array, const std::vector<std::string>& drives)
+{
+    place.array = array;
+    place.drives = drives;
+    return place;
+}
+
+// B's two drives and, on Array C, a third.
+const DrivePlaces TWO_ON_B_ONE_ON_C = {{"1", onB(HELD_BLOCKS, 0)},
+                                       {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)},
+                                       {"3", movedTo(onB(HELD_BLOCKS, 0), "C", C_DRIVES)}};
+// The script gives B's drives to C and C's to B.
+const DrivePlaces EXCHANGED = {{"1", movedTo(stagedOnB(HELD_BLOCKS, 0), "B", C_DRIVES)},
+                               {"2", movedTo(stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE), "B", C_DRIVES)},
+                               {"3", movedTo(stagedOnB(HELD_BLOCKS, 0), "C", B_DRIVES)}};
+
+HeldLayout::ClearingRun unassigned(const std::vector<std::string>& drives)
+{
+    HeldLayout::ClearingRun run;
+    run.unassigned = drives;
+    return run;
+}
+
+HeldLayout::ClearingRun byTheScriptsLine(bool reset)
+{
+    HeldLayout::ClearingRun run;
+    run.reset = reset;
+    run.clearLine = {"ClearConfigurationWithDataLoss= Yes", 4};
+    return run;
+}
 const DrivePlaces AFTER_A_GAP_ON_B = {{"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
+
+// B's second drive made again where it lies, as large, in strips of 512
+// blocks.
+const DrivePlaces SECOND_IN_256_KB_STRIPS = {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", [] {
+                                                 DrivePlace place = stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE);
+                                                 place.stripBlocks = 512;
+                                                 return place;
+                                             }()}};
 
 const std::vector<MoveRow> MOVE_ROWS = {
     {"MadeAsHeld", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE)}}, 0,
@@ -141,11 +185,7 @@ const std::vector<MoveRow> MOVE_ROWS = {
      CAPTURED_SIZES},
     {"LastShrunkFromASizeOfItsOwn", TWO_ON_B,
      {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(CYLINDER_SHORT, HELD_PER_DRIVE)}}, 0, "", OWN_SIZES},
-    {"InOtherStrips", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", [] {
-                                     DrivePlace place = stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE);
-                                     place.stripBlocks = 512;
-                                     return place;
-                                 }()}},
+    {"InOtherStrips", TWO_ON_B, SECOND_IN_256_KB_STRIPS,
      ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
      "would be made again from block 514112 of each drive in strips of 256 KB where the controller holds it in "
      "strips of 64 KB, and its data would not read back"},
@@ -166,6 +206,46 @@ const std::vector<MoveRow> MOVE_ROWS = {
     {"OtherDrivesAtASizeOfItsOwn", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, 0, "", {{"1", sizedAs("503")}}},
     {"OtherDrivesInBlocksOfItsOwn", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, 0, "", {{"1", sizedAs("1028161", true)}}},
     {"OtherDrivesWithoutASizeLine", TWO_ON_B, {{"1", ON_OTHER_DRIVES}}, 0, ""},
+    // Every step named can run: C moves off the drives B is to take.
+    {"OtherArraysDrives", TWO_ON_B_ONE_ON_C, EXCHANGED, ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "Logical Drives 2 and 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:6, 1I:1:7, 1I:1:8 "
+     "where the controller holds them on 1I:1:3, 1I:1:4, 1I:1:5, and their data would be lost: a logical drive lies "
+     "across every drive of its array. Restore Array B with Drive= 1I:1:3, 1I:1:4, 1I:1:5 and Array C with Drive= "
+     "1I:1:6, 1I:1:7, 1I:1:8 to keep their data. No Reconfigure of Array B can take 1I:1:6, 1I:1:7, 1I:1:8 while "
+     "Array C holds them; runs in steps can, keeping the data: a Reconfigure of Array C with Drive= naming 3 drives "
+     "the controller lists as unassigned, as large as its own, moves it off them, and Logical Drive 4 with it; then "
+     "a Reconfigure of Array B with Drive= 1I:1:6, 1I:1:7, 1I:1:8 moves it to those drives, and Logical Drives 2 "
+     "and 3 with it; and one of Array C with Drive= 1I:1:3, 1I:1:4, 1I:1:5 moves it where the script makes it. To "
+     "give that data up, clear the controller first (ClearConfigurationWithDataLoss= YES) and then apply this "
+     "script without -reset.",
+     CAPTURED_SIZES_OF_THREE, unassigned({"2I:1:1", "2I:1:2", "2I:1:3"})},
+    // With too few unassigned drives to move C off them, no step can.
+    {"OtherArraysDrivesAndTooFewUnassigned", TWO_ON_B_ONE_ON_C, EXCHANGED,
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "to keep their data. No Reconfigure of Array B can take 1I:1:6, 1I:1:7, 1I:1:8 while Array C holds them, and "
+     "the controller lists 2 unassigned drives to move it onto where 3 are needed: keep Array B on its drives. To "
+     "give that data up",
+     CAPTURED_SIZES_OF_THREE, unassigned({"2I:1:1", "2I:1:2"})},
+    // Where the script asks for the clear itself, the run that clears and
+    // applies it is the one refused.
+    {"OtherDrivesWhereTheScriptClears", TWO_ON_B,
+     {{"1", movedTo(stagedOnB(HELD_BLOCKS, 0), "B", {"1I:1:3", "1I:1:4", "1I:1:5", "2I:1:1"})}},
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "expands it then, keeping the data of its logical drives. To give that data up, clear the controller with "
+     "\"ClearConfigurationWithDataLoss= Yes\" (line 4) in a run of its own first, then apply this script without "
+     "that line.",
+     CAPTURED_SIZES, byTheScriptsLine(false)},
+    {"OtherDrivesWhereTheScriptClearsUnderReset", TWO_ON_B,
+     {{"1", movedTo(stagedOnB(HELD_BLOCKS, 0), "B", {"1I:1:3", "1I:1:4", "1I:1:5", "2I:1:1"})}},
+     ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+     "in a run of its own first, then apply this script without that line and without -reset.", CAPTURED_SIZES,
+     byTheScriptsLine(true)},
+    {"InOtherStripsWhereTheScriptClears", TWO_ON_B, SECOND_IN_256_KB_STRIPS,
+     ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
+     "can then migrate it to the new strips, keeping its data. To give that data up, clear the controller with "
+     "\"ClearConfigurationWithDataLoss= Yes\" (line 4) in a run of its own first, then apply this script without "
+     "that line.",
+     {}, byTheScriptsLine(false)},
     {"OtherDrivesAndAnotherNumber", TWO_ON_B, {{"0", [] {
                                                    DrivePlace place = stagedOnB(HELD_BLOCKS, 0);
                                                    place.drives = {"1I:1:1", "1I:1:2"};
@@ -186,7 +266,7 @@ TEST_P(MovedDriveTest, RefusesOnlyAHeldDriveThatWouldMove)
 {
     const MoveRow& row = GetParam();
     Harness::Script script({"Action= Configure"}, true);
-    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, row.lines, *script.errors);
+    const bool refused = HeldLayout::refuseMovedDrive(row.held, row.staged, row.lines, *script.errors, row.run);
     EXPECT_EQ(refused, row.code != 0);
     if (row.code == 0) {
         EXPECT_TRUE(script.errors->entries().empty());
@@ -215,6 +295,7 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         bool standardText;
         // Empty: not reworded.
         std::string reworded;
+        DrivePlaces staged = {};
     };
     DrivePlaces firstOnA = TWO_ON_B;
     firstOnA["0"] = onB(HELD_BLOCKS, 0);
@@ -236,7 +317,42 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         "lists as unassigned) made before its first array and holding a placeholder LogicalDrive= 1, and the "
         "script's own arrays lettered one further; then a Reconfigure of that placeholder with Size= 0, which "
         "deletes it, and its array with its last drive, and leaves the others where they lie with their numbers.";
+    // A number freed after the first: its placeholder goes after the drive
+    // before it, the arrays after that one lettered one further.
+    const std::string freedAfterFirst =
+        "; the controller holds no Logical Drive 2, which a deletion freed, and holds Logical Drive 3 and the drives "
+        "after it by the numbers the hosts know them by: making the script's numbers consecutive would change them. "
+        "Runs in steps keep them: this script with -reset, with a new array of free drives (those the controller "
+        "lists as unassigned) made after Logical Drive 1 and holding a placeholder LogicalDrive= 2, and the script's "
+        "own arrays after Array A lettered one further; then a Reconfigure of that placeholder with Size= 0, which "
+        "deletes it, and its array with its last drive, and leaves the others where they lie with their numbers.";
+    const DrivePlace first = movedTo(onB(HELD_BLOCKS, 0), "A", {"1I:1:1", "1I:1:2"});
+    const DrivePlaces firstMade = {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1", "1I:1:2"})}};
+    const DrivePlaces middleFreed = {{"0", first}, {"2", onB(HELD_BLOCKS, 0)}};
+    const DrivePlaces twoFreed = {{"0", first}, {"3", onB(HELD_BLOCKS, 0)}};
+    // On one array with the drive before it, the script names that array
+    // again after the placeholder.
+    const DrivePlaces freedOnOneArray = {{"0", onB(HELD_BLOCKS, 0)}, {"2", onB(HELD_BLOCKS, HELD_PER_DRIVE)}};
     const std::vector<Row> rows = {
+        {"a deleted middle drive", middleFreed, true, freedAfterFirst, firstMade},
+        {"two deleted middle drives", twoFreed, true,
+         "; the controller holds no Logical Drives 2 to 3, which a deletion freed, and holds Logical Drive 4 and the "
+         "drives after it by the numbers the hosts know them by: making the script's numbers consecutive would "
+         "change them. Runs in steps keep them: this script with -reset, with a new array of free drives (those the "
+         "controller lists as unassigned) made after Logical Drive 1 and holding placeholders LogicalDrive= 2 to 3, "
+         "and the script's own arrays after Array A lettered one further; then a Reconfigure of each placeholder "
+         "with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
+         "with their numbers.",
+         firstMade},
+        {"a deleted middle drive of one array", freedOnOneArray, true,
+         "; the controller holds no Logical Drive 2, which a deletion freed, and holds Logical Drive 3 and the drives "
+         "after it by the numbers the hosts know them by: making the script's numbers consecutive would change them. "
+         "Runs in steps keep them: this script with -reset, with a new array of free drives (those the controller "
+         "lists as unassigned) made after Logical Drive 1 and holding a placeholder LogicalDrive= 2, and the script's "
+         "own arrays after Array B lettered one further, and Array B named again (by its Array= line alone) before "
+         "Logical Drive 3; then a Reconfigure of that placeholder with Size= 0, which deletes it, and its array with "
+         "its last drive, and leaves the others where they lie with their numbers.",
+         {{"0", stagedOnB(HELD_BLOCKS, 0)}}},
         {"after a gap", AFTER_A_GAP_ON_B, true, afterAGap},
         {"no gap", firstOnA, true, ""},
         {"a deleted first drive", TWO_ON_B, true, deletedFirst},
@@ -251,7 +367,7 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         else
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
         const std::string before = CError::formatEntry(errors.entries().back());
-        HeldLayout::rewordNumberRefusal(row.held, {}, {}, errors);
+        HeldLayout::rewordNumberRefusal(row.held, row.staged, {}, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         const CError::Entry& entry = errors.entries().back();
         if (row.reworded.empty()) {
@@ -260,6 +376,50 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         }
         EXPECT_EQ(entry.text, standard.substr(0, standard.find(". ") + 1));
         EXPECT_EQ(entry.detail, numbers + row.reworded);
+    }
+}
+
+// The entry for two drives of one array that the script makes in an order
+// no run makes with their numbers names the controller's order where the
+// controller holds both: the script's, whose steps then keep it, or the
+// other, which the script's sections listed as the controller holds them
+// make. Where it holds them not, the entry keeps what the script asks.
+TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
+{
+    const std::string numbers = " Requested Logical Drive: 3, next available: 2; ";
+    const std::string rest = ", and a new logical drive takes the next number and the space after the last one.";
+    const std::string asked = HeldLayout::scriptOrderText("B", "3", "2");
+    struct Row {
+        const char* name;
+        DrivePlaces held;
+        std::string detail;
+    };
+    const DrivePlaces thirdFirst = {{"1", onB(HELD_BLOCKS, HELD_PER_DRIVE)}, {"2", onB(HELD_BLOCKS, 0)}};
+    const std::vector<Row> rows = {
+        {"in the script's order", thirdFirst,
+         numbers + "the controller holds Logical Drive 3 before Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5), "
+                   "as the script lists them" + rest},
+        {"in the other order", TWO_ON_B,
+         numbers + asked + ", where the controller holds Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) from "
+                   "block 0 of each drive and Logical Drive 3 after it from block 514112: list them in the order the "
+                   "controller holds them, Logical Drive 2 first, as a capture of it does, so that each can be made "
+                   "where it lies with its number."},
+        {"one of them not held", AFTER_A_GAP_ON_B, numbers + asked + rest},
+        {"on two arrays", {{"1", movedTo(onB(HELD_BLOCKS, 0), "C", C_DRIVES)}, {"2", onB(HELD_BLOCKS, 0)}},
+         numbers + asked + rest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness::Script script({"Action= Configure"}, true);
+        CError& errors = *script.errors;
+        const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
+        const std::string first = standard.substr(0, standard.find(". ") + 1);
+        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, first, numbers + asked + rest);
+        HeldLayout::rewordNumberRefusal(row.held, {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1"})}}, {},
+                                        errors);
+        ASSERT_EQ(errors.entries().size(), 1u);
+        EXPECT_EQ(errors.entries().back().text, first);
+        EXPECT_EQ(errors.entries().back().detail, row.detail);
     }
 }
 

@@ -652,14 +652,21 @@ std::vector<std::string> numberOrderOnAB(const std::string& header, const char* 
 
 const char LOCAL_HEADER[] = "Controller= SLOT 1\n";
 const char VAULT_HEADER[] = "Controller= WWN 50014380029A4C00\n";
-const std::string FREED_NUMBER_REFUSAL =
-    "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
-    "Drive: 3, next available: 2; Array B holds Logical Drive 3 before Logical Drive 2, and a new logical drive "
-    "takes the next number and the space after the last one of its array: the two cannot be made where they lie "
-    "in one run. Runs in steps can, where the controller deletes a logical drive that is not its last: this script "
-    "with Logical Drive 2 made where it moves no other (after the last drive of another array) as a placeholder; a "
-    "Reconfigure of it with Size= 0, which deletes it and frees its number; then a Configure of Array B with "
-    "LogicalDrive= NEXT and Logical Drive 2's settings, which makes it after Logical Drive 3 with that number.";
+// The order named is the controller's, which the script's follows, and the
+// steps keep it: Logical Drive 3 first on B, then 2.
+std::string freedNumberRefusal(const std::string& drivesOfB)
+{
+    return "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested "
+           "Logical Drive: 3, next available: 2; the controller holds Logical Drive 3 before Logical Drive 2 on "
+           "Array B (" + drivesOfB + "), as the script lists them, and a new logical drive takes the next number "
+           "and the space after the last one of its array: the two cannot be made in that order with those "
+           "numbers in one run. Runs in steps can, where the controller deletes a logical drive that is not its "
+           "last: this script with Logical Drive 2 made where it moves no other (after the last drive of another "
+           "array) as a placeholder; a Reconfigure of it with Size= 0, which deletes it and frees its number; then "
+           "a Configure of Array B with LogicalDrive= NEXT and Logical Drive 2's settings, which makes it after "
+           "Logical Drive 3 with that number.";
+}
+const std::string FREED_NUMBER_REFUSAL = freedNumberRefusal("1I:1:3, 1I:1:4, 2I:1:5");
 // The local drives sit behind ports 1I (bays 1-4) and 2I (5-8), the
 // storage system's behind 1E.
 const LayoutByNumber FREED_NUMBER_LAYOUT = {{0, "drives [0,1] from block 0, 20473440 blocks"},
@@ -780,7 +787,30 @@ const std::string FIRST_DRIVE_DELETED_REFUSAL =
     "with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie with "
     "their numbers.";
 
+// transformations_moves.json once Logical Drive 2, the first of array B's
+// two, is deleted: Logical Drive 3 moves down to block 0 of B's drives, its
+// data with it, and keeps its number, as Logical Drive 4 keeps its own.
+const std::string DELETE_THE_MIDDLE_DRIVE =
+    std::string("Action= Reconfigure\nMethod= Custom\n") + LOCAL_HEADER + "Array= B\nLogicalDrive= 2\nSize= 0\n";
+const LayoutByNumber MIDDLE_DRIVE_DELETED_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                                    {2, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                                    {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// Not the advice to make the numbers consecutive, which would renumber the
+// volumes after the freed number, but a placeholder between the arrays.
+const std::string MIDDLE_DRIVE_DELETED_REFUSAL =
+    "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
+    "Drive: 3, next available: 2; the controller holds no Logical Drive 2, which a deletion freed, and holds "
+    "Logical Drive 3 and the drives after it by the numbers the hosts know them by: making the script's numbers "
+    "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array of free "
+    "drives (those the controller lists as unassigned) made after Logical Drive 1 and holding a placeholder "
+    "LogicalDrive= 2, and the script's own arrays after Array A lettered one further; then a Reconfigure of that "
+    "placeholder with Size= 0, which deletes it, and its array with its last drive, and leaves the others where "
+    "they lie with their numbers.";
+
 const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
+    {"TheMiddleDriveDeleted", "transformations_moves.json", {DELETE_THE_MIDDLE_DRIVE},
+     MIDDLE_DRIVE_DELETED_REFUSAL + ORVANTE, MIDDLE_DRIVE_DELETED_LAYOUT,
+     [](const std::string& name) { return program_test::fixtureWithDrivesOutOfUse(name); }},
     {"TheFirstDriveDeletedWithItsArray", "transformations_moves.json", {DELETE_THE_FIRST_DRIVE},
      FIRST_DRIVE_DELETED_REFUSAL + ORVANTE, FIRST_DRIVE_DELETED_LAYOUT,
      [](const std::string& name) { return program_test::fixtureWithDrivesOutOfUse(name); }},
@@ -792,7 +822,8 @@ const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
      freedNumberOnB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), FREED_NUMBER_REFUSAL + ORVANTE,
      FREED_NUMBER_LAYOUT, nullptr},
     {"AFreedNumberAfterAHigherOneOnAStorageSystem", "presentation_empty_storage_system.json",
-     freedNumberOnB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"), FREED_NUMBER_REFUSAL + VAULT,
+     freedNumberOnB(VAULT_HEADER, "1E:1:1, 1E:1:2", "1E:1:3, 1E:1:4, 1E:1:5"),
+     freedNumberRefusal("1E:1:3, 1E:1:4, 1E:1:5") + VAULT,
      VAULT_FREED_NUMBER_LAYOUT, nullptr},
     {"NumbersInTheOrderTheDrivesLie", "creation_controller.json",
      numberOrderOnAB(LOCAL_HEADER, "1I:1:1, 1I:1:2", "1I:1:3, 1I:1:4, 2I:1:5"), "", NUMBER_ORDER_LAYOUT, nullptr},
@@ -818,6 +849,37 @@ protected:
         EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(run.log).empty()) << run.log;
         EXPECT_EQ(run.log.find(" dir=out"), std::string::npos) << run.log;
         EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+    }
+
+    // Follows the runs in steps for a deleted logical drive on
+    // transformations_moves.json: the deletion, then its backup with the
+    // arrays from the one the deletion freed a number before lettered one
+    // further (relettered, each in turn), the placeholder array made before
+    // that one's section under -reset, then the deletion again, which takes
+    // the placeholder and its array. Each drive comes back where the
+    // deletion left it, with its number, and the capture is the backup.
+    void expectPlaceholderStepsRebuild(const std::string& deletion, const LayoutByNumber& left,
+                                       const std::vector<std::pair<std::string, std::string>>& relettered,
+                                       const std::string& before, const std::string& placeholder)
+    {
+        useFixtureText(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
+        applyCleanly(deletion);
+        ASSERT_EQ(layout(), left);
+        const std::string backup = capture("backup.ini");
+        // The letters keep their length: the section starts where it did.
+        const std::size_t section = backup.find("; Array Specifications\n" + before);
+        ASSERT_NE(section, std::string::npos) << backup;
+        std::string placed = backup;
+        for (const auto& [from, to] : relettered)
+            placed = program_test::replaced(placed, from, to);
+        placed.insert(section, placeholder);
+        writeFile(m_directory.file("placed.ini"), placed);
+        const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
+        EXPECT_EQ(run.status, 0) << run.errors << placed;
+        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+        applyCleanly(deletion);
+        EXPECT_EQ(layout(), left);
+        EXPECT_EQ(capture("again.ini"), backup);
     }
 };
 
@@ -1143,22 +1205,79 @@ TEST_F(LayoutRunsTest, TheStepsForAFreedNumberAfterAHigherOneRebuildItsLayout)
 // lay with its number, and the capture is the backup again.
 TEST_F(LayoutRunsTest, TheStepsForADeletedFirstDriveRebuildItsLayout)
 {
+    expectPlaceholderStepsRebuild(DELETE_THE_FIRST_DRIVE, FIRST_DRIVE_DELETED_LAYOUT,
+                                  {{"Array= B\n", "Array= C\n"}, {"Array= A\n", "Array= B\n"}}, "Array= A\n",
+                                  "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\n\n");
+}
+
+// The runs in steps the refusal of a backup whose middle logical drive was
+// deleted gives, followed as they read: array A as held; a new array B of a
+// free drive holding a placeholder Logical Drive 2; the backup's arrays B
+// and C lettered C and D, under -reset; then the placeholder's deletion,
+// which takes its array with it. Each drive comes back where it lay with
+// its number, and the capture is the backup again.
+TEST_F(LayoutRunsTest, TheStepsForADeletedMiddleDriveRebuildItsLayout)
+{
+    expectPlaceholderStepsRebuild(DELETE_THE_MIDDLE_DRIVE, MIDDLE_DRIVE_DELETED_LAYOUT,
+                                  {{"Array= C\n", "Array= D\n"}, {"Array= B\n", "Array= C\n"}}, "Array= B\n",
+                                  "Array= B\nDrive= 2I:1:1\nLogicalDrive= 2\nRAID= 0\n\n");
+}
+
+// A backup whose two logical drives of array B were given each other's
+// numbers: the script makes Logical Drive 3 first, where the controller
+// holds Logical Drive 2 first. The entry names the controller's order, not
+// the script's, and its step, followed, lists them in that order: the
+// restore then puts each where it lay with its number.
+TEST_F(LayoutRunsTest, TwoDrivesOfAnArrayNumberedAgainstTheControllersOrder)
+{
     useFixtureText(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
-    applyCleanly(DELETE_THE_FIRST_DRIVE);
-    ASSERT_EQ(layout(), FIRST_DRIVE_DELETED_LAYOUT);
     const std::string backup = capture("backup.ini");
-    const std::size_t first = backup.find("; Array Specifications\nArray= A\n");
-    ASSERT_NE(first, std::string::npos) << backup;
-    std::string placed = program_test::replaced(
-        program_test::replaced(backup, "Array= B\n", "Array= C\n"), "Array= A\n", "Array= B\n");
-    placed.insert(first, "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\n\n");
-    writeFile(m_directory.file("placed.ini"), placed);
-    const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
-    EXPECT_EQ(run.status, 0) << run.errors << placed;
+    const std::string swapped = program_test::replaced(
+        program_test::replaced(program_test::replaced(backup, "LogicalDrive= 2\n", "LogicalDrive= X\n"),
+                               "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
+        "LogicalDrive= X\n", "LogicalDrive= 3\n");
+    writeFile(m_directory.file("swapped.ini"), swapped);
+    const std::string state = readFile(m_directory.file("state.json"));
+    expectRefusedUntouched(
+        runInFolder(m_directory, {"-i", "swapped.ini", "-reset"}), 2836,
+        "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
+        "Drive: 3, next available: 2; the script makes Logical Drive 3 before Logical Drive 2 on Array B, where the "
+        "controller holds Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) from block 0 of each drive and "
+        "Logical Drive 3 after it from block 514112: list them in the order the controller holds them, Logical "
+        "Drive 2 first, as a capture of it does, so that each can be made where it lies with its number." + ORVANTE,
+        state);
+    // Logical Drive 2's section put first, as the step says: each section
+    // runs from its LogicalDrive= line to the next section's comment.
+    const std::string opening = "; Logical Drive Specifications\n";
+    const std::size_t three = swapped.find("LogicalDrive= 3\n");
+    const std::size_t two = swapped.find("LogicalDrive= 2\n");
+    const std::size_t arrayC = swapped.find("; Array Specifications\nArray= C\n");
+    ASSERT_TRUE(three != std::string::npos && two != std::string::npos && arrayC != std::string::npos) << swapped;
+    ASSERT_TRUE(three < two && two < arrayC) << swapped;
+    const std::string listed = swapped.substr(0, three) + swapped.substr(two, arrayC - two) + opening +
+                               swapped.substr(three, two - opening.size() - three) + swapped.substr(arrayC);
+    writeFile(m_directory.file("listed.ini"), listed);
+    const ScriptRun run = runInFolder(m_directory, {"-i", "listed.ini", "-reset"});
+    EXPECT_EQ(run.status, 0) << run.errors << listed;
     EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
-    applyCleanly(DELETE_THE_FIRST_DRIVE);
-    EXPECT_EQ(layout(), FIRST_DRIVE_DELETED_LAYOUT);
+    EXPECT_EQ(layout(), HELD_MOVES_LAYOUT);
     EXPECT_EQ(capture("again.ini"), backup);
+
+    // On the controller cleared beforehand, which holds neither drive, the
+    // entry says what the script asks and gives the steps that make it so.
+    applyCleanly("Action= Configure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n");
+    const ScriptRun cleared = runInFolder(m_directory, {"-i", "swapped.ini"});
+    EXPECT_EQ(cleared.status, 2836 & 0xFF) << cleared.errors;
+    EXPECT_EQ(cleared.errors,
+              "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested "
+              "Logical Drive: 3, next available: 2; the script makes Logical Drive 3 before Logical Drive 2 on Array "
+              "B, and a new logical drive takes the next number and the space after the last one of its array: the "
+              "two cannot be made in that order with those numbers in one run. Runs in steps can, where the "
+              "controller deletes a logical drive that is not its last: this script with Logical Drive 2 made where "
+              "it moves no other (after the last drive of another array) as a placeholder; a Reconfigure of it with "
+              "Size= 0, which deletes it and frees its number; then a Configure of Array B with LogicalDrive= NEXT "
+              "and Logical Drive 2's settings, which makes it after Logical Drive 3 with that number." +
+                  ORVANTE);
 }
 
 }  // namespace

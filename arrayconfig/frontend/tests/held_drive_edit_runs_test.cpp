@@ -156,6 +156,39 @@ void PrintTo(const EditRow& row, std::ostream* out)
 
 const std::string B_THIRD = "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5)";
 
+// A drive added to the Drive= line of Array B: both its logical drives
+// would be made again on four drives.
+const std::string ADDED_DRIVE_REFUSAL =
+    "Logical Drives 2 and 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:3, 1I:1:4, 1I:1:5, "
+    "2I:1:1 (\"Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\" (line 42)) where the controller holds them on 1I:1:3, "
+    "1I:1:4, 1I:1:5, and their data would be lost: a logical drive lies across every drive of its array. Restore "
+    "Array B with Drive= 1I:1:3, 1I:1:4, 1I:1:5 to keep them; a Reconfigure of Array B with Drive= 1I:1:3, 1I:1:4, "
+    "1I:1:5, 2I:1:1 expands it then, keeping the data of its logical drives.";
+const std::string RESET_GIVING_UP =
+    " To give that data up, clear the controller first (ClearConfigurationWithDataLoss= YES) and then apply this "
+    "script without -reset.";
+
+std::string drivesOfBAndCExchanged(const std::string& backup)
+{
+    return program_test::replaced(
+        program_test::replaced(program_test::replaced(backup, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\n", "Drive= B\n"),
+                               "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 1I:1:3, 1I:1:4, 1I:1:5\n"),
+        "Drive= B\n", "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n");
+}
+
+// Every step named runs on the controller as the restore keeps it: Array C
+// leaves the drives B is to take before B takes them.
+const std::string EXCHANGED_DRIVES_REFUSAL =
+    "Logical Drives 2 and 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:6, 1I:1:7, 1I:1:8 "
+    "(\"Drive= 1I:1:6, 1I:1:7, 1I:1:8\" (line 42)) where the controller holds them on 1I:1:3, 1I:1:4, 1I:1:5, and "
+    "their data would be lost: a logical drive lies across every drive of its array. Restore Array B with Drive= "
+    "1I:1:3, 1I:1:4, 1I:1:5 and Array C with Drive= 1I:1:6, 1I:1:7, 1I:1:8 to keep their data. No Reconfigure of "
+    "Array B can take 1I:1:6, 1I:1:7, 1I:1:8 while Array C holds them; runs in steps can, keeping the data: a "
+    "Reconfigure of Array C with Drive= naming 3 drives the controller lists as unassigned, as large as its own, "
+    "moves it off them, and Logical Drive 4 with it; then a Reconfigure of Array B with Drive= 1I:1:6, 1I:1:7, "
+    "1I:1:8 moves it to those drives, and Logical Drives 2 and 3 with it; and one of Array C with Drive= 1I:1:3, "
+    "1I:1:4, 1I:1:5 moves it where the script makes it.";
+
 const std::vector<EditRow> EDIT_ROWS = {
     // Controls: the backup as captured, and a change of a drive that lies
     // last on its array, which moves no other.
@@ -186,13 +219,12 @@ const std::vector<EditRow> EDIT_ROWS = {
      [](const std::string& b) {
          return program_test::replaced(b, "Drive= 1I:1:3, 1I:1:4, 1I:1:5\n", "Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\n");
      },
-     {}, 2832,
-     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again on 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1 "
-     "(\"Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\" (line 42)) where the controller holds it on 1I:1:3, 1I:1:4, "
-     "1I:1:5, and its data would be lost: a logical drive lies across every drive of its array. Restore Array B with "
-     "Drive= 1I:1:3, 1I:1:4, 1I:1:5 to keep it; a Reconfigure of Array B with Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1 "
-     "expands it then, keeping the data of its logical drives. To give that data up, clear the controller first "
-     "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset."},
+     {}, 2832, ADDED_DRIVE_REFUSAL + RESET_GIVING_UP},
+    // Arrays B and C given each other's drives: B's two logical drives
+    // would be made again on C's, and no Reconfigure of B takes drives C
+    // holds. The steps that can run move C off them first.
+    {"TheDriveLinesOfTwoArraysExchanged", movesFixture, drivesOfBAndCExchanged, {}, 2832,
+     EXCHANGED_DRIVES_REFUSAL + RESET_GIVING_UP},
     // Strips of 8 and 16 KB lay LD 2 over 514,080 blocks of each drive, so
     // that LD 3 would move too; the strip is to blame, as for 32 to 256 KB.
     {"AStripOf16KBOnAMiddleDrive", movesFixture,
@@ -201,7 +233,7 @@ const std::vector<EditRow> EDIT_ROWS = {
      "of 16 KB where the controller holds it in strips of 64 KB, and its data would not read back: its \"StripSize= "
      "16\" (line 51) asks for them. In them it would also move " + B_THIRD + " after it from block 514112 to block "
      "514080 of each drive. Give it StripSize= 64 to make it as the controller holds it; a Reconfigure of Logical "
-     "Drive 2 with StripSize= 16 can then migrate it to the new strips, keeping its data."},
+     "Drive 2 with StripSize= 16 can then migrate it to the new strips, keeping its data." + RESET_GIVING_UP},
     {"AStripOf8KBOnAMiddleDrive", movesFixture,
      [](const std::string& b) { return inSection(b, 2, "StripSize= ", "StripSize= 8"); }, {}, 2844,
      "in strips of 8 KB where the controller holds it in strips of 64 KB, and its data would not read back: its "
@@ -276,7 +308,9 @@ std::vector<std::string> layoutOf(const std::string& state)
     return layout;
 }
 
-class HeldDriveEditRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<EditRow> {
+// Runs in folders of their own, each with its stand-in's fixture, state and
+// log.
+class FolderRunsTest : public program_test::StandInTest {
 protected:
     static void startFrom(const TemporaryDirectory& folder, const std::string& fixture)
     {
@@ -298,6 +332,8 @@ protected:
         return at == std::string::npos ? "" : backup.substr(at + 1, backup.find('\n', at + 1) - at);
     }
 };
+
+class HeldDriveEditRunsTest : public FolderRunsTest, public ::testing::WithParamInterface<EditRow> {};
 
 TEST_P(HeldDriveEditRunsTest, EveryUntouchedHeldDriveComesBackWhereItLayOrTheRestoreIsRefused)
 {
@@ -359,6 +395,149 @@ TEST_P(HeldDriveEditRunsTest, EveryUntouchedHeldDriveComesBackWhereItLayOrTheRes
 
 INSTANTIATE_TEST_SUITE_P(Edits, HeldDriveEditRunsTest, ::testing::ValuesIn(EDIT_ROWS),
                          [](const ::testing::TestParamInfo<EditRow>& info) { return std::string(info.param.name); });
+
+// The way to give the held data up where the script asks for the clear
+// itself (ClearConfigurationWithDataLoss= Yes, no -reset): a run that clears
+// first and applies the script would be the run refused, so the entry says
+// to clear in a run of its own, then to apply the script without that line.
+// Followed as it reads, that makes what the script makes on a controller
+// cleared beforehand, worked out by hand.
+struct GivingUpRow {
+    const char* name;
+    std::string (*edit)(const std::string& backup);
+    int code;
+    // The entry up to its way of giving the data up.
+    std::string entry;
+    // The layout once followed.
+    std::vector<std::string> layout;
+};
+
+void PrintTo(const GivingUpRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string CLEAR_LINE = "ClearConfigurationWithDataLoss= Yes";
+
+std::string withClearLine(const std::string& backup)
+{
+    return program_test::replaced(backup, "\nController= SLOT 1\n", "\nController= SLOT 1\n" + CLEAR_LINE + "\n");
+}
+
+const std::string A_AS_HELD = "0: drives [0,1] from block 0, 1028160 blocks in 128-block strips";
+const std::string C_AS_HELD = "3: drives [5,6,7] from block 0, 1028160 blocks in 128-block strips";
+
+const std::vector<GivingUpRow> GIVING_UP_ROWS = {
+    // On three data drives 1,028,160 blocks in 128-block strips are 8033
+    // strips, 2678 on each drive: 342,784 blocks.
+    {"ADriveAddedToAnArray",
+     [](const std::string& b) {
+         return program_test::replaced(withClearLine(b), "Drive= 1I:1:3, 1I:1:4, 1I:1:5\n",
+                                       "Drive= 1I:1:3, 1I:1:4, 1I:1:5, 2I:1:1\n");
+     },
+     2832,
+     program_test::replaced(ADDED_DRIVE_REFUSAL, "(line 42)", "(line 43)"),
+     {A_AS_HELD, "1: drives [2,3,4,8] from block 0, 1028160 blocks in 128-block strips",
+      "2: drives [2,3,4,8] from block 342784, 1028160 blocks in 128-block strips", C_AS_HELD}},
+    // In 32-block strips on two data drives, 1,028,160 blocks are 32,130
+    // strips, 16,065 on each drive: 514,080 blocks.
+    {"AStripOf16KBOnAMiddleDrive",
+     [](const std::string& b) { return inSection(withClearLine(b), 2, "StripSize= ", "StripSize= 16"); }, 2844,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would be made again from block 0 of each drive in strips "
+     "of 16 KB where the controller holds it in strips of 64 KB, and its data would not read back: its \"StripSize= "
+     "16\" (line 52) asks for them. In them it would also move " + B_THIRD + " after it from block 514112 to block "
+     "514080 of each drive. Give it StripSize= 64 to make it as the controller holds it; a Reconfigure of Logical "
+     "Drive 2 with StripSize= 16 can then migrate it to the new strips, keeping its data.",
+     {A_AS_HELD, "1: drives [2,3,4] from block 0, 1028160 blocks in 32-block strips",
+      "2: drives [2,3,4] from block 514080, 1028160 blocks in 128-block strips", C_AS_HELD}},
+};
+
+class GivingUpRunsTest : public FolderRunsTest, public ::testing::WithParamInterface<GivingUpRow> {};
+
+TEST_P(GivingUpRunsTest, TheWayToGiveTheDataUpLeadsOut)
+{
+    const GivingUpRow& row = GetParam();
+    TemporaryDirectory folder;
+    startFrom(folder, movesFixture());
+    const ScriptRun captured = runInFolder(folder, {"-c", "backup.ini"});
+    ASSERT_EQ(captured.status, 0) << captured.errors;
+    const std::string backup = readFile(folder.file("backup.ini"));
+    const std::string edited = row.edit(backup);
+    ASSERT_NE(edited.find("\nController= SLOT 1\n" + CLEAR_LINE + "\n"), std::string::npos) << edited;
+    writeFile(folder.file("edited.ini"), edited);
+    const ScriptRun run = runInFolder(folder, {"-i", "edited.ini"});
+    EXPECT_EQ(run.status, row.code & 0xFF) << run.errors;
+    EXPECT_EQ(errorLines(run.errors),
+              std::vector<std::string>{"ERROR: (" + std::to_string(row.code) + ") " +
+                                       (row.code == 2832 ? "Invalid Physical Drive. " : "Invalid Strip Size, ") +
+                                       row.entry + " To give that data up, clear the controller with \"" +
+                                       CLEAR_LINE + "\" (line 12) in a run of its own first, then apply this script "
+                                       "without that line."})
+        << run.errors;
+    EXPECT_EQ(program_test::dataOutRequests(run.log), std::vector<std::string>{}) << run.log;
+    EXPECT_FALSE(run.stateWritten);
+
+    // The clear in a run of its own, then the script without that line.
+    writeFile(folder.file("clear.ini"), "Action= Configure\nMethod= Custom\nController= SLOT 1\n" + CLEAR_LINE + "\n");
+    const ScriptRun clear = runInFolder(folder, {"-i", "clear.ini"});
+    EXPECT_EQ(clear.status, 0) << clear.errors;
+    writeFile(folder.file("without.ini"), program_test::replaced(edited, CLEAR_LINE + "\n", ""));
+    const ScriptRun followed = runInFolder(folder, {"-i", "without.ini"});
+    EXPECT_EQ(followed.status, 0) << followed.errors;
+    EXPECT_EQ(errorLines(followed.errors), std::vector<std::string>{}) << followed.errors;
+    EXPECT_EQ(layoutOf(readFile(folder.file("state.json"))), row.layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, GivingUpRunsTest, ::testing::ValuesIn(GIVING_UP_ROWS),
+                         [](const ::testing::TestParamInfo<GivingUpRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The steps the refusal of the backup with the Drive= lines of arrays B and
+// C exchanged gives, followed as they read on the controller the restore
+// keeps: Array C onto three unassigned drives, Array B onto C's drives, then
+// Array C onto the drives B left. Each array ends where the edited backup
+// puts it, every logical drive on it from the block it held, and the
+// capture is the edited backup.
+TEST_F(FolderRunsTest, TheStepsForTwoArraysExchangingTheirDrivesRun)
+{
+    TemporaryDirectory folder;
+    startFrom(folder, movesFixture());
+    const ScriptRun captured = runInFolder(folder, {"-c", "backup.ini"});
+    ASSERT_EQ(captured.status, 0) << captured.errors;
+    const std::string backup = readFile(folder.file("backup.ini"));
+    const std::string held = readFile(folder.file("fixture.json"));
+    ASSERT_NE(backup.find("; Unassigned Drives\n; 2I:1:1 (2.1 GB, SAS), 2I:1:2 (2.1 GB, SAS), 2I:1:3 (2.1 GB, SAS)"),
+              std::string::npos)
+        << backup;
+    const ScriptRun restored = runInFolder(folder, {"-i", "backup.ini", "-reset"});
+    EXPECT_EQ(restored.status, 0) << restored.errors;
+    EXPECT_EQ(layoutOf(readFile(folder.file("state.json"))), layoutOf(held));
+    const std::string reconfigure = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
+    for (const char* step : {"Array= C\nDrive= 2I:1:1, 2I:1:2, 2I:1:3\n", "Array= B\nDrive= 1I:1:6, 1I:1:7, 1I:1:8\n",
+                             "Array= C\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n"}) {
+        SCOPED_TRACE(step);
+        writeFile(folder.file("step.ini"), reconfigure + step);
+        const ScriptRun run = runInFolder(folder, {"-i", "step.ini"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{}) << run.errors;
+    }
+    EXPECT_EQ(layoutOf(readFile(folder.file("state.json"))),
+              (std::vector<std::string>{A_AS_HELD, "1: drives [5,6,7] from block 0, 1028160 blocks in 128-block strips",
+                                        "2: drives [5,6,7] from block 514112, 1028160 blocks in 128-block strips",
+                                        "3: drives [2,3,4] from block 0, 1028160 blocks in 128-block strips"}));
+    const ScriptRun again = runInFolder(folder, {"-c", "again.ini"});
+    ASSERT_EQ(again.status, 0) << again.errors;
+    // The drive lists of the arrays' comments exchanged as well.
+    const std::string driveListOfB = "1I:1:3 (2.1 GB, SAS), 1I:1:4 (2.1 GB, SAS), 1I:1:5";
+    const std::string driveListOfC = "1I:1:6 (2.1 GB, SAS), 1I:1:7 (2.1 GB, SAS), 1I:1:8";
+    const std::string exchanged = program_test::replaced(
+        program_test::replaced(program_test::replaced(backup, driveListOfB, "<B>"), driveListOfC, driveListOfB),
+        "<B>", driveListOfC);
+    EXPECT_EQ(program_test::maskDate(readFile(folder.file("again.ini"))),
+              program_test::maskDate(drivesOfBAndCExchanged(exchanged)));
+}
+
 
 }  // namespace
 

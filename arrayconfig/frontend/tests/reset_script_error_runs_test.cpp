@@ -279,8 +279,8 @@ protected:
 };
 
 // A middle logical drive deleted leaves a capture numbered 1 and 3, which no
-// restore can number so: it is refused, naming both numbers, and the
-// controller keeps both drives.
+// restore in one run can number so: it is refused, naming both numbers and
+// the runs in steps that keep them, and the controller keeps both drives.
 TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
 {
     ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
@@ -300,7 +300,16 @@ TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
 
     const ScriptRun restored = apply(backup, {"-reset"});
     EXPECT_EQ(restored.status, 2836 & 0xFF);
-    EXPECT_EQ(restored.errors, NOT_NEXT + "Requested Logical Drive: 3, next available: 2" + ORVANTE);
+    EXPECT_EQ(restored.errors,
+              "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested "
+              "Logical Drive: 3, next available: 2; the controller holds no Logical Drive 2, which a deletion freed, "
+              "and holds Logical Drive 3 and the drives after it by the numbers the hosts know them by: making the "
+              "script's numbers consecutive would change them. Runs in steps keep them: this script with -reset, "
+              "with a new array of free drives (those the controller lists as unassigned) made after Logical Drive 1 "
+              "and holding a placeholder LogicalDrive= 2, and the script's own arrays after Array A lettered one "
+              "further; then a Reconfigure of that placeholder with Size= 0, which deletes it, and its array with "
+              "its last drive, and leaves the others where they lie with their numbers." +
+                  ORVANTE);
     EXPECT_TRUE(program_test::dataOutUnits(restored.log, "0x51").empty()) << restored.log;
     EXPECT_EQ(configurationLines(capture()), kept);
 }
