@@ -573,12 +573,9 @@ void kxr_Checkpoint::verify(const kxr_SavedObject& number, Reading reading) cons
                       "parity of its RAID-3 group stands in for one member only.");
     }
     const km_R03_rfd* descriptor = settings ? settings->swap : nullptr;
-    const auto flagged = [](const auto& path) { return path->status == km_R03_path_failed; };
-    const bool degraded = descriptor != nullptr && std::any_of(descriptor->groups.begin(), descriptor->groups.end(),
-                                                               [&](const auto& group) {
-                                                                   return std::any_of(group->paths.begin(),
-                                                                                      group->paths.end(), flagged);
-                                                               });
+    const bool degraded = descriptor != nullptr &&
+                          std::any_of(descriptor->groups.begin(), descriptor->groups.end(),
+                                      [](const auto& group) { return group->failed > 0; });
     if (!degraded) {
         kmb_CON_print("\n\nIts swap files (one in every swap path) were changed on disk. The digits\n"
                       "would be wrong, so the computation stops here.");
@@ -588,13 +585,9 @@ void kxr_Checkpoint::verify(const kxr_SavedObject& number, Reading reading) cons
         kmb_CON_print("\n\nIts swap files were changed on disk. They are in the swap paths\n");
         for (const auto& group : descriptor->groups) {
             for (const auto& path : group->paths) {
-                if (flagged(path)) continue;
+                if (path->status == km_R03_path_failed) continue;
                 kmb_CON_print("    ");
-                if (path->dir.empty()) {
-                    kmb_CON_print("** Default Path **");
-                } else {
-                    kmb_CON_print_name(path->dir);
-                }
+                km_R03_print_dir(path->dir);
                 kmb_CON_print("\n");
             }
         }

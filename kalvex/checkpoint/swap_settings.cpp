@@ -43,11 +43,7 @@ std::size_t skip_line(const std::wstring& text, std::size_t position) {
 [[noreturn]] void refuse_path(const std::wstring& path, const char* reason) {
     kmb_CON_red(true);
     kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
-    if (path.empty()) {
-        kmb_CON_print("** Default Path **");
-    } else {
-        kmb_CON_print_name(path);
-    }
+    km_R03_print_dir(path);
     kmb_CON_print("\n");
     kmb_ERR_fatal(reason);
 }
@@ -271,21 +267,13 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     }
 }
 
-void print_path(const std::wstring& path) {
-    if (path.empty()) {
-        kmb_CON_print("** Default Path **");
-    } else {
-        kmb_CON_print_name(path);
-    }
-}
-
 // Said once, at the resume, for a path flagged failed: by the run before
 // it, or at this start.
 void say_runs_without(const std::wstring& path, bool at_this_start) {
     kmb_CON_warning(at_this_start ? "A swap path of the unfinished computation is flagged as failed at this start:"
                                   : "A swap path of the unfinished computation was flagged as failed:");
     kmb_CON_print("\n");
-    print_path(path);
+    km_R03_print_dir(path);
     kmb_CON_print(at_this_start
                       ? "\n\nThe computation runs on without it: its group rebuilds that path's blocks\n"
                         "from parity, and the folder is not used again.\n\n"
@@ -314,7 +302,7 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, Gone gone, std::in
         kmb_CON_red(true);
         kmb_CON_print("\n\nA swap folder of the unfinished computation is not there:\n");
         kmb_CON_white();
-        print_path(dir);
+        km_R03_print_dir(dir);
         kmb_CON_print("\n\n");
         kmb_CON_red(true);
         kmb_CON_print(gone == Gone::missing

@@ -13,6 +13,14 @@
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_file.h"
 
+void km_R03_print_dir(const std::wstring& dir) {
+    if (dir.empty()) {
+        kmb_CON_print("** Default Path **");
+    } else {
+        kmb_CON_print_name(dir);
+    }
+}
+
 km_R03_path::~km_R03_path() {
     // A path flagged failed keeps its marker where it is: the folder is not
     // touched again.

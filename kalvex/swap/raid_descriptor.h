@@ -50,6 +50,10 @@ inline constexpr std::int32_t km_R03_raid0 = 0;
 inline constexpr std::int32_t km_R03_raid3 = 1;
 inline constexpr std::int32_t km_R03_path_failed = -1;
 
+// A path's folder as the user's messages name it: the working directory
+// ("** Default Path **") where it is empty.
+void km_R03_print_dir(const std::wstring& dir);
+
 struct km_R03_path {
     km_R03_path() = default;
     km_R03_path(const km_R03_path&) = delete;

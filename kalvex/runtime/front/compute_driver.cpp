@@ -321,11 +321,7 @@ void say_flagged_leftovers(const km_R03_rfd& descriptor) {
             kmb_CON_yellow();
             kmb_CON_print("The computation ran on without a swap path flagged failed, whose folder\n"
                           "was not touched again after the flag:\n");
-            if (path->dir.empty()) {
-                kmb_CON_print("** Default Path **");
-            } else {
-                kmb_CON_print_name(path->dir);
-            }
+            km_R03_print_dir(path->dir);
             kmb_CON_print("\nAny files the computation left there (\"kxr_*.sf\", \"kxr_checkpoint*.ksf\"\n"
                           "and the marker \"kxr_SwapPathID.txt\") are no longer needed, and they\n"
                           "may be deleted by hand.\n");
