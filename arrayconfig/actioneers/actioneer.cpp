@@ -309,6 +309,14 @@ bool CActioneer::clearsConfiguration(ScriptControllerSection* record) const
 
 bool CActioneer::readController(ScriptControllerSection* section)
 {
+    // Dry, the controller is the stage: a reading of it would meet the
+    // hardware in the middle of the check and throw the stage away, so it
+    // is refused unread, and the check fails for it. The runs read a
+    // section's controller before any check or after it, never in one.
+    if (dry()) {
+        m_dryRun->refuseRead(DryScope::RefusedRead::PAST_THE_STAGE);
+        return false;
+    }
     Core::Device::ReenumeratePredicate everything;
     const std::vector<MisplacedDriveMap> misplaced = misplacedDriveMaps(section->device()->reenumerate(everything));
     for (const MisplacedDriveMap& map : misplaced)
@@ -633,7 +641,7 @@ void CActioneer::readAgain(ActioneerDevice device, Reading reading) const
     // of the check, the controller as it is and not as the clear leaves it.
     if (dry()) {
         if (!Schema::ClearedStageMark::relist(device))
-            m_dryRun->refuseRead();
+            m_dryRun->refuseRead(DryScope::RefusedRead::OFF_THE_STAGE);
         return;
     }
     if (reading == Reading::ALONE) {

@@ -105,7 +105,8 @@ public:
     bool clearPossible(ActioneerDevice device, CError& errors);
     // Re-reads the section's controller before its commands; false, with an
     // error for each, when a logical drive's drives cannot be read, as its
-    // drives would look free.
+    // drives would look free. Dry, it is refused unread, as readAgain
+    // refuses a device off the stage: the check fails for it.
     bool readController(ScriptControllerSection* section);
     // Dry, it reads the image and checks that the controller offers the
     // flash, with the same entries, and sends nothing.

@@ -185,7 +185,12 @@ bool DryRun::sentNothing()
                           ", internal error: the check before the clear tried to read again a device it does not "
                           "stage " +
                               times(m_refusedReads) + "; the read was refused and nothing was read");
-    return refused == 0 && m_refusedReads == 0;
+    if (m_refusedControllerReads != 0)
+        m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
+                          ", internal error: the check before the clear tried to read the controller it stages "
+                          "from the hardware " +
+                              times(m_refusedControllerReads) + "; the read was refused and nothing was read");
+    return refused == 0 && m_refusedReads == 0 && m_refusedControllerReads == 0;
 }
 
 bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,

@@ -82,13 +82,16 @@ public:
     void setPresentation(const std::string& state) override { m_stage.setPresentation(state); }
     bool hostsUnseen() const override { return m_stage.hostsUnseen(); }
     void refuseSend() override { ++m_refusedSends; }
-    void refuseRead() override { ++m_refusedReads; }
+    void refuseRead(RefusedRead read) override
+    {
+        ++(read == RefusedRead::OFF_THE_STAGE ? m_refusedReads : m_refusedControllerReads);
+    }
 
     // False, with an internal error entry made, when a step sent a request
     // that may change the controller, which the fuse refused, or reached its
     // send with no effect on the stage: a step without its dry form; or
-    // when a step read again a device the stage does not hold, which was
-    // refused unread.
+    // when a step read again a device the stage does not hold, or read the
+    // staged controller from the hardware, which was refused unread.
     bool sentNothing();
 
 private:
@@ -101,6 +104,7 @@ private:
     CError m_errors;
     std::size_t m_refusedSends = 0;
     std::size_t m_refusedReads = 0;
+    std::size_t m_refusedControllerReads = 0;
     // Held before the stage is made, which must send nothing either, and
     // released before its end reads the controller again as the run will
     // meet it: the member before the stage, let go in the destructor's body.

@@ -65,9 +65,12 @@ public:
     // A send reached with no effect on the stage, which is refused unsent:
     // the check fails for it as for a request the send fuse refused.
     virtual void refuseSend() = 0;
-    // A re-read of a device the stage does not hold, refused unread: the
-    // check fails for it too.
-    virtual void refuseRead() = 0;
+    // What a refused reading would have read: a device the stage does not
+    // hold, or the staged controller itself from the hardware, which the
+    // stage stands for.
+    enum class RefusedRead { OFF_THE_STAGE, PAST_THE_STAGE };
+    // A reading refused unread: the check fails for it too.
+    virtual void refuseRead(RefusedRead read) = 0;
 
 protected:
     // Never deleted through this interface: the check that implements it is

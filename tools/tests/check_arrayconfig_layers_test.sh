@@ -79,6 +79,13 @@ void CActioneer::step(ActioneerDevice device)
     ((*device).*read)();
 }
 CODE
+plant "a reset of the device a step changed" reset.cpp 4 <<'CODE'
+void CActioneer::step(ActioneerDevice device)
+{
+    // The stage's arrays go with it: a Reset finds nothing again.
+    device->Reset();
+}
+CODE
 plant "a step's own function named for a re-read" forwarder.cpp 1 <<'CODE'
 void CReconfigActioneer::reenumerate(const ActioneerDevice& device)
 {
@@ -167,6 +174,15 @@ void CActioneer::step(ActioneerDevice device)
     m_error->addError(ERROR_COMMAND_FAILED, "performOperation( refused");
     readAgain(device);
     CActioneer::readAgain(device, Reading::ALONE);
+}
+CODE
+plant "a reset in a comment, in a string and in other names" reset_words.cpp passes <<'CODE'
+void CActioneer::dumpMatchedControllers() const
+{
+    // Not a Reset: the flag of the command line.
+    std::printf("Reset is %s\n", m_reset || resetClears(nullptr) ? "TRUE" : "FALSE");
+    m_mark.reset();
+    const ResetPredicate predicate;
 }
 CODE
 plant "the stage's own listing and ending in its file" dry_run.cpp passes <<'CODE'

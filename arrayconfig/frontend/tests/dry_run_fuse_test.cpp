@@ -85,15 +85,31 @@ std::string flushPastTheActioneer(CConfigActioneer&, ScriptControllerSection& re
     return std::string(offered ? "offered" : "not offered") + (sent ? ", sent" : ", refused");
 }
 
-// A re-read, through the actioneer, of the device above the staged
-// controller, which the stage does not hold: whether the stand-in was asked
-// anything for it (its command log grew).
-std::string readAboveTheStage(CConfigActioneer& actioneer, ScriptControllerSection& record)
+// Whether the stand-in was asked anything while the reading ran: its
+// command log grew.
+std::string readOrNot(const std::function<void()>& reading)
 {
     const std::string log = std::getenv("KRNVXM_LOG");
     const std::size_t before = program_test::readFile(log).size();
-    actioneer.readAgain(record.device()->getParent());
+    reading();
     return program_test::readFile(log).size() != before ? "read" : "not read";
+}
+
+// A re-read, through the actioneer, of the device above the staged
+// controller, which the stage does not hold.
+std::string readAboveTheStage(CConfigActioneer& actioneer, ScriptControllerSection& record)
+{
+    return readOrNot([&] { actioneer.readAgain(record.device()->getParent()); });
+}
+
+// The run's reading of a section's controller before its commands, called
+// from a step: the staged controller itself read from the hardware. Whether
+// the step could go on after it.
+std::string readTheStagedController(CConfigActioneer& actioneer, ScriptControllerSection& record)
+{
+    bool wentOn = true;
+    const std::string read = readOrNot([&] { wentOn = actioneer.readController(&record); });
+    return read + (wentOn ? ", went on" : ", stopped");
 }
 
 class DryRunFuseTest : public program_test::StandInTest {
@@ -132,14 +148,31 @@ TEST_F(DryRunFuseTest, AStepThatSendsUnderTheCheckIsRefusedAndFailsTheCheck)
 }
 
 // A step that reads again a device the stage does not hold, as one would
-// that names the wrong device: the read would meet the hardware in the
-// middle of the check. It is refused unread, and the check fails for it.
+// that names the wrong device, or that reads the staged controller the way
+// a run reads it before a section's commands: the read would meet the
+// hardware in the middle of the check, and a reading of the controller
+// would throw the stage away. It is refused unread, and the check fails for
+// it.
 TEST_F(DryRunFuseTest, AReadOfADeviceOffTheStageIsRefusedAndFailsTheCheck)
 {
-    EXPECT_EQ(outcomeUnderACheck(readAboveTheStage),
-              "not read, noticed, restored\n"
-              "3002, internal error: the check before the clear tried to read again a device it does not stage 1 "
-              "time; the read was refused and nothing was read\n");
+    const struct {
+        const char* name;
+        StepUnderCheck step;
+        const char* outcome;
+    } rows[] = {
+        {"the device above the staged controller read again", readAboveTheStage,
+         "not read, noticed, restored\n"
+         "3002, internal error: the check before the clear tried to read again a device it does not stage 1 "
+         "time; the read was refused and nothing was read\n"},
+        {"the staged controller read as before a section's commands", readTheStagedController,
+         "not read, stopped, noticed, restored\n"
+         "3002, internal error: the check before the clear tried to read the controller it stages from the "
+         "hardware 1 time; the read was refused and nothing was read\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(outcomeUnderACheck(row.step), row.outcome);
+    }
 }
 
 #endif
