@@ -69,7 +69,8 @@ std::set<std::string> saved_number_names(const fs::path& folder) {
 // started and given only the resume's ENTER, names each such folder with Y's
 // working folder and ends at its menu (one drive: its group can go on
 // without it; the end of the input keeps X's checkpoint) or its stop (two:
-// the group cannot). Nothing in Y's folders is written, created, renamed or
+// the group cannot); answered with a flag, X goes on without the path to
+// MPFR's digits. Nothing in Y's folders is written, created, renamed or
 // deleted, and Y, its folders back in place, resumes to MPFR's digits. The
 // same where Y's saved numbers carry X's names. (X once wrote its own
 // working folder into Y's markers and deleted Y's saved numbers there as
@@ -79,11 +80,13 @@ struct ForeignDrives {
     const char* label;
     std::size_t exchanged;  // Y's first folders, mounted at X's places
     bool same_names;        // Y's saved numbers named as X's
+    bool flagged = false;   // X's menu answered with a flag
 };
 const ForeignDrives foreign_drives[] = {
     {"OneDrive", 1, false},
     {"TwoDrives", 2, false},
     {"OneDriveSameNamedNumbers", 1, true},
+    {"OneDriveFlagged", 1, false, true},
 };
 void PrintTo(const ForeignDrives& row, std::ostream* out) { *out << row.label; }
 
@@ -127,7 +130,8 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
         const kalvex_test::PreloadSettings watching(
             KALVEX_FOLDER_CALLS, {{"KALVEX_FOLDER_CALLS_FOLDER", mounted[0].string()},
                                   {"KALVEX_FOLDER_CALLS_LOG", calls.string()}});
-        x_run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"),
+        x_run = run_program(kalvex_test::sse3_build,
+                            kalvex_test::answers_for(kalvex_test::sse3_build, row.flagged ? "\n1\n" : "\n"),
                             x_directory.path(), {}, run_limit);
     }
     EXPECT_EQ(folder_state(mounted), before) << x_run.shown;
@@ -136,10 +140,24 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
     EXPECT_NE(log.find("\t" + (mounted[0] / "kxr_SwapPathID.txt").string() + "\n"), std::string::npos) << log;
     EXPECT_EQ(changing_calls(log), "");
     fs::remove(calls);
-    EXPECT_EQ(x_run.exit_status, 1) << x_run.shown;
-    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
     EXPECT_EQ(x_run.shown.find("Recovering from parity"), std::string::npos) << x_run.shown;
-    EXPECT_TRUE(fs::exists(x_directory.path() / checkpoint_name));
+    if (row.flagged) {
+        EXPECT_EQ(x_run.exit_status, 0) << x_run.shown;
+        EXPECT_NE(x_run.shown.find("is flagged as failed at this start:\n" + mounted[0].string() + "\n"),
+                  std::string::npos)
+            << x_run.shown;
+        // X computes what Y does: the same constant to as many digits.
+        const kalvex_test::OracleTexts expected = oracle_->texts();
+        EXPECT_TRUE(read_file(x_directory.path() / file_name(x_case.file_stem, "Dec")) == expected.dec)
+            << "X's decimal file differs";
+        EXPECT_TRUE(read_file(x_directory.path() / file_name(x_case.file_stem, "Hex")) == expected.hex)
+            << "X's hexadecimal file differs";
+        EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
+    } else {
+        EXPECT_EQ(x_run.exit_status, 1) << x_run.shown;
+        EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+        EXPECT_TRUE(fs::exists(x_directory.path() / checkpoint_name));
+    }
     const std::string y_working = directory_.path().string();
     for (const fs::path& place : mounted) {
         EXPECT_NE(x_run.shown.find(place.string() + "\n"), std::string::npos) << x_run.shown;
@@ -151,7 +169,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
         << x_run.shown;
     if (row.exchanged == 1) {
         EXPECT_NE(x_run.shown.find("This raid group can tolerate 1 more failure."), std::string::npos) << x_run.shown;
-        EXPECT_NE(x_run.shown.find("End of input"), std::string::npos) << x_run.shown;
+        EXPECT_EQ(x_run.shown.find("End of input") != std::string::npos, !row.flagged) << x_run.shown;
     } else {
         EXPECT_EQ(x_run.shown.find("A Raid-File operation has failed."), std::string::npos) << x_run.shown;
         EXPECT_NE(x_run.shown.find("Swap folders of one group cannot be used."), std::string::npos) << x_run.shown;
