@@ -168,24 +168,65 @@ std::wstring not_there_note() {
            L"it was renamed or moved, give it back its name and place, then start again.";
 }
 
+// Why a group cannot go on without one more of its paths, as the stops say
+// it: no flag is offered for any of these.
+enum class Without {
+    raid0,           // no parity
+    degraded,        // its checkpoint has it run without a flagged path already
+    flagged_now,     // another path was flagged at this start, a flag not yet kept
+    tolerant,        // a healthy RAID-3 group: it could do without one path
+};
+
+Without group_without(std::int64_t type, std::int64_t failed, bool flagged_now) {
+    if (type != km_R03_raid3) return Without::raid0;
+    if (failed > 0) return Without::degraded;
+    return flagged_now ? Without::flagged_now : Without::tolerant;
+}
+
+std::wstring cannot_go_on_note(Without without) {
+    switch (without) {
+        case Without::raid0:
+            return L"Its group holds no parity (RAID 0): the computation\n"
+                   L"cannot go on without this path.";
+        case Without::degraded:
+            return L"Its group has gone on without another of its paths\n"
+                   L"already: it runs without its flagged path, which is why no flag is offered\n"
+                   L"for this one; it cannot go on without this one too.";
+        case Without::flagged_now:
+            return L"Another path of its group was flagged failed at this\n"
+                   L"start: the group cannot go on without this one too, so that flag is not kept\n"
+                   L"either (the checkpoint never held it).";
+        case Without::tolerant: break;
+    }
+    return L"";
+}
+
+// What brings the computation back where it stopped on a path that its group
+// cannot do without: once a flag of this start is dropped, mounting both
+// drives is enough, and only where neither can come back is nothing left to
+// resume.
+std::wstring mount_back_note(Without without, const wchar_t* which) {
+    if (without == Without::flagged_now) {
+        return std::wstring(L"Mount both drives, this one and that of the path flagged, and start again:\n"
+                            L"the computation resumes from its last checkpoint. If only one of them is\n"
+                            L"lost for good, mount the other: the next start offers to flag the lost one.\n"
+                            L"Only where the files of both are gone can the computation not resume: then\n"
+                            L"delete the checkpoint to start afresh, as follows.");
+    }
+    return std::wstring(which);
+}
+
 // Said where the path's group cannot go on without it: a drive not mounted
 // is the likelier case, yet the files may really be gone, and then only
 // giving the computation up is left, which the outer note says how to do.
-std::wstring not_mounted_note(const std::wstring& cannot_go_on) {
-    return L"The folder is empty. " + cannot_go_on +
-           L"\n\n"
-           L"If the drive the folder lives on is not mounted (the folder is only its mount\n"
-           L"point), mount it and start again: the computation resumes from its last\n"
-           L"checkpoint. If this is the drive and the computation's files on it are gone,\n"
-           L"the computation cannot resume: delete the checkpoint to start afresh, as\n"
-           L"follows.";
-}
-
-std::wstring cannot_go_on_note(std::int32_t type) {
-    return type == km_R03_raid3 ? L"Its group has gone on without another of its paths\n"
-                                  L"already: it cannot go on without this one too."
-                                : L"Its group holds no parity (RAID 0): the computation\n"
-                                  L"cannot go on without this path.";
+std::wstring not_mounted_note(Without without) {
+    return L"The folder is empty. " + cannot_go_on_note(without) + L"\n\n" +
+           mount_back_note(without,
+                           L"If the drive the folder lives on is not mounted (the folder is only its mount\n"
+                           L"point), mount it and start again: the computation resumes from its last\n"
+                           L"checkpoint. If this is the drive and the computation's files on it are gone,\n"
+                           L"the computation cannot resume: delete the checkpoint to start afresh, as\n"
+                           L"follows.");
 }
 
 std::wstring no_saved_numbers_note() {
@@ -206,7 +247,7 @@ std::wstring running_note() {
 // group and path: another folder mounted in its place, or a configuration
 // changed by hand, would otherwise be read as the saved numbers' stripes.
 // Its absence stops the resume plainly instead of waiting on it.
-void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index, std::int32_t type) {
+void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index, Without without) {
     std::wstring folder = dir;
     char* narrow = kmb_STR_w_to_a_heap(nullptr, kmb_STR_path_join(folder, km_R03_marker_name).c_str());
     const std::string path = narrow;
@@ -218,12 +259,18 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         // read stripes that are not there.
         const std::string bytes = name_bytes(dir);
         if (!folder_exists(bytes)) {
-            refuse_path_for(dir, "The folder of the swap path does not exist.", not_there_note());
+            if (without == Without::flagged_now) {
+                const kmb_ERR_FatalNote note(cannot_go_on_note(without) + L"\n\n" + mount_back_note(without, L""));
+                refuse_path(dir, "The folder of the swap path does not exist.");
+            }
+            const std::wstring cannot_go_on = cannot_go_on_note(without);
+            refuse_path_for(dir, "The folder of the swap path does not exist.",
+                            (cannot_go_on.empty() ? L"" : cannot_go_on + L"\n\n") + not_there_note());
         }
         // Nothing at all in it: a drive not mounted, whose files come back
         // with it, is far likelier than every file deleted by hand.
         if (folder_empty(bytes)) {
-            const kmb_ERR_FatalNote note(not_mounted_note(cannot_go_on_note(type)));
+            const kmb_ERR_FatalNote note(not_mounted_note(without));
             refuse_path(dir, "The marker file of the swap path is missing.");
         }
         // Without the saved numbers the folder may be another mounted in its
@@ -282,44 +329,148 @@ void say_runs_without(const std::wstring& path, bool at_this_start) {
 }
 
 // Why a path's folder cannot be taken back though its marker would be: it
-// is not there, or it is empty (a drive not mounted, most often). A folder
-// holding other files is none of these: it is judged by its marker.
-enum class Gone { no, missing, empty };
-Gone gone_folder(const std::wstring& dir) {
+// is not there, it is empty (a drive not mounted, most often), or its
+// marker belongs to another computation, which can still be resumed from the
+// working folder it names (that computation's drive mounted in this one's
+// place: nothing in it is opened for writing, created, renamed or deleted).
+// A folder holding other files is none of these: it is judged by its marker.
+enum class Gone { no, missing, empty, foreign };
+struct Judged {
+    Gone gone = Gone::no;
+    std::string owner;  // the other computation's working folder
+};
+Judged judge_folder(const std::wstring& dir) {
+    Judged judged;
+    judged.owner = km_R03_foreign_owner(dir);
+    if (!judged.owner.empty()) {
+        judged.gone = Gone::foreign;
+        return judged;
+    }
     const std::string bytes = name_bytes(dir);
-    if (!folder_exists(bytes)) return Gone::missing;
-    return folder_empty(bytes) ? Gone::empty : Gone::no;
+    if (!folder_exists(bytes)) {
+        judged.gone = Gone::missing;
+    } else if (folder_empty(bytes)) {
+        judged.gone = Gone::empty;
+    }
+    return judged;
 }
 
-// The failure menu for a path whose folder is gone at this start, in a
-// group that can go on without it: re-attempt checks the folder again (a
-// drive mounted meanwhile), a flag lets the computation go on without it.
-// A Quit, or the end of the input, keeps the checkpoint: the next start asks
+void print_cause(const Judged& judged) {
+    switch (judged.gone) {
+        case Gone::missing: kmb_CON_print("The folder of the swap path does not exist."); break;
+        case Gone::empty:
+            kmb_CON_print("The folder is empty: most often the drive it lives on did not come up, and\n"
+                          "the folder is only its mount point.");
+            break;
+        case Gone::foreign:
+            kmb_CON_print("Its marker belongs to another computation, which can still be resumed from\n"
+                          "its own working folder:\n");
+            kmb_CON_print(judged.owner.c_str());
+            kmb_CON_print("\nThat computation's drive is mounted in this one's place (drives mounted by\n"
+                          "device name come up in each other's places after a restart, for one).\n"
+                          "Nothing in the folder is written, created or deleted.");
+            break;
+        case Gone::no: break;
+    }
+}
+
+// The failure menu for a path whose folder is gone at this start, or holds
+// another computation's drive, in a group that can go on without it:
+// re-attempt checks the folder again (the right drive mounted meanwhile), a
+// flag lets the computation go on without it, never touching the folder. A
+// Quit, or the end of the input, keeps the checkpoint: the next start asks
 // again while the folder is gone.
-kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, Gone gone, std::int32_t tolerance) {
+kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judged, std::int32_t tolerance) {
+    const bool foreign = judged.gone == Gone::foreign;
     {
         const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
         kmb_CON_red(true);
-        kmb_CON_print("\n\nA swap folder of the unfinished computation is not there:\n");
+        kmb_CON_print(foreign ? "\n\nA swap folder of the unfinished computation holds another computation's\ndrive:\n"
+                              : "\n\nA swap folder of the unfinished computation is not there:\n");
         kmb_CON_white();
         km_R03_print_dir(dir);
         kmb_CON_print("\n\n");
         kmb_CON_red(true);
-        kmb_CON_print(gone == Gone::missing
-                          ? "The folder of the swap path does not exist."
-                          : "The folder is empty: most often the drive it lives on did not come up, and\n"
-                            "the folder is only its mount point.");
+        print_cause(judged);
         kmb_CON_white();
-        kmb_CON_print("\n\nIts group holds parity: the computation can go on without this path, every\n"
-                      "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
-                      "the drive is mounted. Flagged, the path stays failed for the rest of the\n"
-                      "computation and its folder is not used again.\n");
+        kmb_CON_print(foreign ? "\n\nIts group holds parity: the computation can go on without this path, every\n"
+                                "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
+                                "this computation's own drive is mounted there. Flagged, the path stays failed\n"
+                                "for the rest of the computation and its folder is not used again.\n"
+                              : "\n\nIts group holds parity: the computation can go on without this path, every\n"
+                                "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
+                                "the drive is mounted. Flagged, the path stays failed for the rest of the\n"
+                                "computation and its folder is not used again.\n");
     }
     std::wstring next_start = kmb_ERR_next_start_note();
     if (!next_start.empty()) next_start += L"\n\n";
-    next_start += L"While the swap folder is not there, that start asks again what to do.";
-    const kmb_ERR_NextStartNote note([next_start] { return next_start; });
-    return kmd_rf2_failure_menu(dir.empty() ? std::wstring(L"** Default Path **") : dir, tolerance);
+    next_start += foreign ? L"While the other computation's drive is there, that start asks again what to do."
+                          : L"While the swap folder is not there, that start asks again what to do.";
+    const kmd_rf2_answer answer = [&] {
+        const kmb_ERR_NextStartNote note([next_start] { return next_start; });
+        return kmd_rf2_failure_menu(dir.empty() ? std::wstring(L"** Default Path **") : dir, tolerance);
+    }();
+    return answer;
+}
+
+// Said where the group cannot go on without the folder of another
+// computation: nothing has been changed in any swap folder, and the right
+// drive mounted lets the next start resume.
+[[noreturn]] void refuse_foreign_folder(const std::wstring& dir, const Judged& judged, Without without) {
+    std::wstring note = cannot_go_on_note(without);
+    if (!note.empty()) note += L"\n\n";
+    note += L"Mount this computation's own drive at the path (and the other computation's\n"
+            L"drive back at its own place), then start again.";
+    if (without == Without::flagged_now) {
+        note += L" With this computation's drives of both paths mounted, the flag is not needed.";
+    }
+    const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    km_R03_print_dir(dir);
+    kmb_CON_print("\n");
+    print_cause(judged);
+    kmb_CON_print("\n");
+    kmb_ERR_fatal("The swap path holds another computation's drive.");
+}
+
+// Two or more folders of one group gone at this start: each is named before
+// anything is offered, since the group can do without one path at most and a
+// flag for the first would be dropped by the stop about the next.
+constexpr const char* several_unusable = "Swap folders of one group cannot be used.";
+[[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nSwap folders of one group of the unfinished computation cannot be used:\n");
+    bool empty = false;
+    for (const auto& [dir, judged] : gone) {
+        kmb_CON_white();
+        km_R03_print_dir(dir);
+        kmb_CON_print("\n");
+        kmb_CON_red(true);
+        print_cause(judged);
+        kmb_CON_print("\n\n");
+        empty = empty || judged.gone == Gone::empty;
+    }
+    kmb_CON_white();
+    std::wstring note = without == Without::tolerant
+                            ? L"Their group holds parity for one path only: it cannot go on without more\n"
+                              L"than one of them, so no flag is offered."
+                            : cannot_go_on_note(without);
+    note += L"\n\nMount the drive of every folder named (this computation's own, in its place),\n"
+            L"or give each folder back its name and place, then start again: the\n"
+            L"computation resumes from its last checkpoint.";
+    if (without == Without::tolerant) {
+        note += L" With all of them back but one, the\nnext start offers to flag that one.";
+    }
+    if (empty) {
+        note += L"\n\nOnly if the files of an empty folder are gone for good, and the group cannot\n"
+                L"do without it, can the computation not resume: then delete the checkpoint to\n"
+                L"start afresh, as follows.";
+        const kmb_ERR_FatalNote kept(L"Nothing has been changed in any swap folder.\n\n" + note);
+        kmb_ERR_fatal(several_unusable);
+    }
+    const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);
+    kmb_ERR_fatal(several_unusable);
 }
 
 // The swap settings block disagrees with itself: no run wrote it.
@@ -425,6 +576,78 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
     }
     const std::size_t block_end = at;
 
+    // Every folder is judged, and every menu answered, before anything is
+    // written in any of them (a marker taken back, a test file): a stop then
+    // leaves them all as they were, and a folder that belongs to another
+    // computation is never touched. A flagged path's folder is never asked
+    // for again (the drive may be dead, gone, empty or read-only, or back
+    // again), so neither its marker nor the folder is looked at.
+    std::vector<std::vector<std::wstring>> dirs(saved.size());
+    std::vector<std::vector<bool>> flag_now(saved.size());
+    for (std::size_t g = 0; g < saved.size(); g++) {
+        for (const Path& path : saved[g].paths) {
+            std::wstring dir;
+            if (path.status == km_R03_path_failed) {
+                kxr_CPT_read_name(text, path.line, dir);
+            } else {
+                read_folder(text, path.line, dir);
+            }
+            dirs[g].push_back(std::move(dir));
+        }
+        flag_now[g].assign(saved[g].paths.size(), false);
+    }
+    auto without_in = [&](std::size_t g) {
+        const bool flagged = std::find(flag_now[g].begin(), flag_now[g].end(), true) != flag_now[g].end();
+        return group_without(saved[g].type, saved[g].failed, flagged);
+    };
+    auto in_use = [&](std::size_t g, std::size_t p) {
+        return saved[g].paths[p].status != km_R03_path_failed && !flag_now[g][p];
+    };
+    for (bool asked = true; asked;) {
+        asked = false;
+        std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.size());
+        for (std::size_t g = 0; g < saved.size(); g++) {
+            for (std::size_t p = 0; p < dirs[g].size(); p++) {
+                if (!in_use(g, p)) continue;
+                Judged judged = judge_folder(dirs[g][p]);
+                if (judged.gone != Gone::no) gone[g].emplace_back(p, std::move(judged));
+            }
+        }
+        // The stops first, then the markers of every folder that is there,
+        // so that no flag offered is dropped by a stop after it.
+        for (std::size_t g = 0; g < saved.size(); g++) {
+            const Without without = without_in(g);
+            if (gone[g].size() > 1) {
+                std::vector<std::pair<std::wstring, Judged>> named;
+                for (const auto& [p, judged] : gone[g]) named.emplace_back(dirs[g][p], judged);
+                refuse_gone_folders(named, without);
+            }
+            if (gone[g].size() == 1 && without != Without::tolerant) {
+                const auto& [p, judged] = gone[g].front();
+                if (judged.gone == Gone::foreign) refuse_foreign_folder(dirs[g][p], judged, without);
+                check_marker(dirs[g][p], static_cast<std::int64_t>(g), static_cast<std::int64_t>(p), without);
+            }
+        }
+        for (std::size_t g = 0; g < saved.size(); g++) {
+            for (std::size_t p = 0; p < dirs[g].size(); p++) {
+                const bool judged_gone = std::any_of(gone[g].begin(), gone[g].end(),
+                                                     [p](const auto& entry) { return entry.first == p; });
+                if (in_use(g, p) && !judged_gone) {
+                    check_marker(dirs[g][p], static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
+                                 without_in(g));
+                }
+            }
+        }
+        // One folder gone where its group can do without it: the user
+        // chooses, as for a member file that fails; then all is judged again.
+        for (std::size_t g = 0; g < saved.size() && !asked; g++) {
+            if (gone[g].empty()) continue;
+            const auto& [p, judged] = gone[g].front();
+            if (ask_about_gone_folder(dirs[g][p], judged, 1) == kmd_rf2_answer::flag) flag_now[g][p] = true;
+            asked = true;
+        }
+    }
+
     // Said once all is taken: nothing is announced for a resume that stops.
     std::vector<std::pair<std::wstring, bool>> runs_without;
     for (std::size_t g = 0; g < saved.size(); g++) {
@@ -432,43 +655,23 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         if (descriptor.add_group(static_cast<std::int32_t>(record.type)) != nullptr) kxr_CPT_corrupted();
         km_R03_group& restored = *descriptor.groups[g];
         for (std::size_t p = 0; p < record.paths.size(); p++) {
-            std::wstring dir;
-            if (record.paths[p].status == km_R03_path_failed) {
-                // The run went on without this drive, its blocks coming from
-                // parity: its folder is never asked for again (the drive
-                // may be dead, gone, empty or read-only), so neither its
-                // marker nor the folder is looked at.
-                kxr_CPT_read_name(text, record.paths[p].line, dir);
-            } else {
-                read_folder(text, record.paths[p].line, dir);
-                // A folder gone where the group can still go on without the
-                // path: the user chooses, as for a member file that fails.
-                // Anything in the folder is judged by its marker, which is
-                // there to catch drives exchanged.
-                bool flag = false;
-                for (Gone gone = Gone::no; !flag && restored.tolerance() > 0 && record.failed == 0 &&
-                                           (gone = gone_folder(dir)) != Gone::no;) {
-                    flag = ask_about_gone_folder(dir, gone, restored.tolerance()) == kmd_rf2_answer::flag;
+            std::wstring& dir = dirs[g][p];
+            if (in_use(g, p)) {
+                if (const char* refused = descriptor.add_path(g, dir, true)) {
+                    refuse_path_for(dir, refused,
+                                    kmb_FIL_path_writable(nullptr, dir.c_str()) != 0 ? not_writable_note()
+                                                                                     : unusable_path_note());
                 }
-                if (!flag) {
-                    check_marker(dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
-                                 static_cast<std::int32_t>(record.type));
-                    if (const char* refused = descriptor.add_path(g, dir, true)) {
-                        refuse_path_for(dir, refused,
-                                        kmb_FIL_path_writable(nullptr, dir.c_str()) != 0 ? not_writable_note()
-                                                                                         : unusable_path_note());
-                    }
-                    // The checkpoint being resumed names the path from now on.
-                    restored.paths.back()->keep_marker = true;
-                    continue;
-                }
-                if (flagged_at_start != nullptr) *flagged_at_start = true;
+                // The checkpoint being resumed names the path from now on.
+                restored.paths.back()->keep_marker = true;
+                continue;
             }
+            if (flag_now[g][p] && flagged_at_start != nullptr) *flagged_at_start = true;
             auto path = std::make_unique<km_R03_path>();
             path->dir = dir;
             restored.paths.push_back(std::move(path));
             restored.flag_failed(*restored.paths.back());
-            runs_without.emplace_back(std::move(dir), record.paths[p].status != km_R03_path_failed);
+            runs_without.emplace_back(std::move(dir), flag_now[g][p]);
         }
     }
     descriptor.compute_blocks();

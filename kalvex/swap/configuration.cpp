@@ -55,6 +55,28 @@ bool is_checkpoint_object(const std::string& name) {
            name.compare(name.size() - 4, 4, ".ksf") == 0;
 }
 
+// The folder's marker, opened for reading only: -1 when there is none.
+int open_marker(const std::wstring& dir) {
+    std::wstring folder = dir;
+    const std::string marker = narrow_of(kmb_STR_path_join(folder, km_R03_marker_name));
+    return ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The working folder a marker names on its second line (mark_owner); empty
+// when it names none (a run that died before its first checkpoint).
+std::string owner_line(int marker) {
+    char text[marker_owner_bytes + 1] = {};
+    const ssize_t length = ::pread(marker, text, marker_owner_bytes, 0);
+    const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::size_t line = content.find('\n');
+    return line == std::string::npos ? std::string() : content.substr(line + 1);
+}
+
+bool holds_checkpoint(const std::string& owner) {
+    struct stat about;
+    return ::stat((owner + "/" + km_R03_owner_checkpoint_name).c_str(), &about) == 0;
+}
+
 // What an interrupted computation leaves in its folders: the markers (kept
 // while a checkpoint names the paths, and after any kill) and the saved
 // numbers. A marker still locked belongs to a run that is alive; one that
@@ -69,26 +91,19 @@ bool is_checkpoint_object(const std::string& name) {
 // beside the marker are that computation's, which nothing can resume.
 const char* refuse_foreign(const std::wstring& dir, bool& given_up) {
     given_up = false;
-    std::wstring folder = dir;
-    const std::string marker = narrow_of(kmb_STR_path_join(folder, km_R03_marker_name));
-    const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open_marker(dir);
     if (fd >= 0) {
         const bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-        char text[marker_owner_bytes + 1] = {};
-        const ssize_t length = ::pread(fd, text, marker_owner_bytes, 0);
+        const std::string owner = owner_line(fd);
         ::close(fd);
         if (alive) {
             return marker_refused;
         }
-        const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-        const std::size_t line = content.find('\n');
-        if (line == std::string::npos || line + 1 >= content.size()) {
+        if (owner.empty()) {
             return nullptr;
         }
-        const std::string owner = content.substr(line + 1);
-        const std::string owner_checkpoint = owner + "/" + km_R03_owner_checkpoint_name;
         struct stat about;
-        if (::stat(owner_checkpoint.c_str(), &about) == 0) {
+        if (holds_checkpoint(owner)) {
             return km_R03_foreign_message;
         }
         // An owner folder that cannot be seen (a drive not mounted) proves
@@ -156,6 +171,27 @@ void pause_after(const char* message) {
 }
 
 }  // namespace
+
+std::string km_R03_foreign_owner(const std::wstring& dir) {
+    const int fd = open_marker(dir);
+    if (fd < 0) {
+        return std::string();
+    }
+    const std::string owner = owner_line(fd);
+    ::close(fd);
+    if (owner.empty() || !holds_checkpoint(owner)) {
+        return std::string();
+    }
+    // The folder named is this run's own (under whatever name it was
+    // reached): the marker is this computation's.
+    struct stat named;
+    struct stat working;
+    if (::stat(owner.c_str(), &named) != 0 || ::stat(".", &working) != 0 ||
+        (named.st_dev == working.st_dev && named.st_ino == working.st_ino)) {
+        return std::string();
+    }
+    return owner;
+}
 
 const char* km_R03_rfd::refuse_in_use() const {
     return active.empty() ? nullptr : km_R03_in_use_message;

@@ -54,6 +54,13 @@ inline constexpr std::int32_t km_R03_path_failed = -1;
 // ("** Default Path **") where it is empty.
 void km_R03_print_dir(const std::wstring& dir);
 
+// The working folder of another computation that the folder dir belongs to:
+// the one its marker names on its second line (mark_owner), where that
+// folder holds a checkpoint (so the computation can still be resumed) and is
+// not this run's working folder. Empty when the folder is not another's.
+// Only reads: a resume asks it before it writes anything in any swap folder.
+std::string km_R03_foreign_owner(const std::wstring& dir);
+
 struct km_R03_path {
     km_R03_path() = default;
     km_R03_path(const km_R03_path&) = delete;

@@ -899,6 +899,115 @@ TEST_F(CheckpointFolder, SecondFolderGoneInADegradedGroupStops) {
     }
 }
 
+// The swap settings block of one group over the folders, written as a
+// checkpoint writes it, its descriptor gone (markers left unlocked);
+// flagged: its first path flagged failed by the run.
+std::wstring settings_of_one_group(const kalvex_test::Folders& swap, std::int32_t type, bool flagged) {
+    km_R03_rfd descriptor;
+    EXPECT_EQ(descriptor.add_group(type), nullptr);
+    for (std::size_t i = 0; i < swap.size(); i++) EXPECT_EQ(descriptor.add_path(0, swap[i]), nullptr);
+    descriptor.compute_blocks();
+    descriptor.keep_markers(true);
+    if (flagged) descriptor.groups[0]->flag_failed(*descriptor.groups[0]->paths[0]);
+    std::wstring frame = L"minIO             :\t1048576\r\n";
+    kxr_CPT_write_swap_settings(frame, descriptor, true);
+    frame += L"ML                :\t0\r\n";
+    return frame;
+}
+
+// Every file below the folder, with its bytes.
+std::map<std::string, std::string> files_below(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const auto bytes = read_bytes(entry.path());
+        files[entry.path().string()] = std::string(bytes.begin(), bytes.end());
+    }
+    return files;
+}
+
+// Folders a resume cannot use where their group cannot go on without them:
+// two gone in a healthy RAID-3 group (one removed, one empty: each is named,
+// and the resume stops before it offers a flag that the stop about the
+// second would drop), another computation's drive in a RAID-0 group or in a
+// group that already runs without its flagged path (stops saying so and to
+// mount the right drive), and a folder gone in such a group (which says why
+// no flag is offered). Nothing in any folder is changed, the other
+// computation's marker included. (The first once met the failure menu for
+// the first folder, then stopped on the second saying that the group "has
+// gone on without another of its paths already"; another computation's
+// drive was taken as this one's.)
+TEST_F(CheckpointFolder, FoldersTheGroupCannotDoWithoutStopBeforeAnyFlag) {
+    enum class Change { two_gone, foreign, removed };
+    struct Row {
+        const char* name;
+        std::int32_t type;
+        bool degraded;
+        Change change;
+        std::vector<std::string> said;
+    };
+    const Row rows[] = {
+        {"two gone", km_R03_raid3, false, Change::two_gone,
+         {"Swap folders of one group of the unfinished computation cannot be used:\n", "drive1\n",
+          "The folder of the swap path does not exist.", "drive2\n", "The folder is empty: most often",
+          "Swap folders of one group cannot be used.", "cannot go on without more\nthan one of them",
+          "no flag is offered."}},
+        {"foreign in RAID 0", km_R03_raid0, false, Change::foreign,
+         {"The swap path of the unfinished computation cannot be used:\n", "drive1\n",
+          "Its marker belongs to another computation, which can still be resumed from\nits own working folder:\n",
+          "The swap path holds another computation's drive.", "Its group holds no parity (RAID 0)",
+          "Mount this computation's own drive at the path"}},
+        {"foreign in a degraded group", km_R03_raid3, true, Change::foreign,
+         {"drive1\n", "Its marker belongs to another computation",
+          "The swap path holds another computation's drive.",
+          "it runs without its flagged path, which is why no flag is offered",
+          "Mount this computation's own drive at the path"}},
+        {"removed in a degraded group", km_R03_raid3, true, Change::removed,
+         {"The folder of the swap path does not exist.",
+          "it runs without its flagged path, which is why no flag is offered",
+          "If the folder is on a drive that is not mounted, mount it and start again."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
+        const std::wstring frame = settings_of_one_group(swap, row.type, row.degraded);
+        const fs::path other = swap.root() / "other computation";
+        switch (row.change) {
+            case Change::two_gone:
+                fs::remove_all(fs::path(swap[1]));
+                fs::remove_all(fs::path(swap[2]));
+                fs::create_directory(fs::path(swap[2]));
+                break;
+            case Change::foreign: {
+                // Its own drive 1 in this one's place: the same tag, its own
+                // working folder, which holds its checkpoint.
+                fs::create_directory(other);
+                std::ofstream(other / "kalvex Checkpoint File.txt") << "checkpoint";
+                fs::remove_all(fs::path(swap[1]));
+                fs::create_directory(fs::path(swap[1]));
+                std::ofstream(fs::path(swap[1]) / "kxr_SwapPathID.txt", std::ios::binary)
+                    << "00\t1\n" << other.string();
+                std::ofstream(fs::path(swap[1]) / "kxr_checkpoint2_0_SeriesP.ksf") << "its saved number";
+                break;
+            }
+            case Change::removed: fs::remove_all(fs::path(swap[1])); break;
+        }
+        const auto before = files_below(swap.root());
+        const std::string out = fatal_output([&] {
+            km_R03_rfd resumed;
+            kxr_CPT_load_swap_settings(frame, frame.find(L"Raid-File"), resumed);
+        });
+        EXPECT_EQ(out.find("A Raid-File operation has failed."), std::string::npos) << out;
+        EXPECT_EQ(out.find("runs on without it"), std::string::npos) << out;
+        EXPECT_EQ(out.find("has gone on without another of its paths already"), std::string::npos) << out;
+        for (const std::string& said : row.said) EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+        if (row.change == Change::foreign) {
+            EXPECT_NE(out.find(other.string() + "\n"), std::string::npos) << out;
+        }
+        EXPECT_EQ(files_below(swap.root()), before);
+    }
+}
+
 TEST(SwapPathMarkers, StayOnlyWhileACheckpointNamesThePaths) {
     for (const bool named : {true, false}) {
         kalvex_test::Folders folders(kalvex_test::Medium::tmpfs, 2);
