@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -322,11 +323,17 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, Gone gone, std::in
     return kmd_rf2_failure_menu(dir.empty() ? std::wstring(L"** Default Path **") : dir, tolerance);
 }
 
-// The swap settings block disagrees with itself: no run wrote it.
-[[noreturn]] void refuse_block(const std::string& why) {
+// The swap settings block disagrees with itself: no run wrote it. A check
+// of one path names its folder too.
+[[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir = std::nullopt) {
     kmb_CON_red(true);
     kmb_CON_print("\n\nThe swap settings of the checkpoint disagree with themselves:\n");
     kmb_CON_print(why.c_str());
+    if (dir.has_value()) {
+        kmb_CON_white();
+        kmb_CON_print("\nPath: ");
+        km_R03_print_dir(*dir);
+    }
     kmb_CON_white();
     kxr_CPT_corrupted();
 }
@@ -399,7 +406,13 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             std::int64_t status = 0;
             const std::size_t path_line = at;
             at = kxr_CPT_read_name(text, path_line, dir);
-            at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
+            at = kxr_CPT_read_int(text, at, status);
+            if (status < km_R03_path_failed || status > std::numeric_limits<std::int32_t>::max()) {
+                refuse_block("group " + std::to_string(g) + ", path " + std::to_string(p) + ", has the status " +
+                                 std::to_string(status) + " (\"Status : " + std::to_string(status) +
+                                 "\"), which no run writes:\n-1 flags a path failed, 0 and more count its read faults repaired from parity.",
+                             dir);
+            }
             if (status == km_R03_path_failed) flagged.push_back(p);
             record.paths.push_back(Path{path_line, status});
         }
