@@ -481,6 +481,8 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             path->dir = dir;
             restored.paths.push_back(std::move(path));
             restored.flag_failed(*restored.paths.back());
+            restored.paths.back()->left = record.paths[p].status == km_R03_path_failed ? km_R03_path::Left::earlier
+                                                                                       : km_R03_path::Left::gone;
             runs_without.emplace_back(std::move(dir), record.paths[p].status != km_R03_path_failed);
         }
     }

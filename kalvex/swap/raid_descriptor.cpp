@@ -39,6 +39,11 @@ km_R03_path::~km_R03_path() {
     kmb_ALC_free_if(buffer);
 }
 
+void km_R03_path::note_left(const std::wstring& full_name) {
+    const std::size_t slash = full_name.rfind(L'/');
+    left_files.insert(slash == std::wstring::npos ? full_name : full_name.substr(slash + 1));
+}
+
 void km_R03_rfd::keep_markers(bool keep) {
     for (const auto& group : groups) {
         for (const auto& path : group->paths) path->keep_marker = keep;
@@ -95,8 +100,14 @@ void km_R03_group::flag_failed(km_R03_path& path) {
     while (k < paths.size() && paths[k].get() != &path) {
         ++k;
     }
+    // What it held open there stays, and the marker, kept from now on.
+    if (path.marker >= 0) {
+        std::wstring folder = path.dir;
+        path.note_left(kmb_STR_path_join(folder, km_R03_marker_name));
+    }
     for (km_R03_group_part* part : files) {
         if (k < part->members.size()) {
+            if (part->members[k]->open) path.note_left(part->members[k]->path);
             part->members[k]->let_go();
         }
     }

@@ -81,6 +81,20 @@ struct km_R03_path {
     // The folder was taken over from a computation given up by deleting its
     // checkpoint: the saved numbers it left go with the sweep.
     bool given_up_numbers = false;
+
+    // What this start knows of the files the computation left in the folder
+    // of a path flagged failed, which is not looked at again from the flag on
+    // (so the end of the computation names them without a look): listed, for
+    // a flag of this start with the folder there; gone, for a folder found
+    // gone at this start; earlier, for a flag of an earlier start.
+    enum class Left { listed, gone, earlier };
+    Left left = Left::listed;
+    // Listed: the names of the files left there, each one the computation
+    // held in the folder at the flag (nothing there is deleted after it) or
+    // found there after it (a saved number being taken back).
+    std::set<std::wstring> left_files;
+    // full_name: a file of the computation in this folder that stays there.
+    void note_left(const std::wstring& full_name);
 };
 
 struct km_R03_group {
