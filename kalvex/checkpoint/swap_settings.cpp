@@ -419,7 +419,7 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         const std::string group_named = "group " + std::to_string(g);
         // A flag needs a path the group can do without: one, in a RAID-3
         // group. No run wrote more.
-        const std::int64_t carried = type == km_R03_raid3 ? 1 : 0;
+        const std::int64_t carried = type == km_R03_raid3 ? km_R03_raid3_tolerance : 0;
         if (failed > carried || static_cast<std::int64_t>(flagged.size()) > carried) {
             refuse_block(group_named + (type == km_R03_raid3 ? " (RAID 3) counts " : " (RAID 0) counts ") +
                          failed_paths(std::max<std::int64_t>(failed, static_cast<std::int64_t>(flagged.size()))) +

@@ -77,7 +77,7 @@ std::uint64_t km_R03_group::data_paths() const {
 }
 
 std::int32_t km_R03_group::tolerance() const {
-    return type == km_R03_raid3 ? 1 - failed : 0;
+    return type == km_R03_raid3 ? km_R03_raid3_tolerance - failed : 0;
 }
 
 namespace {

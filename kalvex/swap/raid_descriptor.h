@@ -49,6 +49,8 @@ inline constexpr std::size_t km_R03_marker_tag_bytes = 4;
 inline constexpr std::int32_t km_R03_raid0 = 0;
 inline constexpr std::int32_t km_R03_raid3 = 1;
 inline constexpr std::int32_t km_R03_path_failed = -1;
+// The paths a RAID-3 group can run without: its parity stands in for one.
+inline constexpr std::int32_t km_R03_raid3_tolerance = 1;
 
 // A path's folder as the user's messages name it: the working directory
 // ("** Default Path **") where it is empty.
@@ -108,8 +110,8 @@ struct km_R03_group {
     // Paths that hold data: all for RAID 0, all but the parity path for RAID 3.
     std::uint64_t data_paths() const;
     std::uint64_t stripe_width() const { return data_paths() * block; }
-    // Further path failures the group survives: 1 - failed for RAID 3, 0 for
-    // RAID 0.
+    // Further path failures the group survives: km_R03_raid3_tolerance -
+    // failed for RAID 3, 0 for RAID 0.
     std::int32_t tolerance() const;
     // Flags one of its paths failed, as the user chooses when a member file
     // fails: the path's status and the group's count change together, since

@@ -113,8 +113,8 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
     file->rows = (bytes + row_bytes - 1) / row_bytes;
     try {
         for (auto& group : groups) {
-            if (group->type == km_R03_raid3 && group->failed >= 2) {
-                throw km_exception(1 - group->failed, "This raid group has already failed.", "", file->name);
+            if (group->type == km_R03_raid3 && group->failed > km_R03_raid3_tolerance) {
+                throw km_exception(group->tolerance(), "This raid group has already failed.", "", file->name);
             }
             auto part = std::make_unique<km_R03_group_part>();
             part->group = group.get();
