@@ -320,7 +320,7 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, Gone gone, std::in
     if (!next_start.empty()) next_start += L"\n\n";
     next_start += L"While the swap folder is not there, that start asks again what to do.";
     const kmb_ERR_NextStartNote note([next_start] { return next_start; });
-    return kmd_rf2_failure_menu(dir.empty() ? std::wstring(L"** Default Path **") : dir, tolerance);
+    return kmd_rf2_failure_menu(km_R03_dir_name(dir), tolerance);
 }
 
 // The swap settings block disagrees with itself: no run wrote it. A check

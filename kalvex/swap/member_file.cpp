@@ -114,7 +114,7 @@ void kmf_R03_file::open_member(km_R03_path& where, bool writable, bool create) {
             where.buffered_noted = true;
             kmb_CON_yellow(true);
             kmb_CON_print("\nDirect I/O is not supported on this path. Using buffered I/O:\n");
-            kmb_CON_wprint(where.dir.empty() ? L"** Default Path **" : where.dir.c_str());
+            km_R03_print_dir(where.dir);
             kmb_CON_white();
             kmb_CON_print("\n");
         }

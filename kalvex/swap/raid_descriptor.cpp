@@ -13,12 +13,12 @@
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_file.h"
 
+std::wstring km_R03_dir_name(const std::wstring& dir) {
+    return dir.empty() ? std::wstring(L"** Default Path **") : dir;
+}
+
 void km_R03_print_dir(const std::wstring& dir) {
-    if (dir.empty()) {
-        kmb_CON_print("** Default Path **");
-    } else {
-        kmb_CON_print_name(dir);
-    }
+    kmb_CON_print_name(km_R03_dir_name(dir));
 }
 
 km_R03_path::~km_R03_path() {
@@ -330,11 +330,7 @@ void print_group_lines(const km_R03_group& group, std::uint64_t bytes_per_group)
         kmb_CON_print_u64(k);
         kmb_CON_print(":  ");
         kmb_CON_yellow(true);
-        if (path.dir.empty()) {
-            kmb_CON_print("** Default Path **");
-        } else {
-            kmb_CON_wprint(path.dir.c_str());
-        }
+        km_R03_print_dir(path.dir);
         if (path.status == 0) {
             kmb_CON_green(true);
             kmb_CON_print("   ( Status: ok )\n");

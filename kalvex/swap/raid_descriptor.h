@@ -53,7 +53,9 @@ inline constexpr std::int32_t km_R03_path_failed = -1;
 inline constexpr std::int32_t km_R03_raid3_tolerance = 1;
 
 // A path's folder as the user's messages name it: the working directory
-// ("** Default Path **") where it is empty.
+// ("** Default Path **") where it is empty. The name, for a message that
+// prints it itself, and its printer.
+std::wstring km_R03_dir_name(const std::wstring& dir);
 void km_R03_print_dir(const std::wstring& dir);
 
 struct km_R03_path {
