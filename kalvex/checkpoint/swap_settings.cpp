@@ -408,9 +408,10 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             at = kxr_CPT_read_name(text, path_line, dir);
             at = kxr_CPT_read_int(text, at, status);
             if (status < km_R03_path_failed || status > std::numeric_limits<std::int32_t>::max()) {
+                const std::string value = std::to_string(status);
                 refuse_block("group " + std::to_string(g) + ", path " + std::to_string(p) + ", has the status " +
-                                 std::to_string(status) + " (\"Status : " + std::to_string(status) +
-                                 "\"), which no run writes:\n-1 flags a path failed, 0 and more count its read faults repaired from parity.",
+                                 value + " (\"Status : " + value + "\"), which no run writes:\n"
+                                 "-1 flags a path failed, 0 and more count its read faults repaired from parity.",
                              dir);
             }
             if (status == km_R03_path_failed) flagged.push_back(p);
