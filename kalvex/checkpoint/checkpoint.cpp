@@ -697,9 +697,9 @@ void kxr_Checkpoint::load(bool from_file) {
     for (const auto& frame : frames) written.push_back(frame->text);
 
     std::wstring saved_version;
-    const std::size_t entry = kxr_CPT_skip_entry(frames[0]->text, 0);
+    const std::size_t entry = kxr_CPT_skip_entry(frames[kxr_header_frame]->text, 0);
     if (entry == kxr_CPT_npos) kxr_CPT_corrupted();
-    kxr_CPT_read_text(frames[0]->text, entry, saved_version);
+    kxr_CPT_read_text(frames[kxr_header_frame]->text, entry, saved_version);
     if (saved_version != versioned(version)) {
         const std::wstring build = build_that_resumes(version, saved_version);
         if (build.empty()) kmb_ERR_fatal("Cannot resume computation. The version does not match.");

@@ -260,7 +260,9 @@ private:
     // The frames' texts of the file on disk, as last written or read.
     std::vector<std::wstring> written;
     // A flag is recorded from the thread that flags it, while the main
-    // thread may write a checkpoint.
+    // thread may write a checkpoint. Taken after the menus' lock
+    // (kmd_rf2_menu_lock), never before: a flag is recorded under the menu
+    // that made it, so nothing that holds this lock may take the menus'.
     std::mutex storing;
     std::optional<km_R03_flag_recorder> flag_recorder;
     // The folder as an absolute path, for the notes.

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -408,7 +409,7 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
                           : L"While the swap folder is not there, that start asks again what to do.";
     const kmd_rf2_answer answer = [&] {
         const kmb_ERR_NextStartNote note([next_start] { return next_start; });
-        return kmd_rf2_failure_menu(dir.empty() ? std::wstring(L"** Default Path **") : dir, tolerance);
+        return kmd_rf2_failure_menu(km_R03_dir_name(dir), tolerance);
     }();
     return answer;
 }
@@ -473,11 +474,17 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     kmb_ERR_fatal(several_unusable);
 }
 
-// The swap settings block disagrees with itself: no run wrote it.
-[[noreturn]] void refuse_block(const std::string& why) {
+// The swap settings block disagrees with itself: no run wrote it. A check
+// of one path names its folder too.
+[[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir = std::nullopt) {
     kmb_CON_red(true);
     kmb_CON_print("\n\nThe swap settings of the checkpoint disagree with themselves:\n");
     kmb_CON_print(why.c_str());
+    if (dir.has_value()) {
+        kmb_CON_white();
+        kmb_CON_print("\nPath: ");
+        km_R03_print_dir(*dir);
+    }
     kmb_CON_white();
     kxr_CPT_corrupted();
 }
@@ -550,14 +557,21 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             std::int64_t status = 0;
             const std::size_t path_line = at;
             at = kxr_CPT_read_name(text, path_line, dir);
-            at = kxr_CPT_read_int_in(text, at, km_R03_path_failed, std::numeric_limits<std::int32_t>::max(), status);
+            at = kxr_CPT_read_int(text, at, status);
+            if (status < km_R03_path_failed || status > std::numeric_limits<std::int32_t>::max()) {
+                const std::string value = std::to_string(status);
+                refuse_block("group " + std::to_string(g) + ", path " + std::to_string(p) + ", has the status " +
+                                 value + " (\"Status : " + value + "\"), which no run writes:\n"
+                                 "-1 flags a path failed, 0 and more count its read faults repaired from parity.",
+                             dir);
+            }
             if (status == km_R03_path_failed) flagged.push_back(p);
             record.paths.push_back(Path{path_line, status});
         }
         const std::string group_named = "group " + std::to_string(g);
         // A flag needs a path the group can do without: one, in a RAID-3
         // group. No run wrote more.
-        const std::int64_t carried = type == km_R03_raid3 ? 1 : 0;
+        const std::int64_t carried = type == km_R03_raid3 ? km_R03_raid3_tolerance : 0;
         if (failed > carried || static_cast<std::int64_t>(flagged.size()) > carried) {
             refuse_block(group_named + (type == km_R03_raid3 ? " (RAID 3) counts " : " (RAID 0) counts ") +
                          failed_paths(std::max<std::int64_t>(failed, static_cast<std::int64_t>(flagged.size()))) +
@@ -671,6 +685,8 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             path->dir = dir;
             restored.paths.push_back(std::move(path));
             restored.flag_failed(*restored.paths.back());
+            restored.paths.back()->left = record.paths[p].status == km_R03_path_failed ? km_R03_path::Left::earlier
+                                                                                       : km_R03_path::Left::gone;
             runs_without.emplace_back(std::move(dir), flag_now[g][p]);
         }
     }

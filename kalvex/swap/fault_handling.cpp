@@ -26,13 +26,9 @@ const std::wstring& member_name(const km_R03_group_part& part, std::size_t path)
     return part.members[path]->path;
 }
 
-// A menu's answer: the end of input stops there as its Quit does, saying
-// what the stop leaves for the next start (kmb_ERR_NextStartNote).
-std::uint64_t read_answer(const wchar_t* prompt, std::uint64_t low, std::uint64_t high) {
-    return kmb_CON_prompt_number(prompt, low, high);
-}
-
-// The Quit of a menu: what it leaves for the next start, then the end.
+// The Quit of a menu: what it leaves for the next start, then the end. The
+// end of input at a menu's prompt stops there the same way, saying the same
+// (kmb_ERR_NextStartNote).
 [[noreturn]] void quit() {
     kmb_ERR_print_next_start_note();
     kmb_ERR_pause_exit(1);
@@ -68,7 +64,7 @@ bool multiple_faults(km_R03_group& group, const km_R03_group_part& part, const c
     kmb_CON_red(true);
     kmb_CON_print("\nThe program will now reattempt the operation...\n\n");
     kmb_CON_white();
-    read_answer(kmb_CON_press_enter, 0, UINT64_MAX);
+    kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
     return false;
 }
 
@@ -141,7 +137,7 @@ bool parity_mismatch(const km_R03_group_part& part) {
     kmb_CON_print("  0  -  Re-attempt the operation. (This may solve intermittent failures.)\n");
     kmb_CON_print("  1  -  Quit.\n\n");
     kmb_CON_white();
-    if (read_answer(option_prompt, 0, 1) == 1) {
+    if (kmb_CON_prompt_number(option_prompt, 0, 1) == 1) {
         quit();
     }
     return false;
@@ -257,7 +253,7 @@ kmd_rf2_answer kmd_rf2_failure_menu(const std::wstring& member, std::int32_t tol
     kmb_CON_print("  3  -  Quit.\n\n");
     kmb_CON_white();
     for (;;) {
-        const std::uint64_t choice = read_answer(option_prompt, 0, 3);
+        const std::uint64_t choice = kmb_CON_prompt_number(option_prompt, 0, 3);
         if (choice == 0) {
             return kmd_rf2_answer::reattempt;
         }

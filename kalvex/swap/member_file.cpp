@@ -114,7 +114,7 @@ void kmf_R03_file::open_member(km_R03_path& where, bool writable, bool create) {
             where.buffered_noted = true;
             kmb_CON_yellow(true);
             kmb_CON_print("\nDirect I/O is not supported on this path. Using buffered I/O:\n");
-            kmb_CON_wprint(where.dir.empty() ? L"** Default Path **" : where.dir.c_str());
+            km_R03_print_dir(where.dir);
             kmb_CON_white();
             kmb_CON_print("\n");
         }
@@ -130,6 +130,7 @@ void kmf_R03_file::open_member(km_R03_path& where, bool writable, bool create) {
 void kmf_R03_file::make(km_R03_path& where, const std::wstring& full_name, std::uint64_t block_bytes,
                         std::uint64_t blocks, bool create) {
     open = false;
+    made = false;
     path = full_name;
     narrow = file_system_name(full_name);
     block = block_bytes;
@@ -142,6 +143,7 @@ void kmf_R03_file::make(km_R03_path& where, const std::wstring& full_name, std::
     piece_length = (words + pieces_per_block - 1) / pieces_per_block * sizeof(std::uint64_t);
     residues.assign(blocks * pieces_per_block, unknown_residue);
     open_member(where, create, create);
+    made = true;
     // An empty swap file is allowed; reserving 0 bytes is an error to the system.
     if (!create || blocks == 0) {
         return;

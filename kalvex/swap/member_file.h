@@ -104,6 +104,8 @@ public:
     void rename_to(km_R03_path& where, const std::wstring& new_name, bool keep);
 
     bool open = false;
+    // make opened or created the file: it is on the disk, open or not.
+    bool made = false;
     std::wstring path;
     std::string narrow;  // path as the file system is given it
     int fd = -1;

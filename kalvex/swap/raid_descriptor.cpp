@@ -13,12 +13,12 @@
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_file.h"
 
+std::wstring km_R03_dir_name(const std::wstring& dir) {
+    return dir.empty() ? std::wstring(L"** Default Path **") : dir;
+}
+
 void km_R03_print_dir(const std::wstring& dir) {
-    if (dir.empty()) {
-        kmb_CON_print("** Default Path **");
-    } else {
-        kmb_CON_print_name(dir);
-    }
+    kmb_CON_print_name(km_R03_dir_name(dir));
 }
 
 km_R03_path::~km_R03_path() {
@@ -37,6 +37,11 @@ km_R03_path::~km_R03_path() {
         ::close(marker);
     }
     kmb_ALC_free_if(buffer);
+}
+
+void km_R03_path::note_left(const std::wstring& full_name) {
+    const std::size_t slash = full_name.rfind(L'/');
+    left_files.insert(slash == std::wstring::npos ? full_name : full_name.substr(slash + 1));
 }
 
 void km_R03_rfd::keep_markers(bool keep) {
@@ -72,7 +77,7 @@ std::uint64_t km_R03_group::data_paths() const {
 }
 
 std::int32_t km_R03_group::tolerance() const {
-    return type == km_R03_raid3 ? 1 - failed : 0;
+    return type == km_R03_raid3 ? km_R03_raid3_tolerance - failed : 0;
 }
 
 namespace {
@@ -95,8 +100,14 @@ void km_R03_group::flag_failed(km_R03_path& path) {
     while (k < paths.size() && paths[k].get() != &path) {
         ++k;
     }
+    // What it held open there stays, and the marker, kept from now on.
+    if (path.marker >= 0) {
+        std::wstring folder = path.dir;
+        path.note_left(kmb_STR_path_join(folder, km_R03_marker_name));
+    }
     for (km_R03_group_part* part : files) {
         if (k < part->members.size()) {
+            if (part->members[k]->open) path.note_left(part->members[k]->path);
             part->members[k]->let_go();
         }
     }
@@ -319,11 +330,7 @@ void print_group_lines(const km_R03_group& group, std::uint64_t bytes_per_group)
         kmb_CON_print_u64(k);
         kmb_CON_print(":  ");
         kmb_CON_yellow(true);
-        if (path.dir.empty()) {
-            kmb_CON_print("** Default Path **");
-        } else {
-            kmb_CON_wprint(path.dir.c_str());
-        }
+        km_R03_print_dir(path.dir);
         if (path.status == 0) {
             kmb_CON_green(true);
             kmb_CON_print("   ( Status: ok )\n");

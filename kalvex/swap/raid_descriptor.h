@@ -49,9 +49,13 @@ inline constexpr std::size_t km_R03_marker_tag_bytes = 4;
 inline constexpr std::int32_t km_R03_raid0 = 0;
 inline constexpr std::int32_t km_R03_raid3 = 1;
 inline constexpr std::int32_t km_R03_path_failed = -1;
+// The paths a RAID-3 group can run without: its parity stands in for one.
+inline constexpr std::int32_t km_R03_raid3_tolerance = 1;
 
 // A path's folder as the user's messages name it: the working directory
-// ("** Default Path **") where it is empty.
+// ("** Default Path **") where it is empty. The name, for a message that
+// prints it itself, and its printer.
+std::wstring km_R03_dir_name(const std::wstring& dir);
 void km_R03_print_dir(const std::wstring& dir);
 
 // The working folder of another computation that the folder dir belongs to:
@@ -88,6 +92,20 @@ struct km_R03_path {
     // The folder was taken over from a computation given up by deleting its
     // checkpoint: the saved numbers it left go with the sweep.
     bool given_up_numbers = false;
+
+    // What this start knows of the files the computation left in the folder
+    // of a path flagged failed, which is not looked at again from the flag on
+    // (so the end of the computation names them without a look): listed, for
+    // a flag of this start with the folder there; gone, for a folder found
+    // gone at this start; earlier, for a flag of an earlier start.
+    enum class Left { listed, gone, earlier };
+    Left left = Left::listed;
+    // Listed: the names of the files left there, each one the computation
+    // held in the folder at the flag (nothing there is deleted after it) or
+    // found there after it (a saved number being taken back).
+    std::set<std::wstring> left_files;
+    // full_name: a file of the computation in this folder that stays there.
+    void note_left(const std::wstring& full_name);
 };
 
 struct km_R03_group {
@@ -101,8 +119,8 @@ struct km_R03_group {
     // Paths that hold data: all for RAID 0, all but the parity path for RAID 3.
     std::uint64_t data_paths() const;
     std::uint64_t stripe_width() const { return data_paths() * block; }
-    // Further path failures the group survives: 1 - failed for RAID 3, 0 for
-    // RAID 0.
+    // Further path failures the group survives: km_R03_raid3_tolerance -
+    // failed for RAID 3, 0 for RAID 0.
     std::int32_t tolerance() const;
     // Flags one of its paths failed, as the user chooses when a member file
     // fails: the path's status and the group's count change together, since

@@ -113,8 +113,8 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
     file->rows = (bytes + row_bytes - 1) / row_bytes;
     try {
         for (auto& group : groups) {
-            if (group->type == km_R03_raid3 && group->failed >= 2) {
-                throw km_exception(1 - group->failed, "This raid group has already failed.", "", file->name);
+            if (group->type == km_R03_raid3 && group->failed > km_R03_raid3_tolerance) {
+                throw km_exception(group->tolerance(), "This raid group has already failed.", "", file->name);
             }
             auto part = std::make_unique<km_R03_group_part>();
             part->group = group.get();
@@ -126,6 +126,9 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
                 auto member = std::make_unique<kmf_R03_file>();
                 if (path->status == km_R03_path_failed) {
                     // A flagged path is left alone: its blocks come from parity.
+                    // A saved number taken back after a flag of this start
+                    // has its member there, made while the path was healthy.
+                    if (!create && path->left == km_R03_path::Left::listed) path->note_left(full_name);
                     member->name_unopened(full_name, group->block);
                     part->members.push_back(std::move(member));
                     continue;
@@ -140,6 +143,10 @@ km_R03_rf* km_R03_rfd::make_file(std::uint64_t bytes, const wchar_t* name, bool 
                             continue;
                         }
                         group->flag_failed(*path);
+                        // The member that failed stays where the system has
+                        // it: a saved number that would not open, or a file
+                        // made before its space could be reserved.
+                        if (create ? member->made : failure.code != ENOENT) path->note_left(full_name);
                         --tolerance;
                         break;
                     }

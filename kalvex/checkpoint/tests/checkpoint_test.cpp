@@ -830,12 +830,14 @@ TEST_F(CheckpointFolder, FlagIsWrittenIntoTheFileAtOnceWithTheRestAsLastWritten)
 // stop names what disagrees, and never first says that the computation
 // runs on without a path it then refuses. (A path's status edited to failed
 // was announced, "... runs on without it", then refused, and every refusal
-// said only "Invalid Checkpoint".)
+// said only "Invalid Checkpoint"; so did a path's status that no run writes,
+// naming neither the path nor the value.)
 TEST_F(CheckpointFolder, SwapSettingsThatDisagreeAreNamedBeforeAnythingIsAnnounced) {
     struct Row {
         const char* name;
         std::vector<std::pair<const wchar_t*, const wchar_t*>> edits;  // first occurrence of each
         const char* named;
+        int folder = -1;  // the path whose folder the stop names after the text, if any
     };
     const Row rows[] = {
         {"count without its flag",
@@ -848,6 +850,10 @@ TEST_F(CheckpointFolder, SwapSettingsThatDisagreeAreNamedBeforeAnythingIsAnnounc
          {{L"        failed     :\t1\r\n", L"        failed     :\t2\r\n"},
           {L"        Status     :\t0\r\n", L"        Status     :\t-1\r\n"}},
          "group 0 (RAID 3) counts 2 failed paths, where its parity stands in for one path at most."},
+        {"status no run writes",
+         {{L"        Status     :\t0\r\n", L"        Status     :\t-7\r\n"}},
+         "group 0, path 1, has the status -7 (\"Status : -7\"), which no run writes:",
+         1},
     };
     for (const Row& row : rows) {
         kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 3);
@@ -864,6 +870,11 @@ TEST_F(CheckpointFolder, SwapSettingsThatDisagreeAreNamedBeforeAnythingIsAnnounc
         EXPECT_NE(out.find(std::string("The swap settings of the checkpoint disagree with themselves:\n") + row.named),
                   std::string::npos)
             << row.name << ": " << out;
+        if (row.folder >= 0) {
+            const std::wstring& dir = swap[static_cast<std::size_t>(row.folder)];
+            EXPECT_NE(out.find("\nPath: " + std::string(dir.begin(), dir.end())), std::string::npos)
+                << row.name << ": " << out;
+        }
         EXPECT_NE(out.find(kxr_CPT_corrupted_message), std::string::npos) << row.name << ": " << out;
         EXPECT_EQ(out.find("runs on without it"), std::string::npos) << row.name << ": " << out;
     }

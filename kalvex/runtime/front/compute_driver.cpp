@@ -312,7 +312,9 @@ double report(const kxr_ComputeParameters& settings, const kxr_Computation& comp
 
 // The folders of the paths flagged failed were left as they were from the
 // flag on, whatever the computation had put there: once it has ended, the
-// user hears which they are and that nothing in them is needed any more.
+// user hears which they are and that nothing in them is needed any more,
+// named as far as this start knows them, since the folder is not looked at
+// (a dying drive may hang on it).
 void say_flagged_leftovers(const km_R03_rfd& descriptor) {
     for (const auto& group : descriptor.groups) {
         for (const auto& path : group->paths) {
@@ -322,9 +324,19 @@ void say_flagged_leftovers(const km_R03_rfd& descriptor) {
             kmb_CON_print("The computation ran on without a swap path flagged failed, whose folder\n"
                           "was not touched again after the flag:\n");
             km_R03_print_dir(path->dir);
-            kmb_CON_print("\nAny files the computation left there (\"kxr_*.sf\", \"kxr_checkpoint*.ksf\"\n"
-                          "and the marker \"kxr_SwapPathID.txt\") are no longer needed, and they\n"
-                          "may be deleted by hand.\n");
+            kmb_CON_print("\n");
+            if (path->left == km_R03_path::Left::earlier) {
+                kmb_CON_print("Any files an earlier start of the computation left there are no longer\n"
+                              "needed, and they may be deleted by hand.\n");
+            } else if (path->left == km_R03_path::Left::listed && !path->left_files.empty()) {
+                kmb_CON_print("The files the computation left there are no longer needed, and they\n"
+                              "may be deleted by hand:\n");
+                for (const std::wstring& name : path->left_files) {
+                    kmb_CON_print("    ");
+                    kmb_CON_print_name(name);
+                    kmb_CON_print("\n");
+                }
+            }
             kmb_CON_white();
         }
     }

@@ -673,6 +673,38 @@ TEST_P(Faults, Raid3PathFlaggedIsLeftAsItIsByEveryFileOpenOnIt) {
     EXPECT_TRUE(fs::exists(marker));
 }
 
+// The files a flag leaves in its folder are known without a look there, so
+// that the end of the computation can name them: every one the folder holds
+// once the descriptor is gone (the member open at the flag, the member whose
+// write failed, the marker) and none other (a file made after the flag).
+TEST_P(Faults, Raid3PathFlaggedKnowsTheFilesItLeavesInItsFolder) {
+    Folders folders(GetParam(), 3);
+    const auto run = run_in_child("1\n", [&] {
+        FaultIO io;
+        FaultRule failing{Call::pwrite, "drive0/kxr_g.sf"};
+        failing.always = true;
+        io.add(failing);
+        auto descriptor = kalvex_test::make_descriptor({{km_R03_raid3, 3}}, folders);
+        std::unique_ptr<km_SFP_sf> open_before(written(*descriptor, L"kxr_a.sf", 1'500'000));
+        std::unique_ptr<km_SFP_sf> failing_file(descriptor->create_file(1'500'000, L"kxr_g.sf"));
+        round_trip(*failing_file, 1'500'000);
+        km_SFP_sf_discard(descriptor->create_file(10'000, L"kxr_h.sf"));
+        km_SFP_sf_discard(open_before.release());
+        km_SFP_sf_discard(failing_file.release());
+        std::string named;
+        for (const std::wstring& name : descriptor->groups[0]->paths[0]->left_files) {
+            named += std::string(name.begin(), name.end()) + "\n";
+        }
+        return named;
+    });
+    std::set<std::string> there;
+    for (const auto& entry : fs::directory_iterator(folders[0])) there.insert(entry.path().filename().string());
+    std::string listed;
+    for (const std::string& name : there) listed += name + "\n";
+    EXPECT_EQ(listed, "kxr_SwapPathID.txt\nkxr_a.sf\nkxr_g.sf\n");
+    EXPECT_EQ(run.result, listed);
+}
+
 TEST_P(Faults, TwoReadFaultsInOneBatchAreReportedAndReadAgain) {
     Folders folders(GetParam(), 3);
     const auto run = run_in_child("\n", [&] {

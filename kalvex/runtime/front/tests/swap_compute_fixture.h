@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -380,6 +381,30 @@ protected:
     }
 };
 
+// The end's note on a flagged folder (named: where it names the folder)
+// lists, one a line under "may be deleted by hand:", the files the folder
+// holds, read here; where the flag was an earlier start's (its resume said
+// so), which this start never saw, it names none and says that any may go.
+// (The note gave only patterns, "kxr_*.sf" and the like, where the folder
+// was gone too.)
+inline void expect_left_files_named(const std::string& shown, std::size_t named, const fs::path& flagged) {
+    if (shown.find("was flagged as failed:\n" + flagged.string() + "\n") != std::string::npos) {
+        EXPECT_NE(shown.find("Any files an earlier start of the computation left there", named), std::string::npos)
+            << shown;
+        return;
+    }
+    const std::string header = "may be deleted by hand:\n";
+    const std::size_t listed = shown.find(header, named);
+    ASSERT_NE(listed, std::string::npos) << shown;
+    std::vector<std::string> there = names_in(flagged);
+    std::sort(there.begin(), there.end());
+    std::string expected;
+    for (const std::string& name : there) expected += "    " + name + "\n";
+    const std::size_t from = listed + header.size();
+    EXPECT_EQ(shown.substr(from, expected.size()), expected) << shown;
+    EXPECT_NE(shown.compare(from + expected.size(), 4, "    "), 0) << "more files named than there are\n" << shown;
+}
+
 // The end of a computation that ran without a flagged path names its folder
 // and says that what it holds may go. That folder still holds its marker:
 // nothing there was touched after the flag. Every other folder is empty.
@@ -387,6 +412,7 @@ inline void expect_flagged_folder_left(const std::string& shown, const SwapFolde
     const std::size_t named = shown.find("was not touched again after the flag:\n" + flagged.string() + "\n");
     EXPECT_NE(named, std::string::npos) << shown;
     EXPECT_NE(shown.find("may be deleted by hand", named), std::string::npos) << shown;
+    expect_left_files_named(shown, named, flagged);
     EXPECT_TRUE(fs::exists(flagged / "kxr_SwapPathID.txt")) << flagged;
     for (const fs::path& path : folders.paths()) {
         if (path != flagged) {

@@ -271,6 +271,11 @@ TEST_P(SwapFolderGoneAtAStart, MeetsTheFailureMenuAndAFlagGoesOnWithoutIt) {
         EXPECT_EQ(kalvex_test::count_of(run.shown, "is flagged as failed at this start:\n" + gone.string() + "\n"),
                   1u)
             << run.shown;
+        // The end names the folder, and no file in it: there was none to see.
+        // (It said that the files there, "kxr_*.sf" and the like, could go.)
+        const std::size_t noted = run.shown.find("was not touched again after the flag:\n" + gone.string() + "\n");
+        EXPECT_NE(noted, std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("deleted by hand", noted), std::string::npos) << run.shown;
     }
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     expect_digits_of(c);
