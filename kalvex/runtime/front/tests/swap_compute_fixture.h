@@ -218,8 +218,24 @@ protected:
     // Nothing of the run remains but its digit and validation files.
     void expect_nothing_left(const SwapFolders& folders) {
         for (const fs::path& path : folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
-        EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
-        EXPECT_FALSE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+        expect_no_checkpoint_left();
+    }
+
+    // The end of a computation that ran without a flagged path names its
+    // folder and says that what it holds may go. That folder still holds its
+    // marker: nothing there was touched after the flag. Every other folder is
+    // empty, and the working folder is left as a finished run leaves it.
+    void expect_flagged_folder_left(const std::string& shown, const SwapFolders& folders, const fs::path& flagged) {
+        const std::size_t named = shown.find("was not touched again after the flag:\n" + flagged.string() + "\n");
+        EXPECT_NE(named, std::string::npos) << shown;
+        EXPECT_NE(shown.find("may be deleted by hand", named), std::string::npos) << shown;
+        EXPECT_TRUE(fs::exists(flagged / "kxr_SwapPathID.txt")) << flagged;
+        for (const fs::path& path : folders.paths()) {
+            if (path != flagged) {
+                EXPECT_TRUE(names_in(path).empty()) << path;
+            }
+        }
+        expect_no_checkpoint_left();
     }
 
     // A case begun: MPFR's texts of it started, and fresh swap folders for it.
@@ -237,6 +253,15 @@ protected:
 
     ScratchDirectory directory_;
     std::optional<kalvex_test::OracleTextsMeanwhile> oracle_;
+
+private:
+    // Neither the checkpoint nor a new file that was to replace it outlives
+    // the computation. Two writers make the new file: each checkpoint, and
+    // the rewrite of the last one that records a flagged path.
+    void expect_no_checkpoint_left() const {
+        EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+        EXPECT_FALSE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+    }
 };
 
 // The kill points come from a library preloaded into the executable.
@@ -379,21 +404,6 @@ protected:
         EXPECT_NE(validation.find("Disabled due to checkpoint restart"), std::string::npos) << validation;
     }
 };
-
-// The end of a computation that ran without a flagged path names its folder
-// and says that what it holds may go. That folder still holds its marker:
-// nothing there was touched after the flag. Every other folder is empty.
-inline void expect_flagged_folder_left(const std::string& shown, const SwapFolders& folders, const fs::path& flagged) {
-    const std::size_t named = shown.find("was not touched again after the flag:\n" + flagged.string() + "\n");
-    EXPECT_NE(named, std::string::npos) << shown;
-    EXPECT_NE(shown.find("may be deleted by hand", named), std::string::npos) << shown;
-    EXPECT_TRUE(fs::exists(flagged / "kxr_SwapPathID.txt")) << flagged;
-    for (const fs::path& path : folders.paths()) {
-        if (path != flagged) {
-            EXPECT_TRUE(names_in(path).empty()) << path;
-        }
-    }
-}
 
 // Whether a line "File: <folder>/<name>" names a member file of folder
 // holding number, after the mend's warning.
