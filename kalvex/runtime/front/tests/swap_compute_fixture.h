@@ -199,6 +199,30 @@ inline std::string answers(const SwapCase& c, const SwapFolders& folders) {
     return kalvex_test::answers_for(kalvex_test::sse3_build, input);
 }
 
+// The end's note on a flagged folder (named: where it names the folder)
+// lists, one a line under "may be deleted by hand:", the files the folder
+// holds, read here; where the flag was an earlier start's (its resume said
+// so), which this start never saw, it names none and says that any may go.
+// (The note gave only patterns, "kxr_*.sf" and the like, where the folder
+// was gone too.)
+inline void expect_left_files_named(const std::string& shown, std::size_t named, const fs::path& flagged) {
+    if (shown.find("was flagged as failed:\n" + flagged.string() + "\n") != std::string::npos) {
+        EXPECT_NE(shown.find("Any files an earlier start of the computation left there", named), std::string::npos)
+            << shown;
+        return;
+    }
+    const std::string header = "may be deleted by hand:\n";
+    const std::size_t listed = shown.find(header, named);
+    ASSERT_NE(listed, std::string::npos) << shown;
+    std::vector<std::string> there = names_in(flagged);
+    std::sort(there.begin(), there.end());
+    std::string expected;
+    for (const std::string& name : there) expected += "    " + name + "\n";
+    const std::size_t from = listed + header.size();
+    EXPECT_EQ(shown.substr(from, expected.size()), expected) << shown;
+    EXPECT_NE(shown.compare(from + expected.size(), 4, "    "), 0) << "more files named than there are\n" << shown;
+}
+
 class SwapFixture : public ::testing::Test {
 protected:
     // MPFR's texts of the case, worked out while the test runs the program;
@@ -219,8 +243,25 @@ protected:
     // Nothing of the run remains but its digit and validation files.
     void expect_nothing_left(const SwapFolders& folders) {
         for (const fs::path& path : folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
-        EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
-        EXPECT_FALSE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+        expect_no_checkpoint_left();
+    }
+
+    // The end of a computation that ran without a flagged path names its
+    // folder and says that what it holds may go. That folder still holds its
+    // marker: nothing there was touched after the flag. Every other folder is
+    // empty, and the working folder is left as a finished run leaves it.
+    void expect_flagged_folder_left(const std::string& shown, const SwapFolders& folders, const fs::path& flagged) {
+        const std::size_t named = shown.find("was not touched again after the flag:\n" + flagged.string() + "\n");
+        EXPECT_NE(named, std::string::npos) << shown;
+        EXPECT_NE(shown.find("may be deleted by hand", named), std::string::npos) << shown;
+        expect_left_files_named(shown, named, flagged);
+        EXPECT_TRUE(fs::exists(flagged / "kxr_SwapPathID.txt")) << flagged;
+        for (const fs::path& path : folders.paths()) {
+            if (path != flagged) {
+                EXPECT_TRUE(names_in(path).empty()) << path;
+            }
+        }
+        expect_no_checkpoint_left();
     }
 
     // A case begun: MPFR's texts of it started, and fresh swap folders for it.
@@ -238,6 +279,15 @@ protected:
 
     ScratchDirectory directory_;
     std::optional<kalvex_test::OracleTextsMeanwhile> oracle_;
+
+private:
+    // Neither the checkpoint nor a new file that was to replace it outlives
+    // the computation. Two writers make the new file: each checkpoint, and
+    // the rewrite of the last one that records a flagged path.
+    void expect_no_checkpoint_left() const {
+        EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+        EXPECT_FALSE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+    }
 };
 
 // The kill points come from a library preloaded into the executable.
@@ -380,46 +430,6 @@ protected:
         EXPECT_NE(validation.find("Disabled due to checkpoint restart"), std::string::npos) << validation;
     }
 };
-
-// The end's note on a flagged folder (named: where it names the folder)
-// lists, one a line under "may be deleted by hand:", the files the folder
-// holds, read here; where the flag was an earlier start's (its resume said
-// so), which this start never saw, it names none and says that any may go.
-// (The note gave only patterns, "kxr_*.sf" and the like, where the folder
-// was gone too.)
-inline void expect_left_files_named(const std::string& shown, std::size_t named, const fs::path& flagged) {
-    if (shown.find("was flagged as failed:\n" + flagged.string() + "\n") != std::string::npos) {
-        EXPECT_NE(shown.find("Any files an earlier start of the computation left there", named), std::string::npos)
-            << shown;
-        return;
-    }
-    const std::string header = "may be deleted by hand:\n";
-    const std::size_t listed = shown.find(header, named);
-    ASSERT_NE(listed, std::string::npos) << shown;
-    std::vector<std::string> there = names_in(flagged);
-    std::sort(there.begin(), there.end());
-    std::string expected;
-    for (const std::string& name : there) expected += "    " + name + "\n";
-    const std::size_t from = listed + header.size();
-    EXPECT_EQ(shown.substr(from, expected.size()), expected) << shown;
-    EXPECT_NE(shown.compare(from + expected.size(), 4, "    "), 0) << "more files named than there are\n" << shown;
-}
-
-// The end of a computation that ran without a flagged path names its folder
-// and says that what it holds may go. That folder still holds its marker:
-// nothing there was touched after the flag. Every other folder is empty.
-inline void expect_flagged_folder_left(const std::string& shown, const SwapFolders& folders, const fs::path& flagged) {
-    const std::size_t named = shown.find("was not touched again after the flag:\n" + flagged.string() + "\n");
-    EXPECT_NE(named, std::string::npos) << shown;
-    EXPECT_NE(shown.find("may be deleted by hand", named), std::string::npos) << shown;
-    expect_left_files_named(shown, named, flagged);
-    EXPECT_TRUE(fs::exists(flagged / "kxr_SwapPathID.txt")) << flagged;
-    for (const fs::path& path : folders.paths()) {
-        if (path != flagged) {
-            EXPECT_TRUE(names_in(path).empty()) << path;
-        }
-    }
-}
 
 // Whether a line "File: <folder>/<name>" names a member file of folder
 // holding number, after the mend's warning.
