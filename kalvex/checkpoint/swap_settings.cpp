@@ -598,6 +598,9 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
     // again), so neither its marker nor the folder is looked at.
     std::vector<std::vector<std::wstring>> dirs(saved.size());
     std::vector<std::vector<bool>> flag_now(saved.size());
+    // By path flagged at this start, the working folder of the computation
+    // whose drive was found in its place; empty for a folder gone.
+    std::vector<std::vector<std::string>> foreign_now(saved.size());
     for (std::size_t g = 0; g < saved.size(); g++) {
         for (const Path& path : saved[g].paths) {
             std::wstring dir;
@@ -609,6 +612,7 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             dirs[g].push_back(std::move(dir));
         }
         flag_now[g].assign(saved[g].paths.size(), false);
+        foreign_now[g].assign(saved[g].paths.size(), std::string());
     }
     auto without_in = [&](std::size_t g) {
         const bool flagged = std::find(flag_now[g].begin(), flag_now[g].end(), true) != flag_now[g].end();
@@ -657,7 +661,10 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
         for (std::size_t g = 0; g < saved.size() && !asked; g++) {
             if (gone[g].empty()) continue;
             const auto& [p, judged] = gone[g].front();
-            if (ask_about_gone_folder(dirs[g][p], judged, 1) == kmd_rf2_answer::flag) flag_now[g][p] = true;
+            if (ask_about_gone_folder(dirs[g][p], judged, km_R03_raid3_tolerance) == kmd_rf2_answer::flag) {
+                flag_now[g][p] = true;
+                if (judged.gone == Gone::foreign) foreign_now[g][p] = judged.owner;
+            }
             asked = true;
         }
     }
@@ -685,8 +692,15 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
             path->dir = dir;
             restored.paths.push_back(std::move(path));
             restored.flag_failed(*restored.paths.back());
-            restored.paths.back()->left = record.paths[p].status == km_R03_path_failed ? km_R03_path::Left::earlier
-                                                                                       : km_R03_path::Left::gone;
+            km_R03_path& flagged = *restored.paths.back();
+            if (record.paths[p].status == km_R03_path_failed) {
+                flagged.left = km_R03_path::Left::earlier;
+            } else if (!foreign_now[g][p].empty()) {
+                flagged.left = km_R03_path::Left::foreign;
+                flagged.foreign_owner = foreign_now[g][p];
+            } else {
+                flagged.left = km_R03_path::Left::gone;
+            }
             runs_without.emplace_back(std::move(dir), flag_now[g][p]);
         }
     }

@@ -97,9 +97,13 @@ struct km_R03_path {
     // of a path flagged failed, which is not looked at again from the flag on
     // (so the end of the computation names them without a look): listed, for
     // a flag of this start with the folder there; gone, for a folder found
-    // gone at this start; earlier, for a flag of an earlier start.
-    enum class Left { listed, gone, earlier };
+    // gone at this start; foreign, for a folder found holding another
+    // computation's drive and flagged at this start (nothing there is this
+    // computation's); earlier, for a flag of an earlier start.
+    enum class Left { listed, gone, foreign, earlier };
     Left left = Left::listed;
+    // Foreign: the working folder of the computation the folder belongs to.
+    std::string foreign_owner;
     // Listed: the names of the files left there, each one the computation
     // held in the folder at the flag (nothing there is deleted after it) or
     // found there after it (a saved number being taken back).

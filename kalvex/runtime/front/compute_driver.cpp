@@ -325,9 +325,21 @@ void say_flagged_leftovers(const km_R03_rfd& descriptor) {
                           "was not touched again after the flag:\n");
             km_R03_print_dir(path->dir);
             kmb_CON_print("\n");
-            if (path->left == km_R03_path::Left::earlier) {
+            if (path->left == km_R03_path::Left::foreign) {
+                // Its files are another computation's, which can still be
+                // resumed: an invitation to delete them would lose it.
+                kmb_CON_print("It holds the drive of another computation, which can still be resumed from\n"
+                              "its own working folder:\n");
+                kmb_CON_print(path->foreign_owner.c_str());
+                kmb_CON_print("\nNothing in it belongs to this computation: leave it as it is, and mount that\n"
+                              "drive back at its own place.\n");
+            } else if (path->left == km_R03_path::Left::earlier) {
+                // This start never looked there: the drive of another
+                // computation may have been flagged in its place.
                 kmb_CON_print("Any files an earlier start of the computation left there are no longer\n"
-                              "needed, and they may be deleted by hand.\n");
+                              "needed, and they may be deleted by hand. Where the marker there\n"
+                              "(kxr_SwapPathID.txt) names another working folder on its second line, the\n"
+                              "folder holds that computation's drive instead: leave it as it is.\n");
             } else if (path->left == km_R03_path::Left::listed && !path->left_files.empty()) {
                 kmb_CON_print("The files the computation left there are no longer needed, and they\n"
                               "may be deleted by hand:\n");

@@ -153,6 +153,19 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
         EXPECT_TRUE(read_file(x_directory.path() / file_name(x_case.file_stem, "Hex")) == expected.hex)
             << "X's hexadecimal file differs";
         EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
+        // The end names whose drive the flagged folder holds, and asks for
+        // nothing there to be deleted: its files are Y's, which still
+        // resumes from them.
+        const std::size_t named =
+            x_run.shown.find("was not touched again after the flag:\n" + mounted[0].string() + "\n");
+        ASSERT_NE(named, std::string::npos) << x_run.shown;
+        EXPECT_NE(x_run.shown.find("It holds the drive of another computation, which can still be resumed from\n"
+                                   "its own working folder:\n" +
+                                       directory_.path().string() + "\n",
+                                   named),
+                  std::string::npos)
+            << x_run.shown;
+        EXPECT_EQ(x_run.shown.find("may be deleted by hand", named), std::string::npos) << x_run.shown;
     } else {
         EXPECT_EQ(x_run.exit_status, 1) << x_run.shown;
         EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
