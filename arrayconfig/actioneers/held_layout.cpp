@@ -308,19 +308,39 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
     return drives;
 }
 
-bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                      CError& errors, const ClearingRun& run)
+namespace {
+
+// What every rule of refuseMovedDrive judges: the layouts, the script's lines,
+// how the run clears, and the held drive each staged one stands for.
+struct Judged {
+    const DrivePlaces& held;
+    const DrivePlaces& staged;
+    const ScriptedDrives& lines;
+    const ClearingRun& run;
+    const std::map<std::string, Standing> standing;
+};
+
+// A drive made on other drives loses all its data.
+bool refuseMadeOnOtherDrives(const Judged& judged, CError& errors)
 {
-    const std::map<std::string, Standing> standing = standings(held, staged, lines);
-    // A drive made on other drives loses all its data: named first.
-    for (const auto& [number, place] : staged) {
-        const auto stands = standing.find(number);
-        if (stands == standing.end() || !stands->second.otherDrives)
+    for (const auto& [number, place] : judged.staged) {
+        const auto stands = judged.standing.find(number);
+        if (stands == judged.standing.end() || !stands->second.otherDrives)
             continue;
-        refuseOtherDrives(held, staged, stands->second.held, number, lineOf(lines, number), run, errors);
+        refuseOtherDrives(judged.held, judged.staged, stands->second.held, number, lineOf(judged.lines, number),
+                          judged.run, errors);
         return true;
     }
-    // A drive laid out from another block loses all its data too.
+    return false;
+}
+
+// A drive laid out from another block loses all its data too.
+bool refuseLaidOutFromAnotherBlock(const Judged& judged, CError& errors)
+{
+    const DrivePlaces& held = judged.held;
+    const DrivePlaces& staged = judged.staged;
+    const ScriptedDrives& lines = judged.lines;
+    const std::map<std::string, Standing>& standing = judged.standing;
     for (const auto& [number, place] : staged) {
         const auto stands = standing.find(number);
         if (stands == standing.end() || stands->second.otherDrives ||
@@ -354,7 +374,7 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                          " In them it would also move " + heldName(heldNumber, was) +
                              madeAs(heldNumber, number) + " after it from block " + std::to_string(was.offset) +
                              " to block " + std::to_string(place.offset) + " of each drive.",
-                         run, errors);
+                         judged.run, errors);
             return true;
         }
         if (!before.empty() && beforeStands == standing.end()) {
@@ -373,18 +393,24 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                                     "script cannot make it where it lies.");
         return true;
     }
-    // Where the script changes the numbers, they cannot tell which of two
-    // alike held drives on the same drives it keeps: made as the earlier one,
-    // the later one, left out, would not be made where it lies.
-    const bool renumbered = std::any_of(standing.begin(), standing.end(),
+    return false;
+}
+
+// Where the script changes the numbers, they cannot tell which of two alike
+// held drives on the same drives it keeps: made as the earlier one, the
+// later one, left out, would not be made where it lies.
+bool refuseOneOfTwoAlike(const Judged& judged, CError& errors)
+{
+    const DrivePlaces& held = judged.held;
+    const bool renumbered = std::any_of(judged.standing.begin(), judged.standing.end(),
                                         [](const auto& entry) { return entry.first != entry.second.held; });
     std::set<std::string> made;
-    for (const auto& entry : standing)
+    for (const auto& entry : judged.standing)
         made.insert(entry.second.held);
     for (const auto& [number, was] : renumbered ? held : DrivePlaces()) {
         if (made.count(number) != 0)
             continue;
-        for (const auto& [stagedNumber, stands] : standing) {
+        for (const auto& [stagedNumber, stands] : judged.standing) {
             const DrivePlace& alike = held.at(stands.held);
             if (sortedDrives(alike) != sortedDrives(was) || alike.level != was.level || alike.blocks != was.blocks ||
                 alike.offset >= was.offset)
@@ -394,38 +420,70 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                 " The script, which changes the numbers of the controller's logical drives, makes Logical Drive " +
                     oneBased(stagedNumber) + " as one of two alike: " + heldName(stands.held, alike) + " and " +
                     heldName(number, was) + ". Made as " + heldName(number, was) + ", it would move from block " +
-                    std::to_string(was.offset) + " to block " + std::to_string(staged.at(stagedNumber).offset) +
+                    std::to_string(was.offset) + " to block " + std::to_string(judged.staged.at(stagedNumber).offset) +
                     " of each drive, and its data with it: " + leftOutText(held, stands.held, number));
             return true;
         }
     }
-    // Where it lies but shorter, as the last drive of its array is when a
-    // capture lost its comments: the blocks at its end are lost, and a
-    // partition table keeps its second copy there.
-    for (const auto& [number, place] : staged) {
-        const auto stands = standing.find(number);
-        if (stands == standing.end() || !stands->second.rounded)
+    return false;
+}
+
+// Where it lies but shorter, as the last drive of its array is when a
+// capture lost its comments: the blocks at its end are lost, and a
+// partition table keeps its second copy there.
+bool refuseMadeShorter(const Judged& judged, CError& errors)
+{
+    for (const auto& [number, place] : judged.staged) {
+        const auto stands = judged.standing.find(number);
+        if (stands == judged.standing.end() || !stands->second.rounded)
             continue;
         const std::string& heldNumber = stands->second.held;
-        const DrivePlace& was = held.at(heldNumber);
+        const DrivePlace& was = judged.held.at(heldNumber);
         errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
                         ", " + heldName(heldNumber, was) + madeAs(heldNumber, number) + " would be made with " +
                             std::to_string(place.blocks) + " blocks where the controller holds " +
                             std::to_string(was.blocks) + ", and the data of its last " +
                             std::to_string(was.blocks - place.blocks) + " blocks would be lost: " +
-                            roundingText(was, lineOf(lines, number)));
-        return true;
-    }
-    // Where it lies, as large, but in other strips: its data would not read
-    // back.
-    for (const auto& [number, place] : staged) {
-        const auto stands = standing.find(number);
-        if (stands == standing.end() || !otherStrips(held.at(stands->second.held), place))
-            continue;
-        refuseStrips(held, stands->second.held, number, place, lineOf(lines, number), "", run, errors);
+                            roundingText(was, lineOf(judged.lines, number)));
         return true;
     }
     return false;
+}
+
+// Where it lies, as large, but in other strips: its data would not read
+// back.
+bool refuseInOtherStrips(const Judged& judged, CError& errors)
+{
+    for (const auto& [number, place] : judged.staged) {
+        const auto stands = judged.standing.find(number);
+        if (stands == judged.standing.end() || !otherStrips(judged.held.at(stands->second.held), place))
+            continue;
+        refuseStrips(judged.held, stands->second.held, number, place, lineOf(judged.lines, number), "", judged.run,
+                     errors);
+        return true;
+    }
+    return false;
+}
+
+// The rules in the order they are judged, the first that refuses giving the
+// entry. A drive moved (onto other drives, or from another block) comes
+// before one that lies where it did, shorter or in other strips: the entry
+// for a drive moved names what moves it, which may be the shorter or
+// re-striped drive before it, and so gives the one entry for both.
+typedef bool (*MovedDriveRule)(const Judged&, CError&);
+constexpr MovedDriveRule MOVED_DRIVE_RULES[] = {
+    refuseMadeOnOtherDrives, refuseLaidOutFromAnotherBlock, refuseOneOfTwoAlike, refuseMadeShorter,
+    refuseInOtherStrips,
+};
+
+}  // namespace
+
+bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                      CError& errors, const ClearingRun& run)
+{
+    const Judged judged{held, staged, lines, run, standings(held, staged, lines)};
+    return std::any_of(std::begin(MOVED_DRIVE_RULES), std::end(MOVED_DRIVE_RULES),
+                       [&](MovedDriveRule rule) { return rule(judged, errors); });
 }
 
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
