@@ -102,13 +102,24 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
         for (const bool inPlace : {true, false})
             for (const std::string& number : made) {
                 const DrivePlace& place = staged.at(number);
+                // A held drive the script makes on these drives with its own
+                // number, level and the size a capture of it writes is that
+                // drive, wherever it is laid out: another drive the script
+                // makes as large (a drive it changed to that size) is not.
+                const auto namedAsItself = [&](const std::string& candidate) {
+                    const auto own = staged.find(candidate);
+                    return candidate != number && own != staged.end() && sortedDrives(own->second) == drives &&
+                           own->second.level == held.at(candidate).level &&
+                           capturedSizeOf(held.at(candidate), lineOf(lines, candidate));
+                };
                 const auto fits = [&](const std::string& candidate) {
                     const DrivePlace& lies = held.at(candidate);
                     const bool takenByAnother =
                         std::any_of(made.begin(), made.end(), [&](const std::string& other) {
                             return other != number && staged.at(other).offset == lies.offset;
                         });
-                    return (inPlace ? lies.offset == place.offset : !takenByAnother) && lies.level == place.level &&
+                    return (inPlace ? lies.offset == place.offset : !takenByAnother && !namedAsItself(candidate)) &&
+                           lies.level == place.level &&
                            (lies.blocks == place.blocks || capturedSizeOf(lies, lineOf(lines, number)));
                 };
                 auto was = std::find(free.begin(), free.end(), number);
@@ -378,7 +389,7 @@ bool refuseLaidOutFromAnotherBlock(const Judged& judged, CError& errors)
             return true;
         }
         if (!before.empty() && beforeStands == standing.end()) {
-            refuseChanged(held, staged, before, moved, lines, errors);
+            refuseChanged(held, staged, before, moved, lines, judged.run, errors);
             return true;
         }
         const unsigned long long start = gapStart(held, heldNumber);
@@ -529,6 +540,35 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
         return;
     errors.rewordLastError(notNextFirstSentence(),
                            refusal.detail + "; " + leftOutText(held, skipped, after));
+}
+
+void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                              const ClearingRun& run, CError& errors)
+{
+    if (errors.entries().empty())
+        return;
+    const CError::Entry& refusal = errors.entries().back();
+    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_INVALID_SIZE)
+        return;
+    // The creation refused the first drive of the script the stage lacks;
+    // the controller holds this layout where it holds every drive of the
+    // script with its number, level and the size a capture of it writes.
+    std::string refused;
+    for (const auto& [number, scripted] : lines) {
+        const auto was = held.find(number);
+        if (was == held.end() || !capturedSizeOf(was->second, &scripted) ||
+            (staged.count(number) != 0 && staged.at(number).level != was->second.level))
+            return;
+        if (refused.empty() && staged.count(number) == 0)
+            refused = number;
+    }
+    if (refused.empty() || lines.size() != held.size() || heldAfter(held, refused).empty())
+        return;
+    const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run);
+    if (alreadyHeld.empty())
+        return;
+    const std::string text = refusal.text;
+    errors.rewordLastError(text, refusal.detail + alreadyHeld);
 }
 
 }  // namespace HeldLayout

@@ -57,14 +57,36 @@ std::string levelName(const std::string& level)
 // How to give the held data up instead: a clear in a run of its own, then
 // the script without what asks this run to clear, which would be refused
 // again as this run is.
-std::string givingUpText(const ClearingRun& run)
+std::string givingUpText(const ClearingRun& run, const std::string& script = "this script")
 {
     if (run.clearLine.text.empty())
         return " To give that data up, clear the controller first (ClearConfigurationWithDataLoss= YES) and then "
-               "apply this script without -reset.";
+               "apply " + script + " without -reset.";
     return " To give that data up, clear the controller with " + lineText(run.clearLine) +
-           " in a run of its own first, then apply this script without that line" +
+           " in a run of its own first, then apply " + script + " without that line" +
            (run.reset ? " and without -reset." : ".");
+}
+
+// Where no creation makes a held drive as large as the controller holds it
+// (a count that is not whole cylinders of its geometry), the cylinders it
+// would be made of; 0 where one does.
+unsigned long long unkeptCylinder(const DrivePlace& was)
+{
+    const auto perTrack = static_cast<std::uint32_t>(was.sectors != 0 ? was.sectors : DEFAULT_SECTORS);
+    return Schema::LogicalDrive::keptBlocks(was.blocks, perTrack) != was.blocks
+               ? Schema::LogicalDrive::HEADS * static_cast<unsigned long long>(perTrack)
+               : 0;
+}
+
+// Why the controller as it is needs no run: no run makes the held drive as
+// it holds it, and every other count moves the drives after it, which it
+// holds where they lie.
+std::string alreadyHeldText(const std::string& subject, const DrivePlace& was, unsigned long long cylinder,
+                            const std::string& layout)
+{
+    return " No run makes " + subject + " as large as the controller holds it, " + std::to_string(was.blocks) +
+           " blocks: the creation makes whole cylinders of " + std::to_string(cylinder) +
+           " blocks. The controller already holds " + layout + ", so no run needs to make it again.";
 }
 
 // The Reconfigure that brings the held drive's array to the drives the
@@ -277,7 +299,7 @@ std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted)
 // would move: the line that changes that drive, and the run that changes it
 // and leaves the others where they lie.
 void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std::string& before, const std::string& moved, const ScriptedDrives& lines,
-                   CError& errors)
+                   const ClearingRun& run, CError& errors)
 {
     const DrivePlace& changed = staged.at(before);
     const ScriptedDrive* scripted = lineOf(lines, before);
@@ -314,6 +336,18 @@ void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std
     const std::string line = scripted != nullptr && !scripted->size.text.empty() ? lineText(scripted->size)
                                                                                  : "no Size= line, the most space,";
     const bool larger = changed.blocks > was.blocks;
+    // Restored as the controller holds it, it could not be made at all: the
+    // way back is no run, and the way on gives the data up knowingly.
+    if (const unsigned long long cylinder = unkeptCylinder(was)) {
+        errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
+                        "," + moved + line + " makes " + changedName + " before it " +
+                            (larger ? "larger" : "smaller") + ", " + std::to_string(changed.blocks) +
+                            " blocks where the controller holds " + std::to_string(was.blocks) + "." +
+                            alreadyHeldText(heldName(there->first, was), was, cylinder,
+                                            "the layout this script changes") +
+                            givingUpText(run));
+        return;
+    }
     errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
                     "," + moved + line + " makes " + changedName + " before it " + (larger ? "larger" : "smaller") +
                         ", " + std::to_string(changed.blocks) + " blocks where the controller holds " +
@@ -500,6 +534,15 @@ void rewordOrderRefusal(const DrivePlaces& held, const CError::Entry& refusal, C
 std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
 {
     return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
+}
+
+std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run)
+{
+    const unsigned long long cylinder = unkeptCylinder(was);
+    if (cylinder == 0)
+        return std::string();
+    return alreadyHeldText(heldName(number, was), was, cylinder, "this layout") +
+           givingUpText(run, "this script with one of those counts");
 }
 
 }  // namespace HeldLayout

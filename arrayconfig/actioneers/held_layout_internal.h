@@ -26,10 +26,15 @@ std::string notNextFirstSentence();
 std::string madeAs(const std::string& heldNumber, const std::string& number);
 std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted);
 std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after);
+// Where no creation makes the held drive numbered so as large as the
+// controller holds it: that the controller already holds the layout, and
+// how to give its data up with one of the counts the entry names; empty
+// where a creation makes it.
+std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run);
 
 // The entries themselves, each added to errors.
 void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std::string& before,
-                   const std::string& moved, const ScriptedDrives& lines, CError& errors);
+                   const std::string& moved, const ScriptedDrives& lines, const ClearingRun& run, CError& errors);
 void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const std::string& number,
                   const DrivePlace& place, const ScriptedDrive* scripted, const std::string& after,
                   const ClearingRun& run, CError& errors);
