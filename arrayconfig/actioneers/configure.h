@@ -18,6 +18,17 @@
 // array identifier of the section that names it.
 typedef std::map<long long, std::string> NamedLogicalDrives;
 
+// The logical drives a section makes after one on the same array, which
+// begin where that one ends on each drive: their one-based numbers, the
+// array's name, and the strip and data drives of the one before them, which
+// say how many blocks of each drive a count takes (0 where not known).
+struct FollowingDrives {
+    std::vector<std::string> numbers;
+    std::string array;
+    unsigned long long stripBlocks = 0;
+    unsigned long long dataDrives = 0;
+};
+
 // One logical-drive sub-section's values as the creation takes them; the
 // strip size in blocks, the cached drive as the script numbers it.
 struct LogicalDriveRequest {
@@ -76,6 +87,11 @@ public:
     };
 
 private:
+    // The drives the section makes after the numbered one on its array,
+    // and what says how many blocks of each drive a count of it takes.
+    FollowingDrives followingDrives(const std::string& number, const std::string& raid,
+                                    const std::string& parityGroups, const std::string& stripBlocks,
+                                    unsigned long long driveCount) const;
     // After a clear a refused creation leaves less than the script asked
     // for and nothing of what was there: its entry says what was made.
     std::string clearedRunDetail() const;
@@ -109,8 +125,11 @@ std::string restoredSizeBlocks(const std::string& size, const std::string& captu
 // not whole cylinders): the drive, its count and the nearest count that can
 // be made, and the next larger one where room (the most blocks the drive may
 // have; 0 where not known) holds it; empty for a count that can be made.
+// Where drives follow it, the detail says which of those counts moves them,
+// and by how many blocks; where each does, that no run restores the layout
+// exactly, and how to give their data up.
 std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors,
-                             unsigned long long room = 0);
+                             unsigned long long room = 0, const FollowingDrives& following = FollowingDrives());
 // The logical drives a controller takes: its published maximum, else 32.
 long long maxLogicalDrives(ActioneerDevice controller);
 // A logical-drive sub-section read as the creation reads it, with every

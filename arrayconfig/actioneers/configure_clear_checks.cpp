@@ -65,6 +65,7 @@ bool CConfigActioneer::checkBeforeClear()
                 // run refuses it.
                 if (!applied || errors.hasErrors()) {
                     HeldLayout::rewordNumberRefusal(held, staged, scripted, errors);
+                    HeldLayout::rewordUnkeptSizeRefusal(held, staged, scripted, run, errors);
                     return false;
                 }
                 return !HeldLayout::refuseMovedDrive(held, staged, scripted, errors, run);

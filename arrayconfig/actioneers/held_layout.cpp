@@ -1,15 +1,15 @@
 // Where the logical drives of a controller lie, read from the device tree;
-// which held drive each staged one stands for; and the entries for a section
-// whose staged creations would not put a held drive back where it lies, as
-// large and in the strips it has.
+// which held drive each staged one stands for; and the rules that refuse a
+// section whose staged creations would not put a held drive back where it
+// lies, as large and in the strips it has. The entries' words are in
+// held_layout_entries.cpp.
 #include "actioneers/held_layout.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 
+#include "actioneers/held_layout_internal.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "core/attribute_text.h"
@@ -19,7 +19,6 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
 #include "interface/storage_mod/logical_drive.h"
-#include "schema/logical_drive.h"
 #include "script/script_commands.h"
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
@@ -46,22 +45,6 @@ Common::list<DevicePtr> logicalDrivesBelow(const DevicePtr& root)
 unsigned long long numberAttribute(const DevicePtr& device, const char* name)
 {
     return std::strtoull(Core::attributeText(device, name).c_str(), nullptr, 10);
-}
-
-std::vector<std::string> sortedDrives(const DrivePlace& place)
-{
-    std::vector<std::string> drives = place.drives;
-    std::sort(drives.begin(), drives.end());
-    return drives;
-}
-
-// The sectors of a track the creation gives a logical drive by default.
-constexpr unsigned long long DEFAULT_SECTORS = 32;
-
-const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& number)
-{
-    const auto found = lines.find(number);
-    return found != lines.end() ? &found->second : nullptr;
 }
 
 // Whether the script's size line for a drive is the one a capture of the
@@ -119,13 +102,24 @@ std::map<std::string, Standing> standings(const DrivePlaces& held, const DrivePl
         for (const bool inPlace : {true, false})
             for (const std::string& number : made) {
                 const DrivePlace& place = staged.at(number);
+                // A held drive the script makes on these drives with its own
+                // number, level and the size a capture of it writes is that
+                // drive, wherever it is laid out: another drive the script
+                // makes as large (a drive it changed to that size) is not.
+                const auto namedAsItself = [&](const std::string& candidate) {
+                    const auto own = staged.find(candidate);
+                    return candidate != number && own != staged.end() && sortedDrives(own->second) == drives &&
+                           own->second.level == held.at(candidate).level &&
+                           capturedSizeOf(held.at(candidate), lineOf(lines, candidate));
+                };
                 const auto fits = [&](const std::string& candidate) {
                     const DrivePlace& lies = held.at(candidate);
                     const bool takenByAnother =
                         std::any_of(made.begin(), made.end(), [&](const std::string& other) {
                             return other != number && staged.at(other).offset == lies.offset;
                         });
-                    return (inPlace ? lies.offset == place.offset : !takenByAnother) && lies.level == place.level &&
+                    return (inPlace ? lies.offset == place.offset : !takenByAnother && !namedAsItself(candidate)) &&
+                           lies.level == place.level &&
                            (lies.blocks == place.blocks || capturedSizeOf(lies, lineOf(lines, number)));
                 };
                 auto was = std::find(free.begin(), free.end(), number);
@@ -176,59 +170,6 @@ unsigned long long gapStart(const DrivePlaces& held, const std::string& number)
     return std::min(start, was.offset);
 }
 
-std::string oneBased(const std::string& number)
-{
-    return std::to_string(std::strtoull(number.c_str(), nullptr, 10) + 1);
-}
-
-// "1I:1:3, 1I:1:4, 1I:1:5"
-std::string joined(const std::vector<std::string>& ids)
-{
-    std::string text;
-    for (const std::string& id : ids)
-        text += (text.empty() ? "" : ", ") + id;
-    return text;
-}
-
-// "Logical Drive 3 on Array B (1I:1:3, 1I:1:4, 1I:1:5)"
-std::string heldName(const std::string& number, const DrivePlace& was)
-{
-    return "Logical Drive " + oneBased(number) + " on Array " + was.array + " (" + joined(was.drives) + ")";
-}
-
-// Why no script makes the held drive where it lies after space no logical
-// drive holds, and the runs in steps that can: a logical drive made first
-// fills that space. A Reconfigure may delete it once the others are made,
-// where the controller can close the space it leaves by moving the drives
-// after it, data and all; a storage system deletes only its last drive.
-std::string gapText(const DrivePlace& was, unsigned long long start)
-{
-    return "after " + std::to_string(was.offset - start) + " blocks of each drive from block " +
-           std::to_string(start) +
-           " that no logical drive holds, and a new logical drive takes the space after the last one of its array: "
-           "no script can make it where it lies, whatever its numbers. Runs in steps can: make first, on Array " +
-           was.array +
-           " before it, a logical drive that fills those blocks, then it and the others as the controller holds "
-           "them; a Reconfigure can then delete that first drive where the controller offers it, moving those "
-           "after it down with their data.";
-}
-
-// The first sentence of a standard text, where the rest of it advises what
-// does not apply: 2836's advice to make the numbers consecutive is for a
-// script whose numbers alone are wrong, 2832's reasons for a drive that is
-// no drive of the controller.
-std::string firstSentenceOf(int code)
-{
-    const std::string& standard = standardErrorTexts().at(code);
-    return standard.substr(0, standard.find(". ") + 1);
-}
-
-std::string notNextFirstSentence()
-{
-    return firstSentenceOf(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
-}
-
-
 // The staged logical drive that lies last before the one numbered so on its
 // drives; empty where it lies first.
 std::string stagedBefore(const DrivePlaces& staged, const std::string& number)
@@ -241,124 +182,6 @@ std::string stagedBefore(const DrivePlaces& staged, const std::string& number)
             before = other;
     return before;
 }
-
-// "\"Size= 600\" (line 14)"
-std::string lineText(const ScriptLine& line)
-{
-    return "\"" + line.text + "\" (line " + std::to_string(line.number) + ")";
-}
-
-std::string kilobytes(unsigned long long stripBlocks)
-{
-    return std::to_string(stripBlocks / 2);
-}
-
-std::string levelName(const std::string& level)
-{
-    return "RAID " + ScriptModel::stripRaidValuePrefix(level);
-}
-
-// ", which the script makes as Logical Drive 2," where the numbers differ.
-std::string madeAs(const std::string& heldNumber, const std::string& number)
-{
-    return heldNumber != number ? ", which the script makes as Logical Drive " + oneBased(number) + "," : "";
-}
-
-// Why a drive made a little smaller than the held one is its held size lost,
-// and what gives it back: the capture's comment where the script lacks it,
-// else the line at odds with it.
-std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted)
-{
-    const std::string exact = "SizeBlocks= " + std::to_string(was.blocks);
-    // A drive the geometry cannot make again whole: no comment helps.
-    const auto perTrack = static_cast<std::uint32_t>(was.sectors != 0 ? was.sectors : DEFAULT_SECTORS);
-    const unsigned long long kept = Schema::LogicalDrive::keptBlocks(was.blocks, perTrack);
-    if (kept != was.blocks)
-        return "the creation makes whole cylinders of " + std::to_string(Schema::LogicalDrive::HEADS * perTrack) +
-               " blocks, so no script makes it as large as the controller holds it; SizeBlocks= " +
-               std::to_string(kept) + " makes it knowing that its last " + std::to_string(was.blocks - kept) +
-               " blocks are lost.";
-    // Tracks of other sectors than the held drive's give other cylinders,
-    // which the script's size is cut down to: the line to blame is theirs.
-    const unsigned long long askedSectors =
-        scripted != nullptr ? std::strtoull(scripted->sectorsValue.c_str(), nullptr, 10) : 0;
-    if (askedSectors != 0 && was.sectors != 0 && askedSectors != was.sectors) {
-        const auto asked = static_cast<std::uint32_t>(askedSectors);
-        const bool keptInAsked = Schema::LogicalDrive::keptBlocks(was.blocks, asked) == was.blocks;
-        const std::string held = "Sectors= " + std::to_string(was.sectors);
-        return "its " + lineText(scripted->sectors) + " gives it cylinders of " +
-               std::to_string(Schema::LogicalDrive::HEADS * asked) +
-               " blocks where the controller holds it in tracks of " + std::to_string(was.sectors) +
-               " sectors, and the creation cuts its size down to whole cylinders of them; " +
-               (keptInAsked ? exact + " in place of its size lines, or " + held + " with the SizeBlocks= line,"
-                            : held + " with " + exact + " in place of its size lines,") +
-               " makes it as the controller holds it.";
-    }
-    if (scripted != nullptr && !scripted->sizeComment.empty()) {
-        const unsigned long long comment = std::strtoull(scripted->sizeComment.c_str(), nullptr, 10);
-        return "its " + lineText(scripted->size) + " is not the \"; SizeBlocks= " + scripted->sizeComment +
-               "\" comment after it, " + std::to_string(comment / SizeUtils::BLOCKS_PER_MB) +
-               " MB, so the creation takes the megabytes and not the comment's count; Size= " +
-               std::to_string(was.blocks / SizeUtils::BLOCKS_PER_MB) + " beside the comment, or " + exact +
-               ", makes it as the controller holds it.";
-    }
-    return "Size= gives whole megabytes and the creation whole cylinders of them, so a capture keeps each logical "
-           "drive's size in the \"; SizeBlocks=\" comment after its Size= line (\"<!--SizeBlocks= -->\" in XML); "
-           "restore the capture with its comments.";
-}
-
-// The entry for a held drive that a drive the script changes before it
-// would move: the line that changes that drive, and the run that changes it
-// and leaves the others where they lie.
-void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std::string& before, const std::string& moved, const ScriptedDrives& lines,
-                   CError& errors)
-{
-    const DrivePlace& changed = staged.at(before);
-    const ScriptedDrive* scripted = lineOf(lines, before);
-    const std::string changedName = "Logical Drive " + oneBased(before);
-    // The held drive that lies where the changed one is made.
-    const auto there = std::find_if(held.begin(), held.end(), [&](const auto& entry) {
-        return sortedDrives(entry.second) == sortedDrives(changed) && entry.second.offset == changed.offset;
-    });
-    if (there == held.end()) {
-        const std::string opening = scripted != nullptr ? " (" + lineText(scripted->opening) + ")" : "";
-        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
-                                moved + "the script makes " + changedName + opening +
-                                    " before it, where the controller holds no logical drive, and a new logical "
-                                    "drive takes the space after the last one of its array. Made after the others "
-                                    "of Array " + changed.array + " it moves none of them.");
-        return;
-    }
-    const DrivePlace& was = there->second;
-    const std::string asHeld = " Restore " + changedName + " as the controller holds it (" + heldName(there->first, was) +
-                               ", RAID " + ScriptModel::stripRaidValuePrefix(was.level) + ", SizeBlocks= " +
-                               std::to_string(was.blocks) + ")";
-    if (was.level != changed.level) {
-        const std::string line = scripted != nullptr && !scripted->level.text.empty()
-                                     ? lineText(scripted->level)
-                                     : "no RAID= line, the default level,";
-        errors.addError(ErrorCatalogue::ERROR_INVALID_RAID,
-                        "," + moved + line + " makes " + changedName + " before it at " +
-                            levelName(changed.level) + " where the controller holds it at " + levelName(was.level) +
-                            ", over other blocks of each drive." + asHeld + "; a Reconfigure of " + changedName +
-                            " with RAID= " + ScriptModel::stripRaidValuePrefix(changed.level) +
-                            " then migrates it, keeping its data and that of the drives after it.");
-        return;
-    }
-    const std::string line = scripted != nullptr && !scripted->size.text.empty() ? lineText(scripted->size)
-                                                                                 : "no Size= line, the most space,";
-    const bool larger = changed.blocks > was.blocks;
-    errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
-                    "," + moved + line + " makes " + changedName + " before it " + (larger ? "larger" : "smaller") +
-                        ", " + std::to_string(changed.blocks) + " blocks where the controller holds " +
-                        std::to_string(was.blocks) + "." + asHeld +
-                        (larger ? "; a Reconfigure of " + changedName + " with " +
-                                      (scripted != nullptr && !scripted->size.text.empty() ? scripted->size.text
-                                                                                           : std::string("Size= MAX")) +
-                                      " then extends it, keeping its data and that of the drives after it."
-                                : ": no run makes a logical drive smaller while another lies after it."));
-}
-
 
 // The held logical drive that lies next after the one numbered so on its
 // drives; empty where it lies last.
@@ -373,83 +196,24 @@ std::string heldAfter(const DrivePlaces& held, const std::string& number)
     return after;
 }
 
-// A held drive the script leaves out before another of its array: the other
-// would lie after the space it leaves, and the runs in steps that keep it
-// there.
-std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after)
-{
-    const DrivePlace& was = held.at(after);
-    return heldName(left, held.at(left)) + ", which the script leaves out, lies before " + heldName(after, was) +
-           " from block " + std::to_string(held.at(left).offset) + " of each drive; without it " +
-           heldName(after, was) + " would lie " + gapText(was, held.at(left).offset) +
-           " The capture as it is, Logical Drive " + oneBased(left) +
-           " included, is such a first drive.";
-}
-
 bool otherStrips(const DrivePlace& was, const DrivePlace& made)
 {
     return was.stripBlocks != 0 && made.stripBlocks != 0 && was.stripBlocks != made.stripBlocks;
 }
 
-// How to give the held data up instead: a clear in a run of its own, then
-// the script without what asks this run to clear, which would be refused
-// again as this run is.
-std::string givingUpText(const ClearingRun& run)
+}  // namespace
+
+std::vector<std::string> sortedDrives(const DrivePlace& place)
 {
-    if (run.clearLine.text.empty())
-        return " To give that data up, clear the controller first (ClearConfigurationWithDataLoss= YES) and then "
-               "apply this script without -reset.";
-    return " To give that data up, clear the controller with " + lineText(run.clearLine) +
-           " in a run of its own first, then apply this script without that line" +
-           (run.reset ? " and without -reset." : ".");
+    std::vector<std::string> drives = place.drives;
+    std::sort(drives.begin(), drives.end());
+    return drives;
 }
 
-// The entry for a held drive made again from its block, as large, in other
-// strips: its data would not read back. after says what else the strips
-// move, where they do.
-void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const std::string& number,
-                  const DrivePlace& place, const ScriptedDrive* scripted, const std::string& after,
-                  const ClearingRun& run, CError& errors)
+const ScriptedDrive* lineOf(const ScriptedDrives& lines, const std::string& number)
 {
-    const DrivePlace& was = held.at(heldNumber);
-    const std::string asked = scripted != nullptr && !scripted->strip.text.empty()
-                                  ? "its " + lineText(scripted->strip) + " asks for them"
-                                  : "the script gives it no StripSize= line, and the controller's default "
-                                    "for it is " + kilobytes(place.stripBlocks) + " KB";
-    errors.addError(ErrorCatalogue::ERROR_INVALID_STRIP_SIZE,
-                    ", " + heldName(heldNumber, was) + madeAs(heldNumber, number) +
-                        " would be made again from block " + std::to_string(was.offset) +
-                        " of each drive in strips of " + kilobytes(place.stripBlocks) +
-                        " KB where the controller holds it in strips of " + kilobytes(was.stripBlocks) +
-                        " KB, and its data would not read back: " + asked + "." + after + " Give it StripSize= " +
-                        kilobytes(was.stripBlocks) +
-                        " to make it as the controller holds it; a Reconfigure of Logical Drive " +
-                        oneBased(number) + " with StripSize= " + kilobytes(place.stripBlocks) +
-                        " can then migrate it to the new strips, keeping its data." + givingUpText(run));
-}
-
-// The Reconfigure that brings the held drive's array to the drives the
-// script asks for and keeps the data of its logical drives: an expansion
-// where the script adds drives, a shrink where it takes some away, a move
-// where it names as many others; where it does both, an expansion and then
-// a shrink.
-std::string arrayChangeText(const DrivePlace& was, const std::vector<std::string>& asked)
-{
-    const std::vector<std::string> holds = sortedDrives(was);
-    std::vector<std::string> wanted = asked;
-    std::sort(wanted.begin(), wanted.end());
-    const std::string reconfigure = "a Reconfigure of Array " + was.array + " with Drive= ";
-    if (std::includes(wanted.begin(), wanted.end(), holds.begin(), holds.end()))
-        return reconfigure + joined(asked) + " expands it";
-    if (std::includes(holds.begin(), holds.end(), wanted.begin(), wanted.end()))
-        return reconfigure + joined(asked) + " shrinks it";
-    if (wanted.size() == holds.size())
-        return reconfigure + joined(asked) + " moves it to those drives";
-    std::vector<std::string> both = was.drives;
-    for (const std::string& id : asked)
-        if (!std::binary_search(holds.begin(), holds.end(), id))
-            both.push_back(id);
-    return reconfigure + joined(both) + " expands it, and one with Drive= " + joined(asked) + " then shrinks it";
+    const auto found = lines.find(number);
+    return found != lines.end() ? &found->second : nullptr;
 }
 
 // The zero-based numbers of the held logical drives on the drives of place,
@@ -465,199 +229,6 @@ std::vector<std::string> numbersOn(const DrivePlaces& places, const DrivePlace& 
     });
     return numbers;
 }
-
-// "Logical Drive 4", "Logical Drives 2 and 3", "Logical Drives 2, 3 and 4".
-std::string numbersText(const std::vector<std::string>& numbers)
-{
-    std::string text = numbers.size() == 1 ? "Logical Drive " : "Logical Drives ";
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + oneBased(numbers[i]);
-    return text;
-}
-
-// A held array other than the one the script moves, which holds some of the
-// drives the script asks for: no Reconfigure takes a drive of another array.
-struct InTheWay {
-    std::string array;
-    std::vector<std::string> drives;
-    std::vector<std::string> numbers;
-    // Where the script makes its logical drives; empty where it makes them
-    // where they lie, or not at all.
-    std::vector<std::string> scriptDrives;
-};
-
-std::vector<InTheWay> arraysInTheWay(const DrivePlaces& held, const DrivePlaces& staged, const DrivePlace& was,
-                                     const std::vector<std::string>& asked)
-{
-    std::vector<InTheWay> found;
-    for (const auto& [number, lies] : held) {
-        const bool named = std::any_of(found.begin(), found.end(),
-                                       [&](const InTheWay& other) { return other.array == lies.array; });
-        if (named || sortedDrives(lies) == sortedDrives(was) ||
-            std::none_of(lies.drives.begin(), lies.drives.end(), [&](const std::string& id) {
-                return std::find(asked.begin(), asked.end(), id) != asked.end();
-            }))
-            continue;
-        InTheWay other{lies.array, lies.drives, numbersOn(held, lies), {}};
-        const auto made = staged.find(other.numbers.front());
-        if (made != staged.end() && sortedDrives(made->second) != sortedDrives(lies))
-            other.scriptDrives = made->second.drives;
-        found.push_back(other);
-    }
-    return found;
-}
-
-// The Reconfigures that bring the held drive's array to the drives the script
-// asks for and keep the data, each one a run the controller as it stands
-// takes: where another array holds some of those drives, it is moved off
-// them first, onto drives the controller lists as unassigned, and where the
-// script puts it on others, moved there last.
-std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged, const DrivePlace& was,
-                             const std::vector<std::string>& moving, const std::vector<std::string>& asked,
-                             const ClearingRun& run)
-{
-    const std::string kept = moving.size() == 1 ? "it" : "them";
-    const std::vector<InTheWay> inTheWay = arraysInTheWay(held, staged, was, asked);
-    if (inTheWay.empty())
-        return "Restore Array " + was.array + " with Drive= " + joined(was.drives) + " to keep " + kept + "; " +
-               arrayChangeText(was, asked) + " then, keeping the data of its logical drives.";
-    // The script moves the arrays in the way as well, their Drive= lines
-    // restored with its own.
-    std::string restore = "Restore Array " + was.array + " with Drive= " + joined(was.drives);
-    bool others = false;
-    std::vector<std::string> taken;
-    std::size_t wanted = 0;
-    for (const InTheWay& other : inTheWay) {
-        if (!other.scriptDrives.empty()) {
-            restore += " and Array " + other.array + " with Drive= " + joined(other.drives);
-            others = true;
-        }
-        for (const std::string& id : other.drives)
-            if (std::find(asked.begin(), asked.end(), id) != asked.end())
-                taken.push_back(id);
-        wanted += other.drives.size();
-    }
-    std::string text = restore + " to keep " + (others ? "their data" : kept) + ". No Reconfigure of Array " +
-                       was.array + " can take " +
-                       joined(taken) + " while " +
-                       (inTheWay.size() == 1 ? "Array " + inTheWay.front().array + " holds" : "other arrays hold") +
-                       (taken.size() == 1 ? " it" : " them");
-    // The unassigned drives the script's array does not take itself.
-    std::size_t spare = 0;
-    for (const std::string& id : run.unassigned)
-        spare += std::find(asked.begin(), asked.end(), id) == asked.end() ? 1 : 0;
-    if (spare < wanted)
-        return text + ", and the controller lists " + std::to_string(spare) + " unassigned drive" +
-               (spare == 1 ? "" : "s") + " to move " + (inTheWay.size() == 1 ? "it" : "them") + " onto where " +
-               std::to_string(wanted) + " are needed: keep Array " + was.array + " on its drives.";
-    text += "; runs in steps can, keeping the data:";
-    for (const InTheWay& other : inTheWay)
-        text += " a Reconfigure of Array " + other.array + " with Drive= naming " +
-                std::to_string(other.drives.size()) +
-                " drives the controller lists as unassigned, as large as its own, moves it off them, and " +
-                numbersText(other.numbers) + " with it;";
-    text += " then " + arrayChangeText(was, asked) + ", and " + numbersText(moving) + " with it";
-    for (const InTheWay& other : inTheWay)
-        if (!other.scriptDrives.empty())
-            text += "; and one of Array " + other.array + " with Drive= " + joined(other.scriptDrives) +
-                    " moves it where the script makes it";
-    return text + ".";
-}
-
-// The entry for a held drive the script makes again, with its number, level
-// and size, on other drives: a logical drive lies across every drive of its
-// array, so none of its data would be where the new layout reads it. Every
-// held drive of its array that the script makes with its number on those
-// drives is named: it would be lost as well, and a Reconfigure of the array
-// moves it too.
-void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
-                       const std::string& number, const ScriptedDrive* scripted, const ClearingRun& run,
-                       CError& errors)
-{
-    const DrivePlace& was = held.at(heldNumber);
-    const DrivePlace& place = staged.at(number);
-    std::vector<std::string> moving = {heldNumber};
-    if (heldNumber == number) {
-        moving.clear();
-        for (const std::string& other : numbersOn(held, was)) {
-            const auto made = staged.find(other);
-            if (other == heldNumber ||
-                (made != staged.end() && sortedDrives(made->second) == sortedDrives(place)))
-                moving.push_back(other);
-        }
-    }
-    const std::string line = scripted != nullptr && !scripted->arrayDrives.text.empty()
-                                 ? " (" + lineText(scripted->arrayDrives) + ")"
-                                 : "";
-    const bool one = moving.size() == 1;
-    const std::string subject =
-        one ? heldName(heldNumber, was) + madeAs(heldNumber, number)
-            : numbersText(moving) + " on Array " + was.array + " (" + joined(was.drives) + ")";
-    errors.addErrorWithText(
-        ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE, firstSentenceOf(ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE),
-        " " + subject + " would be made again on " + joined(place.drives) + line + " where the controller holds " +
-            (one ? "it" : "them") + " on " + joined(was.drives) + ", and " + (one ? "its" : "their") +
-            " data would be lost: a logical drive lies across every drive of its array. " +
-            keepingStepsText(held, staged, was, moving, place.drives, run) + givingUpText(run));
-}
-
-// Where the controller holds none of the numbers from the next one the
-// script passes over but holds later ones, a deletion freed those numbers
-// and the drives after them kept theirs, which the hosts know them by:
-// making the script's numbers consecutive would renumber them all.
-// Placeholders of the freed numbers, made on a new array of free drives
-// where those numbers come (before the script's first array, or after the
-// drive before them), let the script make the others with their numbers
-// and where they lie; a Reconfigure with Size= 0 then deletes each
-// placeholder, and its array with its last drive, and the arrays after it
-// take their letters back.
-void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
-                        CError& errors)
-{
-    const unsigned long long freed = staged.size();
-    unsigned long long nextHeld = ~0ULL;
-    for (const auto& entry : held) {
-        const unsigned long long number = std::strtoull(entry.first.c_str(), nullptr, 10);
-        if (number >= freed)
-            nextHeld = std::min(nextHeld, number);
-    }
-    if (nextHeld == ~0ULL || nextHeld == freed)
-        return;
-    const std::string first = std::to_string(freed + 1);
-    const std::string last = std::to_string(nextHeld);
-    const bool one = first == last;
-    const std::string numbers = one ? "Logical Drive " + first : "Logical Drives " + first + " to " + last;
-    std::string where = "made before its first array";
-    std::string lettered = "the script's own arrays lettered one further";
-    if (freed != 0) {
-        // The drive the script makes before the freed numbers.
-        const auto before = staged.find(std::to_string(freed - 1));
-        const auto after = held.find(std::to_string(nextHeld));
-        if (before == staged.end())
-            return;
-        where = "made after Logical Drive " + std::to_string(freed);
-        lettered = "the script's own arrays after Array " + before->second.array + " lettered one further";
-        // Where the drive after the freed numbers shares that array, the
-        // script names it again for that drive, after the placeholders.
-        if (after->second.array == before->second.array)
-            lettered += ", and Array " + before->second.array +
-                        " named again (by its Array= line alone) before Logical Drive " +
-                        std::to_string(nextHeld + 1);
-    }
-    errors.rewordLastError(
-        notNextFirstSentence(),
-        detail + "; the controller holds no " + numbers + ", which a deletion freed, and holds Logical Drive " +
-            std::to_string(nextHeld + 1) +
-            " and the drives after it by the numbers the hosts know them by: making the script's numbers "
-            "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array "
-            "of free drives (those the controller lists as unassigned) " + where + " and holding " +
-            (one ? "a placeholder LogicalDrive= " + first : "placeholders LogicalDrive= " + first + " to " + last) +
-            ", and " + lettered + "; then a Reconfigure of " + (one ? "that placeholder" : "each placeholder") +
-            " with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
-            "with their numbers.");
-}
-
-}  // namespace
 
 DrivePlaces drivePlaces(const DevicePtr& root)
 {
@@ -748,19 +319,39 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
     return drives;
 }
 
-bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                      CError& errors, const ClearingRun& run)
+namespace {
+
+// What every rule of refuseMovedDrive judges: the layouts, the script's lines,
+// how the run clears, and the held drive each staged one stands for.
+struct Judged {
+    const DrivePlaces& held;
+    const DrivePlaces& staged;
+    const ScriptedDrives& lines;
+    const ClearingRun& run;
+    const std::map<std::string, Standing> standing;
+};
+
+// A drive made on other drives loses all its data.
+bool refuseMadeOnOtherDrives(const Judged& judged, CError& errors)
 {
-    const std::map<std::string, Standing> standing = standings(held, staged, lines);
-    // A drive made on other drives loses all its data: named first.
-    for (const auto& [number, place] : staged) {
-        const auto stands = standing.find(number);
-        if (stands == standing.end() || !stands->second.otherDrives)
+    for (const auto& [number, place] : judged.staged) {
+        const auto stands = judged.standing.find(number);
+        if (stands == judged.standing.end() || !stands->second.otherDrives)
             continue;
-        refuseOtherDrives(held, staged, stands->second.held, number, lineOf(lines, number), run, errors);
+        refuseOtherDrives(judged.held, judged.staged, stands->second.held, number, lineOf(judged.lines, number),
+                          judged.run, errors);
         return true;
     }
-    // A drive laid out from another block loses all its data too.
+    return false;
+}
+
+// A drive laid out from another block loses all its data too.
+bool refuseLaidOutFromAnotherBlock(const Judged& judged, CError& errors)
+{
+    const DrivePlaces& held = judged.held;
+    const DrivePlaces& staged = judged.staged;
+    const ScriptedDrives& lines = judged.lines;
+    const std::map<std::string, Standing>& standing = judged.standing;
     for (const auto& [number, place] : staged) {
         const auto stands = standing.find(number);
         if (stands == standing.end() || stands->second.otherDrives ||
@@ -794,11 +385,11 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                          " In them it would also move " + heldName(heldNumber, was) +
                              madeAs(heldNumber, number) + " after it from block " + std::to_string(was.offset) +
                              " to block " + std::to_string(place.offset) + " of each drive.",
-                         run, errors);
+                         judged.run, errors);
             return true;
         }
         if (!before.empty() && beforeStands == standing.end()) {
-            refuseChanged(held, staged, before, moved, lines, errors);
+            refuseChanged(held, staged, before, moved, lines, judged.run, errors);
             return true;
         }
         const unsigned long long start = gapStart(held, heldNumber);
@@ -813,18 +404,24 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                                     "script cannot make it where it lies.");
         return true;
     }
-    // Where the script changes the numbers, they cannot tell which of two
-    // alike held drives on the same drives it keeps: made as the earlier one,
-    // the later one, left out, would not be made where it lies.
-    const bool renumbered = std::any_of(standing.begin(), standing.end(),
+    return false;
+}
+
+// Where the script changes the numbers, they cannot tell which of two alike
+// held drives on the same drives it keeps: made as the earlier one, the
+// later one, left out, would not be made where it lies.
+bool refuseOneOfTwoAlike(const Judged& judged, CError& errors)
+{
+    const DrivePlaces& held = judged.held;
+    const bool renumbered = std::any_of(judged.standing.begin(), judged.standing.end(),
                                         [](const auto& entry) { return entry.first != entry.second.held; });
     std::set<std::string> made;
-    for (const auto& entry : standing)
+    for (const auto& entry : judged.standing)
         made.insert(entry.second.held);
     for (const auto& [number, was] : renumbered ? held : DrivePlaces()) {
         if (made.count(number) != 0)
             continue;
-        for (const auto& [stagedNumber, stands] : standing) {
+        for (const auto& [stagedNumber, stands] : judged.standing) {
             const DrivePlace& alike = held.at(stands.held);
             if (sortedDrives(alike) != sortedDrives(was) || alike.level != was.level || alike.blocks != was.blocks ||
                 alike.offset >= was.offset)
@@ -834,90 +431,71 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
                 " The script, which changes the numbers of the controller's logical drives, makes Logical Drive " +
                     oneBased(stagedNumber) + " as one of two alike: " + heldName(stands.held, alike) + " and " +
                     heldName(number, was) + ". Made as " + heldName(number, was) + ", it would move from block " +
-                    std::to_string(was.offset) + " to block " + std::to_string(staged.at(stagedNumber).offset) +
+                    std::to_string(was.offset) + " to block " + std::to_string(judged.staged.at(stagedNumber).offset) +
                     " of each drive, and its data with it: " + leftOutText(held, stands.held, number));
             return true;
         }
     }
-    // Where it lies but shorter, as the last drive of its array is when a
-    // capture lost its comments: the blocks at its end are lost, and a
-    // partition table keeps its second copy there.
-    for (const auto& [number, place] : staged) {
-        const auto stands = standing.find(number);
-        if (stands == standing.end() || !stands->second.rounded)
+    return false;
+}
+
+// Where it lies but shorter, as the last drive of its array is when a
+// capture lost its comments: the blocks at its end are lost, and a
+// partition table keeps its second copy there.
+bool refuseMadeShorter(const Judged& judged, CError& errors)
+{
+    for (const auto& [number, place] : judged.staged) {
+        const auto stands = judged.standing.find(number);
+        if (stands == judged.standing.end() || !stands->second.rounded)
             continue;
         const std::string& heldNumber = stands->second.held;
-        const DrivePlace& was = held.at(heldNumber);
+        const DrivePlace& was = judged.held.at(heldNumber);
         errors.addError(ErrorCatalogue::ERROR_INVALID_SIZE,
                         ", " + heldName(heldNumber, was) + madeAs(heldNumber, number) + " would be made with " +
                             std::to_string(place.blocks) + " blocks where the controller holds " +
                             std::to_string(was.blocks) + ", and the data of its last " +
                             std::to_string(was.blocks - place.blocks) + " blocks would be lost: " +
-                            roundingText(was, lineOf(lines, number)));
-        return true;
-    }
-    // Where it lies, as large, but in other strips: its data would not read
-    // back.
-    for (const auto& [number, place] : staged) {
-        const auto stands = standing.find(number);
-        if (stands == standing.end() || !otherStrips(held.at(stands->second.held), place))
-            continue;
-        refuseStrips(held, stands->second.held, number, place, lineOf(lines, number), "", run, errors);
+                            roundingText(was, lineOf(judged.lines, number)));
         return true;
     }
     return false;
 }
 
-std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
+// Where it lies, as large, but in other strips: its data would not read
+// back.
+bool refuseInOtherStrips(const Judged& judged, CError& errors)
 {
-    return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
-}
-
-namespace {
-
-// The entry for two drives of one array that the script makes in an order
-// no run makes with their numbers says what the script asks. Where the
-// controller holds both on one array, it says in which order: the script's,
-// whose steps then keep it, or the other, which a script listing them as
-// the controller holds them (as its capture does) makes where they lie.
-void rewordOrderRefusal(const DrivePlaces& held, const CError::Entry& refusal, CError& errors)
-{
-    // The detail opens with the numbers the refusal names, as the creation
-    // writes them.
-    unsigned long long requested = 0;
-    unsigned long long next = 0;
-    if (std::sscanf(refusal.detail.c_str(), " Requested Logical Drive: %llu, next available: %llu", &requested,
-                    &next) != 2 ||
-        requested == 0 || next == 0)
-        return;
-    const auto ahead = held.find(std::to_string(requested - 1));
-    const auto turn = held.find(std::to_string(next - 1));
-    if (ahead == held.end() || turn == held.end() || sortedDrives(ahead->second) != sortedDrives(turn->second))
-        return;
-    const std::string asked = scriptOrderText(ahead->second.array, std::to_string(requested), std::to_string(next));
-    const std::size_t at = refusal.detail.find(asked);
-    if (at == std::string::npos)
-        return;
-    const std::string drives = " (" + joined(ahead->second.drives) + ")";
-    std::string detail = refusal.detail;
-    if (ahead->second.offset < turn->second.offset) {
-        detail.replace(at, asked.size(),
-                       "the controller holds Logical Drive " + std::to_string(requested) + " before Logical Drive " +
-                           std::to_string(next) + " on Array " + ahead->second.array + drives +
-                           ", as the script lists them");
-    } else {
-        detail = detail.substr(0, at) + asked + ", where the controller holds Logical Drive " +
-                 std::to_string(next) + " on Array " + turn->second.array + drives + " from block " +
-                 std::to_string(turn->second.offset) + " of each drive and Logical Drive " +
-                 std::to_string(requested) + " after it from block " + std::to_string(ahead->second.offset) +
-                 ": list them in the order the controller holds them, Logical Drive " + std::to_string(next) +
-                 " first, as a capture of it does, so that each can be made where it lies with its number.";
+    for (const auto& [number, place] : judged.staged) {
+        const auto stands = judged.standing.find(number);
+        if (stands == judged.standing.end() || !otherStrips(judged.held.at(stands->second.held), place))
+            continue;
+        refuseStrips(judged.held, stands->second.held, number, place, lineOf(judged.lines, number), "", judged.run,
+                     errors);
+        return true;
     }
-    const std::string text = refusal.text;
-    errors.rewordLastError(text, detail);
+    return false;
 }
+
+// The rules in the order they are judged, the first that refuses giving the
+// entry. A drive moved (onto other drives, or from another block) comes
+// before one that lies where it did, shorter or in other strips: the entry
+// for a drive moved names what moves it, which may be the shorter or
+// re-striped drive before it, and so gives the one entry for both.
+typedef bool (*MovedDriveRule)(const Judged&, CError&);
+constexpr MovedDriveRule MOVED_DRIVE_RULES[] = {
+    refuseMadeOnOtherDrives, refuseLaidOutFromAnotherBlock, refuseOneOfTwoAlike, refuseMadeShorter,
+    refuseInOtherStrips,
+};
 
 }  // namespace
+
+bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                      CError& errors, const ClearingRun& run)
+{
+    const Judged judged{held, staged, lines, run, standings(held, staged, lines)};
+    return std::any_of(std::begin(MOVED_DRIVE_RULES), std::end(MOVED_DRIVE_RULES),
+                       [&](MovedDriveRule rule) { return rule(judged, errors); });
+}
 
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                          CError& errors)
@@ -962,6 +540,35 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
         return;
     errors.rewordLastError(notNextFirstSentence(),
                            refusal.detail + "; " + leftOutText(held, skipped, after));
+}
+
+void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                              const ClearingRun& run, CError& errors)
+{
+    if (errors.entries().empty())
+        return;
+    const CError::Entry& refusal = errors.entries().back();
+    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_INVALID_SIZE)
+        return;
+    // The creation refused the first drive of the script the stage lacks;
+    // the controller holds this layout where it holds every drive of the
+    // script with its number, level and the size a capture of it writes.
+    std::string refused;
+    for (const auto& [number, scripted] : lines) {
+        const auto was = held.find(number);
+        if (was == held.end() || !capturedSizeOf(was->second, &scripted) ||
+            (staged.count(number) != 0 && staged.at(number).level != was->second.level))
+            return;
+        if (refused.empty() && staged.count(number) == 0)
+            refused = number;
+    }
+    if (refused.empty() || lines.size() != held.size() || heldAfter(held, refused).empty())
+        return;
+    const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run);
+    if (alreadyHeld.empty())
+        return;
+    const std::string text = refusal.text;
+    errors.rewordLastError(text, refusal.detail + alreadyHeld);
 }
 
 }  // namespace HeldLayout

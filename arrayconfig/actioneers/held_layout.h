@@ -116,4 +116,13 @@ std::string scriptOrderText(const std::string& array, const std::string& ahead, 
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                          CError& errors);
 
+// Where the stage was refused a held drive's own count because no creation
+// makes it (not whole cylinders), and the controller holds every drive of
+// the script as the script makes it, with drives after that one: no count
+// the creation names keeps them where they lie, and the entry says that the
+// controller already holds the layout, so that no run need make it, and how
+// to give its data up instead.
+void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
+                             const ClearingRun& run, CError& errors);
+
 }  // namespace HeldLayout

@@ -487,6 +487,65 @@ TEST(ConfigureTest, SspIsSwitchedOnAfterTheFirstLogicalDrive)
     EXPECT_EQ(world.systems[0].attributes["ATTR_NAME_SSP_STATE"], "ATTR_VALUE_SSP_STATE_ENABLED");
 }
 
+// A restored count that is not whole cylinders of 8160 blocks (41,943,040:
+// 5140 cylinders are 41,942,400, 5141 are 41,950,560), alone on its array
+// or with drives after it. A drive after it begins where it ends on each
+// drive: at RAID 1 (one data drive) that is its count, so every other count
+// moves the drive after it; at RAID 5 over four data drives in strips of
+// 512 blocks, whole rows of 2048 blocks, 41,942,400 blocks fill the same
+// 10,485,760 blocks of each drive as 41,943,040 and 41,950,560 one row more.
+TEST(ConfigureTest, AnUnkeptCountSaysWhatEachCountMakesOfTheDrivesAfterIt)
+{
+    const std::string asked = ", Volume: 1, Requested: 41943040 blocks, not whole cylinders of 8160 blocks; nearest "
+                              "that can be made: 41942400 blocks";
+    const std::string above = "; 41950560 blocks, the next count above";
+    struct Row {
+        const char* name;
+        unsigned long long room;
+        FollowingDrives following;
+        std::string detail;
+    };
+    const std::vector<Row> rows = {
+        {"AloneOnItsArray", 1953492400, {}, asked + above + ", keep every block of the volume"},
+        {"AloneWithNoRoomAbove", 41943040, {}, asked},
+        {"ADriveAfterItAtRaid1",
+         1953492400,
+         {{"2"}, "A", 512, 1},
+         asked + above +
+             "; every count but 41943040 blocks moves Logical Drive 2, which the script makes after it on Array A, "
+             "and its data with it: 41942400 blocks by 640 blocks toward the start of each drive, 41950560 blocks by "
+             "7520 blocks toward the end of each drive. No run makes Volume 1 with 41943040 blocks, so none restores "
+             "this layout exactly. To give that data up, give Volume 1 one of those counts with SizeBlocks= in place "
+             "of its size lines: Logical Drive 2 is then made anew after it, and 41942400 blocks lose the last 640 "
+             "blocks of Volume 1 as well."},
+        {"ADriveAfterItWithNoRoomAbove",
+         41943040,
+         {{"2"}, "A", 512, 1},
+         asked +
+             "; every count but 41943040 blocks moves Logical Drive 2, which the script makes after it on Array A, "
+             "and its data with it: 41942400 blocks by 640 blocks toward the start of each drive. No run makes "
+             "Volume 1 with 41943040 blocks, so none restores this layout exactly. To give that data up, give "
+             "Volume 1 one of those counts with SizeBlocks= in place of its size lines: Logical Drive 2 is then made "
+             "anew after it, and 41942400 blocks lose the last 640 blocks of Volume 1 as well."},
+        {"TwoDrivesAfterItThatTheCountBelowKeepsInPlace",
+         1953492400,
+         {{"2", "3"}, "B", 512, 4},
+         asked + above +
+             "; a count other than 41943040 blocks moves Logical Drives 2 and 3, which the script makes after it on "
+             "Array B, and their data with them: 41950560 blocks by 2048 blocks toward the end of each drive."},
+        {"ADriveAfterItInALayoutNotKnown",
+         1953492400,
+         {{"2"}, "A", 0, 0},
+         asked + above +
+             "; a count other than 41943040 blocks may move Logical Drive 2, which the script makes after it on "
+             "Array A, and its data with it"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(unkeptSizeDetail("1", 41943040, "32", row.room, row.following), row.detail);
+    }
+}
+
 }  // namespace
 
 }  // namespace configure_test

@@ -133,6 +133,17 @@ const DrivePlaces SECOND_IN_256_KB_STRIPS = {{"1", stagedOnB(HELD_BLOCKS, 0)}, {
                                                  return place;
                                              }()}};
 
+const unsigned long long UNMADE_BLOCKS = 1030208;
+const unsigned long long UNMADE_PER_DRIVE = 515136;
+const DrivePlaces UNMADE_FIRST_ON_B = [] {
+    DrivePlace first = onB(UNMADE_BLOCKS, 0, 0);
+    first.blocksPerDrive = UNMADE_PER_DRIVE;
+    return DrivePlaces{{"0", first}, {"1", onB(HELD_BLOCKS, UNMADE_PER_DRIVE)}};
+}();
+const DrivePlaces UNMADE_FIRST_MADE_SHORT = {{"0", stagedOnB(HELD_BLOCKS, 0)},
+                                             {"1", stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE)}};
+const HeldLayout::ScriptedDrives UNMADE_FIRST_LINES = {{"0", sizedAs("1028160", true)}, {"1", sizedAs("502")}};
+
 const std::vector<MoveRow> MOVE_ROWS = {
     {"MadeAsHeld", TWO_ON_B, {{"1", stagedOnB(HELD_BLOCKS, 0)}, {"2", stagedOnB(HELD_BLOCKS, HELD_PER_DRIVE)}}, 0,
      ""},
@@ -258,6 +269,20 @@ const std::vector<MoveRow> MOVE_ROWS = {
                                           return place;
                                       }()}},
      0, ""},
+    // B's first drive held with 1,030,208 blocks, not whole cylinders (as
+    // another tool may leave one), 515,136 of each drive; the script gives
+    // it 1,028,160, the cylinders below, as large as the second, which it
+    // makes with its number and captured size: the second is itself, moved,
+    // and no run gives the first back its count.
+    {"AnUnmadeCountMadeAsLargeAsTheNextDrive", UNMADE_FIRST_ON_B, UNMADE_FIRST_MADE_SHORT, 2843,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 515136 to block 514112 of each "
+     "drive, and its data with it: \"SizeBlocks= 1028160\" (line 20) makes Logical Drive 1 before it smaller",
+     UNMADE_FIRST_LINES},
+    {"AnUnmadeCountHasNoWayBack", UNMADE_FIRST_ON_B, UNMADE_FIRST_MADE_SHORT, 2843,
+     "No run makes Logical Drive 1 on Array B (1I:1:3, 1I:1:4, 1I:1:5) as large as the controller holds it, "
+     "1030208 blocks: the creation makes whole cylinders of 8160 blocks. The controller already holds the layout "
+     "this script changes, so no run needs to make it again. To give that data up, clear the controller first",
+     UNMADE_FIRST_LINES},
 };
 
 class MovedDriveTest : public ::testing::TestWithParam<MoveRow> {};
