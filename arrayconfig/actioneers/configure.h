@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "actioneers/actioneer.h"
 #include "actioneers/first_drive_settings.h"
+#include "actioneers/number_refusal.h"
 
 // The logical-drive numbers a controller's section names, each with the
 // array identifier of the section that names it.
@@ -37,6 +39,8 @@ struct LogicalDriveRequest {
     std::string capturedBlocks;
     bool caching = false;
     unsigned short repeat = 1;
+    // Where the numbering rule refused the drive: what it refused, as data.
+    std::optional<LogicalDriveNumberRefusal> numberRefusal;
 };
 
 class CConfigActioneer : public CActioneer {
@@ -65,6 +69,10 @@ public:
                             std::string parityGroups, std::string stripBlocks, std::string sectors, std::string size,
                             std::string sizeBlocks, std::string accelerator, std::string rpi, bool caching,
                             std::string cachedDriveId, const std::string& capturedBlocks = std::string());
+
+    // After a creation numbered by the script: a warning where the drive
+    // made (not in before, by unique identifier) has another number.
+    void warnOfOtherNumber(ActioneerDevice array, const std::set<std::string>& before, const std::string& number);
 
     // After a creation: the switch to selective storage presentation that
     // the section asks for (sspEnabled), with its path mode; false with the
@@ -97,6 +105,10 @@ private:
     std::string clearedRunDetail() const;
 
     SectionState m_sectionState;
+    // The numbering refusal of the last creation refused so, as data: the
+    // check before a clear words its entry from it with what the controller
+    // holds.
+    std::optional<LogicalDriveNumberRefusal> m_numberRefusal;
 };
 
 // The number a new array of the controller would get: one above the highest.

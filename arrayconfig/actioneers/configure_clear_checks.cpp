@@ -50,13 +50,14 @@ bool CConfigActioneer::checkBeforeClear()
                 }
             run.unassigned = unassignedDriveIds(controller);
             firstDrive.emplace(controller, true);
+            m_numberRefusal.reset();
             // The lines of every section judged, in the run's order: a drive a
             // later section makes moves a held one as much as an earlier
             // section's does.
             ScriptCommandList lines;
             for (const ScriptControllerSection* section : sections)
                 lines.insert(lines.end(), section->commands->begin(), section->commands->end());
-            return [controller, held = std::move(held), lines = std::move(lines),
+            return [this, controller, held = std::move(held), lines = std::move(lines),
                     run = std::move(run)](bool applied, CError& errors) {
                 // Where the stage laid the drives out, read while it stands.
                 const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
@@ -64,7 +65,8 @@ bool CConfigActioneer::checkBeforeClear()
                 // A section refused already is refused for that alone, as the
                 // run refuses it.
                 if (!applied || errors.hasErrors()) {
-                    HeldLayout::rewordNumberRefusal(held, staged, scripted, errors);
+                    if (m_numberRefusal)
+                        HeldLayout::rewordNumberRefusal(held, staged, scripted, *m_numberRefusal, errors);
                     HeldLayout::rewordUnkeptSizeRefusal(held, staged, scripted, run, errors);
                     return false;
                 }

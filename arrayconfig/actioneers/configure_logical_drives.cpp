@@ -2,16 +2,17 @@
 // parameters, the numbering and repeat rules, the checks against the creation
 // operation's capabilities, and the one creation request for all repeated
 // drives.
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "actioneers/capability_queries.h"
 #include "actioneers/configure.h"
 #include "actioneers/drive_selection.h"
-#include "actioneers/held_layout.h"
 #include "actioneers/refusal_texts.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
@@ -464,49 +465,43 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
         return false;
     }
     if (!isNext(number) && std::strtoll(number.c_str(), nullptr, 10) != count + 1LL) {
-        // The number the controller would take is named: a capture of a
-        // controller whose drives were numbered with gaps asks for numbers
-        // no restore can give, and the user must renumber the script.
-        const std::string next = std::to_string(count + 1LL);
-        const std::string numbers = " Requested Logical Drive: " + number + ", next available: " + next;
+        // The number the controller would take is named, and what the
+        // script asks instead: the entry is worded from these, here from
+        // the script alone and before a clear with what the controller
+        // holds.
+        LogicalDriveNumberRefusal refusal;
         const long long requested = std::strtoll(number.c_str(), nullptr, 10);
-        const auto turn = namedNumbers.find(count + 1LL);
-        if (requested < count + 1LL || turn == namedNumbers.end()) {
-            errors.addError(ERROR_NOT_NEXT_LOGICAL_DRIVE, numbers);
-            return false;
-        }
-        // A number ahead of its turn, and the script names the turn's
-        // number further on: the standard text's advice on non-consecutive
-        // numbers would send the user looking for a gap.
-        const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
-        const std::string first = standard.substr(0, standard.find(". ") + 1);
+        refusal.requested = requested > 0 ? static_cast<unsigned long long>(requested) : 0;
+        refusal.requestedText = number;
+        refusal.next = static_cast<unsigned long long>(count + 1LL);
         const auto own = namedNumbers.find(requested);
-        if (own != namedNumbers.end() && own->second == turn->second) {
-            // On one array: a new drive takes the space after the array's
-            // last one, so no run makes the two in the script's order with
-            // their numbers. A number freed by a deletion goes to the next
-            // drive made with NEXT, which is how a controller comes to hold
-            // them so: runs in steps do it again. The text says what the
-            // script asks; where the controller holds both, the check
-            // before a clear says in which order it holds them.
-            errors.addErrorWithText(
-                ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
-                numbers + "; " + HeldLayout::scriptOrderText(own->second, number, next) +
-                    ", and a new logical drive takes the next number and the space after the last one of its "
-                    "array: the two cannot be made in that order with those numbers in one run. Runs in steps "
-                    "can, where the controller deletes a logical drive that is not its last: this script with "
-                    "Logical Drive " +
-                    next + " made where it moves no other (after the last drive of another array) as a "
-                    "placeholder; a Reconfigure of it with Size= 0, which deletes it and frees its number; then "
-                    "a Configure of Array " + own->second + " with LogicalDrive= NEXT and Logical Drive " + next +
-                    "'s settings, which makes it after Logical Drive " + number + " with that number.");
-            return false;
+        if (own != namedNumbers.end())
+            refusal.requestedArray = own->second;
+        const auto previous = namedNumbers.find(count);
+        if (previous != namedNumbers.end())
+            refusal.previousArray = previous->second;
+        const auto turn = namedNumbers.find(count + 1LL);
+        // A number no controller of this maximum gives is no backup's.
+        if (requested < count + 1LL || requested > maximum)
+            refusal.kind = LogicalDriveNumberRefusal::Kind::NOT_NEXT;
+        else if (turn == namedNumbers.end())
+            refusal.kind = LogicalDriveNumberRefusal::Kind::SKIPPED;
+        else if (own != namedNumbers.end() && own->second == turn->second)
+            refusal.kind = LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY;
+        else
+            refusal.kind = LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS;
+        // Only a number below its turn, or beyond the maximum, keeps the
+        // standard text: for the others its advice on non-consecutive
+        // numbers would renumber the drives the hosts know, or send the user
+        // looking for a gap.
+        if (refusal.kind == LogicalDriveNumberRefusal::Kind::NOT_NEXT) {
+            errors.addError(ERROR_NOT_NEXT_LOGICAL_DRIVE, numberRefusalDetail(refusal));
+        } else {
+            const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
+            errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, standard.substr(0, standard.find(". ") + 1),
+                                    numberRefusalDetail(refusal));
         }
-        // On two arrays: the numbers need no change, only their order.
-        errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, first,
-                                numbers + "; the script names Logical Drive " + next +
-                                    " later: list the logical drives in number order, naming an array again "
-                                    "(by its Array= line alone) where its next logical drive falls.");
+        request.numberRefusal = refusal;
         return false;
     }
     return ok;
@@ -529,6 +524,8 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath))
         return false;
 
+    warnOfOtherNumber(array, before, number);
+
     // Every drive this request made gets the section's presentation and path
     // settings: those of a REPEAT, and one numbered NEXT, as well as the
     // numbered one.
@@ -539,6 +536,34 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
     return result;
+}
+
+void CConfigActioneer::warnOfOtherNumber(ActioneerDevice array, const std::set<std::string>& before,
+                                         const std::string& number)
+{
+    // A stage numbers as it likes; the controller's own numbers are told.
+    if (dry() || isNext(number))
+        return;
+    std::vector<unsigned long long> made;
+    for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
+                StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID)))
+            made.push_back(
+                std::strtoull(Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER).c_str(),
+                              nullptr, 10) +
+                1);
+    const unsigned long long asked = std::strtoull(number.c_str(), nullptr, 10);
+    if (made.empty() || std::find(made.begin(), made.end(), asked) != made.end())
+        return;
+    std::sort(made.begin(), made.end());
+    // The rule asks for the controller's count plus one, and the controller
+    // gives the lowest number it holds none of: after a deletion freed a
+    // number they differ, and the hosts will know the drive by the one made.
+    m_error->addWarning(WARNING_OTHER_LOGICAL_DRIVE_NUMBER,
+                        ", LogicalDrive= " + number + " made Logical Drive " + std::to_string(made.front()) +
+                            ": the controller gives a new logical drive the lowest number it holds none of, and "
+                            "held no Logical Drive " + std::to_string(made.front()) + ".");
 }
 
 bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, ActioneerDevice array,
@@ -557,6 +582,8 @@ bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, 
             return static_cast<bool>(findLogicalDriveByNumber(array, ScriptModel::decrementNumberText(number)));
         },
         m_sectionState.namedDrives, request, *m_error, true);
+    if (request.numberRefusal)
+        m_numberRefusal = request.numberRefusal;
     if (!ok)
         return false;
     number = request.number;

@@ -18,7 +18,9 @@
 #include "interface/presentation_mod/array.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/storage_mod/array.h"
+#include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
+#include "schema/filters/filter_support.h"
 #include "script/script_commands.h"
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
@@ -247,6 +249,12 @@ DrivePlaces drivePlaces(const DevicePtr& root)
         place.blocksPerDrive = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_BLOCKS_PER_DRIVE);
         place.sectors = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_SECTORS);
         place.stripBlocks = numberAttribute(drive, StorageLogicalDrive::ATTR_NAME_STRIPE_SIZE);
+        // What the controller says it offers: deleting a drive that is not
+        // the last of its array moves those after it.
+        place.deletesBeforeLast = FilterSupport::hasPrivateValue(
+            FilterSupport::firstArrayControllerOfOwner(drive),
+            Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED,
+            Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE);
         places[Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)] = place;
     }
     return places;
@@ -398,10 +406,7 @@ bool refuseLaidOutFromAnotherBlock(const Judged& judged, CError& errors)
                                     moved + "it lies " + gapText(was, start));
             return true;
         }
-        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
-                                moved +
-                                    "a new logical drive takes the space after the last one of its array, and the "
-                                    "script cannot make it where it lies.");
+        refuseLeftBefore(held, heldNumber, moved, judged.run, errors);
         return true;
     }
     return false;
@@ -498,20 +503,24 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
 }
 
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                         CError& errors)
+                         const LogicalDriveNumberRefusal& refusal, CError& errors)
 {
-    const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
     if (errors.entries().empty())
         return;
-    const CError::Entry& refusal = errors.entries().back();
-    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE)
+    const CError::Entry& last = errors.entries().back();
+    // Only the creation's own refusal, with its standard text or the first
+    // sentence of it, is the one the data describes.
+    const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
+    if (!last.isError || last.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE ||
+        (last.text != standard && last.text != notNextFirstSentence()))
         return;
-    if (refusal.text == notNextFirstSentence()) {
-        rewordOrderRefusal(held, refusal, errors);
+    if (refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY) {
+        rewordOrderRefusal(held, refusal, last.text, errors);
         return;
     }
-    if (refusal.text != standard)
+    if (refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS)
         return;
+    const std::string numbers = numberRefusalNumbers(refusal);
     std::set<std::string> made;
     for (const auto& entry : standings(held, staged, lines))
         made.insert(entry.second.held);
@@ -519,9 +528,9 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
         const unsigned long long start = gapStart(held, number);
         if (made.count(number) != 0 || start >= was.offset)
             continue;
-        errors.rewordLastError(notNextFirstSentence(), refusal.detail + "; " + heldName(number, was) +
-                                                           " lies from block " + std::to_string(was.offset) +
-                                                           " of each drive, " + gapText(was, start));
+        errors.rewordLastError(notNextFirstSentence(), numbers + "; " + heldName(number, was) + " lies from block " +
+                                                           std::to_string(was.offset) + " of each drive, " +
+                                                           gapText(was, start));
         return;
     }
     // The number the script passes over is the stage's count: where the
@@ -530,16 +539,18 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
     const std::string skipped = std::to_string(staged.size());
     const auto left = held.find(skipped);
     if (left == held.end()) {
-        rewordFreedNumbers(held, staged, refusal.detail, errors);
+        rewordFreedNumbers(held, staged, numbers, errors);
         return;
     }
-    if (made.count(skipped) != 0)
+    // The controller holds the number the script passes over: no deletion
+    // freed it, and the standard advice to number consecutively holds,
+    // unless a held drive after it on its array would lie after its space.
+    const std::string after = made.count(skipped) != 0 ? std::string() : heldAfter(held, skipped);
+    if (after.empty()) {
+        errors.rewordLastError(standard, numbers);
         return;
-    const std::string after = heldAfter(held, skipped);
-    if (after.empty())
-        return;
-    errors.rewordLastError(notNextFirstSentence(),
-                           refusal.detail + "; " + leftOutText(held, skipped, after));
+    }
+    errors.rewordLastError(notNextFirstSentence(), numbers + "; " + leftOutText(held, skipped, after));
 }
 
 void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actioneers/actioneer.h"
+#include "actioneers/number_refusal.h"
 #include "core/device.h"
 #include "script/error_collector.h"
 
@@ -29,6 +30,9 @@ struct DrivePlace {
     unsigned long long sectors = 0;
     // The strip in blocks; 0 where the tree does not say.
     unsigned long long stripBlocks = 0;
+    // Whether its controller deletes a logical drive that is not the last of
+    // its array, moving those after it down with their data.
+    bool deletesBeforeLast = true;
 };
 
 // By the drive number text (zero-based).
@@ -105,16 +109,18 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
 // controller's order in its place where the controller holds both.
 std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn);
 
-// Where the stage was refused with the standard numbering text, whose advice
-// (make the numbers consecutive) would move a held drive that lies after
-// space no logical drive holds: the entry says so instead, and how runs in
-// steps can put it back. Where it was refused for the order of two drives
-// of one array (scriptOrderText), the entry says in which order the
-// controller holds them, and gives the steps that keep that order. The
-// script's lines tell which held drives it makes again, as they do for
-// refuseMovedDrive.
+// Where the stage was refused by the numbering rule (the creation's refusal,
+// its data), the entry says what the controller holds: where the standard
+// advice (make the numbers consecutive) would move a held drive that lies
+// after space no logical drive holds, it says so instead, and how runs in
+// steps can put it back; where a deletion freed the numbers the script passes
+// over, it says so, with the placeholder steps. Where it was refused for the
+// order of two drives of one array (scriptOrderText), the entry says in
+// which order the controller holds them, and gives the steps that keep that
+// order. The script's lines tell which held drives it makes again, as they
+// do for refuseMovedDrive.
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                         CError& errors);
+                         const LogicalDriveNumberRefusal& refusal, CError& errors);
 
 // Where the stage was refused a held drive's own count because no creation
 // makes it (not whole cylinders), and the controller holds every drive of

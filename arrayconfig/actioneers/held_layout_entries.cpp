@@ -3,7 +3,6 @@
 // the runs in steps that keep its data, or give it up.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "actioneers/held_layout_internal.h"
@@ -228,7 +227,8 @@ std::string heldName(const std::string& number, const DrivePlace& was)
 // drive holds, and the runs in steps that can: a logical drive made first
 // fills that space. A Reconfigure may delete it once the others are made,
 // where the controller can close the space it leaves by moving the drives
-// after it, data and all; a storage system deletes only its last drive.
+// after it, data and all; one that does not (a storage system deletes only
+// the last drive of an array) keeps it.
 std::string gapText(const DrivePlace& was, unsigned long long start)
 {
     return "after " + std::to_string(was.offset - start) + " blocks of each drive from block " +
@@ -237,8 +237,12 @@ std::string gapText(const DrivePlace& was, unsigned long long start)
            "no script can make it where it lies, whatever its numbers. Runs in steps can: make first, on Array " +
            was.array +
            " before it, a logical drive that fills those blocks, then it and the others as the controller holds "
-           "them; a Reconfigure can then delete that first drive where the controller offers it, moving those "
-           "after it down with their data.";
+           "them; " +
+           (was.deletesBeforeLast
+                ? "a Reconfigure can then delete that first drive where the controller offers it, moving those "
+                  "after it down with their data."
+                : "this controller deletes no logical drive but the last of its array, so that first drive stays, "
+                  "holding those blocks.");
 }
 
 std::string notNextFirstSentence()
@@ -433,6 +437,32 @@ void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const
             keepingStepsText(held, staged, was, moving, place.drives, run) + givingUpText(run));
 }
 
+// The entry for a held drive the stage lays out from an earlier block with
+// nothing of its own before it on its drives: the held drive that lies
+// before it is not made there (left out, or the script's drive of that
+// number made elsewhere or at a size of its own), and without it the held
+// one would lie after the space it leaves. Not a numbering matter: the
+// numbers may be right.
+void refuseLeftBefore(const DrivePlaces& held, const std::string& heldNumber, const std::string& moved,
+                      const ClearingRun& run, CError& errors)
+{
+    const DrivePlace& was = held.at(heldNumber);
+    std::string left;
+    for (const auto& [number, lies] : held)
+        if (number != heldNumber && sortedDrives(lies) == sortedDrives(was) && lies.offset < was.offset &&
+            (left.empty() || lies.offset > held.at(left).offset))
+            left = number;
+    if (left.empty()) {
+        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
+                                moved +
+                                    "a new logical drive takes the space after the last one of its array, and the "
+                                    "script cannot make it where it lies.");
+        return;
+    }
+    errors.addError(ErrorCatalogue::ERROR_INVALID_LOGICAL_DRIVE,
+                    "," + moved + leftOutText(held, left, heldNumber) + givingUpText(run));
+}
+
 // Where the controller holds none of the numbers from the next one the
 // script passes over but holds later ones, a deletion freed those numbers
 // and the drives after them kept theirs, which the hosts know them by:
@@ -455,38 +485,28 @@ void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, cons
     }
     if (nextHeld == ~0ULL || nextHeld == freed)
         return;
-    const std::string first = std::to_string(freed + 1);
-    const std::string last = std::to_string(nextHeld);
-    const bool one = first == last;
-    const std::string numbers = one ? "Logical Drive " + first : "Logical Drives " + first + " to " + last;
-    std::string where = "made before its first array";
-    std::string lettered = "the script's own arrays lettered one further";
+    // The steps as the controller holds the drives: from the drive the
+    // script makes before the freed numbers to the first held after them.
+    LogicalDriveNumberRefusal freedNumbers;
+    freedNumbers.kind = LogicalDriveNumberRefusal::Kind::SKIPPED;
+    freedNumbers.next = freed + 1;
+    freedNumbers.requested = nextHeld + 1;
     if (freed != 0) {
-        // The drive the script makes before the freed numbers.
         const auto before = staged.find(std::to_string(freed - 1));
-        const auto after = held.find(std::to_string(nextHeld));
         if (before == staged.end())
             return;
-        where = "made after Logical Drive " + std::to_string(freed);
-        lettered = "the script's own arrays after Array " + before->second.array + " lettered one further";
-        // Where the drive after the freed numbers shares that array, the
-        // script names it again for that drive, after the placeholders.
-        if (after->second.array == before->second.array)
-            lettered += ", and Array " + before->second.array +
-                        " named again (by its Array= line alone) before Logical Drive " +
-                        std::to_string(nextHeld + 1);
+        freedNumbers.previousArray = before->second.array;
+        freedNumbers.requestedArray = held.at(std::to_string(nextHeld)).array;
     }
-    errors.rewordLastError(
-        notNextFirstSentence(),
-        detail + "; the controller holds no " + numbers + ", which a deletion freed, and holds Logical Drive " +
-            std::to_string(nextHeld + 1) +
-            " and the drives after it by the numbers the hosts know them by: making the script's numbers "
-            "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array "
-            "of free drives (those the controller lists as unassigned) " + where + " and holding " +
-            (one ? "a placeholder LogicalDrive= " + first : "placeholders LogicalDrive= " + first + " to " + last) +
-            ", and " + lettered + "; then a Reconfigure of " + (one ? "that placeholder" : "each placeholder") +
-            " with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie "
-            "with their numbers.");
+    const std::string first = std::to_string(freed + 1);
+    const std::string last = std::to_string(nextHeld);
+    const std::string numbers = first == last ? "Logical Drive " + first : "Logical Drives " + first + " to " + last;
+    errors.rewordLastError(notNextFirstSentence(),
+                           detail + "; the controller holds no " + numbers +
+                               ", which a deletion freed, and holds Logical Drive " + std::to_string(nextHeld + 1) +
+                               " and the drives after it by the numbers the hosts know them by: making the "
+                               "script's numbers consecutive would change them. " +
+                               placeholderStepsText(freedNumbers));
 }
 
 // The entry for two drives of one array that the script makes in an order
@@ -494,41 +514,31 @@ void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, cons
 // controller holds both on one array, it says in which order: the script's,
 // whose steps then keep it, or the other, which a script listing them as
 // the controller holds them (as its capture does) makes where they lie.
-void rewordOrderRefusal(const DrivePlaces& held, const CError::Entry& refusal, CError& errors)
+void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal& refusal, const std::string& text,
+                        CError& errors)
 {
-    // The detail opens with the numbers the refusal names, as the creation
-    // writes them.
-    unsigned long long requested = 0;
-    unsigned long long next = 0;
-    if (std::sscanf(refusal.detail.c_str(), " Requested Logical Drive: %llu, next available: %llu", &requested,
-                    &next) != 2 ||
-        requested == 0 || next == 0)
-        return;
-    const auto ahead = held.find(std::to_string(requested - 1));
-    const auto turn = held.find(std::to_string(next - 1));
-    if (ahead == held.end() || turn == held.end() || sortedDrives(ahead->second) != sortedDrives(turn->second))
-        return;
-    const std::string asked = scriptOrderText(ahead->second.array, std::to_string(requested), std::to_string(next));
-    const std::size_t at = refusal.detail.find(asked);
-    if (at == std::string::npos)
+    const std::string requested = std::to_string(refusal.requested);
+    const std::string next = std::to_string(refusal.next);
+    const auto ahead = held.find(std::to_string(refusal.requested - 1));
+    const auto turn = held.find(std::to_string(refusal.next - 1));
+    if (refusal.requested == 0 || refusal.next == 0 || ahead == held.end() || turn == held.end() ||
+        sortedDrives(ahead->second) != sortedDrives(turn->second))
         return;
     const std::string drives = " (" + joined(ahead->second.drives) + ")";
-    std::string detail = refusal.detail;
+    const std::string numbers = numberRefusalNumbers(refusal);
     if (ahead->second.offset < turn->second.offset) {
-        detail.replace(at, asked.size(),
-                       "the controller holds Logical Drive " + std::to_string(requested) + " before Logical Drive " +
-                           std::to_string(next) + " on Array " + ahead->second.array + drives +
-                           ", as the script lists them");
-    } else {
-        detail = detail.substr(0, at) + asked + ", where the controller holds Logical Drive " +
-                 std::to_string(next) + " on Array " + turn->second.array + drives + " from block " +
-                 std::to_string(turn->second.offset) + " of each drive and Logical Drive " +
-                 std::to_string(requested) + " after it from block " + std::to_string(ahead->second.offset) +
-                 ": list them in the order the controller holds them, Logical Drive " + std::to_string(next) +
-                 " first, as a capture of it does, so that each can be made where it lies with its number.";
+        errors.rewordLastError(text, numbers + "; the controller holds Logical Drive " + requested +
+                                         " before Logical Drive " + next + " on Array " + ahead->second.array +
+                                         drives + ", as the script lists them" + aheadOnOneArrayStepsText(refusal));
+        return;
     }
-    const std::string text = refusal.text;
-    errors.rewordLastError(text, detail);
+    errors.rewordLastError(
+        text, numbers + "; " + scriptOrderText(ahead->second.array, requested, next) +
+                  ", where the controller holds Logical Drive " + next + " on Array " + turn->second.array + drives +
+                  " from block " + std::to_string(turn->second.offset) + " of each drive and Logical Drive " +
+                  requested + " after it from block " + std::to_string(ahead->second.offset) +
+                  ": list them in the order the controller holds them, Logical Drive " + next +
+                  " first, as a capture of it does, so that each can be made where it lies with its number.");
 }
 
 std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)

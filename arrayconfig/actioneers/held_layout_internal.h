@@ -41,8 +41,11 @@ void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const 
 void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
                        const std::string& number, const ScriptedDrive* scripted, const ClearingRun& run,
                        CError& errors);
+void refuseLeftBefore(const DrivePlaces& held, const std::string& heldNumber, const std::string& moved,
+                      const ClearingRun& run, CError& errors);
 void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
                         CError& errors);
-void rewordOrderRefusal(const DrivePlaces& held, const CError::Entry& refusal, CError& errors);
+void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal& refusal, const std::string& text,
+                        CError& errors);
 
 }  // namespace HeldLayout

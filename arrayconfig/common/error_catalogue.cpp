@@ -130,6 +130,7 @@ const ErrorRow ERROR_ROWS[ERROR_ROW_COUNT] = {
               "The first logical drive of the controller set these controller settings to their defaults"),
     ERROR_ROW(WARNING_CLEAR_RESET_SETTINGS,
               "Clearing the configuration set these controller settings to their defaults"),
+    ERROR_ROW(WARNING_OTHER_LOGICAL_DRIVE_NUMBER, "The logical drive was made with another number than the script gives"),
 };
 
 #undef ERROR_ROW

@@ -119,6 +119,9 @@ inline constexpr int ERROR_NOT_MODIFIABLE = 4009;
 inline constexpr int WARNING_NO_RAPID_PARITY_INITIALIZATION = 4010;
 inline constexpr int WARNING_FIRST_DRIVE_RESET_SETTINGS = 4011;
 inline constexpr int WARNING_CLEAR_RESET_SETTINGS = 4012;
+// A logical drive made with a number other than the script gives it: the
+// controller numbers a new drive by the lowest number it holds none of.
+inline constexpr int WARNING_OTHER_LOGICAL_DRIVE_NUMBER = 4013;
 
 struct ErrorRow {
     int number;
@@ -127,7 +130,7 @@ struct ErrorRow {
 };
 
 // One row per number, in ascending order of number.
-inline constexpr std::size_t ERROR_ROW_COUNT = 107;
+inline constexpr std::size_t ERROR_ROW_COUNT = 108;
 extern const ErrorRow ERROR_ROWS[ERROR_ROW_COUNT];
 
 // The row of the number; null when the catalogue has none.

@@ -314,6 +314,11 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
 {
     const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
     const std::string numbers = " Requested Logical Drive: 3, next available: 2";
+    // What the creation refused, as it hands it on.
+    LogicalDriveNumberRefusal refusal;
+    refusal.kind = LogicalDriveNumberRefusal::Kind::SKIPPED;
+    refusal.requested = 3;
+    refusal.next = 2;
     struct Row {
         const char* name;
         DrivePlaces held;
@@ -392,7 +397,7 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         else
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
         const std::string before = CError::formatEntry(errors.entries().back());
-        HeldLayout::rewordNumberRefusal(row.held, row.staged, {}, errors);
+        HeldLayout::rewordNumberRefusal(row.held, row.staged, {}, refusal, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         const CError::Entry& entry = errors.entries().back();
         if (row.reworded.empty()) {
@@ -412,7 +417,13 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
 TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
 {
     const std::string numbers = " Requested Logical Drive: 3, next available: 2; ";
-    const std::string rest = ", and a new logical drive takes the next number and the space after the last one.";
+    // What the creation refused, as it hands it on, and the steps it gives.
+    LogicalDriveNumberRefusal refusal;
+    refusal.kind = LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY;
+    refusal.requested = 3;
+    refusal.next = 2;
+    refusal.requestedArray = "B";
+    const std::string rest = aheadOnOneArrayStepsText(refusal);
     const std::string asked = HeldLayout::scriptOrderText("B", "3", "2");
     struct Row {
         const char* name;
@@ -441,7 +452,7 @@ TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
         const std::string first = standard.substr(0, standard.find(". ") + 1);
         errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, first, numbers + asked + rest);
         HeldLayout::rewordNumberRefusal(row.held, {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1"})}}, {},
-                                        errors);
+                                        refusal, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         EXPECT_EQ(errors.entries().back().text, first);
         EXPECT_EQ(errors.entries().back().detail, row.detail);

@@ -20,6 +20,7 @@
 
 #include "bmic_log_lines.h"
 #include "script_process.h"
+#include "testing/advised_steps.h"
 #include "testing/text_replacement.h"
 
 namespace backup_restore_runs_test {
@@ -749,12 +750,14 @@ const std::string GAP_ON_B_STEPS =
     "steps can: make first, on Array B before it, a logical drive that fills those blocks, then it and the others "
     "as the controller holds them; a Reconfigure can then delete that first drive where the controller offers it, "
     "moving those after it down with their data.";
+// A storage system deletes only the last drive of an array: the first drive
+// stays.
 const std::string GAP_ON_THE_SYSTEM_STEPS =
     " after 1953514496 blocks of each drive from block 0 that no logical drive holds, and a new logical drive "
     "takes the space after the last one of its array: no script can make it where it lies, whatever its numbers. "
     "Runs in steps can: make first, on Array A before it, a logical drive that fills those blocks, then it and "
-    "the others as the controller holds them; a Reconfigure can then delete that first drive where the controller "
-    "offers it, moving those after it down with their data.";
+    "the others as the controller holds them; this controller deletes no logical drive but the last of its "
+    "array, so that first drive stays, holding those blocks.";
 const std::string GAP_BEFORE_THE_DRIVE_OF_B_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Logical Drive 2 on "
     "Array B (1I:1:3, 1I:1:4, 1I:1:5) would move from block 514112 to block 0 of each drive, and its data with it: "
@@ -852,32 +855,28 @@ protected:
     }
 
     // Follows the runs in steps for a deleted logical drive on
-    // transformations_moves.json: the deletion, then its backup with the
-    // arrays from the one the deletion freed a number before lettered one
-    // further (relettered, each in turn), the placeholder array made before
-    // that one's section under -reset, then the deletion again, which takes
-    // the placeholder and its array. Each drive comes back where the
-    // deletion left it, with its number, and the capture is the backup.
-    void expectPlaceholderStepsRebuild(const std::string& deletion, const LayoutByNumber& left,
-                                       const std::vector<std::pair<std::string, std::string>>& relettered,
-                                       const std::string& before, const std::string& placeholder)
+    // transformations_moves.json, as the refusal of its backup gives them:
+    // the deletion; the backup refused; then the backup with the placeholder
+    // array where the entry puts it and the arrays after it lettered one
+    // further, under -reset; then the placeholder's deletion, which takes
+    // its array with it. Each drive comes back where the deletion left it,
+    // with its number, and the capture is the backup.
+    void expectPlaceholderStepsRebuild(const std::string& deletion, const LayoutByNumber& left)
     {
         useFixtureText(program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
         applyCleanly(deletion);
         ASSERT_EQ(layout(), left);
         const std::string backup = capture("backup.ini");
-        // The letters keep their length: the section starts where it did.
-        const std::size_t section = backup.find("; Array Specifications\n" + before);
-        ASSERT_NE(section, std::string::npos) << backup;
-        std::string placed = backup;
-        for (const auto& [from, to] : relettered)
-            placed = program_test::replaced(placed, from, to);
-        placed.insert(section, placeholder);
+        const ScriptRun refused = runInFolder(m_directory, {"-i", "backup.ini", "-reset"});
+        EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
+        const program_test::PlaceholderSteps steps = program_test::placeholderStepsOf(refused.errors);
+        ASSERT_TRUE(steps.given) << refused.errors;
+        const std::string placed = program_test::withPlaceholders(backup, steps);
         writeFile(m_directory.file("placed.ini"), placed);
         const ScriptRun run = runInFolder(m_directory, {"-i", "placed.ini", "-reset"});
         EXPECT_EQ(run.status, 0) << run.errors << placed;
         EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
-        applyCleanly(deletion);
+        applyCleanly(program_test::placeholderDeletion(backup, steps));
         EXPECT_EQ(layout(), left);
         EXPECT_EQ(capture("again.ini"), backup);
     }
@@ -1199,28 +1198,25 @@ TEST_F(LayoutRunsTest, TheStepsForAFreedNumberAfterAHigherOneRebuildItsLayout)
 }
 
 // The runs in steps the refusal of a backup whose first logical drive was
-// deleted gives: the backup with a placeholder Logical Drive 1 on an array
+// deleted gives, taken from its entry: the backup with a placeholder Logical Drive 1 on an array
 // of a free drive made before its own arrays, lettered one further, under
 // -reset; then the placeholder's deletion. Each drive comes back where it
 // lay with its number, and the capture is the backup again.
 TEST_F(LayoutRunsTest, TheStepsForADeletedFirstDriveRebuildItsLayout)
 {
-    expectPlaceholderStepsRebuild(DELETE_THE_FIRST_DRIVE, FIRST_DRIVE_DELETED_LAYOUT,
-                                  {{"Array= B\n", "Array= C\n"}, {"Array= A\n", "Array= B\n"}}, "Array= A\n",
-                                  "Array= A\nDrive= 1I:1:1\nLogicalDrive= 1\nRAID= 0\n\n");
+    expectPlaceholderStepsRebuild(DELETE_THE_FIRST_DRIVE, FIRST_DRIVE_DELETED_LAYOUT);
 }
 
 // The runs in steps the refusal of a backup whose middle logical drive was
-// deleted gives, followed as they read: array A as held; a new array B of a
+// deleted gives, taken from its entry and followed as they read: array A as
+// held; a new array B of a
 // free drive holding a placeholder Logical Drive 2; the backup's arrays B
 // and C lettered C and D, under -reset; then the placeholder's deletion,
 // which takes its array with it. Each drive comes back where it lay with
 // its number, and the capture is the backup again.
 TEST_F(LayoutRunsTest, TheStepsForADeletedMiddleDriveRebuildItsLayout)
 {
-    expectPlaceholderStepsRebuild(DELETE_THE_MIDDLE_DRIVE, MIDDLE_DRIVE_DELETED_LAYOUT,
-                                  {{"Array= C\n", "Array= D\n"}, {"Array= B\n", "Array= C\n"}}, "Array= B\n",
-                                  "Array= B\nDrive= 2I:1:1\nLogicalDrive= 2\nRAID= 0\n\n");
+    expectPlaceholderStepsRebuild(DELETE_THE_MIDDLE_DRIVE, MIDDLE_DRIVE_DELETED_LAYOUT);
 }
 
 // A backup whose two logical drives of array B were given each other's

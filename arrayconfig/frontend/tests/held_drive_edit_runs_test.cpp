@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "script_process.h"
+#include "testing/advised_steps.h"
 #include "testing/text_replacement.h"
 
 namespace held_drive_edit_runs_test {
@@ -494,9 +495,9 @@ INSTANTIATE_TEST_SUITE_P(Edits, GivingUpRunsTest, ::testing::ValuesIn(GIVING_UP_
                          });
 
 // The steps the refusal of the backup with the Drive= lines of arrays B and
-// C exchanged gives, followed as they read on the controller the restore
-// keeps: Array C onto three unassigned drives, Array B onto C's drives, then
-// Array C onto the drives B left. Each array ends where the edited backup
+// C exchanged gives, taken from its entry and followed as they read on the
+// controller the restore keeps: Array C onto three unassigned drives, Array
+// B onto C's drives, then Array C onto the drives B left. Each array ends where the edited backup
 // puts it, every logical drive on it from the block it held, and the
 // capture is the edited backup.
 TEST_F(FolderRunsTest, TheStepsForTwoArraysExchangingTheirDrivesRun)
@@ -513,9 +514,14 @@ TEST_F(FolderRunsTest, TheStepsForTwoArraysExchangingTheirDrivesRun)
     const ScriptRun restored = runInFolder(folder, {"-i", "backup.ini", "-reset"});
     EXPECT_EQ(restored.status, 0) << restored.errors;
     EXPECT_EQ(layoutOf(readFile(folder.file("state.json"))), layoutOf(held));
+    // The steps as the refusal of the edited backup gives them.
+    writeFile(folder.file("exchanged.ini"), drivesOfBAndCExchanged(backup));
+    const ScriptRun refused = runInFolder(folder, {"-i", "exchanged.ini", "-reset"});
+    EXPECT_EQ(refused.status, 2832 & 0xFF) << refused.errors;
+    const std::vector<std::string> steps = program_test::arrayMovesOf(refused.errors, backup);
+    ASSERT_EQ(steps.size(), 3u) << refused.errors;
     const std::string reconfigure = "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\n";
-    for (const char* step : {"Array= C\nDrive= 2I:1:1, 2I:1:2, 2I:1:3\n", "Array= B\nDrive= 1I:1:6, 1I:1:7, 1I:1:8\n",
-                             "Array= C\nDrive= 1I:1:3, 1I:1:4, 1I:1:5\n"}) {
+    for (const std::string& step : steps) {
         SCOPED_TRACE(step);
         writeFile(folder.file("step.ini"), reconfigure + step);
         const ScriptRun run = runInFolder(folder, {"-i", "step.ini"});

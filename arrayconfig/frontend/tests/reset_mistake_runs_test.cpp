@@ -187,24 +187,25 @@ bool movesAHeldDrive(const std::string& held, const std::string& made)
     return false;
 }
 
-// The entries as the cleared run gives them: under -reset a number that
-// passes over a held drive before another of its array is answered with the
-// steps that keep the other where it lies, in place of the standard advice
-// to make the numbers consecutive, which the cleared run gives.
+// The entries up to the advice of a numbering refusal, which depends on what
+// the controller holds: under -reset a number that passes over a held drive
+// before another of its array is answered with the steps that keep the other
+// where it lies, one the controller holds with the standard advice to number
+// consecutively, and on the cleared copy, which holds none, with the
+// placeholder steps for a number a deletion freed. All name the same
+// numbers.
 std::vector<std::string> withoutLeftOutSteps(std::vector<std::string> lines)
 {
-    static const std::regex LEFT_OUT("^(ERROR: \\(2836\\) New Logical Drive ID does not match the next available "
-                                     "Logical Drive ID\\.)( Requested Logical Drive: [0-9]+, next available: "
-                                     "[0-9]+); Logical Drive [0-9]+ on Array [A-Z]+ \\([^)]*\\), which the script "
-                                     "leaves out, lies before [^\t]*(\t.*)?$");
+    static const std::regex NUMBERING(
+        "^(ERROR: \\(2836\\) New Logical Drive ID does not match the next available Logical Drive ID\\.)( If you "
+        "are trying to replicate a configuration that has non-consecutive logical drive numbers, then you must change "
+        "the scriptfile so that the logical drive numbers are consecutive\\.)?( Requested Logical Drive: [0-9]+, "
+        "next available: [0-9]+)(; (Logical Drive [0-9]+ on Array [A-Z]+ \\([^)]*\\), which the script leaves "
+        "out, lies before|the script passes over) [^\t]*)?(\t.*)?$");
     for (std::string& line : lines) {
         std::smatch what;
-        if (std::regex_match(line, what, LEFT_OUT))
-            line = what[1].str() +
-                   " If you are trying to replicate a configuration that has non-consecutive logical drive "
-                   "numbers, then you must change the scriptfile so that the logical drive numbers are "
-                   "consecutive." +
-                   what[2].str() + what[3].str();
+        if (std::regex_match(line, what, NUMBERING))
+            line = what[1].str() + what[3].str() + what[6].str();
     }
     return lines;
 }
@@ -300,7 +301,8 @@ protected:
         }
         if (second.status != 0) {
             EXPECT_EQ(first.status, second.status) << first.errors;
-            EXPECT_EQ(withoutLeftOutSteps(errorLines(first.errors)), errorLines(second.errors)) << second.errors;
+            EXPECT_EQ(withoutLeftOutSteps(errorLines(first.errors)), withoutLeftOutSteps(errorLines(second.errors)))
+                << second.errors;
             EXPECT_EQ(dataOutRequests(first.log), std::vector<std::string>{});
             EXPECT_FALSE(fileExists(reset.file("state.json")));
             return;

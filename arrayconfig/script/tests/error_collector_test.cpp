@@ -182,7 +182,7 @@ TEST_F(ErrorCollectorTest, UnwritableErrorFileGoesToStandardError)
 TEST(ErrorCodeTexts, HoldTheStandardTexts)
 {
     const auto& texts = standardErrorTexts();
-    EXPECT_EQ(texts.size(), 106u);
+    EXPECT_EQ(texts.size(), 107u);
     const std::pair<int, std::string> samples[] = {
         {2053, "Too many coinciding expansion,migration, or extension operations"},
         {2821, "No controllers detected"},
@@ -195,6 +195,7 @@ TEST(ErrorCodeTexts, HoldTheStandardTexts)
         {4010, "Rapid Parity Initialization is not available"},
         {4011, "The first logical drive of the controller set these controller settings to their defaults"},
         {4012, "Clearing the configuration set these controller settings to their defaults"},
+        {4013, "The logical drive was made with another number than the script gives"},
     };
     for (const auto& [code, text] : samples)
         EXPECT_EQ(texts.at(code), text) << code;

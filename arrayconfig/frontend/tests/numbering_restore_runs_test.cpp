@@ -1,0 +1,372 @@
+// Backups of controllers whose logical-drive numbers a deletion left with a
+// gap, restored where backups most often are: onto the controller as it is,
+// and onto the controller emptied (its configuration cleared in a run of its
+// own) whose drives still hold the volumes. The entry's way out is read from
+// the program's own entry and followed as it reads: every drive comes back on
+// its drives from the block it held, with the number the hosts know it by.
+// The layouts expected are worked out from the fixtures and the histories.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+#include "testing/advised_steps.h"
+
+namespace numbering_restore_runs_test {
+
+#ifdef KRNVXM_DIRECTORY
+
+namespace {
+
+using program_test::LayoutByNumber;
+using program_test::readFile;
+using program_test::runInFolder;
+using program_test::ScriptRun;
+using program_test::stateLayout;
+using program_test::writeFile;
+
+const std::string LOCAL = "Controller= SLOT 1\n";
+const std::string VAULT = "Controller= WWN 50014380029A4C00\n";
+const std::string CLEAR = "ClearConfigurationWithDataLoss= Yes\n";
+
+// Where the restore starts from.
+enum class Start {
+    AS_IT_IS,
+    // Cleared in a run of its own; the backup is applied without -reset, and
+    // the steps, which say -reset, with it.
+    EMPTIED,
+    // The same, and the backup applied with -reset.
+    EMPTIED_WITH_RESET,
+};
+
+struct FreedNumberRow {
+    const char* name;
+    // The fixture, its logical drives out of use where a history of its own
+    // drives is deleted.
+    const char* fixture;
+    bool outOfUse;
+    std::string controller;
+    // The history that frees the number.
+    std::vector<std::string> history;
+    Start start;
+    // The layout the history leaves, by zero-based number.
+    LayoutByNumber layout;
+};
+
+void PrintTo(const FreedNumberRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string RECONFIGURE = "Action= Reconfigure\nMethod= Custom\n";
+const std::string CONFIGURE = "Action= Configure\nMethod= Custom\n";
+
+// transformations_moves.json: RAID 0 A (LD 1), RAID 5 B (LDs 2 and 3),
+// RAID 5 C (LD 4), each 1,028,160 blocks. LD 2 deleted: LD 3 moves down to
+// block 0 of B's drives and keeps its number.
+const std::vector<std::string> MIDDLE_DELETED = {RECONFIGURE + LOCAL + "Array= B\nLogicalDrive= 2\nSize= 0\n"};
+const LayoutByNumber MIDDLE_DELETED_LAYOUT = {{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                              {2, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                              {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// LD 1 deleted with its array A: B and C are lettered A and B.
+const std::vector<std::string> FIRST_DELETED = {RECONFIGURE + LOCAL + "Array= A\nLogicalDrive= 1\nSize= 0\n"};
+const LayoutByNumber FIRST_DELETED_LAYOUT = {{1, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                             {2, "drives [2,3,4] from block 514112, 1028160 blocks"},
+                                             {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
+// presentation_empty_storage_system.json: mirrors A (1E:1:1, 1E:1:2) and C
+// (1E:1:4, 1E:1:5), RAID 0 B (1E:1:3) between them, 1000 MB each (2,040,000
+// blocks of 250 cylinders of 8160); LD 2 deleted with B, which C's array
+// takes the letter of.
+const std::vector<std::string> STORAGE_MIDDLE_DELETED = {
+    CONFIGURE + VAULT +
+        "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"
+        "Array= B\nDrive= 1E:1:3\nLogicalDrive= 2\nRAID= 0\nSize= 1000\n"
+        "Array= C\nDrive= 1E:1:4, 1E:1:5\nLogicalDrive= 3\nRAID= 1\nSize= 1000\n",
+    RECONFIGURE + VAULT + "Array= B\nLogicalDrive= 2\nSize= 0\n"};
+const LayoutByNumber STORAGE_MIDDLE_DELETED_LAYOUT = {{0, "drives [0,1] from block 0, 2040000 blocks"},
+                                                      {2, "drives [3,4] from block 0, 2040000 blocks"}};
+
+const std::vector<FreedNumberRow> FREED_NUMBER_ROWS = {
+    {"TheMiddleDriveAsItIs", "transformations_moves.json", true, LOCAL, MIDDLE_DELETED, Start::AS_IT_IS,
+     MIDDLE_DELETED_LAYOUT},
+    {"TheMiddleDriveEmptied", "transformations_moves.json", true, LOCAL, MIDDLE_DELETED, Start::EMPTIED,
+     MIDDLE_DELETED_LAYOUT},
+    {"TheMiddleDriveEmptiedWithReset", "transformations_moves.json", true, LOCAL, MIDDLE_DELETED,
+     Start::EMPTIED_WITH_RESET, MIDDLE_DELETED_LAYOUT},
+    {"TheFirstDriveEmptied", "transformations_moves.json", true, LOCAL, FIRST_DELETED, Start::EMPTIED,
+     FIRST_DELETED_LAYOUT},
+    {"OnAStorageSystemAsItIs", "presentation_empty_storage_system.json", false, VAULT, STORAGE_MIDDLE_DELETED,
+     Start::AS_IT_IS, STORAGE_MIDDLE_DELETED_LAYOUT},
+    {"OnAStorageSystemEmptiedWithReset", "presentation_empty_storage_system.json", false, VAULT,
+     STORAGE_MIDDLE_DELETED, Start::EMPTIED_WITH_RESET, STORAGE_MIDDLE_DELETED_LAYOUT},
+};
+
+class NumberingRunsTest : public program_test::StandInFolderTest {
+protected:
+    LayoutByNumber layout() const { return stateLayout(readFile(m_directory.file("state.json"))); }
+
+    ScriptRun applyFile(const std::string& name, const std::string& script, const std::vector<std::string>& extra)
+    {
+        writeFile(m_directory.file(name), script);
+        std::vector<std::string> arguments = {"-i", name};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return runInFolder(m_directory, arguments);
+    }
+
+    void applyCleanly(const std::string& script)
+    {
+        const ScriptRun run = applyFile("step.ini", script, {});
+        EXPECT_EQ(run.status, 0) << script << run.errors;
+        EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << script << run.errors;
+    }
+
+    // The fixture, its logical drives out of use where asked, after the
+    // history's scripts.
+    void startFrom(const char* fixture, bool outOfUse, const std::vector<std::string>& history)
+    {
+        const std::string text = readFile(program_test::fixturePath(fixture));
+        useFixtureInFolder(outOfUse ? program_test::drivesOutOfUse(text) : text);
+        for (const std::string& script : history)
+            applyCleanly(script);
+    }
+
+    std::string capture(const std::string& name)
+    {
+        const ScriptRun run = runInFolder(m_directory, {"-c", name});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return program_test::maskDate(readFile(m_directory.file(name)));
+    }
+};
+
+class FreedNumberRunsTest : public NumberingRunsTest, public ::testing::WithParamInterface<FreedNumberRow> {};
+
+// The backup is refused with nothing written, its entry gives the
+// placeholder steps, and they, followed as the entry reads, restore every
+// drive where it lay with its number: the capture is the backup again.
+TEST_P(FreedNumberRunsTest, TheEntrysStepsRestoreTheLayoutAndTheNumbers)
+{
+    const FreedNumberRow& row = GetParam();
+    startFrom(row.fixture, row.outOfUse, row.history);
+    ASSERT_EQ(layout(), row.layout);
+    const std::string backup = capture("backup.ini");
+    if (row.start != Start::AS_IT_IS)
+        applyCleanly(CONFIGURE + row.controller + CLEAR);
+    const std::string state = readFile(m_directory.file("state.json"));
+    const ScriptRun refused = runInFolder(
+        m_directory, row.start == Start::EMPTIED ? std::vector<std::string>{"-i", "backup.ini"}
+                                                 : std::vector<std::string>{"-i", "backup.ini", "-reset"});
+    EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
+    EXPECT_EQ(refused.errors.rfind("ERROR: (2836) ", 0), 0u) << refused.errors;
+    // Not the advice to make the numbers consecutive, which would give the
+    // drives after the gap other numbers than the hosts know.
+    EXPECT_EQ(refused.errors.find("you must change the scriptfile"), std::string::npos) << refused.errors;
+    // Judged before the clear, nothing is written; without a clear the run
+    // makes the drives before the gap, as a refused run leaves what it made.
+    if (row.start != Start::EMPTIED) {
+        EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+        EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+    }
+
+    const program_test::PlaceholderSteps steps = program_test::placeholderStepsOf(refused.errors);
+    ASSERT_TRUE(steps.given) << refused.errors;
+    const std::string placed = program_test::withPlaceholders(backup, steps);
+    const ScriptRun restored = applyFile("placed.ini", placed, {"-reset"});
+    EXPECT_EQ(restored.status, 0) << restored.errors << placed;
+    EXPECT_EQ(restored.errors.find("ERROR"), std::string::npos) << restored.errors;
+    applyCleanly(program_test::placeholderDeletion(backup, steps));
+    EXPECT_EQ(layout(), row.layout);
+    // The capture is the backup again, up to the host connections, whose
+    // order is no business of the layout.
+    const std::string again = capture("again.ini");
+    EXPECT_EQ(again.substr(0, again.find("\n; HBA SSP Specifications")),
+              backup.substr(0, backup.find("\n; HBA SSP Specifications")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, FreedNumberRunsTest, ::testing::ValuesIn(FREED_NUMBER_ROWS),
+                         [](const ::testing::TestParamInfo<FreedNumberRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A drive made where a deletion freed a number: the controller numbers it
+// by the lowest number it holds none of, while the rule asks the script for
+// the count plus one. The run makes it and says which number it got.
+struct OtherNumberRow {
+    const char* name;
+    const char* fixture;
+    bool outOfUse;
+    std::vector<std::string> history;
+    std::string script;
+    std::string warning;
+    // The new drive's place, by zero-based number.
+    unsigned long long madeNumber;
+    std::string made;
+};
+
+void PrintTo(const OtherNumberRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::vector<OtherNumberRow> OTHER_NUMBER_ROWS = {
+    // LDs 1, 2 and 4 held once LD 3, the last of B, is deleted: the count is
+    // 3, so LogicalDrive= 4, and the drive gets number 3.
+    {"OnALocalController", "transformations_moves.json", true,
+     {RECONFIGURE + LOCAL + "Array= B\nLogicalDrive= 3\nSize= 0\n"},
+     CONFIGURE + LOCAL + "Array= D\nDrive= 2I:1:1, 2I:1:2\nLogicalDrive= 4\nRAID= 1\nSize= 100\n",
+     "Warning: (4013) The logical drive was made with another number than the script gives, LogicalDrive= 4 made "
+     "Logical Drive 3: the controller gives a new logical drive the lowest number it holds none of, and held no "
+     "Logical Drive 3.\tController VXW Brivane RC Orvante, SLOT 1\n",
+     // 100 MB, 204,800 blocks: 25 cylinders of 8160 (204,000) on a mirror.
+     2, "drives [8,9] from block 0, 204000 blocks"},
+    // LDs 1 and 3 held: LogicalDrive= 3, and the drive gets number 2.
+    {"OnAStorageSystem", "presentation_empty_storage_system.json", false, STORAGE_MIDDLE_DELETED,
+     CONFIGURE + VAULT + "Array= C\nDrive= 1E:1:6\nLogicalDrive= 3\nRAID= 0\nSize= 100\n",
+     "Warning: (4013) The logical drive was made with another number than the script gives, LogicalDrive= 3 made "
+     "Logical Drive 2: the controller gives a new logical drive the lowest number it holds none of, and held no "
+     "Logical Drive 2.\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n",
+     1, "drives [5] from block 0, 204000 blocks"},
+};
+
+class OtherNumberRunsTest : public NumberingRunsTest, public ::testing::WithParamInterface<OtherNumberRow> {};
+
+TEST_P(OtherNumberRunsTest, TheRunSaysWhichNumberTheDriveGot)
+{
+    const OtherNumberRow& row = GetParam();
+    startFrom(row.fixture, row.outOfUse, row.history);
+    LayoutByNumber expected = layout();
+    ASSERT_EQ(expected.count(row.madeNumber), 0u);
+    const ScriptRun run = applyFile("made.ini", row.script, {});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, row.warning);
+    expected[row.madeNumber] = row.made;
+    EXPECT_EQ(layout(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, OtherNumberRunsTest, ::testing::ValuesIn(OTHER_NUMBER_ROWS),
+                         [](const ::testing::TestParamInfo<OtherNumberRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The backup with a held drive's section taken out, restored with -reset: the
+// held drive after it would lie after the space it leaves. The entry's runs
+// in steps are those the controller offers: a Reconfigure that deletes a
+// drive before others where it moves logical drives, and none on a storage
+// system, which deletes only the last drive of an array.
+struct LeftOutRow {
+    const char* name;
+    const char* fixture;
+    // The one-based number of the drive left out, its array and its
+    // controller's line.
+    const char* leftOut;
+    const char* array;
+    std::string controller;
+    // The step that deletes the first drive, as the entry names it, or the
+    // entry's word that the controller offers none.
+    std::string deletionStep;
+    // The deletion of the first drive once the backup is restored as it is:
+    // 0 where it runs, else the code it is refused with.
+    int deletionCode;
+};
+
+void PrintTo(const LeftOutRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::vector<LeftOutRow> LEFT_OUT_ROWS = {
+    {"OnALocalController", "transformations_moves.json", "2", "B", LOCAL,
+     "a Reconfigure can then delete that first drive where the controller offers it, moving those after it down "
+     "with their data.",
+     0},
+    {"OnAStorageSystem", "host_access_storage_system.json", "1", "A", VAULT,
+     "this controller deletes no logical drive but the last of its array, so that first drive stays, holding those "
+     "blocks.",
+     3036},
+};
+
+class LeftOutRunsTest : public NumberingRunsTest, public ::testing::WithParamInterface<LeftOutRow> {};
+
+TEST_P(LeftOutRunsTest, TheStepsAreThoseTheControllerOffers)
+{
+    const LeftOutRow& row = GetParam();
+    startFrom(row.fixture, true, {});
+    const std::string backup = capture("backup.ini");
+    const std::string opening = "; Logical Drive Specifications\nLogicalDrive= " + std::string(row.leftOut) + "\n";
+    const std::size_t section = backup.find(opening);
+    ASSERT_NE(section, std::string::npos) << backup;
+    std::string leftOut = backup;
+    leftOut.erase(section, backup.find("\n\n", section) + 2 - section);
+    const ScriptRun refused = applyFile("left_out.ini", leftOut, {"-reset"});
+    EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
+    EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+    EXPECT_NE(refused.errors.find("which the script leaves out"), std::string::npos) << refused.errors;
+    EXPECT_NE(refused.errors.find(row.deletionStep + " The capture as it is, Logical Drive " +
+                                  std::string(row.leftOut) + " included, is such a first drive."),
+              std::string::npos)
+        << refused.errors;
+    // The steps: the capture as it is, then, where the entry names it, the
+    // deletion of that first drive, which runs where the entry says so.
+    const ScriptRun restored = applyFile("backup.ini", backup, {"-reset"});
+    EXPECT_EQ(restored.status, 0) << restored.errors;
+    const ScriptRun deletion = applyFile(
+        "deletion.ini",
+        RECONFIGURE + row.controller + "Array= " + row.array + "\nLogicalDrive= " + row.leftOut + "\nSize= 0\n",
+        {});
+    EXPECT_EQ(deletion.status, row.deletionCode & 0xFF) << deletion.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, LeftOutRunsTest, ::testing::ValuesIn(LEFT_OUT_ROWS),
+                         [](const ::testing::TestParamInfo<LeftOutRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// history_caching_drive.json: mirror A (1I:1:1, 1I:1:2) holds LD 1 from
+// block 0 and LD 2 (20,473,440 blocks, captured as Size= 9996) from block
+// 40,955,040; caching array B (1I:1:3, 1I:1:4) the cache LD 3. A script
+// that makes a 20000 MB LD 1 of its own on B's drives and LD 2 at its
+// captured size on A would make LD 2 from block 0: the held LD 1 it lay
+// after is not made there. The entry says so, with the runs that keep the
+// data and the way to give it up, and that way, followed, runs.
+TEST_F(NumberingRunsTest, ADriveWhoseFirstNeighbourIsNotMadeIsRefusedForThat)
+{
+    startFrom("history_caching_drive.json", false, {});
+    const std::string backup = capture("backup.ini");
+    const std::string script = backup.substr(0, backup.find("; Array Specifications\n")) +
+                               "Array= A\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 1\nRAID= 1\nSize= 20000\n\n"
+                               "Array= B\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 2\nRAID= 1\nSize= 9996\n";
+    const ScriptRun refused = applyFile("script.ini", script, {"-reset"});
+    EXPECT_EQ(refused.status, 2834 & 0xFF) << refused.errors;
+    EXPECT_EQ(refused.errors,
+              "ERROR: (2834) Invalid Logical Drive, Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would move from block "
+              "40955040 to block 0 of each drive, and its data with it: Logical Drive 1 on Array A (1I:1:1, "
+              "1I:1:2), which the script leaves out, lies before Logical Drive 2 on Array A (1I:1:1, 1I:1:2) from "
+              "block 0 of each drive; without it Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would lie after "
+              "40955040 blocks of each drive from block 0 that no logical drive holds, and a new logical drive takes "
+              "the space after the last one of its array: no script can make it where it lies, whatever its "
+              "numbers. Runs in steps can: make first, on Array A before it, a logical drive that fills those "
+              "blocks, then it and the others as the controller holds them; a Reconfigure can then delete that "
+              "first drive where the controller offers it, moving those after it down with their data. The capture "
+              "as it is, Logical Drive 1 included, is such a first drive. To give that data up, clear the controller "
+              "first (ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.\tController "
+              "VXW Brivane RC Orvante, SLOT 1\n");
+    EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+    EXPECT_FALSE(refused.stateWritten);
+
+    // The data given up as the entry says: the clear, then the script
+    // without -reset, which makes both drives from block 0, in whole
+    // cylinders of 8160 blocks: 20000 MB (40,960,000 blocks) as 5019 of
+    // them, 40,955,040 blocks, and 9996 MB (20,471,808) as 2508, 20,465,280.
+    applyCleanly(CONFIGURE + LOCAL + CLEAR);
+    const ScriptRun given = applyFile("script.ini", script, {});
+    EXPECT_EQ(given.status, 0) << given.errors;
+    EXPECT_EQ(given.errors.find("ERROR"), std::string::npos) << given.errors;
+    EXPECT_EQ(layout(), (LayoutByNumber{{0, "drives [2,3] from block 0, 40955040 blocks"},
+                                        {1, "drives [0,1] from block 0, 20465280 blocks"}}));
+}
+
+}  // namespace
+
+#endif
+
+}  // namespace numbering_restore_runs_test
