@@ -30,6 +30,7 @@ namespace {
 
 using program_test::applyScriptInFolder;
 using program_test::captureInFolder;
+using program_test::driveSection;
 using program_test::fixturePath;
 using program_test::readFile;
 using program_test::ScriptRun;
@@ -168,16 +169,6 @@ std::string withoutAccess(const std::string& script)
 {
     static const std::regex ACCESS("SSPAdaptersWithAccess= [^\n]*\n");
     return std::regex_replace(script, ACCESS, "");
-}
-
-// The lines of a capture's logical drive of that number, up to the blank line
-// that ends its section.
-std::string driveSection(const std::string& capture, const std::string& number)
-{
-    const std::size_t at = capture.find("\nLogicalDrive= " + number + "\n");
-    if (at == std::string::npos)
-        return std::string();
-    return capture.substr(at + 1, capture.find("\n\n", at) - at);
 }
 
 // The capture with its host sections, which come last, sorted: they stand in
