@@ -249,10 +249,12 @@ protected:
     // dry, on the controller staged as the clear leaves it; whileStaged, when
     // given, then judges the stage with the steps' outcome and collector.
     // False, with the run's own entries made, at the first refusal or where
-    // a step tried to send.
+    // a step tried to send. AS_IT_IS: the same on the controller as it
+    // stands, for a run that clears nothing.
     bool judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
                           const std::function<bool(ScriptControllerSection*)>& applySection,
-                          const std::function<bool(bool, CError&)>& whileStaged = nullptr);
+                          const std::function<bool(bool, CError&)>& whileStaged = nullptr,
+                          StageStart start = StageStart::CLEARED);
     // Which sections of a run clear their controller first.
     typedef std::function<bool(ScriptControllerSection*)> ClearPredicate;
     // Made for one controller once the clear's reach is judged and before its

@@ -60,7 +60,7 @@ void CConfigActioneer::run()
     // Every section whose controller the run clears is checked before the
     // first clear: a script refused halfway would leave controllers cleared
     // and not configured again.
-    bool ok = checkBeforeClear();
+    bool ok = checkBeforeClear() && checkBeforeFirstWrite();
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
@@ -84,6 +84,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     // Dry, the clear is the stage's: nothing is cleared yet.
     m_sectionState.cleared = ok && clearsConfiguration(record) && !dry();
     m_sectionState.madeDrives.clear();
+    m_sectionState.refusedAfterCreation = false;
     m_sectionState.requestedDrives.clear();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
     if (m_sectionState.cleared) {
@@ -93,11 +94,18 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
                 if (const ScriptCommand* numbered =
                         findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE))
                     m_sectionState.requestedDrives.push_back(numbered->value);
+    } else if (!dry()) {
+        // Read from the lines alone: the split reports the section's
+        // misplaced lines, which the run's own split reports below.
+        for (const ScriptCommand* command : *record->commands)
+            if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::LOGICAL_DRIVE)
+                m_sectionState.requestedDrives.push_back(command->value);
     }
     bool sspEnabled = false;
     bool automaticPath = true;
     getSspAndPathModeFlags(record, sspEnabled, automaticPath);
-    // Every refusal after the clear says so, and what the run made again.
+    // Every refusal after the clear says so, and what the run made again;
+    // without a clear, a refusal of what a made drive was to have.
     const std::size_t firstEntry = m_error->entries().size();
     if (ok) {
         const ScriptSectionList arrays = splitArraySections(record, ok);
@@ -122,8 +130,8 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     }
     if (ok)
         ok = applyControllerSettings(record);
-    if (!ok && m_sectionState.cleared)
-        m_error->appendToErrorsSince(firstEntry, clearedRunDetail());
+    if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation))
+        m_error->appendToErrorsSince(firstEntry, madeDrivesDetail());
     return ok;
 }
 
@@ -356,9 +364,10 @@ ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists
     return ArrayIdentifierUse::NEW;
 }
 
-std::string CConfigActioneer::clearedRunDetail() const
+std::string CConfigActioneer::madeDrivesDetail() const
 {
-    if (!m_sectionState.cleared)
+    // Dry nothing is made.
+    if (dry())
         return std::string();
     std::vector<std::string> notMade;
     for (const std::string& number : m_sectionState.requestedDrives)
@@ -370,5 +379,6 @@ std::string CConfigActioneer::clearedRunDetail() const
             text += (text.empty() ? "Logical Drive " : ", Logical Drive ") + number;
         return text.empty() ? std::string("none") : text;
     };
-    return "; the configuration was cleared first; made: " + list(m_sectionState.madeDrives) + "; not made: " + list(notMade);
+    return std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") + "; made: " +
+           list(m_sectionState.madeDrives) + "; not made: " + list(notMade);
 }

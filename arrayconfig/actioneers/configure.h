@@ -85,13 +85,20 @@ public:
     // leave it; false, with the run's own entry made, at the first refusal,
     // so that no clear is made.
     bool checkBeforeClear();
+    // The same for each controller the run clears nothing of, on the
+    // controller as it is: a new drive's presentation or settings that the
+    // run would refuse once the drive is made are refused before the first
+    // write, with nothing made. Any other refusal the run gives itself where
+    // it meets the line, as ever.
+    bool checkBeforeFirstWrite();
 
     // What the run keeps of the section it applies.
     struct SectionState {
         bool cleared = false;                      // the run cleared the controller first
         std::vector<std::string> requestedDrives;  // the script's logical-drive numbers, in order
-        std::vector<std::string> madeDrives;       // those made since the clear
+        std::vector<std::string> madeDrives;       // those made in the run (since the clear)
         NamedLogicalDrives namedDrives;            // the numbers the section names
+        bool refusedAfterCreation = false;         // a drive's presentation or settings refused once it was made
     };
 
 private:
@@ -101,8 +108,10 @@ private:
                                     const std::string& parityGroups, const std::string& stripBlocks,
                                     unsigned long long driveCount) const;
     // After a clear a refused creation leaves less than the script asked
-    // for and nothing of what was there: its entry says what was made.
-    std::string clearedRunDetail() const;
+    // for and nothing of what was there: its entry says what was made. So
+    // does, without a clear, a new drive's presentation or settings refused
+    // once the drive was made: the drive stays, without them.
+    std::string madeDrivesDetail() const;
 
     SectionState m_sectionState;
     // The numbering refusal of the last creation refused so, as data: the

@@ -521,8 +521,13 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     if (dry())
         readAgain(arrayController);
 
-    if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath))
+    // A refusal from here on comes after the drives were made: the entry
+    // must say so, and ahead of the run it is one the run would meet with
+    // them made.
+    if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath)) {
+        m_sectionState.refusedAfterCreation = true;
         return false;
+    }
 
     warnOfOtherNumber(array, before, number);
 
@@ -535,6 +540,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
                 StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
             !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID)))
             result = applyLogicalDriveSettings(driveSection, *child, number);
+    m_sectionState.refusedAfterCreation = !result;
     return result;
 }
 

@@ -40,9 +40,11 @@ ActioneerDevice stageRoot(const ActioneerDevice& section)
     return section;
 }
 
-ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(section)), m_root(stageRoot(m_section))
+ClearedStage::ClearedStage(ActioneerDevice section, StageStart start)
+    : m_section(std::move(section)), m_root(stageRoot(m_section))
 {
-    unhangConfiguration();
+    if (start == StageStart::CLEARED)
+        unhangConfiguration();
     // The clear resets the controller's settings, which turns presentation
     // off. A storage system that presents its drives keeps the state, also
     // one that holds no logical drive and so publishes none yet.
@@ -55,6 +57,20 @@ ClearedStage::ClearedStage(ActioneerDevice section) : m_section(std::move(sectio
             m_presentationHolders.push_back(holder);
     if (!m_presentationHolders.empty())
         m_presentation = Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED;
+    // As it is, the state stays the one the controller holds.
+    if (start == StageStart::AS_IT_IS) {
+        m_presentationKnown = m_presentationHolders.empty();
+        for (const DevicePtr& holder : m_presentationHolders)
+            if (!m_presentationKnown &&
+                holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE)) {
+                m_presentation = Core::attributeText(holder, Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE);
+                m_presentationKnown = true;
+            }
+        // Unknown, the stage publishes none: the steps that go by it leave
+        // it to the run.
+        if (!m_presentationKnown)
+            m_presentationHolders.clear();
+    }
     m_hostsUnseen = !m_presentationHolders.empty() &&
                     devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     refresh();
@@ -148,13 +164,13 @@ void ClearedStage::setPresentation(const std::string& state)
     refresh();
 }
 
-DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record)
+DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record, StageStart start)
     : m_actioneer(actioneer),
       m_runErrors(actioneer.m_error),
       m_createdArrays(actioneer.m_createdArrays),
       m_errors(""),
       m_fuse(std::in_place),
-      m_stage(record.device())
+      m_stage(record.device(), start)
 {
     // The run's own context: its entries name the controller or not as the
     // run's do.
@@ -195,10 +211,10 @@ bool DryRun::sentNothing()
 
 bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
                                   const std::function<bool(ScriptControllerSection*)>& applySection,
-                                  const std::function<bool(bool, CError&)>& whileStaged)
+                                  const std::function<bool(bool, CError&)>& whileStaged, StageStart start)
 {
     const ActioneerDevice controller = sections.front()->device();
-    DryRun dry(*this, *sections.front());
+    DryRun dry(*this, *sections.front(), start);
     bool ok = true;
     // Each section reads the controller as the one before left it.
     for (size_t i = 0; i < sections.size() && ok; ++i) {

@@ -22,7 +22,9 @@
 // from the controller, and every later step meets the controller as it is.
 class ClearedStage {
 public:
-    explicit ClearedStage(ActioneerDevice section);
+    // As it is, the controller keeps its configuration and presentation
+    // state on the stage; the rest holds alike.
+    explicit ClearedStage(ActioneerDevice section, StageStart start = StageStart::CLEARED);
     ~ClearedStage();
     ClearedStage(const ClearedStage&) = delete;
     ClearedStage& operator=(const ClearedStage&) = delete;
@@ -40,6 +42,10 @@ public:
     // logical drive reports none, and the run meets them once it has made
     // its drives. Such a box has nothing a clear could lose.
     bool hostsUnseen() const { return m_hostsUnseen; }
+    // Whether the stage holds the controller's presentation state: a box
+    // that holds no logical drive publishes none, which as it is no stage
+    // can stand for.
+    bool presentationKnown() const { return m_presentationKnown; }
 
 private:
     // The arrays and logical drives taken from the tree, their drives
@@ -57,6 +63,7 @@ private:
     std::string m_presentation;
     std::vector<ActioneerDevice> m_presentationHolders;
     bool m_hostsUnseen = false;
+    bool m_presentationKnown = true;
 };
 
 // One check of a run's sections ahead of their clear, as a read-only
@@ -68,7 +75,7 @@ private:
 // every way out; the arrays made on its stage leave the stage with it.
 class DryRun : public DryScope {
 public:
-    DryRun(CActioneer& actioneer, const ScriptControllerSection& record);
+    DryRun(CActioneer& actioneer, const ScriptControllerSection& record, StageStart start = StageStart::CLEARED);
     ~DryRun();
     DryRun(const DryRun&) = delete;
     DryRun& operator=(const DryRun&) = delete;
@@ -81,6 +88,7 @@ public:
     void clearStage() override { m_stage.clear(); }
     void setPresentation(const std::string& state) override { m_stage.setPresentation(state); }
     bool hostsUnseen() const override { return m_stage.hostsUnseen(); }
+    bool presentationKnown() const override { return m_stage.presentationKnown(); }
     void refuseSend() override { ++m_refusedSends; }
     void refuseRead(RefusedRead read) override
     {

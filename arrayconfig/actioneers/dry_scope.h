@@ -53,6 +53,10 @@ private:
     bool m_inTreeAlone = false;
 };
 
+// How a check's stage starts: the controller as the clear would leave it, or,
+// for a run that clears nothing, as it is, with what it holds.
+enum class StageStart { CLEARED, AS_IT_IS };
+
 class DryScope {
 public:
     // The dry form of a clear: the stage cleared where it stands.
@@ -62,6 +66,10 @@ public:
     // The hosts of a box that lists none yet are the run's to meet: the
     // steps that name one leave it to the run.
     virtual bool hostsUnseen() const = 0;
+    // Whether the stage holds the presentation state: as it is, a box that
+    // holds no logical drive publishes none, and the steps that go by it
+    // leave it to the run.
+    virtual bool presentationKnown() const = 0;
     // A send reached with no effect on the stage, which is refused unsent:
     // the check fails for it as for a request the send fuse refused.
     virtual void refuseSend() = 0;

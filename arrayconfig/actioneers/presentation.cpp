@@ -110,6 +110,9 @@ bool CActioneer::lacksPresentationState(ActioneerDevice controller, bool wanted)
 
 bool CActioneer::setSSPState(ActioneerDevice controller, const std::string& value)
 {
+    // Dry, on a box whose state the stage cannot know, the run meets it.
+    if (dry() && !m_dryRun->presentationKnown())
+        return true;
     const bool wanted = value == Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_ENABLED;
     const DevicePtr system = findStorageSystem(controller);
     std::string count;
@@ -172,6 +175,8 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         m_error->addError(ERROR_SSP_CHANGE_FAILED, ", the controller of the logical drive was not found.");
         return false;
     }
+    if (dry() && !m_dryRun->presentationKnown())
+        return true;
     if (!isSSPEnabled(logicalDrive)) {
         m_error->addError(ERROR_SSP_NOT_ENABLED, "");
         return false;

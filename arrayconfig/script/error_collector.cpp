@@ -220,6 +220,14 @@ std::string CError::formatEntry(const Entry& entry)
            withControlCharactersEscaped(entry.text + entry.detail) + contextShown(entry.context) + "\n";
 }
 
+void CError::discard()
+{
+    m_entries.clear();
+    m_hasErrors = false;
+    m_hasWarnings = false;
+    m_lastErrorCode = 0;
+}
+
 void CError::takeErrorsFrom(CError& other)
 {
     for (const Entry& entry : other.m_entries)

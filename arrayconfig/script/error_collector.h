@@ -68,6 +68,9 @@ public:
     // and empties it: the entries of a step run ahead on a collector of its
     // own, whose warnings the step gives again when it runs.
     void takeErrorsFrom(CError& other);
+    // Every entry dropped: a check's, where the run gives its own as it
+    // meets the lines.
+    void discard();
     bool hasErrors() const { return m_hasErrors; }
     bool hasWarnings() const { return m_hasWarnings; }
     // The code of the most recent error, 0 when none; warnings leave it alone.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "commands/send_fuse.h"
@@ -61,6 +62,31 @@ constexpr std::uint16_t MAX_LOGICAL_DRIVES = 32;
 constexpr std::uint16_t MAX_PHYSICAL_DRIVES = 128;
 
 World* g_world = nullptr;
+
+// Under a hold of the send fuse nothing reaches a controller: the steps of a
+// check made their arrays and logical drives in the staged tree alone. The
+// world's records as they stood at the hold's first write come back once the
+// hold is let go, as the controller would hold them, and the tree read then
+// reads those.
+struct RecordsBeforeHold {
+    std::vector<Controller> controllers;
+    std::vector<StorageSystem> systems;
+};
+std::optional<RecordsBeforeHold> g_recordsBeforeHold;
+
+void settleHold(World& world)
+{
+    if (SendFuse::held()) {
+        if (!g_recordsBeforeHold)
+            g_recordsBeforeHold = RecordsBeforeHold{world.controllers, world.systems};
+        return;
+    }
+    if (g_recordsBeforeHold) {
+        world.controllers = g_recordsBeforeHold->controllers;
+        world.systems = g_recordsBeforeHold->systems;
+        g_recordsBeforeHold.reset();
+    }
+}
 
 // The drive maps of the fake arrays have the layout of such a controller.
 const BMICDevice& driveMapLimits()
@@ -238,8 +264,10 @@ public:
 
     Core::OperationReturn visit(Core::Device& device) override
     {
-        if (g_world != nullptr)
+        if (g_world != nullptr) {
+            settleHold(*g_world);
             run(*g_world, device);
+        }
         return Core::OperationReturn(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
 
@@ -597,6 +625,7 @@ public:
         // Under a hold of the send fuse nothing leaves the program: the steps
         // of a check before a clear make their arrays and logical drives in
         // the staged tree alone.
+        settleHold(*g_world);
         if (!SendFuse::held())
             g_world->log.push_back(line);
         const Behaviour* behaviour = g_world->find(m_name, id);
@@ -804,6 +833,7 @@ World::World()
 {
     startUp();
     g_world = this;
+    g_recordsBeforeHold.reset();
 }
 
 World::~World()

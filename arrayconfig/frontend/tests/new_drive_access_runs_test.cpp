@@ -9,7 +9,8 @@
 // existing drive gets it); under -reset, the same script without -reset on a
 // copy cleared beforehand. The lines the new drives' access reads back are
 // worked out by hand. A row whose controller presents nothing is refused for
-// the access alone, its drive made as the oracle makes it.
+// the access before anything is written: its oracle is the fixture as the
+// row's first script left it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ namespace {
 
 using program_test::applyScriptInFolder;
 using program_test::captureInFolder;
+using program_test::driveSection;
 using program_test::fixturePath;
 using program_test::readFile;
 using program_test::ScriptRun;
@@ -76,7 +78,7 @@ struct AccessRow {
     int status;
     std::string error;  // the error file's first entry, "" for none
     // The access each new drive reads back: its LogicalDrive= number, then
-    // the capture's access line of it ("" for none).
+    // the capture's access line of it ("" for none); none for a row refused.
     std::vector<std::pair<std::string, std::string>> access;
 };
 
@@ -149,18 +151,18 @@ const std::vector<AccessRow> ROWS = {
     {"UnderResetPresentationSwitchedOnByTheController", "host_access_storage_system.json", nullptr, "",
      RESET_WITH_THE_CONTROLLERS_STATE, true, "", 0, "",
      {{"1", "SSPAdaptersWithAccess = 5001438001A2B3D6"}, {"2", "SSPAdaptersWithAccess = 5001438001A2B3C4"}}},
-    // Presentation off: the drive is made, its access refused, as for an
-    // existing drive.
+    // Presentation off: the access is refused as for an existing drive,
+    // before the drive is made.
     {"ASystemWithPresentationOff", "host_access_ssp_off.json", nullptr, DELETE_THE_SECOND_DRIVE, NEW_SECOND_DRIVE,
-     false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {{"2", ""}}},
+     false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {}},
     // A model without selective storage presentation, and a local
     // controller, present nothing.
     {"ASystemWithoutPresentation", "host_access_no_ssp.json", nullptr, DELETE_THE_SECOND_DRIVE, NEW_SECOND_DRIVE,
-     false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {{"2", ""}}},
+     false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {}},
     {"ALocalController", "creation_controller.json", nullptr, "",
      CONFIGURE + "Controller= SLOT 1\nArray= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n" +
          ACCESS_LINE + "5001438001A2B3C4\n",
-     false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {{"1", ""}}},
+     false, "", 3020 & 0xFF, SSP_NOT_ENABLED, {}},
 };
 
 // The script without its access lines.
@@ -168,16 +170,6 @@ std::string withoutAccess(const std::string& script)
 {
     static const std::regex ACCESS("SSPAdaptersWithAccess= [^\n]*\n");
     return std::regex_replace(script, ACCESS, "");
-}
-
-// The lines of a capture's logical drive of that number, up to the blank line
-// that ends its section.
-std::string driveSection(const std::string& capture, const std::string& number)
-{
-    const std::size_t at = capture.find("\nLogicalDrive= " + number + "\n");
-    if (at == std::string::npos)
-        return std::string();
-    return capture.substr(at + 1, capture.find("\n\n", at) - at);
 }
 
 // The capture with its host sections, which come last, sorted: they stand in
@@ -239,7 +231,8 @@ protected:
 
     // The oracle's capture: the copy cleared beforehand and the script
     // without -reset, or the script without its access lines and then the
-    // Reconfigure that gives it.
+    // Reconfigure that gives it; for a row refused, the copy as the row's
+    // first script left it.
     std::string oracleCapture()
     {
         const AccessRow& row = GetParam();
@@ -252,6 +245,8 @@ protected:
             return captureInFolder(m_oracle);
         }
         startIn(m_oracle);
+        if (row.status != 0)
+            return captureInFolder(m_oracle);
         const ScriptRun made = applyScriptInFolder(m_oracle, withoutAccess(row.script), {});
         EXPECT_EQ(made.status, 0) << made.errors;
         if (!row.oracleGrant.empty()) {
@@ -280,6 +275,9 @@ TEST_P(NewDriveAccessRunsTest, TheNewDrivesGetTheAccessTheScriptGivesThem)
         EXPECT_TRUE(errors.empty()) << applied.errors;
     else
         EXPECT_EQ(errors, std::vector<std::string>{row.error}) << applied.errors;
+    if (row.status != 0) {
+        EXPECT_EQ(program_test::dataOutRequests(applied.log), std::vector<std::string>{});
+    }
     const std::string captured = captureInFolder(m_run);
     for (const auto& [number, access] : row.access) {
         SCOPED_TRACE("Logical Drive " + number);

@@ -86,6 +86,10 @@ struct AgreementRow {
     std::string entry;  // the error file but the last controller's name
     bool storageSystem = false;  // a storage system's fixture instead
     const char* storageFixture = "host_access_storage_system.json";
+    // What the run on the cleared copy adds to the entry: where the copy
+    // shows its presentation state only once it holds a logical drive, the
+    // run meets the refusal after it made the drive, and says so.
+    std::string madeByTheClearedRun = "";
 };
 
 void PrintTo(const AgreementRow& row, std::ostream* out)
@@ -151,7 +155,8 @@ const std::vector<AgreementRow> ROWS = {
     {"SspAccessWhereThePresentationIsOff",
      STORAGE_HEAD + "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\n"
                     "SSPAdaptersWithAccess= 5001438001A2B3C4\n",
-     "ERROR: (3020) SSP must be enabled in order to perform this operation.", true, "host_access_ssp_off.json"},
+     "ERROR: (3020) SSP must be enabled in order to perform this operation.", true, "host_access_ssp_off.json",
+     "; made: Logical Drive 1; not made: none"},
 };
 
 class ResetCheckAgreementRunsTest : public program_test::StandInTest,
@@ -199,8 +204,8 @@ TEST_P(ResetCheckAgreementRunsTest, TheCheckBeforeTheClearAndTheRunGiveTheSameEn
     ASSERT_TRUE(errorLines(clear.errors).empty()) << clear.errors;
     ASSERT_EQ(capture(m_cleared).find("Array= "), std::string::npos);
     const ScriptRun run = apply(m_cleared, row.script, {});
-    EXPECT_EQ(errorLines(run.errors), errorLines(row.entry + named)) << run.errors;
-    EXPECT_NE(run.errors.find(row.entry + named), std::string::npos) << run.errors;
+    EXPECT_EQ(errorLines(run.errors), errorLines(row.entry + row.madeByTheClearedRun + named)) << run.errors;
+    EXPECT_NE(run.errors.find(row.entry + row.madeByTheClearedRun + named), std::string::npos) << run.errors;
     EXPECT_EQ(run.status, checked.status);
 }
 

@@ -210,6 +210,22 @@ std::vector<std::string> withoutLeftOutSteps(std::vector<std::string> lines)
     return lines;
 }
 
+// The entries as the -reset run gives them: on a cleared storage system,
+// which shows its presentation state and its hosts only once it holds a
+// logical drive, the run without -reset meets a refusal of a drive's access
+// or path once it made the drive, and names what it made; under -reset the
+// check before the clear refuses it with nothing made.
+std::vector<std::string> withoutMadeDrives(std::vector<std::string> lines)
+{
+    static const std::regex MADE("^(.*); made: Logical Drive [^;\t]*; not made: [^;\t]*$");
+    for (std::string& line : lines) {
+        std::smatch what;
+        if (std::regex_match(line, what, MADE))
+            line = what[1].str();
+    }
+    return lines;
+}
+
 class ResetMistakeRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<Slice> {
 protected:
     // The folder's stand-in starts from the document, as its state file.
@@ -301,7 +317,8 @@ protected:
         }
         if (second.status != 0) {
             EXPECT_EQ(first.status, second.status) << first.errors;
-            EXPECT_EQ(withoutLeftOutSteps(errorLines(first.errors)), withoutLeftOutSteps(errorLines(second.errors)))
+            EXPECT_EQ(withoutLeftOutSteps(errorLines(first.errors)),
+                      withoutMadeDrives(withoutLeftOutSteps(errorLines(second.errors))))
                 << second.errors;
             EXPECT_EQ(dataOutRequests(first.log), std::vector<std::string>{});
             EXPECT_FALSE(fileExists(reset.file("state.json")));

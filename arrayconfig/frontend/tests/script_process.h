@@ -235,6 +235,16 @@ inline std::vector<std::string> dataOutRequests(const std::string& log)
     return requests;
 }
 
+// The lines of a capture's logical drive of that number, up to the blank line
+// that ends its section; "" when the capture holds none.
+inline std::string driveSection(const std::string& capture, const std::string& number)
+{
+    const std::size_t at = capture.find("\nLogicalDrive= " + number + "\n");
+    if (at == std::string::npos)
+        return std::string();
+    return capture.substr(at + 1, capture.find("\n\n", at) - at);
+}
+
 // Every error entry of an error file, without the controller it names.
 inline std::vector<std::string> errorLines(const std::string& errors)
 {

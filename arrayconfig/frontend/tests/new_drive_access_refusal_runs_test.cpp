@@ -1,0 +1,147 @@
+// The access of a new logical drive that a run without -reset refuses: an
+// adapter the storage system does not know, adapters joined by another
+// separator than ",", presentation asked of a model without it or of a local
+// controller. The run's own steps judge those lines on the controller as it
+// is before its first write: the error file holds the refusal, no data-out
+// request reaches the controller and a capture after the run is the capture
+// before it. A box that holds no logical drive shows its presentation state
+// and its hosts only once it holds one: there the drive is made before its
+// access is refused, and the entry says so. The stand-in's hosts
+// (host_access_storage_system.json and the variants of its storage system):
+// 5001438001A2B3E8, db01 5001438001A2B3D6, web01 5001438001A2B3C4; the
+// entries are worked out by hand from the fixtures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "script_process.h"
+
+namespace new_drive_access_refusal_runs_test {
+
+#ifdef KRNVXM_DIRECTORY
+
+namespace {
+
+using program_test::applyScriptInFolder;
+using program_test::captureInFolder;
+using program_test::dataOutRequests;
+using program_test::driveSection;
+using program_test::errorLines;
+using program_test::fixturePath;
+using program_test::readFile;
+using program_test::ScriptRun;
+using program_test::TemporaryDirectory;
+using program_test::writeFile;
+
+const std::string CONFIGURE = "Action= Configure\nMethod= Custom\n";
+const std::string VAULT = "Controller= WWN 50014380029A4C00\n";
+const std::string LOCAL = "Controller= SLOT 1\n";
+// Array A's second logical drive deleted, so that a script may make it again.
+const std::string DELETE_THE_SECOND_DRIVE =
+    "Action= Reconfigure\nMethod= Custom\n" + VAULT + "Array= A\nLogicalDrive= 2\nSize= 0\n";
+// Logical Drive 2 made again on array A, with the lines given.
+std::string secondDriveWith(const std::string& lines)
+{
+    return CONFIGURE + VAULT + "Array= A\nLogicalDrive= 2\nRAID= 5\nSize= 77777\n" + lines;
+}
+// The first logical drive of a new array of two free drives.
+const std::string FIRST_DRIVE = "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n";
+const std::string LOCAL_FIRST_DRIVE = "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n";
+const std::string ENABLE = "LogicalDriveSSPState= Enable\n";
+const std::string NO_SSP = "ERROR: (2064) Controller does not support SSP";
+
+struct RefusalRow {
+    const char* name;
+    const char* fixture;
+    std::string before;  // a script run first; "" for none
+    std::string script;
+    int status;
+    std::string error;  // the one error entry, without the controller it names
+    // The logical drive the run made before the refusal ("" for none): the
+    // capture holds it, without an access list.
+    std::string made;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::vector<RefusalRow> ROWS = {
+    // One digit off web01's id.
+    {"AnAdapterTheStorageSystemDoesNotKnow", "host_access_storage_system.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith("SSPAdaptersWithAccess= 5001438001A2B3C5\n"), 2854 & 0xFF,
+     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3C5\"", ""},
+    // Two known adapters joined by ";": one id the system does not know.
+    {"AdaptersJoinedBySemicolons", "host_access_storage_system.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith("SSPAdaptersWithAccess= 5001438001A2B3C4; 5001438001A2B3D6\n"), 2854 & 0xFF,
+     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3C4; 5001438001A2B3D6\"", ""},
+    // The first known, the second joined by a blank to a third.
+    {"AdaptersJoinedByABlank", "host_access_storage_system.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith("SSPAdaptersWithAccess= 5001438001A2B3E8, 5001438001A2B3C4 5001438001A2B3D6\n"), 2854 & 0xFF,
+     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3C4 5001438001A2B3D6\"", ""},
+    {"PresentationOnAModelWithoutIt", "host_access_no_ssp.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith(ENABLE + "SSPAdaptersWithAccess= 5001438001A2B3C4\n"), 2064 & 0xFF, NO_SSP, ""},
+    {"PresentationOnALocalController", "creation_controller.json", "",
+     CONFIGURE + LOCAL + LOCAL_FIRST_DRIVE + ENABLE + "SSPAdaptersWithAccess= 5001438001A2B3C4\n", 2064 & 0xFF,
+     NO_SSP, ""},
+    // The same controller's line, which switches presentation on for every
+    // new drive.
+    {"PresentationOfALocalControllersNewDrives", "creation_controller.json", "",
+     CONFIGURE + LOCAL + "SSPState= Enable\n" + LOCAL_FIRST_DRIVE, 2064 & 0xFF, NO_SSP, ""},
+    // An empty storage system lists its hosts once it holds a logical drive.
+    {"TheFirstDriveOfAnEmptyStorageSystem", "presentation_empty_storage_system.json", "",
+     CONFIGURE + VAULT + FIRST_DRIVE + "SSPAdaptersWithAccess= 5001438001A2B3D6; 5001438001A2B3C4\n", 2854 & 0xFF,
+     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3D6; 5001438001A2B3C4\"; made: Logical "
+     "Drive 1; not made: none",
+     "1"},
+};
+
+class NewDriveAccessRefusalRunsTest : public program_test::StandInTest,
+                                      public ::testing::WithParamInterface<RefusalRow> {
+protected:
+    TemporaryDirectory m_folder;
+};
+
+TEST_P(NewDriveAccessRefusalRunsTest, TheRunSaysWhatItMadeOrMakesNothing)
+{
+    const RefusalRow& row = GetParam();
+    program_test::keepStandInFilesIn(m_folder);
+    // Every logical drive out of use, so that the first script may delete one.
+    const std::string fixture = readFile(fixturePath(row.fixture));
+    writeFile(m_folder.file("fixture.json"), fixture.find("\"raid\"") != std::string::npos
+                                                 ? program_test::drivesOutOfUse(fixture)
+                                                 : fixture);
+    ::setenv("KRNVXM_FIXTURE", m_folder.file("fixture.json").c_str(), 1);
+    if (!row.before.empty()) {
+        const ScriptRun before = applyScriptInFolder(m_folder, row.before, {});
+        ASSERT_EQ(before.status, 0) << before.errors;
+    }
+    const std::string before = captureInFolder(m_folder);
+
+    const ScriptRun run = applyScriptInFolder(m_folder, row.script, {});
+    EXPECT_EQ(run.status, row.status) << run.errors;
+    EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{row.error}) << run.errors;
+    const std::string after = captureInFolder(m_folder);
+    if (row.made.empty()) {
+        EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>{});
+        EXPECT_EQ(after, before);
+        return;
+    }
+    EXPECT_EQ(driveSection(before, row.made), "");
+    const std::string made = driveSection(after, row.made);
+    EXPECT_NE(made.find("\nRAID= 1\n"), std::string::npos) << after;
+    EXPECT_EQ(made.find("SSPAdaptersWithAccess"), std::string::npos) << made;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NewDriveAccessRefusalRunsTest, ::testing::ValuesIn(ROWS),
+                         [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif
+
+}  // namespace new_drive_access_refusal_runs_test
