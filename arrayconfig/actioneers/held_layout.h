@@ -102,13 +102,6 @@ struct ClearingRun {
 bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                       CError& errors, const ClearingRun& run = ClearingRun());
 
-// What the entry for a logical drive the script makes ahead of its number's
-// turn says of the order, where the script makes the turn's number later on
-// the same array: "the script makes Logical Drive 3 before Logical Drive 2
-// on Array B". The numbers are one-based; rewordNumberRefusal puts the
-// controller's order in its place where the controller holds both.
-std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn);
-
 // Where the stage was refused by the numbering rule (the creation's refusal,
 // its data), the entry says what the controller holds: where the standard
 // advice (make the numbers consecutive) would move a held drive that lies

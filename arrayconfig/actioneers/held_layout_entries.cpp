@@ -541,11 +541,6 @@ void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal
                   " first, as a capture of it does, so that each can be made where it lies with its number.");
 }
 
-std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
-{
-    return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
-}
-
 std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run)
 {
     const unsigned long long cylinder = unkeptCylinder(was);

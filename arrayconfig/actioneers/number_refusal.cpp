@@ -1,8 +1,6 @@
 // The creation's numbering refusals in words, from their data.
 #include "actioneers/number_refusal.h"
 
-#include "actioneers/held_layout.h"
-
 namespace {
 
 // A NEXT array is named by its line number in the script's own reading,
@@ -50,6 +48,11 @@ std::string placeholderStepsText(const LogicalDriveNumberRefusal& refusal)
            "lie with their numbers.";
 }
 
+std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
+{
+    return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
+}
+
 std::string aheadOnOneArrayStepsText(const LogicalDriveNumberRefusal& refusal)
 {
     // A new drive takes the space after the array's last one, so no run
@@ -94,7 +97,7 @@ std::string numberRefusalDetail(const LogicalDriveNumberRefusal& refusal)
     case LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY:
         // The text says what the script asks; where the controller holds
         // both, the check before a clear says in which order it holds them.
-        return numbers + "; " + HeldLayout::scriptOrderText(refusal.requestedArray, requested, next) +
+        return numbers + "; " + scriptOrderText(refusal.requestedArray, requested, next) +
                aheadOnOneArrayStepsText(refusal);
     case LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS:
         return numbers + "; the script names Logical Drive " + next +

@@ -44,6 +44,13 @@ std::string numberRefusalNumbers(const LogicalDriveNumberRefusal& refusal);
 // its array. Opens with "Runs in steps keep them: ".
 std::string placeholderStepsText(const LogicalDriveNumberRefusal& refusal);
 
+// What the entry for a logical drive the script makes ahead of its number's
+// turn says of the order, where the script makes the turn's number later on
+// the same array: "the script makes Logical Drive 3 before Logical Drive 2
+// on Array B". The numbers are one-based; the check before a clear puts the
+// controller's order in its place where the controller holds both.
+std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn);
+
 // What follows the order of two drives of one array that the script makes
 // ahead of their turn: why no run makes them so, and the runs in steps that
 // can. Opens with ", and a new logical drive takes".

@@ -424,7 +424,7 @@ TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
     refusal.next = 2;
     refusal.requestedArray = "B";
     const std::string rest = aheadOnOneArrayStepsText(refusal);
-    const std::string asked = HeldLayout::scriptOrderText("B", "3", "2");
+    const std::string asked = scriptOrderText("B", "3", "2");
     struct Row {
         const char* name;
         DrivePlaces held;
