@@ -505,17 +505,12 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                          const LogicalDriveNumberRefusal& refusal, CError& errors)
 {
-    if (errors.entries().empty())
+    // Only the creation's own entry is the one the data describes.
+    if (!endsWithNumberRefusal(refusal, errors))
         return;
-    const CError::Entry& last = errors.entries().back();
-    // Only the creation's own refusal, with its standard text or the first
-    // sentence of it, is the one the data describes.
     const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
-    if (!last.isError || last.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE ||
-        (last.text != standard && last.text != notNextFirstSentence()))
-        return;
     if (refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY) {
-        rewordOrderRefusal(held, refusal, last.text, errors);
+        rewordOrderRefusal(held, refusal, errors.entries().back().text, errors);
         return;
     }
     if (refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "actioneers/held_layout_internal.h"
+#include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "schema/logical_drive.h"
@@ -25,16 +26,6 @@ std::string joined(const std::vector<std::string>& ids)
     for (const std::string& id : ids)
         text += (text.empty() ? "" : ", ") + id;
     return text;
-}
-
-// The first sentence of a standard text, where the rest of it advises what
-// does not apply: 2836's advice to make the numbers consecutive is for a
-// script whose numbers alone are wrong, 2832's reasons for a drive that is
-// no drive of the controller.
-std::string firstSentenceOf(int code)
-{
-    const std::string& standard = standardErrorTexts().at(code);
-    return standard.substr(0, standard.find(". ") + 1);
 }
 
 // "\"Size= 600\" (line 14)"

@@ -322,10 +322,14 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
     struct Row {
         const char* name;
         DrivePlaces held;
+        // Whether the refusal's entry is the last one.
         bool standardText;
         // Empty: not reworded.
         std::string reworded;
         DrivePlaces staged = {};
+        // The standard text with the numbers alone: the advice to number
+        // consecutively, and no steps for a backup's numbers.
+        bool advised = false;
     };
     DrivePlaces firstOnA = TWO_ON_B;
     firstOnA["0"] = onB(HELD_BLOCKS, 0);
@@ -384,22 +388,30 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
          "its last drive, and leaves the others where they lie with their numbers.",
          {{"0", stagedOnB(HELD_BLOCKS, 0)}}},
         {"after a gap", AFTER_A_GAP_ON_B, true, afterAGap},
-        {"no gap", firstOnA, true, ""},
+        // The controller holds the number passed over: no deletion freed it.
+        {"no gap", firstOnA, true, "", {}, true},
         {"a deleted first drive", TWO_ON_B, true, deletedFirst},
-        {"a text of its own", AFTER_A_GAP_ON_B, false, ""},
+        // The refusal's entry followed by another of the same code: the
+        // last entry is not the refusal's, and stays as it is.
+        {"an entry after the refusal's", AFTER_A_GAP_ON_B, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Harness::Script script({"Action= Configure"}, true);
         CError& errors = *script.errors;
-        if (row.standardText)
-            errors.addError(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, numbers);
-        else
+        LogicalDriveNumberRefusal added = refusal;
+        addNumberRefusal(added, errors);
+        if (!row.standardText)
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
         const std::string before = CError::formatEntry(errors.entries().back());
-        HeldLayout::rewordNumberRefusal(row.held, row.staged, {}, refusal, errors);
-        ASSERT_EQ(errors.entries().size(), 1u);
+        HeldLayout::rewordNumberRefusal(row.held, row.staged, {}, added, errors);
+        ASSERT_EQ(errors.entries().size(), row.standardText ? 1u : 2u);
         const CError::Entry& entry = errors.entries().back();
+        if (row.advised) {
+            EXPECT_EQ(entry.text, standard);
+            EXPECT_EQ(entry.detail, numbers);
+            continue;
+        }
         if (row.reworded.empty()) {
             EXPECT_EQ(CError::formatEntry(entry), before);
             continue;
@@ -450,9 +462,12 @@ TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
         CError& errors = *script.errors;
         const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
         const std::string first = standard.substr(0, standard.find(". ") + 1);
-        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, first, numbers + asked + rest);
+        LogicalDriveNumberRefusal added = refusal;
+        addNumberRefusal(added, errors);
+        ASSERT_EQ(errors.entries().back().text, first);
+        ASSERT_EQ(errors.entries().back().detail, numbers + asked + rest);
         HeldLayout::rewordNumberRefusal(row.held, {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1"})}}, {},
-                                        refusal, errors);
+                                        added, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         EXPECT_EQ(errors.entries().back().text, first);
         EXPECT_EQ(errors.entries().back().detail, row.detail);
