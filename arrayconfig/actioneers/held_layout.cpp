@@ -534,7 +534,16 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
     const std::string skipped = std::to_string(staged.size());
     const auto left = held.find(skipped);
     if (left == held.end()) {
-        rewordFreedNumbers(held, staged, numbers, errors);
+        // The placeholder steps clear the controller first: where it holds
+        // a drive of a number the script does not name, they would take
+        // that drive too, and the script's numbers are not those it holds.
+        const bool allNamed = std::all_of(held.begin(), held.end(), [&](const auto& entry) {
+            return lines.count(entry.first) != 0;
+        });
+        if (allNamed)
+            rewordFreedNumbers(held, staged, numbers, errors);
+        else
+            errors.rewordLastError(standard, numbers);
         return;
     }
     // The controller holds the number the script passes over: no deletion

@@ -5,6 +5,10 @@
 // standard numbering text gives way where following it would move a drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "actioneers/held_layout.h"
 #include "actioneers/tests/harness.h"
 #include "common/error_catalogue.h"
@@ -330,6 +334,9 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         // The standard text with the numbers alone: the advice to number
         // consecutively, and no steps for a backup's numbers.
         bool advised = false;
+        // The held numbers the script names; all of them, as a backup does,
+        // where the row gives none.
+        std::vector<std::string> named = {};
     };
     DrivePlaces firstOnA = TWO_ON_B;
     firstOnA["0"] = onB(HELD_BLOCKS, 0);
@@ -391,6 +398,9 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         // The controller holds the number passed over: no deletion freed it.
         {"no gap", firstOnA, true, "", {}, true},
         {"a deleted first drive", TWO_ON_B, true, deletedFirst},
+        // The steps clear the controller: not where it holds a drive of a
+        // number the script does not name, which they would take too.
+        {"a deleted middle drive, the drive after it not named", middleFreed, true, "", firstMade, true, {"0"}},
         // The refusal's entry followed by another of the same code: the
         // last entry is not the refusal's, and stays as it is.
         {"an entry after the refusal's", AFTER_A_GAP_ON_B, false, ""},
@@ -404,7 +414,11 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         if (!row.standardText)
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
         const std::string before = CError::formatEntry(errors.entries().back());
-        HeldLayout::rewordNumberRefusal(row.held, row.staged, {}, added, errors);
+        HeldLayout::ScriptedDrives lines;
+        for (const auto& [number, place] : row.held)
+            if (row.named.empty() || std::find(row.named.begin(), row.named.end(), number) != row.named.end())
+                lines[number];
+        HeldLayout::rewordNumberRefusal(row.held, row.staged, lines, added, errors);
         ASSERT_EQ(errors.entries().size(), row.standardText ? 1u : 2u);
         const CError::Entry& entry = errors.entries().back();
         if (row.advised) {

@@ -320,6 +320,40 @@ INSTANTIATE_TEST_SUITE_P(Controllers, NewNumberRunsTest, ::testing::ValuesIn(NEW
                              return std::string(info.param.name);
                          });
 
+// The backup of a controller a deletion freed Logical Drive 3 on, edited:
+// C's Logical Drive 4 left out, and a new mirror C on two free drives
+// numbered 5, restored with -reset. The controller holds Logical Drive 4,
+// which the script does not name: steps that clear the controller would take
+// it, and the number 5 is no number it holds. The entry advises numbering
+// consecutively, and that, followed, runs.
+TEST_F(NumberingRunsTest, AHeldDriveTheScriptDoesNotNameGetsNoStepsThatClearIt)
+{
+    startFrom("transformations_moves.json", true, {RECONFIGURE + LOCAL + "Array= B\nLogicalDrive= 3\nSize= 0\n"});
+    const std::string backup = capture("backup.ini");
+    const std::size_t arrayC = backup.rfind("; Array Specifications\n", backup.find("\nArray= C\n"));
+    ASSERT_NE(arrayC, std::string::npos) << backup;
+    std::string script = backup.substr(0, arrayC) +
+                         "; Array Specifications\nArray= C\nDrive= 2I:1:1, 2I:1:2\n\n"
+                         "; Logical Drive Specifications\nLogicalDrive= 5\nRAID= 1\nSize= 300\n";
+    const std::string state = readFile(m_directory.file("state.json"));
+    const ScriptRun refused = applyFile("edited.ini", script, {"-reset"});
+    EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
+    EXPECT_EQ(refused.errors,
+              "ERROR: (2836) " + NOT_NEXT_TEXT + " Requested Logical Drive: 5, next available: 3" + ORVANTE);
+    EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+    EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+
+    // Numbered as the next available: A and B where they lie, the mirror
+    // from block 0 of its drives, 300 MB as 75 cylinders of 8160 blocks.
+    script.replace(script.find("LogicalDrive= 5\n"), 16, "LogicalDrive= 3\n");
+    const ScriptRun made = applyFile("edited.ini", script, {"-reset"});
+    EXPECT_EQ(made.status, 0) << made.errors;
+    EXPECT_EQ(made.errors.find("ERROR"), std::string::npos) << made.errors;
+    EXPECT_EQ(layout(), (LayoutByNumber{{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                        {1, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                        {2, "drives [8,9] from block 0, 612000 blocks"}}));
+}
+
 // A drive made where a deletion freed a number: the controller numbers it
 // by the lowest number it holds none of, while the rule asks the script for
 // the count plus one. The run makes it and says which number it got.
