@@ -286,7 +286,8 @@ TEST_P(NewNumberRunsTest, TheEntryAdvisesNumberingConsecutivelyAndThatMakesTheDr
         ::unlink(m_directory.file("state.json").c_str());
         startFrom(row.fixture, row.outOfUse, row.history);
         const std::string state = readFile(m_directory.file("state.json"));
-        program_test::ScriptLines lines = {{"Action", "Configure"}, {"Method", "Custom"}, {"Controller", row.controller}};
+        program_test::ScriptLines lines = {
+            {"Action", "Configure"}, {"Method", "Custom"}, {"Controller", row.controller}};
         lines.insert(lines.end(), row.lines.begin(), row.lines.end());
         const ScriptRun refused = applyFile(name, program_test::scriptText(lines, xml), {});
         EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
