@@ -481,26 +481,24 @@ bool readLogicalDriveRequest(const ScriptCommandList& commands, long long count,
         if (previous != namedNumbers.end())
             refusal.previousArray = previous->second;
         const auto turn = namedNumbers.find(count + 1LL);
-        // A number no controller of this maximum gives is no backup's.
+        // The controller's drives are numbered from 1 to its count: one of
+        // those the script does not name is a drive it adds to, not one of
+        // its own.
+        bool othersHeld = false;
+        for (long long held = 1; held <= count && !othersHeld; ++held)
+            othersHeld = namedNumbers.count(held) == 0;
+        // A number no controller of this maximum gives is no backup's, and
+        // neither is one a script adding to other drives passes over.
         if (requested < count + 1LL || requested > maximum)
             refusal.kind = LogicalDriveNumberRefusal::Kind::NOT_NEXT;
         else if (turn == namedNumbers.end())
-            refusal.kind = LogicalDriveNumberRefusal::Kind::SKIPPED;
+            refusal.kind = othersHeld ? LogicalDriveNumberRefusal::Kind::NOT_NEXT
+                                      : LogicalDriveNumberRefusal::Kind::SKIPPED;
         else if (own != namedNumbers.end() && own->second == turn->second)
             refusal.kind = LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY;
         else
             refusal.kind = LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS;
-        // Only a number below its turn, or beyond the maximum, keeps the
-        // standard text: for the others its advice on non-consecutive
-        // numbers would renumber the drives the hosts know, or send the user
-        // looking for a gap.
-        if (refusal.kind == LogicalDriveNumberRefusal::Kind::NOT_NEXT) {
-            errors.addError(ERROR_NOT_NEXT_LOGICAL_DRIVE, numberRefusalDetail(refusal));
-        } else {
-            const std::string& standard = standardErrorTexts().at(ERROR_NOT_NEXT_LOGICAL_DRIVE);
-            errors.addErrorWithText(ERROR_NOT_NEXT_LOGICAL_DRIVE, standard.substr(0, standard.find(". ") + 1),
-                                    numberRefusalDetail(refusal));
-        }
+        addNumberRefusal(refusal, errors);
         request.numberRefusal = refusal;
         return false;
     }

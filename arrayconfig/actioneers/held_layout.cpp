@@ -505,17 +505,12 @@ bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const 
 void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                          const LogicalDriveNumberRefusal& refusal, CError& errors)
 {
-    if (errors.entries().empty())
+    // Only the creation's own entry is the one the data describes.
+    if (!endsWithNumberRefusal(refusal, errors))
         return;
-    const CError::Entry& last = errors.entries().back();
-    // Only the creation's own refusal, with its standard text or the first
-    // sentence of it, is the one the data describes.
     const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
-    if (!last.isError || last.code != ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE ||
-        (last.text != standard && last.text != notNextFirstSentence()))
-        return;
     if (refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY) {
-        rewordOrderRefusal(held, refusal, last.text, errors);
+        rewordOrderRefusal(held, refusal, errors.entries().back().text, errors);
         return;
     }
     if (refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS)
@@ -539,7 +534,16 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
     const std::string skipped = std::to_string(staged.size());
     const auto left = held.find(skipped);
     if (left == held.end()) {
-        rewordFreedNumbers(held, staged, numbers, errors);
+        // The placeholder steps clear the controller first: where it holds
+        // a drive of a number the script does not name, they would take
+        // that drive too, and the script's numbers are not those it holds.
+        const bool allNamed = std::all_of(held.begin(), held.end(), [&](const auto& entry) {
+            return lines.count(entry.first) != 0;
+        });
+        if (allNamed)
+            rewordFreedNumbers(held, staged, numbers, errors);
+        else
+            errors.rewordLastError(standard, numbers);
         return;
     }
     // The controller holds the number the script passes over: no deletion

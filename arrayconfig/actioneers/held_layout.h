@@ -102,19 +102,15 @@ struct ClearingRun {
 bool refuseMovedDrive(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
                       CError& errors, const ClearingRun& run = ClearingRun());
 
-// What the entry for a logical drive the script makes ahead of its number's
-// turn says of the order, where the script makes the turn's number later on
-// the same array: "the script makes Logical Drive 3 before Logical Drive 2
-// on Array B". The numbers are one-based; rewordNumberRefusal puts the
-// controller's order in its place where the controller holds both.
-std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn);
-
 // Where the stage was refused by the numbering rule (the creation's refusal,
-// its data), the entry says what the controller holds: where the standard
-// advice (make the numbers consecutive) would move a held drive that lies
-// after space no logical drive holds, it says so instead, and how runs in
-// steps can put it back; where a deletion freed the numbers the script passes
-// over, it says so, with the placeholder steps. Where it was refused for the
+// its data, whose entry is the last of errors), the entry says what the
+// controller holds: where the standard advice (make the numbers consecutive)
+// would move a held drive that lies after space no logical drive holds, it
+// says so instead, and how runs in steps can put it back; where a deletion
+// freed the numbers the script passes over and the script names every drive
+// the controller holds, it says so, with the placeholder steps; where the
+// script leaves a held drive unnamed, the standard advice. Where it was
+// refused for the
 // order of two drives of one array (scriptOrderText), the entry says in
 // which order the controller holds them, and gives the steps that keep that
 // order. The script's lines tell which held drives it makes again, as they

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "actioneers/held_layout_internal.h"
+#include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
 #include "schema/logical_drive.h"
@@ -25,16 +26,6 @@ std::string joined(const std::vector<std::string>& ids)
     for (const std::string& id : ids)
         text += (text.empty() ? "" : ", ") + id;
     return text;
-}
-
-// The first sentence of a standard text, where the rest of it advises what
-// does not apply: 2836's advice to make the numbers consecutive is for a
-// script whose numbers alone are wrong, 2832's reasons for a drive that is
-// no drive of the controller.
-std::string firstSentenceOf(int code)
-{
-    const std::string& standard = standardErrorTexts().at(code);
-    return standard.substr(0, standard.find(". ") + 1);
 }
 
 // "\"Size= 600\" (line 14)"
@@ -539,11 +530,6 @@ void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal
                   requested + " after it from block " + std::to_string(ahead->second.offset) +
                   ": list them in the order the controller holds them, Logical Drive " + next +
                   " first, as a capture of it does, so that each can be made where it lies with its number.");
-}
-
-std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
-{
-    return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
 }
 
 std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run)

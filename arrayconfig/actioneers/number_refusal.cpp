@@ -1,7 +1,8 @@
 // The creation's numbering refusals in words, from their data.
 #include "actioneers/number_refusal.h"
 
-#include "actioneers/held_layout.h"
+#include "actioneers/refusal_texts.h"
+#include "common/error_catalogue.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ std::string placeholderStepsText(const LogicalDriveNumberRefusal& refusal)
            "lie with their numbers.";
 }
 
+std::string scriptOrderText(const std::string& array, const std::string& ahead, const std::string& turn)
+{
+    return "the script makes Logical Drive " + ahead + " before Logical Drive " + turn + " on Array " + array;
+}
+
 std::string aheadOnOneArrayStepsText(const LogicalDriveNumberRefusal& refusal)
 {
     // A new drive takes the space after the array's last one, so no run
@@ -77,24 +83,25 @@ std::string numberRefusalDetail(const LogicalDriveNumberRefusal& refusal)
     case LogicalDriveNumberRefusal::Kind::NOT_NEXT:
         return numbers;
     case LogicalDriveNumberRefusal::Kind::SKIPPED: {
-        // A script that passes over numbers is most often the backup of a
-        // controller a deletion freed them on, whose later drives the hosts
-        // know by their numbers: the standard advice would renumber them.
+        // From the script alone, the numbers may be new, and the standard
+        // advice holds; or those of a backup of a controller a deletion
+        // freed the numbers passed over on, whose later drives the hosts
+        // know by their numbers, which that advice would change.
         const bool one = refusal.requested == refusal.next + 1;
         const std::string passed =
             one ? "Logical Drive " + next
                 : "Logical Drives " + next + " to " + std::to_string(refusal.requested - 1);
-        return numbers + "; the script passes over " + passed + " and makes Logical Drive " + requested +
-               " and the drives after it with their numbers, as a controller holds them once a deletion freed " +
+        return numbers + "; the script passes over " + passed + " to make Logical Drive " + requested +
+               ". Where the script is the backup of a controller on which a deletion freed " +
                (one ? "that number" : "those numbers") +
-               ", and the hosts know them by those numbers: making the script's numbers consecutive would "
-               "change them. " +
+               ", the hosts know the drives after it by their numbers, which making the numbers consecutive would "
+               "change. " +
                placeholderStepsText(refusal);
     }
     case LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY:
         // The text says what the script asks; where the controller holds
         // both, the check before a clear says in which order it holds them.
-        return numbers + "; " + HeldLayout::scriptOrderText(refusal.requestedArray, requested, next) +
+        return numbers + "; " + scriptOrderText(refusal.requestedArray, requested, next) +
                aheadOnOneArrayStepsText(refusal);
     case LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS:
         return numbers + "; the script names Logical Drive " + next +
@@ -102,4 +109,32 @@ std::string numberRefusalDetail(const LogicalDriveNumberRefusal& refusal)
                "(by its Array= line alone) where its next logical drive falls.";
     }
     return numbers;
+}
+
+namespace {
+
+// The standard text advises making the numbers consecutive, which suits
+// numbers that may be new; for two drives made out of turn only their order
+// is wrong, and its first sentence alone stands.
+std::string numberRefusalText(const LogicalDriveNumberRefusal& refusal)
+{
+    if (refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_ONE_ARRAY ||
+        refusal.kind == LogicalDriveNumberRefusal::Kind::AHEAD_ON_TWO_ARRAYS)
+        return firstSentenceOf(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
+    return standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
+}
+
+}  // namespace
+
+void addNumberRefusal(LogicalDriveNumberRefusal& refusal, CError& errors)
+{
+    refusal.entry = errors.entries().size();
+    errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, numberRefusalText(refusal),
+                            numberRefusalDetail(refusal));
+}
+
+bool endsWithNumberRefusal(const LogicalDriveNumberRefusal& refusal, const CError& errors)
+{
+    return errors.entries().size() == refusal.entry + 1 && errors.entries().back().isError &&
+           errors.entries().back().code == ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE;
 }

@@ -123,6 +123,12 @@ std::string creationLimitText(const Common::shared_ptr<Core::Device>& controller
 
 }  // namespace
 
+std::string firstSentenceOf(int code)
+{
+    const std::string& standard = standardErrorTexts().at(code);
+    return standard.substr(0, standard.find(". ") + 1);
+}
+
 std::string deviceReasonText(Common::shared_ptr<Core::Device> device, const std::string& reason)
 {
     if (reason ==

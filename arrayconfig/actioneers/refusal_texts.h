@@ -10,6 +10,12 @@
 #include "core/device.h"
 #include "core/operation_return.h"
 
+// The first sentence of a code's standard text, for an entry where the rest
+// of it advises what does not apply: 2836's advice to make the numbers
+// consecutive is for a script whose numbers alone are wrong, 2832's reasons
+// for a drive that is no drive of the controller.
+std::string firstSentenceOf(int code);
+
 // The collector's text for an unavailable reason of device, or "" when it has
 // none; a controller without room for transformations is told apart by its
 // battery status (no battery-backed cache, or a battery not charged or failed).

@@ -227,18 +227,14 @@ TEST(ConfigureTest, LogicalDriveRequests)
         {"TwoSizes", true, {"Array= A", "LogicalDrive= 2", "Size= 10", "SizeBlocks= 4096"}, {}, {},
          {"ERROR: (3012) Cannot specify more than one volume size parameter, SIZE and SIZEBLOCKS were both found." +
           CONTEXT}},
-        // A number passed over is one a deletion frees: not the advice to
-        // renumber the drives after it, but the placeholder steps.
+        // A number passed over where the controller holds Logical Drive 1,
+        // which the script does not name: the script adds to it, its
+        // number is new, and the advice is to number consecutively.
         {"NotTheNextNumber", true, {"Array= A", "LogicalDrive= 3"}, {}, {},
-         {"ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
-          "Drive: 3, next available: 2; the script passes over Logical Drive 2 and makes Logical Drive 3 and the "
-          "drives after it with their numbers, as a controller holds them once a deletion freed that number, and the "
-          "hosts know them by those numbers: making the script's numbers consecutive would change them. Runs in "
-          "steps keep them: this script with -reset, with a new array of free drives (those the controller lists as "
-          "unassigned) made after Logical Drive 1 and holding a placeholder LogicalDrive= 2, and the script's own "
-          "arrays after that of Logical Drive 1 lettered one further; then a Reconfigure of that placeholder with "
-          "Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie with "
-          "their numbers." + CONTEXT}},
+         {"ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. If you are trying "
+          "to replicate a configuration that has non-consecutive logical drive numbers, then you must change the "
+          "scriptfile so that the logical drive numbers are consecutive. Requested Logical Drive: 3, next available: "
+          "2" + CONTEXT}},
         {"NumberExists", true, {"Array= A", "LogicalDrive= 1"}, {}, {},
          {"ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 1" + CONTEXT}},
         {"RapidParityInitialization", true, {"Array= A", "LogicalDrive= 2", "RAID= 0", "RPI= Enable"}, {},

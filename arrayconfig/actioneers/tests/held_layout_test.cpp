@@ -5,6 +5,10 @@
 // standard numbering text gives way where following it would move a drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "actioneers/held_layout.h"
 #include "actioneers/tests/harness.h"
 #include "common/error_catalogue.h"
@@ -322,10 +326,17 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
     struct Row {
         const char* name;
         DrivePlaces held;
+        // Whether the refusal's entry is the last one.
         bool standardText;
         // Empty: not reworded.
         std::string reworded;
         DrivePlaces staged = {};
+        // The standard text with the numbers alone: the advice to number
+        // consecutively, and no steps for a backup's numbers.
+        bool advised = false;
+        // The held numbers the script names; all of them, as a backup does,
+        // where the row gives none.
+        std::vector<std::string> named = {};
     };
     DrivePlaces firstOnA = TWO_ON_B;
     firstOnA["0"] = onB(HELD_BLOCKS, 0);
@@ -384,22 +395,37 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
          "its last drive, and leaves the others where they lie with their numbers.",
          {{"0", stagedOnB(HELD_BLOCKS, 0)}}},
         {"after a gap", AFTER_A_GAP_ON_B, true, afterAGap},
-        {"no gap", firstOnA, true, ""},
+        // The controller holds the number passed over: no deletion freed it.
+        {"no gap", firstOnA, true, "", {}, true},
         {"a deleted first drive", TWO_ON_B, true, deletedFirst},
-        {"a text of its own", AFTER_A_GAP_ON_B, false, ""},
+        // The steps clear the controller: not where it holds a drive of a
+        // number the script does not name, which they would take too.
+        {"a deleted middle drive, the drive after it not named", middleFreed, true, "", firstMade, true, {"0"}},
+        // The refusal's entry followed by another of the same code: the
+        // last entry is not the refusal's, and stays as it is.
+        {"an entry after the refusal's", AFTER_A_GAP_ON_B, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Harness::Script script({"Action= Configure"}, true);
         CError& errors = *script.errors;
-        if (row.standardText)
-            errors.addError(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, numbers);
-        else
+        LogicalDriveNumberRefusal added = refusal;
+        addNumberRefusal(added, errors);
+        if (!row.standardText)
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, "Own text.", numbers);
         const std::string before = CError::formatEntry(errors.entries().back());
-        HeldLayout::rewordNumberRefusal(row.held, row.staged, {}, refusal, errors);
-        ASSERT_EQ(errors.entries().size(), 1u);
+        HeldLayout::ScriptedDrives lines;
+        for (const auto& [number, place] : row.held)
+            if (row.named.empty() || std::find(row.named.begin(), row.named.end(), number) != row.named.end())
+                lines[number];
+        HeldLayout::rewordNumberRefusal(row.held, row.staged, lines, added, errors);
+        ASSERT_EQ(errors.entries().size(), row.standardText ? 1u : 2u);
         const CError::Entry& entry = errors.entries().back();
+        if (row.advised) {
+            EXPECT_EQ(entry.text, standard);
+            EXPECT_EQ(entry.detail, numbers);
+            continue;
+        }
         if (row.reworded.empty()) {
             EXPECT_EQ(CError::formatEntry(entry), before);
             continue;
@@ -424,7 +450,7 @@ TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
     refusal.next = 2;
     refusal.requestedArray = "B";
     const std::string rest = aheadOnOneArrayStepsText(refusal);
-    const std::string asked = HeldLayout::scriptOrderText("B", "3", "2");
+    const std::string asked = scriptOrderText("B", "3", "2");
     struct Row {
         const char* name;
         DrivePlaces held;
@@ -450,9 +476,12 @@ TEST(NumberRefusal, NamesTheOrderInWhichTheControllerHoldsTwoDrivesOfAnArray)
         CError& errors = *script.errors;
         const std::string& standard = standardErrorTexts().at(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE);
         const std::string first = standard.substr(0, standard.find(". ") + 1);
-        errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, first, numbers + asked + rest);
+        LogicalDriveNumberRefusal added = refusal;
+        addNumberRefusal(added, errors);
+        ASSERT_EQ(errors.entries().back().text, first);
+        ASSERT_EQ(errors.entries().back().detail, numbers + asked + rest);
         HeldLayout::rewordNumberRefusal(row.held, {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1"})}}, {},
-                                        refusal, errors);
+                                        added, errors);
         ASSERT_EQ(errors.entries().size(), 1u);
         EXPECT_EQ(errors.entries().back().text, first);
         EXPECT_EQ(errors.entries().back().detail, row.detail);

@@ -7,6 +7,7 @@
 // The layouts expected are worked out from the fixtures and the histories.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ using program_test::writeFile;
 const std::string LOCAL = "Controller= SLOT 1\n";
 const std::string VAULT = "Controller= WWN 50014380029A4C00\n";
 const std::string CLEAR = "ClearConfigurationWithDataLoss= Yes\n";
+// The creation's refusal of a number that is not the next, whose advice is
+// to number the drives consecutively.
+const std::string NOT_NEXT_TEXT =
+    "New Logical Drive ID does not match the next available Logical Drive ID. If you are trying to replicate a "
+    "configuration that has non-consecutive logical drive numbers, then you must change the scriptfile so that the "
+    "logical drive numbers are consecutive.";
 
 // Where the restore starts from.
 enum class Start {
@@ -158,9 +165,20 @@ TEST_P(FreedNumberRunsTest, TheEntrysStepsRestoreTheLayoutAndTheNumbers)
                                                  : std::vector<std::string>{"-i", "backup.ini", "-reset"});
     EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
     EXPECT_EQ(refused.errors.rfind("ERROR: (2836) ", 0), 0u) << refused.errors;
-    // Not the advice to make the numbers consecutive, which would give the
-    // drives after the gap other numbers than the hosts know.
-    EXPECT_EQ(refused.errors.find("you must change the scriptfile"), std::string::npos) << refused.errors;
+    if (row.start == Start::AS_IT_IS) {
+        // The controller holds the drives after the gap: not the advice to
+        // make the numbers consecutive, which would give them other numbers
+        // than the hosts know.
+        EXPECT_EQ(refused.errors.find("you must change the scriptfile"), std::string::npos) << refused.errors;
+    } else {
+        // An empty controller does not say whose numbers the script's are:
+        // new ones are to be made consecutive, and the steps are for a
+        // backup's.
+        EXPECT_NE(refused.errors.find(NOT_NEXT_TEXT), std::string::npos) << refused.errors;
+        EXPECT_NE(refused.errors.find(". Where the script is the backup of a controller on which a deletion freed "),
+                  std::string::npos)
+            << refused.errors;
+    }
     // Judged before the clear, nothing is written; without a clear the run
     // makes the drives before the gap, as a refused run leaves what it made.
     if (row.start != Start::EMPTIED) {
@@ -187,6 +205,155 @@ INSTANTIATE_TEST_SUITE_P(Histories, FreedNumberRunsTest, ::testing::ValuesIn(FRE
                          [](const ::testing::TestParamInfo<FreedNumberRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// A hand-written script that numbers its one drive past the next number,
+// as INI and as XML. Where the controller holds drives the script does not
+// name, the script adds to them and its number is new: the entry advises
+// numbering consecutively and nothing else, none of the steps that clear
+// the controller. Where it holds none, the number may be new or a backup's:
+// the advice, then the placeholder steps for a backup. Each is refused with
+// nothing written, and the advice, followed as the entry reads, makes the
+// drive.
+struct NewNumberRow {
+    const char* name;
+    const char* fixture;
+    bool outOfUse;
+    std::vector<std::string> history;
+    std::string controller;
+    // The script's lines after the controller's, its drive numbered past
+    // the next.
+    program_test::ScriptLines lines;
+    // Whether the controller holds drives the script does not name.
+    bool holdsOthers;
+    // The entry's detail: what it says after the standard text.
+    std::string detail;
+    std::string context;
+    // The drive the advice makes, by zero-based number.
+    unsigned long long madeNumber;
+    std::string made;
+};
+
+void PrintTo(const NewNumberRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string ORVANTE = "\tController VXW Brivane RC Orvante, SLOT 1\n";
+const std::string HALCYON = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n";
+
+// What the entry adds for a script whose first drive is Logical Drive 2.
+const std::string EMPTY_STEPS =
+    "; the script passes over Logical Drive 1 to make Logical Drive 2. Where the script is the backup of a "
+    "controller on which a deletion freed that number, the hosts know the drives after it by their numbers, which "
+    "making the numbers consecutive would change. Runs in steps keep them: this script with -reset, with a new "
+    "array of free drives (those the controller lists as unassigned) made before its first array and holding a "
+    "placeholder LogicalDrive= 1, and the script's own arrays lettered one further; then a Reconfigure of that "
+    "placeholder with Size= 0, which deletes it, and its array with its last drive, and leaves the others where "
+    "they lie with their numbers.";
+
+const std::vector<NewNumberRow> NEW_NUMBER_ROWS = {
+    // LDs 1 to 4 held; a new mirror D on two free drives as Logical Drive 6.
+    // 300 MB, 614,400 blocks: 75 cylinders of 8160 (612,000).
+    {"AfterHeldDrivesOnALocalController", "transformations_moves.json", false, {}, "SLOT 1",
+     {{"Array", "D"}, {"Drive", "2I:1:1, 2I:1:2"}, {"LogicalDrive", "6"}, {"RAID", "1"}, {"Size", "300"}}, true,
+     " Requested Logical Drive: 6, next available: 5", ORVANTE, 4, "drives [8,9] from block 0, 612000 blocks"},
+    // LDs 1 to 3 made on the empty storage system; a RAID 0 D on 1E:1:6 as
+    // Logical Drive 5. 100 MB: 25 cylinders, 204,000 blocks.
+    {"AfterHeldDrivesOnAStorageSystem", "presentation_empty_storage_system.json", false,
+     {STORAGE_MIDDLE_DELETED.front()}, "WWN 50014380029A4C00",
+     {{"Array", "D"}, {"Drive", "1E:1:6"}, {"LogicalDrive", "5"}, {"RAID", "0"}, {"Size", "100"}}, true,
+     " Requested Logical Drive: 5, next available: 4", HALCYON, 3, "drives [5] from block 0, 204000 blocks"},
+    // Emptied in a run of its own; a mirror A on its first two drives as
+    // Logical Drive 2.
+    {"OnAnEmptiedLocalController", "transformations_moves.json", true, {CONFIGURE + LOCAL + CLEAR}, "SLOT 1",
+     {{"Array", "A"}, {"Drive", "1I:1:1, 1I:1:2"}, {"LogicalDrive", "2"}, {"RAID", "1"}, {"Size", "300"}}, false,
+     " Requested Logical Drive: 2, next available: 1" + EMPTY_STEPS, ORVANTE, 0,
+     "drives [0,1] from block 0, 612000 blocks"},
+    {"OnAnEmptyStorageSystem", "presentation_empty_storage_system.json", false, {}, "WWN 50014380029A4C00",
+     {{"Array", "A"}, {"Drive", "1E:1:1"}, {"LogicalDrive", "2"}, {"RAID", "0"}, {"Size", "100"}}, false,
+     " Requested Logical Drive: 2, next available: 1" + EMPTY_STEPS, HALCYON, 0,
+     "drives [0] from block 0, 204000 blocks"},
+};
+
+class NewNumberRunsTest : public NumberingRunsTest, public ::testing::WithParamInterface<NewNumberRow> {};
+
+TEST_P(NewNumberRunsTest, TheEntryAdvisesNumberingConsecutivelyAndThatMakesTheDrive)
+{
+    const NewNumberRow& row = GetParam();
+    for (const bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "INI");
+        const std::string name = xml ? "script.xml" : "script.ini";
+        ::unlink(m_directory.file("state.json").c_str());
+        startFrom(row.fixture, row.outOfUse, row.history);
+        const std::string state = readFile(m_directory.file("state.json"));
+        program_test::ScriptLines lines = {
+            {"Action", "Configure"}, {"Method", "Custom"}, {"Controller", row.controller}};
+        lines.insert(lines.end(), row.lines.begin(), row.lines.end());
+        const ScriptRun refused = applyFile(name, program_test::scriptText(lines, xml), {});
+        EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
+        EXPECT_EQ(refused.errors, "ERROR: (2836) " + NOT_NEXT_TEXT + row.detail + row.context);
+        if (row.holdsOthers) {
+            EXPECT_EQ(refused.errors.find("-reset"), std::string::npos) << refused.errors;
+        }
+        EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+        EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+
+        // The advice as the entry reads: the drive numbered as the next
+        // available one it names.
+        std::smatch next;
+        ASSERT_TRUE(std::regex_search(refused.errors, next, std::regex("next available: ([0-9]+)")))
+            << refused.errors;
+        for (auto& line : lines)
+            if (line.first == "LogicalDrive")
+                line.second = next[1].str();
+        const ScriptRun made = applyFile(name, program_test::scriptText(lines, xml), {});
+        EXPECT_EQ(made.status, 0) << made.errors;
+        EXPECT_EQ(made.errors.find("ERROR"), std::string::npos) << made.errors;
+        const LayoutByNumber after = layout();
+        EXPECT_EQ(after.size(), row.madeNumber + 1);
+        ASSERT_EQ(after.count(row.madeNumber), 1u);
+        EXPECT_EQ(after.at(row.madeNumber), row.made);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, NewNumberRunsTest, ::testing::ValuesIn(NEW_NUMBER_ROWS),
+                         [](const ::testing::TestParamInfo<NewNumberRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The backup of a controller a deletion freed Logical Drive 3 on, edited:
+// C's Logical Drive 4 left out, and a new mirror C on two free drives
+// numbered 5, restored with -reset. The controller holds Logical Drive 4,
+// which the script does not name: steps that clear the controller would take
+// it, and the number 5 is no number it holds. The entry advises numbering
+// consecutively, and that, followed, runs.
+TEST_F(NumberingRunsTest, AHeldDriveTheScriptDoesNotNameGetsNoStepsThatClearIt)
+{
+    startFrom("transformations_moves.json", true, {RECONFIGURE + LOCAL + "Array= B\nLogicalDrive= 3\nSize= 0\n"});
+    const std::string backup = capture("backup.ini");
+    const std::size_t arrayC = backup.rfind("; Array Specifications\n", backup.find("\nArray= C\n"));
+    ASSERT_NE(arrayC, std::string::npos) << backup;
+    std::string script = backup.substr(0, arrayC) +
+                         "; Array Specifications\nArray= C\nDrive= 2I:1:1, 2I:1:2\n\n"
+                         "; Logical Drive Specifications\nLogicalDrive= 5\nRAID= 1\nSize= 300\n";
+    const std::string state = readFile(m_directory.file("state.json"));
+    const ScriptRun refused = applyFile("edited.ini", script, {"-reset"});
+    EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
+    EXPECT_EQ(refused.errors,
+              "ERROR: (2836) " + NOT_NEXT_TEXT + " Requested Logical Drive: 5, next available: 3" + ORVANTE);
+    EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+    EXPECT_EQ(readFile(m_directory.file("state.json")), state);
+
+    // Numbered as the next available: A and B where they lie, the mirror
+    // from block 0 of its drives, 300 MB as 75 cylinders of 8160 blocks.
+    script.replace(script.find("LogicalDrive= 5\n"), 16, "LogicalDrive= 3\n");
+    const ScriptRun made = applyFile("edited.ini", script, {"-reset"});
+    EXPECT_EQ(made.status, 0) << made.errors;
+    EXPECT_EQ(made.errors.find("ERROR"), std::string::npos) << made.errors;
+    EXPECT_EQ(layout(), (LayoutByNumber{{0, "drives [0,1] from block 0, 1028160 blocks"},
+                                        {1, "drives [2,3,4] from block 0, 1028160 blocks"},
+                                        {2, "drives [8,9] from block 0, 612000 blocks"}}));
+}
 
 // A drive made where a deletion freed a number: the controller numbers it
 // by the lowest number it holds none of, while the rule asks the script for
