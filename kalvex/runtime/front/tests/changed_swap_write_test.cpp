@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -76,8 +77,6 @@ struct Layout {
 // final product, the conversion and its check. Every row but those left
 // untouched changes words that are read again. The writes named first are
 // those that once ended in wrong digits with status 0.
-// Each layout's writes come in groups of a few runs, so that one test stays
-// well inside the test time limit on a machine of two cores.
 const Layout layouts[] = {
     {"Raid0OneFolderDivision",
      2,
@@ -134,7 +133,37 @@ std::vector<std::string> digit_files_in(const fs::path& folder) {
     return names;
 }
 
-class ChangedSwapWrite : public ::testing::TestWithParam<Layout> {
+// Each write is a test of its own. A run mostly waits on the disk's direct
+// transfers (about 2 s of CPU in a run of 4 to 30 s): a layout's rows in one
+// test took up to a minute alone and three to five times that on a loaded
+// machine, close to the test time limit, and held one of the test slots all
+// that while. One row a test stays far inside the limit and takes turns with
+// the tests that compute.
+struct Row {
+    const Layout* layout;
+    const ChangedWrite* write;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> all;
+    for (const Layout& layout : layouts) {
+        for (const ChangedWrite& write : layout.writes) all.push_back({&layout, &write});
+    }
+    return all;
+}
+
+// "Raid0OneFolderDivision_kxr_div_S_1_Folder0", "..._AnySwapFile_1024_Folder2".
+std::string row_name(const Row& row) {
+    std::string file = row.write->name != nullptr ? row.write->name : "AnySwapFile";
+    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".sf") == 0) file.resize(file.size() - 3);
+    for (char& c : file) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+    }
+    return std::string(row.layout->label) + "_" + file + "_" + std::to_string(row.write->index) + "_Folder" +
+           std::to_string(row.write->folder);
+}
+
+class ChangedSwapWrite : public ::testing::TestWithParam<Row> {
 protected:
     void expect_digits(const fs::path& folder) {
         const kalvex_test::OracleTexts expected = oracle_.texts();
@@ -146,93 +175,92 @@ protected:
 };
 
 TEST_P(ChangedSwapWrite, EndsWithMpfrDigitsOrStopsNamingTheChangedFile) {
-    const Layout& layout = GetParam();
-    for (const ChangedWrite& write : layout.writes) {
-        const std::string row = std::string(write.name != nullptr ? write.name : "any swap file") + " #" +
-                                std::to_string(write.index) + " in folder " + std::to_string(write.folder);
-        SCOPED_TRACE(row);
-        ScratchDirectory work;
-        std::vector<fs::path> folders;
-        for (int i = 0; i < layout.folders; i++) {
-            folders.push_back(work.path() / ("drive" + std::to_string(i)));
-            fs::create_directory(folders.back());
-        }
-        const fs::path report = work.path() / "changed write";
-        ProgramRun run;
-        {
-            std::vector<std::pair<const char*, std::string>> settings{
-                {"KALVEX_CHANGED_WRITE", std::to_string(write.index)},
-                {"KALVEX_CHANGED_WRITE_FOLDER", folders[static_cast<std::size_t>(write.folder)].string()},
-                {"KALVEX_CHANGED_WRITE_REPORT", report.string()}};
-            if (write.name != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_NAME", write.name);
-            const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
-            run = kalvex_test::run_program(kalvex_test::sse3_build, answers(layout, folders), work.path(), {},
-                                           run_limit);
-        }
-        // The write exists at this size and reached the disk changed.
-        const std::string changed = read_file(report);
-        ASSERT_FALSE(changed.empty()) << run.shown;
-        const std::string changed_file = changed.substr(0, changed.find(' '));
-        const std::string changed_folder = changed_file.substr(0, changed_file.rfind('/') + 1);
-        std::printf("%s: %s, exit status %d%s\n", layout.label, row.c_str(), run.exit_status,
-                    run.shown.find(repaired) != std::string::npos ? ", repaired from parity" : "");
-        // Before the next run forks: its child would print this again.
-        std::fflush(stdout);
-        EXPECT_EQ(run.shown.find(parity_mismatch), std::string::npos) << run.shown;
-        if (write.outcome != Outcome::stop) {
-            EXPECT_EQ(run.exit_status, 0) << run.shown;
-            if (run.exit_status != 0) continue;
-            expect_digits(work.path());
-            EXPECT_EQ(run.shown.find(changed_words + std::string("\n")), std::string::npos) << run.shown;
-            const std::size_t repair = run.shown.find(repaired);
-            if (write.outcome == Outcome::untouched) {
-                EXPECT_EQ(repair, std::string::npos) << run.shown;
-                continue;
-            }
-            // The changed block came back from parity, its file named once,
-            // though every read of the block until a write replaces it
-            // mends it again (the name once came up to five times in a row).
-            EXPECT_NE(repair, std::string::npos) << run.shown;
-            EXPECT_NE(run.shown.find("File: " + changed_folder + "kxr_", repair), std::string::npos) << run.shown;
-            EXPECT_EQ(kalvex_test::count_of(run.shown, repaired), 1u) << run.shown;
-            continue;
-        }
-        EXPECT_EQ(run.exit_status, 1) << run.shown;
-        EXPECT_EQ(run.shown.find("Last Digits"), std::string::npos) << run.shown;
-        // No decimal digits are kept. The hexadecimal file of a stop during
-        // the conversion stays: written before it, from the result read
-        // whole and checked against its residue, it holds MPFR's digits.
-        for (const std::string& name : digit_files_in(work.path())) {
-            EXPECT_EQ(name, hex_file) << run.shown;
-        }
-        if (fs::exists(work.path() / hex_file)) {
-            EXPECT_TRUE(read_file(work.path() / hex_file) == oracle_.texts().hex) << "hexadecimal file differs";
-        }
-        // The member file, under the name it has now (a working number that a
-        // checkpoint saved since the write has the checkpoint's name).
-        const std::size_t stop = run.shown.find(changed_words);
-        ASSERT_NE(stop, std::string::npos) << run.shown;
-        EXPECT_NE(run.shown.find("Its member file:\n" + changed_folder + "kxr_", stop), std::string::npos)
-            << run.shown;
-        if (!write.resumes) continue;
-        ASSERT_TRUE(fs::exists(work.path() / "kalvex Checkpoint File.txt")) << run.shown;
-        EXPECT_NE(run.shown.find("The next start of kalvex in that folder resumes the computation from its last\n"
-                                 "checkpoint",
-                                 stop),
-                  std::string::npos)
-            << run.shown;
-        const ProgramRun resumed =
-            kalvex_test::run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"),
-                                     work.path(), {}, run_limit);
-        EXPECT_NE(resumed.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
-            << resumed.shown;
-        ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
-        expect_digits(work.path());
+    const Layout& layout = *GetParam().layout;
+    const ChangedWrite& write = *GetParam().write;
+    const std::string row = std::string(write.name != nullptr ? write.name : "any swap file") + " #" +
+                            std::to_string(write.index) + " in folder " + std::to_string(write.folder);
+    SCOPED_TRACE(row);
+    ScratchDirectory work;
+    std::vector<fs::path> folders;
+    for (int i = 0; i < layout.folders; i++) {
+        folders.push_back(work.path() / ("drive" + std::to_string(i)));
+        fs::create_directory(folders.back());
     }
+    const fs::path report = work.path() / "changed write";
+    ProgramRun run;
+    {
+        std::vector<std::pair<const char*, std::string>> settings{
+            {"KALVEX_CHANGED_WRITE", std::to_string(write.index)},
+            {"KALVEX_CHANGED_WRITE_FOLDER", folders[static_cast<std::size_t>(write.folder)].string()},
+            {"KALVEX_CHANGED_WRITE_REPORT", report.string()}};
+        if (write.name != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_NAME", write.name);
+        const kalvex_test::PreloadSettings preload(KALVEX_CHANGED_WRITE, std::move(settings));
+        run = kalvex_test::run_program(kalvex_test::sse3_build, answers(layout, folders), work.path(), {},
+                                       run_limit);
+    }
+    // The write exists at this size and reached the disk changed.
+    const std::string changed = read_file(report);
+    ASSERT_FALSE(changed.empty()) << run.shown;
+    const std::string changed_file = changed.substr(0, changed.find(' '));
+    const std::string changed_folder = changed_file.substr(0, changed_file.rfind('/') + 1);
+    std::printf("%s: %s, exit status %d%s\n", layout.label, row.c_str(), run.exit_status,
+                run.shown.find(repaired) != std::string::npos ? ", repaired from parity" : "");
+    // Before the next run forks: its child would print this again.
+    std::fflush(stdout);
+    EXPECT_EQ(run.shown.find(parity_mismatch), std::string::npos) << run.shown;
+    if (write.outcome != Outcome::stop) {
+        EXPECT_EQ(run.exit_status, 0) << run.shown;
+        if (run.exit_status != 0) return;
+        expect_digits(work.path());
+        EXPECT_EQ(run.shown.find(changed_words + std::string("\n")), std::string::npos) << run.shown;
+        const std::size_t repair = run.shown.find(repaired);
+        if (write.outcome == Outcome::untouched) {
+            EXPECT_EQ(repair, std::string::npos) << run.shown;
+            return;
+        }
+        // The changed block came back from parity, its file named once,
+        // though every read of the block until a write replaces it
+        // mends it again (the name once came up to five times in a row).
+        EXPECT_NE(repair, std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("File: " + changed_folder + "kxr_", repair), std::string::npos) << run.shown;
+        EXPECT_EQ(kalvex_test::count_of(run.shown, repaired), 1u) << run.shown;
+        return;
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_EQ(run.shown.find("Last Digits"), std::string::npos) << run.shown;
+    // No decimal digits are kept. The hexadecimal file of a stop during
+    // the conversion stays: written before it, from the result read
+    // whole and checked against its residue, it holds MPFR's digits.
+    for (const std::string& name : digit_files_in(work.path())) {
+        EXPECT_EQ(name, hex_file) << run.shown;
+    }
+    if (fs::exists(work.path() / hex_file)) {
+        EXPECT_TRUE(read_file(work.path() / hex_file) == oracle_.texts().hex) << "hexadecimal file differs";
+    }
+    // The member file, under the name it has now (a working number that a
+    // checkpoint saved since the write has the checkpoint's name).
+    const std::size_t stop = run.shown.find(changed_words);
+    ASSERT_NE(stop, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Its member file:\n" + changed_folder + "kxr_", stop), std::string::npos)
+        << run.shown;
+    if (!write.resumes) return;
+    ASSERT_TRUE(fs::exists(work.path() / "kalvex Checkpoint File.txt")) << run.shown;
+    EXPECT_NE(run.shown.find("The next start of kalvex in that folder resumes the computation from its last\n"
+                             "checkpoint",
+                             stop),
+              std::string::npos)
+        << run.shown;
+    const ProgramRun resumed =
+        kalvex_test::run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"),
+                                 work.path(), {}, run_limit);
+    EXPECT_NE(resumed.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << resumed.shown;
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.shown;
+    expect_digits(work.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(SweepOfWrites, ChangedSwapWrite, ::testing::ValuesIn(layouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(SweepOfWrites, ChangedSwapWrite, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 }  // namespace
 
