@@ -343,14 +343,16 @@ struct ScriptRun {
     bool stateWritten = false;
 };
 
-// Runs the program in the folder that keeps the stand-in's files; the state
-// stays from earlier runs, the log and error file are this run's alone.
-inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector<std::string>& arguments,
-                             const std::string& program = PROGRAM_PATH)
+// A run's log and error file are its own.
+inline void clearRunFilesIn(const TemporaryDirectory& folder)
 {
     ::unlink(folder.file("commands.log").c_str());
     ::unlink(folder.file("error.ini").c_str());
-    const Outcome outcome = runProgram(arguments, folder.path(), "", false, program);
+}
+
+// What a run that ended left in the folder that keeps the stand-in's files.
+inline ScriptRun runOutcomeIn(const TemporaryDirectory& folder, const Outcome& outcome)
+{
     ScriptRun run;
     EXPECT_TRUE(outcome.exited);
     run.status = outcome.status;
@@ -358,6 +360,15 @@ inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector
     run.log = readFile(folder.file("commands.log"));
     run.stateWritten = fileExists(folder.file("state.json"));
     return run;
+}
+
+// Runs the program in the folder that keeps the stand-in's files; the state
+// stays from earlier runs, the log and error file are this run's alone.
+inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector<std::string>& arguments,
+                             const std::string& program = PROGRAM_PATH)
+{
+    clearRunFilesIn(folder);
+    return runOutcomeIn(folder, runProgram(arguments, folder.path(), "", false, program));
 }
 
 // The same with the program's standard error kept in stderr.txt of the
