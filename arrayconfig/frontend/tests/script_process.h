@@ -380,6 +380,27 @@ inline ScriptRun runKeepingStandardError(const TemporaryDirectory& folder, const
     return runInFolder(folder, shell, "/bin/sh");
 }
 
+// A run of the program in the folder that goes on beside runs in other
+// folders until finish(): started with the stand-in's settings as they stand
+// when it starts, with a single-instance lock of its own. A run that mostly
+// waits (a controller's rescan pauses the program a tenth of a second) then
+// leaves the processor to the others.
+class RunBeside {
+public:
+    RunBeside(const TemporaryDirectory& folder, const std::vector<std::string>& arguments) : m_folder(folder)
+    {
+        clearRunFilesIn(folder);
+        m_process.emplace(arguments, folder.path(), false, PROGRAM_PATH, LockFolders::OwnForThisRun);
+    }
+
+    // Waits for the run: what runInFolder gives.
+    ScriptRun finish() { return runOutcomeIn(m_folder, m_process->finish()); }
+
+private:
+    const TemporaryDirectory& m_folder;
+    std::optional<ProgramProcess> m_process;
+};
+
 // Writes the script into the folder and applies it there: "-i script.ini"
 // and the arguments.
 inline ScriptRun applyScriptInFolder(const TemporaryDirectory& folder, const std::string& script,
