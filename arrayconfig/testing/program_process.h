@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <semaphore.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,10 +89,15 @@ struct Outcome {
     std::string output;  // everything written to standard output
 };
 
+// Where a program process keeps its single-instance lock: in the test's own
+// /run and /dev/shm, one run at a time, or in fresh ones of its own, beside
+// other runs.
+enum class LockFolders { Shared, OwnForThisRun };
+
 class ProgramProcess {
 public:
     ProgramProcess(const std::vector<std::string>& arguments, const std::string& directory, bool unprivileged = false,
-                   const std::string& program = PROGRAM_PATH)
+                   const std::string& program = PROGRAM_PATH, LockFolders lockFolders = LockFolders::Shared)
     {
         int input[2];
         int output[2];
@@ -98,7 +105,7 @@ public:
             return;
         m_pid = ::fork();
         if (m_pid == 0)
-            runChild(program, arguments, directory, unprivileged, input, output);
+            runChild(program, arguments, directory, unprivileged, lockFolders, input, output);
         // The read end of the input stays open here too, so that unreadInput can
         // tell how much the program took.
         m_inputRead = input[0];
@@ -178,8 +185,8 @@ public:
 
 private:
     [[noreturn]] static void runChild(const std::string& program, const std::vector<std::string>& arguments,
-                                      const std::string& directory, bool unprivileged, const int input[2],
-                                      const int output[2])
+                                      const std::string& directory, bool unprivileged, LockFolders lockFolders,
+                                      const int input[2], const int output[2])
     {
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
@@ -187,6 +194,8 @@ private:
         ::close(input[1]);
         ::close(output[0]);
         ::close(output[1]);
+        if (lockFolders == LockFolders::OwnForThisRun && !ownLockFolders())
+            ::_exit(124);
         // A crash signal must not leave core files behind.
         const struct rlimit noCore = {0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
@@ -202,6 +211,19 @@ private:
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(125);
+    }
+
+    // The program keeps its single-instance lock in /run and /dev/shm: a run
+    // beside others gets fresh, empty ones in a mount namespace of its own,
+    // below the test's, which ends with the run. It holds no end of another
+    // run's pipes either: an earlier run would not see its input end while a
+    // later one held the pipe open.
+    static bool ownLockFolders()
+    {
+        ::close_range(STDERR_FILENO + 1, ~0U, 0);
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID, nullptr) == 0 &&
+               ::mount("tmpfs", "/run", "tmpfs", MS_NOSUID, "mode=755") == 0;
     }
 
     bool readSomeOutput()

@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script_process.h"
@@ -43,6 +44,7 @@ using program_test::errorLines;
 using program_test::fileExists;
 using program_test::maskDate;
 using program_test::readFile;
+using program_test::RunBeside;
 using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::TemporaryDirectory;
@@ -228,20 +230,34 @@ std::vector<std::string> withoutMadeDrives(std::vector<std::string> lines)
 
 class ResetMistakeRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<Slice> {
 protected:
+    // The stand-in of the runs started next keeps its files in the folder.
+    static void pointAt(const TemporaryDirectory& folder)
+    {
+        program_test::keepStandInFilesIn(folder);
+        ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+    }
+
     // The folder's stand-in starts from the document, as its state file.
     static void startFrom(const TemporaryDirectory& folder, const std::string& document)
     {
-        program_test::keepStandInFilesIn(folder);
         writeFile(folder.file("fixture.json"), document);
-        ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+        pointAt(folder);
+    }
+
+    // The script started in the folder, beside a run in another one.
+    static RunBeside startApplying(const TemporaryDirectory& folder, const std::string& script,
+                                   std::vector<std::string> arguments)
+    {
+        pointAt(folder);
+        writeFile(folder.file("script.ini"), script);
+        arguments.insert(arguments.begin(), {"-i", "script.ini"});
+        return RunBeside(folder, arguments);
     }
 
     static ScriptRun apply(const TemporaryDirectory& folder, const std::string& script,
                            std::vector<std::string> arguments)
     {
-        writeFile(folder.file("script.ini"), script);
-        arguments.insert(arguments.begin(), {"-i", "script.ini"});
-        return runInFolder(folder, arguments);
+        return startApplying(folder, script, std::move(arguments)).finish();
     }
 
     static std::string capture(const TemporaryDirectory& folder)
@@ -290,7 +306,8 @@ protected:
     }
 
     // The script run with -reset and on the cleared fixture: the same entry
-    // and nothing written, or both runs to the same configuration.
+    // and nothing written, or both runs to the same configuration. The two
+    // runs go on side by side: each mostly waits.
     void expectTheSameRun(const Prepared& ready, const std::vector<std::string>& arguments, const std::string& script)
     {
         SCOPED_TRACE(script);
@@ -298,12 +315,14 @@ protected:
         startFrom(reset, ready.fixture);
         std::vector<std::string> withReset = arguments;
         withReset.push_back("-reset");
-        const ScriptRun first = apply(reset, script, withReset);
+        RunBeside firstRun = startApplying(reset, script, withReset);
 
         TemporaryDirectory cleared;
         startFrom(cleared, ready.fixture);
         writeFile(cleared.file("state.json"), ready.clearedState);
-        const ScriptRun second = apply(cleared, script, arguments);
+        RunBeside secondRun = startApplying(cleared, script, arguments);
+        const ScriptRun first = firstRun.finish();
+        const ScriptRun second = secondRun.finish();
 
         // A mistake that makes a logical drive the controller holds again in
         // other strips, or moves it, loses its data under -reset alone: the

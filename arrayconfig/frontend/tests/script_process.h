@@ -343,14 +343,16 @@ struct ScriptRun {
     bool stateWritten = false;
 };
 
-// Runs the program in the folder that keeps the stand-in's files; the state
-// stays from earlier runs, the log and error file are this run's alone.
-inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector<std::string>& arguments,
-                             const std::string& program = PROGRAM_PATH)
+// A run's log and error file are its own.
+inline void clearRunFilesIn(const TemporaryDirectory& folder)
 {
     ::unlink(folder.file("commands.log").c_str());
     ::unlink(folder.file("error.ini").c_str());
-    const Outcome outcome = runProgram(arguments, folder.path(), "", false, program);
+}
+
+// What a run that ended left in the folder that keeps the stand-in's files.
+inline ScriptRun runOutcomeIn(const TemporaryDirectory& folder, const Outcome& outcome)
+{
     ScriptRun run;
     EXPECT_TRUE(outcome.exited);
     run.status = outcome.status;
@@ -358,6 +360,15 @@ inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector
     run.log = readFile(folder.file("commands.log"));
     run.stateWritten = fileExists(folder.file("state.json"));
     return run;
+}
+
+// Runs the program in the folder that keeps the stand-in's files; the state
+// stays from earlier runs, the log and error file are this run's alone.
+inline ScriptRun runInFolder(const TemporaryDirectory& folder, const std::vector<std::string>& arguments,
+                             const std::string& program = PROGRAM_PATH)
+{
+    clearRunFilesIn(folder);
+    return runOutcomeIn(folder, runProgram(arguments, folder.path(), "", false, program));
 }
 
 // The same with the program's standard error kept in stderr.txt of the
@@ -368,6 +379,27 @@ inline ScriptRun runKeepingStandardError(const TemporaryDirectory& folder, const
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     return runInFolder(folder, shell, "/bin/sh");
 }
+
+// A run of the program in the folder that goes on beside runs in other
+// folders until finish(): started with the stand-in's settings as they stand
+// when it starts, with a single-instance lock of its own. A run that mostly
+// waits (a controller's rescan pauses the program a tenth of a second) then
+// leaves the processor to the others.
+class RunBeside {
+public:
+    RunBeside(const TemporaryDirectory& folder, const std::vector<std::string>& arguments) : m_folder(folder)
+    {
+        clearRunFilesIn(folder);
+        m_process.emplace(arguments, folder.path(), false, PROGRAM_PATH, LockFolders::OwnForThisRun);
+    }
+
+    // Waits for the run: what runInFolder gives.
+    ScriptRun finish() { return runOutcomeIn(m_folder, m_process->finish()); }
+
+private:
+    const TemporaryDirectory& m_folder;
+    std::optional<ProgramProcess> m_process;
+};
 
 // Writes the script into the folder and applies it there: "-i script.ini"
 // and the arguments.
