@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "actioneers/configure.h"
 #include "actioneers/held_layout_internal.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
@@ -578,8 +579,10 @@ void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged,
     const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run);
     if (alreadyHeld.empty())
         return;
+    // The script with one of the counts the creation names, and -reset, is
+    // refused here as this one is: only the way after a clear of its own runs.
     const std::string text = refusal.text;
-    errors.rewordLastError(text, refusal.detail + alreadyHeld);
+    errors.rewordLastError(text, withoutCountGivingUp(refusal.detail) + alreadyHeld);
 }
 
 }  // namespace HeldLayout
