@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "script_process.h"
 #include "testing/advised_steps.h"
@@ -251,8 +254,9 @@ INSTANTIATE_TEST_SUITE_P(Controllers, OtherNumberRunsTest, ::testing::ValuesIn(O
 // The backup with a held drive's section taken out, restored with -reset: the
 // held drive after it would lie after the space it leaves. The entry's runs
 // in steps are those the controller offers: a Reconfigure that deletes a
-// drive before others where it moves logical drives, and none on a storage
-// system, which deletes only the last drive of an array.
+// drive before others where it moves logical drives, once the caching
+// drives are deleted where it holds one, and none on a storage system,
+// which deletes only the last drive of an array.
 struct LeftOutRow {
     const char* name;
     const char* fixture;
@@ -277,6 +281,14 @@ void PrintTo(const LeftOutRow& row, std::ostream* out)
 const std::vector<LeftOutRow> LEFT_OUT_ROWS = {
     {"OnALocalController", "transformations_moves.json", "2", "B", LOCAL,
      "a Reconfigure can then delete that first drive where the controller offers it, moving those after it down "
+     "with their data.",
+     0},
+    // history_caching_drive.json: LD 1 before LD 2 on A, and the caching LD
+    // 3 of LD 2 on caching array B.
+    {"OnACachingController", "history_caching_drive.json", "1", "A", LOCAL,
+     "this controller deletes no logical drive but the last of its array while it holds a caching logical drive, "
+     "as it holds Logical Drive 3: a Reconfigure of Array B with LogicalDrive= 3 and Size= 0 first deletes it, and "
+     "its array with its last drive; a Reconfigure can then delete that first drive, moving those after it down "
      "with their data.",
      0},
     {"OnAStorageSystem", "host_access_storage_system.json", "1", "A", VAULT,
@@ -305,10 +317,13 @@ TEST_P(LeftOutRunsTest, TheStepsAreThoseTheControllerOffers)
                                   std::string(row.leftOut) + " included, is such a first drive."),
               std::string::npos)
         << refused.errors;
-    // The steps: the capture as it is, then, where the entry names it, the
-    // deletion of that first drive, which runs where the entry says so.
+    // The steps: the capture as it is, then the deletions the entry gives
+    // before it, then, where the entry names it, the deletion of that first
+    // drive, which runs where the entry says so.
     const ScriptRun restored = applyFile("backup.ini", backup, {"-reset"});
     EXPECT_EQ(restored.status, 0) << restored.errors;
+    for (const std::string& step : program_test::deletionsOf(refused.errors))
+        applyCleanly(RECONFIGURE + row.controller + step);
     const ScriptRun deletion = applyFile(
         "deletion.ini",
         RECONFIGURE + row.controller + "Array= " + row.array + "\nLogicalDrive= " + row.leftOut + "\nSize= 0\n",
@@ -323,46 +338,79 @@ INSTANTIATE_TEST_SUITE_P(Controllers, LeftOutRunsTest, ::testing::ValuesIn(LEFT_
 
 // history_caching_drive.json: mirror A (1I:1:1, 1I:1:2) holds LD 1 from
 // block 0 and LD 2 (20,473,440 blocks, captured as Size= 9996) from block
-// 40,955,040; caching array B (1I:1:3, 1I:1:4) the cache LD 3. A script
-// that makes a 20000 MB LD 1 of its own on B's drives and LD 2 at its
+// 40,955,040; caching array B (1I:1:3, 1I:1:4) the cache LD 3 of LD 2. A
+// script that makes a 20000 MB LD 1 of its own on B's drives and LD 2 at its
 // captured size on A would make LD 2 from block 0: the held LD 1 it lay
-// after is not made there. The entry says so, with the runs that keep the
-// data and the way to give it up, and that way, followed, runs.
+// after is not made there, its number going to the script's new drive. The
+// entry says so, with the runs that keep the data and the way to give it up,
+// from INI and XML alike. The controller deletes a logical drive before the
+// last of its array only while it holds no caching drive: followed as the
+// entry words them on the controller as it is, its deletions run, and LD 2
+// comes down to block 0 of A's drives, alone on the controller. The way to
+// give the data up runs too.
 TEST_F(NumberingRunsTest, ADriveWhoseFirstNeighbourIsNotMadeIsRefusedForThat)
 {
     startFrom("history_caching_drive.json", false, {});
     const std::string backup = capture("backup.ini");
+    capture("backup.xml");
+    const std::string xmlBackup = readFile(m_directory.file("backup.xml"));
     const std::string script = backup.substr(0, backup.find("; Array Specifications\n")) +
                                "Array= A\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 1\nRAID= 1\nSize= 20000\n\n"
                                "Array= B\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 2\nRAID= 1\nSize= 9996\n";
-    const ScriptRun refused = applyFile("script.ini", script, {"-reset"});
-    EXPECT_EQ(refused.status, 2834 & 0xFF) << refused.errors;
-    EXPECT_EQ(refused.errors,
-              "ERROR: (2834) Invalid Logical Drive, Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would move from block "
-              "40955040 to block 0 of each drive, and its data with it: Logical Drive 1 on Array A (1I:1:1, "
-              "1I:1:2), which the script leaves out, lies before Logical Drive 2 on Array A (1I:1:1, 1I:1:2) from "
-              "block 0 of each drive; without it Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would lie after "
-              "40955040 blocks of each drive from block 0 that no logical drive holds, and a new logical drive takes "
-              "the space after the last one of its array: no script can make it where it lies, whatever its "
-              "numbers. Runs in steps can: make first, on Array A before it, a logical drive that fills those "
-              "blocks, then it and the others as the controller holds them; a Reconfigure can then delete that "
-              "first drive where the controller offers it, moving those after it down with their data. The capture "
-              "as it is, Logical Drive 1 included, is such a first drive. To give that data up, clear the controller "
-              "first (ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.\tController "
-              "VXW Brivane RC Orvante, SLOT 1\n");
-    EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
-    EXPECT_FALSE(refused.stateWritten);
+    const std::string xmlScript = xmlBackup.substr(0, xmlBackup.find("\t<Array ID=\"A\">\n")) +
+                                  "\t<Array ID=\"A\">\n\t\t<Drive>1I:1:3, 1I:1:4</Drive>\n"
+                                  "\t\t<LogicalDrive ID=\"1\">\n\t\t\t<Raid>1</Raid>\n\t\t\t<Size>20000</Size>\n"
+                                  "\t\t</LogicalDrive>\n\t</Array>\n"
+                                  "\t<Array ID=\"B\">\n\t\t<Drive>1I:1:1, 1I:1:2</Drive>\n"
+                                  "\t\t<LogicalDrive ID=\"2\">\n\t\t\t<Raid>1</Raid>\n\t\t\t<Size>9996</Size>\n"
+                                  "\t\t</LogicalDrive>\n\t</Array>\n</Controller>\n\n</Config.document>\n";
+    const std::string entry =
+        "ERROR: (2834) Invalid Logical Drive, Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would move from block "
+        "40955040 to block 0 of each drive, and its data with it: Logical Drive 1 on Array A (1I:1:1, 1I:1:2), "
+        "whose number the script gives a new logical drive on 1I:1:3, 1I:1:4, lies before Logical Drive 2 on Array "
+        "A (1I:1:1, 1I:1:2) from block 0 of each drive; without it Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would "
+        "lie after 40955040 blocks of each drive from block 0 that no logical drive holds, and a new logical drive "
+        "takes the space after the last one of its array: no script can make it where it lies, whatever its "
+        "numbers. Runs in steps can: make first, on Array A before it, a logical drive that fills those blocks, "
+        "then it and the others as the controller holds them; this controller deletes no logical drive but the "
+        "last of its array while it holds a caching logical drive, as it holds Logical Drive 3: a Reconfigure of "
+        "Array B with LogicalDrive= 3 and Size= 0 first deletes it, and its array with its last drive; a "
+        "Reconfigure can then delete that first drive, moving those after it down with their data. The capture as "
+        "it is, Logical Drive 1 included, is such a first drive. To give that data up, clear the controller first "
+        "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.\tController VXW Brivane "
+        "RC Orvante, SLOT 1\n";
+    for (const auto& [name, text] : {std::pair{"script.ini", script}, std::pair{"script.xml", xmlScript}}) {
+        SCOPED_TRACE(name);
+        ::unlink(m_directory.file("state.json").c_str());
+        const ScriptRun refused = applyFile(name, text, {"-reset"});
+        EXPECT_EQ(refused.status, 2834 & 0xFF) << refused.errors;
+        EXPECT_EQ(refused.errors, entry);
+        EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+        EXPECT_FALSE(refused.stateWritten);
 
-    // The data given up as the entry says: the clear, then the script
-    // without -reset, which makes both drives from block 0, in whole
-    // cylinders of 8160 blocks: 20000 MB (40,960,000 blocks) as 5019 of
-    // them, 40,955,040 blocks, and 9996 MB (20,471,808) as 2508, 20,465,280.
-    applyCleanly(CONFIGURE + LOCAL + CLEAR);
-    const ScriptRun given = applyFile("script.ini", script, {});
-    EXPECT_EQ(given.status, 0) << given.errors;
-    EXPECT_EQ(given.errors.find("ERROR"), std::string::npos) << given.errors;
-    EXPECT_EQ(layout(), (LayoutByNumber{{0, "drives [2,3] from block 0, 40955040 blocks"},
-                                        {1, "drives [0,1] from block 0, 20465280 blocks"}}));
+        // The runs that keep the data, each as the entry words it, on the
+        // controller as it is, which holds the first drive already.
+        std::vector<std::string> deletions = program_test::deletionsOf(refused.errors);
+        EXPECT_EQ(deletions.size(), 1u) << refused.errors;
+        deletions.push_back(program_test::firstDriveDeletionOf(refused.errors));
+        ASSERT_FALSE(deletions.back().empty()) << refused.errors;
+        for (const std::string& deletion : deletions)
+            applyCleanly(RECONFIGURE + LOCAL + deletion);
+        EXPECT_EQ(layout(), (LayoutByNumber{{1, "drives [0,1] from block 0, 20473440 blocks"}}));
+
+        // The data given up as the entry says: the clear, then the script
+        // without -reset, which makes both drives from block 0, in whole
+        // cylinders of 8160 blocks: 20000 MB (40,960,000 blocks) as 5019 of
+        // them, 40,955,040 blocks, and 9996 MB (20,471,808) as 2508,
+        // 20,465,280.
+        ::unlink(m_directory.file("state.json").c_str());
+        applyCleanly(CONFIGURE + LOCAL + CLEAR);
+        const ScriptRun given = applyFile(name, text, {});
+        EXPECT_EQ(given.status, 0) << given.errors;
+        EXPECT_EQ(given.errors.find("ERROR"), std::string::npos) << given.errors;
+        EXPECT_EQ(layout(), (LayoutByNumber{{0, "drives [2,3] from block 0, 40955040 blocks"},
+                                            {1, "drives [0,1] from block 0, 20465280 blocks"}}));
+    }
 }
 
 }  // namespace
