@@ -213,10 +213,10 @@ std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged,
 // What the script does with the number of a held drive that no drive it
 // makes stands for: leaves it out, or gives it a drive of its own, which
 // lies elsewhere.
-std::string scriptedFate(const DrivePlaces& staged, const std::string& number)
+std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, const std::string& number)
 {
     const auto made = staged.find(number);
-    if (made == staged.end())
+    if (made == staged.end() || sortedDrives(made->second) == sortedDrives(held.at(number)))
         return ", which the script leaves out,";
     return ", whose number the script gives a new logical drive on " + joined(made->second.drives) + ",";
 }
@@ -505,7 +505,7 @@ void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const 
         return;
     }
     errors.addError(ErrorCatalogue::ERROR_INVALID_LOGICAL_DRIVE,
-                    "," + moved + leftOutText(held, left, heldNumber, scriptedFate(staged, left)) + givingUpText(run));
+                    "," + moved + leftOutText(held, left, heldNumber, scriptedFate(held, staged, left)) + givingUpText(run));
 }
 
 // Where the controller holds none of the numbers from the next one the

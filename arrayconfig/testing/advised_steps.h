@@ -205,14 +205,16 @@ inline std::vector<std::string> deletionsOf(const std::string& entry)
 
 // The first drive an entry says the controller as it is holds before the
 // one it would move, and whose deletion moves that one down with its data:
-// "on Array A before it, a logical drive that fills those blocks, ...
-// The capture as it is, Logical Drive 1 included, is such a first drive",
+// "on Array A before it, a logical drive that fills those blocks, ... a
+// Reconfigure can then delete that first drive ... The capture as it is,
+// Logical Drive 1 included, is such a first drive",
 // as the Reconfigure's array sub-section that deletes it; empty where the
 // entry names none.
 inline std::string firstDriveDeletionOf(const std::string& entry)
 {
     static const std::regex FIRST("make first, on Array ([A-Z]+) before it, a logical drive that fills those blocks"
-                                  "[\\s\\S]*The capture as it is, Logical Drive ([0-9]+) included, is such a first drive");
+                                  "[\\s\\S]*a Reconfigure can then delete that first drive[\\s\\S]*The capture as "
+                                  "it is, Logical Drive ([0-9]+) included, is such a first drive");
     std::smatch what;
     if (!std::regex_search(entry, what, FIRST))
         return "";
