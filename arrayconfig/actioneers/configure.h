@@ -151,6 +151,11 @@ std::string restoredSizeBlocks(const std::string& size, const std::string& captu
 // exactly, and how to give their data up.
 std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors,
                              unsigned long long room = 0, const FollowingDrives& following = FollowingDrives());
+// The detail of unkeptSizeDetail without its way to give the data up by one
+// of the counts it names, for a controller that holds the layout already:
+// there the script with such a count and -reset is refused too, and the
+// entry gives the way that runs. The detail as it is where it gives none.
+std::string withoutCountGivingUp(const std::string& detail);
 // The logical drives a controller takes: its published maximum, else 32.
 long long maxLogicalDrives(ActioneerDevice controller);
 // A logical-drive sub-section read as the creation reads it, with every

@@ -144,6 +144,10 @@ std::string logicalDrivesText(const std::vector<std::string>& numbers)
     return text;
 }
 
+// How the detail of an unkept count begins its way to give the data up by
+// one of the counts it names.
+const char COUNT_GIVING_UP[] = " To give that data up, give Logical Drive ";
+
 // What the counts that can be made do to the drives after one whose count
 // cannot be: each begins where the one before it ends on every drive, so a
 // count that takes more or fewer blocks of each drive moves them all, and
@@ -184,12 +188,12 @@ std::string followingDrivesText(const std::string& number, unsigned long long bl
     if (!everyCountMoves)
         return text;
     const unsigned long long below = counts.front() < blocks ? counts.front() : 0;
-    return text + " No run makes Volume " + number + " with " + std::to_string(blocks) +
-           " blocks, so none restores this layout exactly. To give that data up, give Volume " + number +
+    return text + " No run makes Logical Drive " + number + " with " + std::to_string(blocks) +
+           " blocks, so none restores this layout exactly." + COUNT_GIVING_UP + number +
            " one of those counts with SizeBlocks= in place of its size lines: " + later + (one ? " is" : " are") +
            " then made anew after it" +
            (below != 0 ? ", and " + std::to_string(below) + " blocks lose the last " + std::to_string(blocks - below) +
-                             " blocks of Volume " + number + " as well"
+                             " blocks of Logical Drive " + number + " as well"
                        : std::string()) +
            ".";
 }
@@ -233,6 +237,11 @@ std::string unkeptSizeDetail(const std::string& number, unsigned long long block
         text += "; " + std::to_string(above) + " blocks, the next count above" +
                 (moves.empty() ? ", keep every block of the volume and the place of the drives after it" : "");
     return text + moves;
+}
+
+std::string withoutCountGivingUp(const std::string& detail)
+{
+    return detail.substr(0, detail.rfind(COUNT_GIVING_UP));
 }
 
 // Why an array has no room for another logical drive: the ones it holds take

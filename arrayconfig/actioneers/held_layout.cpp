@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "actioneers/configure.h"
 #include "actioneers/held_layout_internal.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
@@ -21,6 +22,7 @@
 #include "interface/storage_mod/array_controller.h"
 #include "interface/storage_mod/logical_drive.h"
 #include "schema/filters/filter_support.h"
+#include "schema/filters/transformation_filters.h"
 #include "script/script_commands.h"
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
@@ -255,6 +257,11 @@ DrivePlaces drivePlaces(const DevicePtr& root)
             FilterSupport::firstArrayControllerOfOwner(drive),
             Interface::StorageMod::ArrayController::ATTR_NAME_MOVE_LUN_SUPPORTED,
             Interface::StorageMod::ArrayController::ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE);
+        // The condition the controller puts on that deletion for its caching
+        // drives, asked of the controller itself.
+        place.cachingBarsDeletion = !FilterIsNotCaching().apply(drive).isAvailable();
+        place.caching = drive->hasAttributeWithValue(StorageLogicalDrive::ATTR_NAME_CACHING_ASSOCIATION,
+                                                     StorageLogicalDrive::ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
         places[Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER)] = place;
     }
     return places;
@@ -403,10 +410,10 @@ bool refuseLaidOutFromAnotherBlock(const Judged& judged, CError& errors)
         const unsigned long long start = gapStart(held, heldNumber);
         if (start < was.offset) {
             errors.addErrorWithText(ErrorCatalogue::ERROR_NOT_NEXT_LOGICAL_DRIVE, notNextFirstSentence(),
-                                    moved + "it lies " + gapText(was, start));
+                                    moved + "it lies " + gapText(held, was, start));
             return true;
         }
-        refuseLeftBefore(held, heldNumber, moved, judged.run, errors);
+        refuseLeftBefore(held, staged, heldNumber, moved, judged.run, errors);
         return true;
     }
     return false;
@@ -525,7 +532,7 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
             continue;
         errors.rewordLastError(notNextFirstSentence(), numbers + "; " + heldName(number, was) + " lies from block " +
                                                            std::to_string(was.offset) + " of each drive, " +
-                                                           gapText(was, start));
+                                                           gapText(held, was, start));
         return;
     }
     // The number the script passes over is the stage's count: where the
@@ -582,8 +589,10 @@ void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged,
     const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run);
     if (alreadyHeld.empty())
         return;
+    // The script with one of the counts the creation names, and -reset, is
+    // refused here as this one is: only the way after a clear of its own runs.
     const std::string text = refusal.text;
-    errors.rewordLastError(text, refusal.detail + alreadyHeld);
+    errors.rewordLastError(text, withoutCountGivingUp(refusal.detail) + alreadyHeld);
 }
 
 }  // namespace HeldLayout

@@ -33,6 +33,11 @@ struct DrivePlace {
     // Whether its controller deletes a logical drive that is not the last of
     // its array, moving those after it down with their data.
     bool deletesBeforeLast = true;
+    // Whether its controller refuses that deletion while it holds a caching
+    // logical drive, as it holds one now.
+    bool cachingBarsDeletion = false;
+    // Whether it is a caching logical drive.
+    bool caching = false;
 };
 
 // By the drive number text (zero-based).

@@ -201,6 +201,47 @@ std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged,
     return text + ".";
 }
 
+// What the script does with the number of a held drive that no drive it
+// makes stands for: leaves it out, or gives it a drive of its own, which
+// lies elsewhere.
+std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, const std::string& number)
+{
+    const auto made = staged.find(number);
+    if (made == staged.end() || sortedDrives(made->second) == sortedDrives(held.at(number)))
+        return ", which the script leaves out,";
+    return ", whose number the script gives a new logical drive on " + joined(made->second.drives) + ",";
+}
+
+// Where the controller deletes no logical drive but the last of its array
+// while it holds a caching logical drive: the Reconfigures that delete its
+// caching drives first, the last of each array first, each taking its
+// array with its last drive, after which the first drive can go.
+std::string cachingDeletionsText(const DrivePlaces& held)
+{
+    std::vector<std::string> caching;
+    for (const auto& [number, place] : held)
+        if (place.caching)
+            caching.push_back(number);
+    const std::string rule = "this controller deletes no logical drive but the last of its array while it holds a "
+                             "caching logical drive";
+    if (caching.empty())
+        return rule + ", so that first drive stays, holding those blocks.";
+    std::sort(caching.begin(), caching.end(), [](const std::string& a, const std::string& b) {
+        return std::strtoull(a.c_str(), nullptr, 10) > std::strtoull(b.c_str(), nullptr, 10);
+    });
+    std::string steps;
+    for (const std::string& number : caching)
+        steps += (steps.empty() ? "a Reconfigure" : ", then one") + std::string(" of Array ") + held.at(number).array +
+                 " with LogicalDrive= " + oneBased(number) + " and Size= 0";
+    const bool one = caching.size() == 1;
+    std::sort(caching.begin(), caching.end(), [](const std::string& a, const std::string& b) {
+        return std::strtoull(a.c_str(), nullptr, 10) < std::strtoull(b.c_str(), nullptr, 10);
+    });
+    return rule + ", as it holds " + numbersText(caching) + ": " + steps + " first " +
+           (one ? "deletes it, and its array with its last drive" : "delete them, and each array with its last drive") +
+           "; a Reconfigure can then delete that first drive, moving those after it down with their data.";
+}
+
 }  // namespace
 
 std::string oneBased(const std::string& number)
@@ -219,8 +260,9 @@ std::string heldName(const std::string& number, const DrivePlace& was)
 // fills that space. A Reconfigure may delete it once the others are made,
 // where the controller can close the space it leaves by moving the drives
 // after it, data and all; one that does not (a storage system deletes only
-// the last drive of an array) keeps it.
-std::string gapText(const DrivePlace& was, unsigned long long start)
+// the last drive of an array) keeps it, and one that does so only while it
+// holds no caching logical drive needs those deleted first.
+std::string gapText(const DrivePlaces& held, const DrivePlace& was, unsigned long long start)
 {
     return "after " + std::to_string(was.offset - start) + " blocks of each drive from block " +
            std::to_string(start) +
@@ -229,11 +271,13 @@ std::string gapText(const DrivePlace& was, unsigned long long start)
            was.array +
            " before it, a logical drive that fills those blocks, then it and the others as the controller holds "
            "them; " +
-           (was.deletesBeforeLast
-                ? "a Reconfigure can then delete that first drive where the controller offers it, moving those "
-                  "after it down with their data."
-                : "this controller deletes no logical drive but the last of its array, so that first drive stays, "
-                  "holding those blocks.");
+           (!was.deletesBeforeLast
+                ? "this controller deletes no logical drive but the last of its array, so that first drive stays, "
+                  "holding those blocks."
+                : was.cachingBarsDeletion
+                      ? cachingDeletionsText(held)
+                      : "a Reconfigure can then delete that first drive where the controller offers it, moving those "
+                        "after it down with their data.");
 }
 
 std::string notNextFirstSentence()
@@ -357,12 +401,13 @@ void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std
 // A held drive the script leaves out before another of its array: the other
 // would lie after the space it leaves, and the runs in steps that keep it
 // there.
-std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after)
+std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after,
+                        const std::string& fate)
 {
     const DrivePlace& was = held.at(after);
-    return heldName(left, held.at(left)) + ", which the script leaves out, lies before " + heldName(after, was) +
-           " from block " + std::to_string(held.at(left).offset) + " of each drive; without it " +
-           heldName(after, was) + " would lie " + gapText(was, held.at(left).offset) +
+    return heldName(left, held.at(left)) + fate + " lies before " + heldName(after, was) + " from block " +
+           std::to_string(held.at(left).offset) + " of each drive; without it " + heldName(after, was) +
+           " would lie " + gapText(held, was, held.at(left).offset) +
            " The capture as it is, Logical Drive " + oneBased(left) +
            " included, is such a first drive.";
 }
@@ -434,8 +479,8 @@ void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const
 // number made elsewhere or at a size of its own), and without it the held
 // one would lie after the space it leaves. Not a numbering matter: the
 // numbers may be right.
-void refuseLeftBefore(const DrivePlaces& held, const std::string& heldNumber, const std::string& moved,
-                      const ClearingRun& run, CError& errors)
+void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
+                      const std::string& moved, const ClearingRun& run, CError& errors)
 {
     const DrivePlace& was = held.at(heldNumber);
     std::string left;
@@ -451,7 +496,7 @@ void refuseLeftBefore(const DrivePlaces& held, const std::string& heldNumber, co
         return;
     }
     errors.addError(ErrorCatalogue::ERROR_INVALID_LOGICAL_DRIVE,
-                    "," + moved + leftOutText(held, left, heldNumber) + givingUpText(run));
+                    "," + moved + leftOutText(held, left, heldNumber, scriptedFate(held, staged, left)) + givingUpText(run));
 }
 
 // Where the controller holds none of the numbers from the next one the

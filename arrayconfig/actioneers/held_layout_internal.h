@@ -21,11 +21,14 @@ std::vector<std::string> numbersOn(const DrivePlaces& places, const DrivePlace& 
 // From the wording: the names and texts the rules' entries are made of.
 std::string oneBased(const std::string& number);
 std::string heldName(const std::string& number, const DrivePlace& was);
-std::string gapText(const DrivePlace& was, unsigned long long start);
+std::string gapText(const DrivePlaces& held, const DrivePlace& was, unsigned long long start);
 std::string notNextFirstSentence();
 std::string madeAs(const std::string& heldNumber, const std::string& number);
 std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted);
-std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after);
+// fate: what the script does with the number of the drive left, as the
+// words after its name say it.
+std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after,
+                        const std::string& fate = ", which the script leaves out,");
 // Where no creation makes the held drive numbered so as large as the
 // controller holds it: that the controller already holds the layout, and
 // how to give its data up with one of the counts the entry names; empty
@@ -41,8 +44,8 @@ void refuseStrips(const DrivePlaces& held, const std::string& heldNumber, const 
 void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
                        const std::string& number, const ScriptedDrive* scripted, const ClearingRun& run,
                        CError& errors);
-void refuseLeftBefore(const DrivePlaces& held, const std::string& heldNumber, const std::string& moved,
-                      const ClearingRun& run, CError& errors);
+void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
+                      const std::string& moved, const ClearingRun& run, CError& errors);
 void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
                         CError& errors);
 void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal& refusal, const std::string& text,

@@ -27,6 +27,12 @@ using namespace ErrorCatalogue;
 // the reading with an error rather than being split into two lines.
 constexpr std::streamsize LINE_BUFFER_SIZE = 10000;
 
+// An XML script that opened and was read whole, but is no well-formed
+// script (cut short, end tags crossed, nested too deep, no script element):
+// the standard text would send the user looking at the file's name and
+// rights rather than at its content.
+const char* const XML_FAULT_TEXT = "Failure parsing input file";
+
 const char* const XML_EXTENSION = ".XML";
 constexpr size_t XML_EXTENSION_LENGTH = 4;
 
@@ -313,15 +319,17 @@ bool InputFileReader::readXmlFile(const std::string& path)
         return false;
 
     if (const std::optional<XmlFault> fault = findXmlFault(joined)) {
-        m_errors->addError(ERROR_INPUT_FILE_OPEN, ", File: " + path + lineCountDetail(lineOfOffset(lineStarts, fault->offset)) +
-                                                           ", " + fault->what);
+        m_errors->addErrorWithText(ERROR_INPUT_FILE_OPEN, XML_FAULT_TEXT,
+                                   ", File: " + path + lineCountDetail(lineOfOffset(lineStarts, fault->offset)) + ", " +
+                                       fault->what);
         return false;
     }
 
     Common::shared_ptr<Common::XmlElement> root(new Common::XmlElement(Common::string("null")));
     if (Common::parseXml(Common::string(joined.data(), joined.size()), root) == Common::XmlParseResult::TOO_DEEP) {
-        m_errors->addError(ERROR_INPUT_FILE_OPEN, ", File: " + path + ". Its elements are nested more than " +
-                                                           std::to_string(Common::XML_MAX_DEPTH) + " deep");
+        m_errors->addErrorWithText(ERROR_INPUT_FILE_OPEN, XML_FAULT_TEXT,
+                                   ", File: " + path + ". Its elements are nested more than " +
+                                       std::to_string(Common::XML_MAX_DEPTH) + " deep");
         return false;
     }
 
@@ -335,8 +343,8 @@ bool InputFileReader::readXmlFile(const std::string& path)
     else {
         // An unreadable document, or one without the script element, is no script: an
         // error, not an empty script that applies nothing and succeeds.
-        m_errors->addError(ERROR_INPUT_FILE_OPEN,
-                           ". The file is not an XML script: no Config.document element could be read");
+        m_errors->addErrorWithText(ERROR_INPUT_FILE_OPEN, XML_FAULT_TEXT,
+                                   ". The file is not an XML script: no Config.document element could be read");
         return false;
     }
 

@@ -189,4 +189,36 @@ inline std::vector<std::string> arrayMovesOf(const std::string& entry, const std
     return steps;
 }
 
+// The deletions an entry gives before the first drive of an array can go,
+// in its order, each as the array sub-section of a Reconfigure a user writes
+// from it: "a Reconfigure of Array B with LogicalDrive= 4 and Size= 0, then
+// one of Array B with LogicalDrive= 3 and Size= 0".
+inline std::vector<std::string> deletionsOf(const std::string& entry)
+{
+    static const std::regex STEP("(a Reconfigure|, then one) of Array ([A-Z]+) with LogicalDrive= ([0-9]+) and "
+                                 "Size= 0");
+    std::vector<std::string> steps;
+    for (auto it = std::sregex_iterator(entry.begin(), entry.end(), STEP); it != std::sregex_iterator(); ++it)
+        steps.push_back("Array= " + (*it)[2].str() + "\nLogicalDrive= " + (*it)[3].str() + "\nSize= 0\n");
+    return steps;
+}
+
+// The first drive an entry says the controller as it is holds before the
+// one it would move, and whose deletion moves that one down with its data:
+// "on Array A before it, a logical drive that fills those blocks, ... a
+// Reconfigure can then delete that first drive ... The capture as it is,
+// Logical Drive 1 included, is such a first drive",
+// as the Reconfigure's array sub-section that deletes it; empty where the
+// entry names none.
+inline std::string firstDriveDeletionOf(const std::string& entry)
+{
+    static const std::regex FIRST("make first, on Array ([A-Z]+) before it, a logical drive that fills those blocks"
+                                  "[\\s\\S]*a Reconfigure can then delete that first drive[\\s\\S]*The capture as "
+                                  "it is, Logical Drive ([0-9]+) included, is such a first drive");
+    std::smatch what;
+    if (!std::regex_search(entry, what, FIRST))
+        return "";
+    return "Array= " + what[1].str() + "\nLogicalDrive= " + what[2].str() + "\nSize= 0\n";
+}
+
 }  // namespace program_test

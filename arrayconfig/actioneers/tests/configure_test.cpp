@@ -516,19 +516,19 @@ TEST(ConfigureTest, AnUnkeptCountSaysWhatEachCountMakesOfTheDrivesAfterIt)
          asked + above +
              "; every count but 41943040 blocks moves Logical Drive 2, which the script makes after it on Array A, "
              "and its data with it: 41942400 blocks by 640 blocks toward the start of each drive, 41950560 blocks by "
-             "7520 blocks toward the end of each drive. No run makes Volume 1 with 41943040 blocks, so none restores "
-             "this layout exactly. To give that data up, give Volume 1 one of those counts with SizeBlocks= in place "
-             "of its size lines: Logical Drive 2 is then made anew after it, and 41942400 blocks lose the last 640 "
-             "blocks of Volume 1 as well."},
+             "7520 blocks toward the end of each drive. No run makes Logical Drive 1 with 41943040 blocks, so none "
+             "restores this layout exactly. To give that data up, give Logical Drive 1 one of those counts with "
+             "SizeBlocks= in place of its size lines: Logical Drive 2 is then made anew after it, and 41942400 "
+             "blocks lose the last 640 blocks of Logical Drive 1 as well."},
         {"ADriveAfterItWithNoRoomAbove",
          41943040,
          {{"2"}, "A", 512, 1},
          asked +
              "; every count but 41943040 blocks moves Logical Drive 2, which the script makes after it on Array A, "
              "and its data with it: 41942400 blocks by 640 blocks toward the start of each drive. No run makes "
-             "Volume 1 with 41943040 blocks, so none restores this layout exactly. To give that data up, give "
-             "Volume 1 one of those counts with SizeBlocks= in place of its size lines: Logical Drive 2 is then made "
-             "anew after it, and 41942400 blocks lose the last 640 blocks of Volume 1 as well."},
+             "Logical Drive 1 with 41943040 blocks, so none restores this layout exactly. To give that data up, give "
+             "Logical Drive 1 one of those counts with SizeBlocks= in place of its size lines: Logical Drive 2 is "
+             "then made anew after it, and 41942400 blocks lose the last 640 blocks of Logical Drive 1 as well."},
         {"TwoDrivesAfterItThatTheCountBelowKeepsInPlace",
          1953492400,
          {{"2", "3"}, "B", 512, 4},
@@ -544,7 +544,12 @@ TEST(ConfigureTest, AnUnkeptCountSaysWhatEachCountMakesOfTheDrivesAfterIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(unkeptSizeDetail("1", 41943040, "32", row.room, row.following), row.detail);
+        const std::string detail = unkeptSizeDetail("1", 41943040, "32", row.room, row.following);
+        EXPECT_EQ(detail, row.detail);
+        // Where the controller holds the layout, the detail keeps all but
+        // its way to give the data up by a count.
+        const std::size_t way = row.detail.find(" To give that data up");
+        EXPECT_EQ(withoutCountGivingUp(detail), row.detail.substr(0, way));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actioneers/held_layout.h"
@@ -367,6 +368,23 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
         "lists as unassigned) made after Logical Drive 1 and holding a placeholder LogicalDrive= 2, and the script's "
         "own arrays after Array A lettered one further; then a Reconfigure of that placeholder with Size= 0, which "
         "deletes it, and its array with its last drive, and leaves the others where they lie with their numbers.";
+    // The same where the controller deletes a drive before the last only
+    // while it holds no caching drive, and holds two on caching array C: the
+    // later one goes first, the array with the earlier.
+    DrivePlaces afterAGapWithCaching = AFTER_A_GAP_ON_B;
+    afterAGapWithCaching["2"].cachingBarsDeletion = true;
+    for (const auto& [number, offset] : {std::pair{"3", 0ULL}, std::pair{"4", HELD_PER_DRIVE}}) {
+        DrivePlace cache = movedTo(onB(HELD_BLOCKS, offset), "C", C_DRIVES);
+        cache.caching = true;
+        cache.cachingBarsDeletion = true;
+        afterAGapWithCaching[number] = cache;
+    }
+    const std::string afterAGapWithCachingText =
+        afterAGap.substr(0, afterAGap.find("a Reconfigure can then")) +
+        "this controller deletes no logical drive but the last of its array while it holds a caching logical "
+        "drive, as it holds Logical Drives 4 and 5: a Reconfigure of Array C with LogicalDrive= 5 and Size= 0, "
+        "then one of Array C with LogicalDrive= 4 and Size= 0 first delete them, and each array with its last "
+        "drive; a Reconfigure can then delete that first drive, moving those after it down with their data.";
     const DrivePlace first = movedTo(onB(HELD_BLOCKS, 0), "A", {"1I:1:1", "1I:1:2"});
     const DrivePlaces firstMade = {{"0", movedTo(stagedOnB(HELD_BLOCKS, 0), "A", {"1I:1:1", "1I:1:2"})}};
     const DrivePlaces middleFreed = {{"0", first}, {"2", onB(HELD_BLOCKS, 0)}};
@@ -395,6 +413,7 @@ TEST(NumberRefusal, GivesWayOnlyWhereMakingTheNumbersConsecutiveWouldMoveADrive)
          "its last drive, and leaves the others where they lie with their numbers.",
          {{"0", stagedOnB(HELD_BLOCKS, 0)}}},
         {"after a gap", AFTER_A_GAP_ON_B, true, afterAGap},
+        {"after a gap, caching drives held", afterAGapWithCaching, true, afterAGapWithCachingText},
         // The controller holds the number passed over: no deletion freed it.
         {"no gap", firstOnA, true, "", {}, true},
         {"a deleted first drive", TWO_ON_B, true, deletedFirst},

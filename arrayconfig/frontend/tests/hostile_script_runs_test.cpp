@@ -104,7 +104,7 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          EXIT_INVALID_COMMAND,
          "ERROR: (3001) Invalid Command, line 5: \"DRIVE= 1I:1:1, 1I:1:2\\0, 1I:1:3, 1I:1:4\" holds a NUL byte\n"},
         {"elements nested 50,000 deep", "deep.xml", deeplyNestedScript(), EXIT_INPUT_FILE,
-         "ERROR: (2867) Failure opening input file, File: deep.xml. Its elements are nested more than 1000 deep\n"},
+         "ERROR: (2867) Failure parsing input file, File: deep.xml. Its elements are nested more than 1000 deep\n"},
         {"an XML element the grammar does not know, on its line", "script.xml",
          "<?xml version=\"1.0\"?>\n<Config.document>\n<Action>Configure</Action>\n<Method>Custom</Method>\n"
          "<Controller ID=\"SLOT 1\">\n\t<Array ID=\"A\">\n\t\t<Drive>1I:1:1, 1I:1:2</Drive>\n"
@@ -116,17 +116,20 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          XML_MIRROR_HEAD + "<Array ID=\"A\">\n" + XML_MIRROR_DRIVE +
              "<LogicalDrive ID=\"1\">\n<RAID>1</Size>\n<Size>1000</RAID>\n</LogicalDrive>\n" + XML_MIRROR_TAIL,
          EXIT_INPUT_FILE,
-         "ERROR: (2867) Failure opening input file, File: script.xml. Error at line: 9, the end tag </Size> "
+         "ERROR: (2867) Failure parsing input file, File: script.xml. Error at line: 9, the end tag </Size> "
          "does not close <RAID>\n"},
         {"XML with two root elements", "script.xml", XML_MIRROR + "<Config.document>\n</Config.document>\n",
          EXIT_INPUT_FILE,
-         "ERROR: (2867) Failure opening input file, File: script.xml. Error at line: 15, a second root element "
+         "ERROR: (2867) Failure parsing input file, File: script.xml. Error at line: 15, a second root element "
          "<Config.document>; a script is one element\n"},
+        // Opened and read whole: the file is there, its content is cut short.
+        {"an XML script cut short", "script.xml", XML_MIRROR.substr(0, XML_MIRROR.find("</Array>")), EXIT_INPUT_FILE,
+         "ERROR: (2867) Failure parsing input file, File: script.xml. Error at line: 6, <Array> is never closed\n"},
         {"an XML attribute given twice", "script.xml",
          XML_MIRROR_HEAD + "<Array ID=\"A\" ID=\"B\">\n" + XML_MIRROR_DRIVE + XML_MIRROR_LOGICAL_DRIVE +
              XML_MIRROR_TAIL,
          EXIT_INPUT_FILE,
-         "ERROR: (2867) Failure opening input file, File: script.xml. Error at line: 6, the attribute ID is given "
+         "ERROR: (2867) Failure parsing input file, File: script.xml. Error at line: 6, the attribute ID is given "
          "twice in <Array>\n"},
         {"a second Drive= line in one array", "script.ini",
          MIRROR_HEADER + "Drive= 1I:1:1, 1I:1:2\nDrive= 1I:1:3, 1I:1:4\n" + MIRROR_TAIL, EXIT_OUT_OF_ORDER,

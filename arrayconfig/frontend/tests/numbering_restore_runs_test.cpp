@@ -9,7 +9,10 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "script_process.h"
 #include "testing/advised_steps.h"
@@ -418,8 +421,9 @@ INSTANTIATE_TEST_SUITE_P(Controllers, OtherNumberRunsTest, ::testing::ValuesIn(O
 // The backup with a held drive's section taken out, restored with -reset: the
 // held drive after it would lie after the space it leaves. The entry's runs
 // in steps are those the controller offers: a Reconfigure that deletes a
-// drive before others where it moves logical drives, and none on a storage
-// system, which deletes only the last drive of an array.
+// drive before others where it moves logical drives, once the caching
+// drives are deleted where it holds one, and none on a storage system,
+// which deletes only the last drive of an array.
 struct LeftOutRow {
     const char* name;
     const char* fixture;
@@ -444,6 +448,14 @@ void PrintTo(const LeftOutRow& row, std::ostream* out)
 const std::vector<LeftOutRow> LEFT_OUT_ROWS = {
     {"OnALocalController", "transformations_moves.json", "2", "B", LOCAL,
      "a Reconfigure can then delete that first drive where the controller offers it, moving those after it down "
+     "with their data.",
+     0},
+    // history_caching_drive.json: LD 1 before LD 2 on A, and the caching LD
+    // 3 of LD 2 on caching array B.
+    {"OnACachingController", "history_caching_drive.json", "1", "A", LOCAL,
+     "this controller deletes no logical drive but the last of its array while it holds a caching logical drive, "
+     "as it holds Logical Drive 3: a Reconfigure of Array B with LogicalDrive= 3 and Size= 0 first deletes it, and "
+     "its array with its last drive; a Reconfigure can then delete that first drive, moving those after it down "
      "with their data.",
      0},
     {"OnAStorageSystem", "host_access_storage_system.json", "1", "A", VAULT,
@@ -472,10 +484,13 @@ TEST_P(LeftOutRunsTest, TheStepsAreThoseTheControllerOffers)
                                   std::string(row.leftOut) + " included, is such a first drive."),
               std::string::npos)
         << refused.errors;
-    // The steps: the capture as it is, then, where the entry names it, the
-    // deletion of that first drive, which runs where the entry says so.
+    // The steps: the capture as it is, then the deletions the entry gives
+    // before it, then, where the entry names it, the deletion of that first
+    // drive, which runs where the entry says so.
     const ScriptRun restored = applyFile("backup.ini", backup, {"-reset"});
     EXPECT_EQ(restored.status, 0) << restored.errors;
+    for (const std::string& step : program_test::deletionsOf(refused.errors))
+        applyCleanly(RECONFIGURE + row.controller + step);
     const ScriptRun deletion = applyFile(
         "deletion.ini",
         RECONFIGURE + row.controller + "Array= " + row.array + "\nLogicalDrive= " + row.leftOut + "\nSize= 0\n",
@@ -488,49 +503,156 @@ INSTANTIATE_TEST_SUITE_P(Controllers, LeftOutRunsTest, ::testing::ValuesIn(LEFT_
                              return std::string(info.param.name);
                          });
 
-// history_caching_drive.json: mirror A (1I:1:1, 1I:1:2) holds LD 1 from
-// block 0 and LD 2 (20,473,440 blocks, captured as Size= 9996) from block
-// 40,955,040; caching array B (1I:1:3, 1I:1:4) the cache LD 3. A script
-// that makes a 20000 MB LD 1 of its own on B's drives and LD 2 at its
-// captured size on A would make LD 2 from block 0: the held LD 1 it lay
-// after is not made there. The entry says so, with the runs that keep the
-// data and the way to give it up, and that way, followed, runs.
-TEST_F(NumberingRunsTest, ADriveWhoseFirstNeighbourIsNotMadeIsRefusedForThat)
-{
-    startFrom("history_caching_drive.json", false, {});
-    const std::string backup = capture("backup.ini");
-    const std::string script = backup.substr(0, backup.find("; Array Specifications\n")) +
-                               "Array= A\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 1\nRAID= 1\nSize= 20000\n\n"
-                               "Array= B\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 2\nRAID= 1\nSize= 9996\n";
-    const ScriptRun refused = applyFile("script.ini", script, {"-reset"});
-    EXPECT_EQ(refused.status, 2834 & 0xFF) << refused.errors;
-    EXPECT_EQ(refused.errors,
-              "ERROR: (2834) Invalid Logical Drive, Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would move from block "
-              "40955040 to block 0 of each drive, and its data with it: Logical Drive 1 on Array A (1I:1:1, "
-              "1I:1:2), which the script leaves out, lies before Logical Drive 2 on Array A (1I:1:1, 1I:1:2) from "
-              "block 0 of each drive; without it Logical Drive 2 on Array A (1I:1:1, 1I:1:2) would lie after "
-              "40955040 blocks of each drive from block 0 that no logical drive holds, and a new logical drive takes "
-              "the space after the last one of its array: no script can make it where it lies, whatever its "
-              "numbers. Runs in steps can: make first, on Array A before it, a logical drive that fills those "
-              "blocks, then it and the others as the controller holds them; a Reconfigure can then delete that "
-              "first drive where the controller offers it, moving those after it down with their data. The capture "
-              "as it is, Logical Drive 1 included, is such a first drive. To give that data up, clear the controller "
-              "first (ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.\tController "
-              "VXW Brivane RC Orvante, SLOT 1\n");
-    EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
-    EXPECT_FALSE(refused.stateWritten);
+// A held drive made again at its captured size on its drives, where the
+// held drive before it is not made there: the script gives that number to a
+// new drive of its own on other drives, so the held drive would come from
+// block 0 of its array. The entry says what the script does with the
+// number, from INI and XML alike, and gives the runs in steps that keep the
+// data and the way to give it up; each step, followed as the entry words it
+// on the controller as it is, runs.
+struct FirstNeighbourRow {
+    const char* name;
+    const char* fixture;
+    std::string controller;
+    std::vector<std::string> history;
+    // The script's arrays after the capture's controller settings: drives,
+    // level and size of its Logical Drive 1, then of its Logical Drive 2.
+    std::string newDrives, newRaid, newSize, heldDrives, heldSize;
+    std::string entry;
+    // The layout once the entry's steps ran on the controller as it is, and
+    // once the script ran after the clear, by zero-based number.
+    LayoutByNumber kept;
+    LayoutByNumber givenUp;
+};
 
-    // The data given up as the entry says: the clear, then the script
-    // without -reset, which makes both drives from block 0, in whole
-    // cylinders of 8160 blocks: 20000 MB (40,960,000 blocks) as 5019 of
-    // them, 40,955,040 blocks, and 9996 MB (20,471,808) as 2508, 20,465,280.
-    applyCleanly(CONFIGURE + LOCAL + CLEAR);
-    const ScriptRun given = applyFile("script.ini", script, {});
-    EXPECT_EQ(given.status, 0) << given.errors;
-    EXPECT_EQ(given.errors.find("ERROR"), std::string::npos) << given.errors;
-    EXPECT_EQ(layout(), (LayoutByNumber{{0, "drives [2,3] from block 0, 40955040 blocks"},
-                                        {1, "drives [0,1] from block 0, 20465280 blocks"}}));
+void PrintTo(const FirstNeighbourRow& row, std::ostream* out)
+{
+    *out << row.name;
 }
+
+const std::string FIRST_NEIGHBOUR_MOVES =
+    "ERROR: (2834) Invalid Logical Drive, Logical Drive 2 on Array A (DRIVES) would move from block START to block 0 "
+    "of each drive, and its data with it: Logical Drive 1 on Array A (DRIVES), whose number the script gives a new "
+    "logical drive on NEW, lies before Logical Drive 2 on Array A (DRIVES) from block 0 of each drive; without it "
+    "Logical Drive 2 on Array A (DRIVES) would lie after START blocks of each drive from block 0 that no logical "
+    "drive holds, and a new logical drive takes the space after the last one of its array: no script can make it "
+    "where it lies, whatever its numbers. Runs in steps can: make first, on Array A before it, a logical drive that "
+    "fills those blocks, then it and the others as the controller holds them; DELETION The capture as it is, "
+    "Logical Drive 1 included, is such a first drive. To give that data up, clear the controller first "
+    "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.\tController ";
+
+std::string firstNeighbourEntry(const std::string& drives, const std::string& start, const std::string& made,
+                                const std::string& deletion, const std::string& controller)
+{
+    std::string entry = FIRST_NEIGHBOUR_MOVES + controller + "\n";
+    for (const auto& [word, text] : {std::pair<std::string, std::string>{"DRIVES", drives}, {"START", start},
+                                     {"NEW", made}, {"DELETION", deletion}})
+        for (std::size_t at = entry.find(word); at != std::string::npos; at = entry.find(word, at + text.size()))
+            entry.replace(at, word.size(), text);
+    return entry;
+}
+
+const std::vector<FirstNeighbourRow> FIRST_NEIGHBOUR_ROWS = {
+    // history_caching_drive.json: mirror A (1I:1:1, 1I:1:2) holds LD 1 from
+    // block 0 and LD 2 (20,473,440 blocks, captured as Size= 9996) from
+    // block 40,955,040; caching array B (1I:1:3, 1I:1:4) the cache LD 3 of
+    // LD 2. The controller deletes a drive before the last of its array only
+    // while it holds no caching drive: the steps delete LD 3, and with it B,
+    // then LD 1, and LD 2 comes down to block 0 of A's drives. Given up, the
+    // script makes both drives from block 0 in whole cylinders of 8160
+    // blocks: 20000 MB (40,960,000 blocks) as 5019 of them, 40,955,040
+    // blocks, and 9996 MB (20,471,808) as 2508, 20,465,280.
+    {"OnACachingController", "history_caching_drive.json", LOCAL, {}, "1I:1:3, 1I:1:4", "1", "20000",
+     "1I:1:1, 1I:1:2", "9996",
+     firstNeighbourEntry("1I:1:1, 1I:1:2", "40955040", "1I:1:3, 1I:1:4",
+                         "this controller deletes no logical drive but the last of its array while it holds a "
+                         "caching logical drive, as it holds Logical Drive 3: a Reconfigure of Array B with "
+                         "LogicalDrive= 3 and Size= 0 first deletes it, and its array with its last drive; a "
+                         "Reconfigure can then delete that first drive, moving those after it down with their data.",
+                         "VXW Brivane RC Orvante, SLOT 1"),
+     {{1, "drives [0,1] from block 0, 20473440 blocks"}},
+     {{0, "drives [2,3] from block 0, 40955040 blocks"}, {1, "drives [0,1] from block 0, 20465280 blocks"}}},
+    // presentation_empty_storage_system.json with a mirror A (1E:1:1,
+    // 1E:1:2) of LD 1, 1000 MB (2,040,000 blocks), and LD 2 after it, 500 MB
+    // asked (1,020,000 blocks, captured as Size= 498). A storage system
+    // deletes only the last drive of an array: the first drive stays, and
+    // the steps give no deletion. Given up, 500 MB on 1E:1:6 is 125
+    // cylinders, 1,020,000 blocks, and 498 MB (1,019,904) 124 of them,
+    // 1,011,840.
+    {"OnAStorageSystem", "presentation_empty_storage_system.json", VAULT,
+     {CONFIGURE + VAULT +
+      "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 1000\nLogicalDrive= 2\nRAID= 1\nSize= 500\n"},
+     "1E:1:6", "0", "500", "1E:1:1, 1E:1:2", "498",
+     firstNeighbourEntry("1E:1:1, 1E:1:2", "2040000", "1E:1:6",
+                         "this controller deletes no logical drive but the last of its array, so that first drive "
+                         "stays, holding those blocks.",
+                         "VXW Brivane Vault Halcyon, WWN 50014380029A4C00"),
+     {{0, "drives [0,1] from block 0, 2040000 blocks"}, {1, "drives [0,1] from block 2040000, 1020000 blocks"}},
+     {{0, "drives [5] from block 0, 1020000 blocks"}, {1, "drives [0,1] from block 0, 1011840 blocks"}}},
+};
+
+class FirstNeighbourRunsTest : public NumberingRunsTest, public ::testing::WithParamInterface<FirstNeighbourRow> {};
+
+TEST_P(FirstNeighbourRunsTest, TheEntrySaysWhatTheScriptMakesAndItsStepsRun)
+{
+    const FirstNeighbourRow& row = GetParam();
+    startFrom(row.fixture, false, row.history);
+    // The controller as it is: the fixture's own where no history changed it.
+    const std::string stateFile = m_directory.file("state.json");
+    const std::string held = ::access(stateFile.c_str(), F_OK) == 0 ? readFile(stateFile) : std::string();
+    const auto backToHeld = [&] {
+        if (held.empty())
+            ::unlink(stateFile.c_str());
+        else
+            writeFile(stateFile, held);
+    };
+    const std::string backup = capture("backup.ini");
+    capture("backup.xml");
+    const std::string xmlBackup = readFile(m_directory.file("backup.xml"));
+    const std::string script = backup.substr(0, backup.find("; Array Specifications\n")) + "Array= A\nDrive= " +
+                               row.newDrives + "\nLogicalDrive= 1\nRAID= " + row.newRaid + "\nSize= " + row.newSize +
+                               "\n\nArray= B\nDrive= " + row.heldDrives + "\nLogicalDrive= 2\nRAID= 1\nSize= " +
+                               row.heldSize + "\n";
+    const std::string xmlScript =
+        xmlBackup.substr(0, xmlBackup.find("\t<Array ID=\"A\">\n")) + "\t<Array ID=\"A\">\n\t\t<Drive>" +
+        row.newDrives + "</Drive>\n\t\t<LogicalDrive ID=\"1\">\n\t\t\t<Raid>" + row.newRaid +
+        "</Raid>\n\t\t\t<Size>" + row.newSize + "</Size>\n\t\t</LogicalDrive>\n\t</Array>\n\t<Array ID=\"B\">\n\t\t<Drive>" +
+        row.heldDrives + "</Drive>\n\t\t<LogicalDrive ID=\"2\">\n\t\t\t<Raid>1</Raid>\n\t\t\t<Size>" + row.heldSize +
+        "</Size>\n\t\t</LogicalDrive>\n\t</Array>\n</Controller>\n\n</Config.document>\n";
+    for (const auto& [name, text] : {std::pair{"script.ini", script}, std::pair{"script.xml", xmlScript}}) {
+        SCOPED_TRACE(name);
+        backToHeld();
+        const ScriptRun refused = applyFile(name, text, {"-reset"});
+        EXPECT_EQ(refused.status, 2834 & 0xFF) << refused.errors;
+        EXPECT_EQ(refused.errors, row.entry);
+        EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+        EXPECT_EQ(::access(stateFile.c_str(), F_OK) == 0 ? readFile(stateFile) : std::string(), held);
+
+        // The runs that keep the data, each as the entry words it, on the
+        // controller as it is, which holds the first drive already.
+        std::vector<std::string> deletions = program_test::deletionsOf(refused.errors);
+        const std::string first = program_test::firstDriveDeletionOf(refused.errors);
+        if (!first.empty())
+            deletions.push_back(first);
+        for (const std::string& deletion : deletions)
+            applyCleanly(RECONFIGURE + row.controller + deletion);
+        EXPECT_EQ(layout(), row.kept);
+
+        // The data given up as the entry says: the clear, then the script
+        // without -reset.
+        backToHeld();
+        applyCleanly(CONFIGURE + row.controller + CLEAR);
+        const ScriptRun given = applyFile(name, text, {});
+        EXPECT_EQ(given.status, 0) << given.errors;
+        EXPECT_EQ(given.errors.find("ERROR"), std::string::npos) << given.errors;
+        EXPECT_EQ(layout(), row.givenUp);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, FirstNeighbourRunsTest, ::testing::ValuesIn(FIRST_NEIGHBOUR_ROWS),
+                         [](const ::testing::TestParamInfo<FirstNeighbourRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 // worked out by hand from the fixture beside each row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -181,6 +182,9 @@ protected:
         EXPECT_EQ(entry.find("keep every block"), std::string::npos) << entry;
         const bool everyCountMoves = moving.size() == row.moves.size();
         EXPECT_EQ(entry.find("so none restores this layout exactly") != std::string::npos, everyCountMoves) << entry;
+        // Its drives by one name, as the other entries call them: "Volume:"
+        // opens the detail, and no sentence after it says "Volume 1".
+        EXPECT_EQ(entry.find("Volume "), std::string::npos) << entry;
     }
 
     // After a run that made the backup with count for the refused drive: it
@@ -234,6 +238,9 @@ TEST_P(UnmadeCountRunsTest, TheEntrySaysWhatEachCountMovesOnTheControllerAsItIsA
                                       "this script with one of those counts without -reset\\.");
     std::smatch givingUp;
     ASSERT_TRUE(std::regex_search(heldEntry, givingUp, GIVING_UP)) << heldEntry;
+    // That way alone: the script with one of the counts and -reset is refused
+    // here (below), as an emptied controller takes it.
+    EXPECT_EQ(heldEntry.find("To give that data up"), static_cast<std::size_t>(givingUp.position(0))) << heldEntry;
     const std::string clearLine = givingUp[1].str();
 
     // Each count the entry names, given as the entry says.
@@ -279,6 +286,13 @@ TEST_P(UnmadeCountRunsTest, TheEntrySaysWhatEachCountMovesOnTheControllerAsItIsA
     expectRefusedWithNothingWritten(onEmptied, emptied);
     expectTrueAdvice(adviceOf(onEmptied.errors), onEmptied.errors);
     EXPECT_EQ(onEmptied.errors.find("already holds"), std::string::npos) << onEmptied.errors;
+    const bool everyCountMoves = std::none_of(row.moves.begin(), row.moves.end(),
+                                              [](const auto& count) { return count.second == 0; });
+    EXPECT_EQ(onEmptied.errors.find("To give that data up, give Logical Drive " + std::to_string(row.refused + 1) +
+                                    " one of those counts with SizeBlocks= in place of its size lines") !=
+                  std::string::npos,
+              everyCountMoves)
+        << onEmptied.errors;
 
     // Each count given as the entries say: the first without -reset after
     // the clear, as the entry on the controller as it is gives up its data,
