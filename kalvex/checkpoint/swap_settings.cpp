@@ -25,6 +25,7 @@
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
 #include "kalvex/runtime/base/files.h"
+#include "kalvex/runtime/base/hash.h"
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/fault_handling.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace kxr_swap_stops;
 
 constexpr std::int64_t largest_bytes = std::numeric_limits<std::int64_t>::max();
+constexpr const wchar_t* swap_block_title = L"Raid-File 0/3 Settings";
 // A marker holds "gg\tp"; more than this is not one.
 constexpr std::size_t marker_read_bytes = 101;
 constexpr std::int64_t largest_marker_number = 1000000;
@@ -188,14 +190,19 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     }
 }
 
-Judged judge_folder(const std::wstring& dir) {
+Judged judge_folder(const std::wstring& dir, const std::string& identity) {
     Judged judged;
-    judged.owner = km_R03_foreign_owner(dir);
-    if (!judged.owner.empty()) {
-        judged.gone = Gone::foreign;
-        return judged;
+    const km_R03_claim claim = km_R03_judge_claim(dir, identity);
+    judged.owner = claim.owner;
+    judged.claim = claim.kind;
+    switch (claim.kind) {
+        case km_R03_claim::Kind::none: judged.gone = folder_gone(name_bytes(dir)); break;
+        case km_R03_claim::Kind::ours: break;
+        case km_R03_claim::Kind::copy: judged.gone = Gone::copy; break;
+        case km_R03_claim::Kind::other_owner:
+        case km_R03_claim::Kind::other_identity:
+        case km_R03_claim::Kind::unreadable: judged.gone = Gone::foreign; break;
     }
-    judged.gone = folder_gone(name_bytes(dir));
     return judged;
 }
 
@@ -302,7 +309,7 @@ SavedBlock judge_block(const std::wstring& text, std::size_t position) {
 // computation is never touched. A flagged path's folder is never asked
 // for again (the drive may be dead, gone, empty or read-only, or back
 // again), so neither its marker nor the folder is looked at.
-void judge_folders(const std::wstring& text, SavedBlock& saved) {
+void judge_folders(const std::wstring& text, SavedBlock& saved, const std::string& identity) {
     for (SavedGroup& group : saved.groups) {
         for (SavedPath& path : group.paths) {
             if (path.status == km_R03_path_failed) {
@@ -319,8 +326,15 @@ void judge_folders(const std::wstring& text, SavedBlock& saved) {
             const SavedGroup& group = saved.groups[g];
             for (std::size_t p = 0; p < group.paths.size(); p++) {
                 if (!group.paths[p].in_use()) continue;
-                Judged judged = judge_folder(group.paths[p].dir);
+                Judged judged = judge_folder(group.paths[p].dir, identity);
                 if (judged.gone != Gone::no) gone[g].emplace_back(p, std::move(judged));
+            }
+        }
+        // A copy of the working folder stops before anything is offered:
+        // flagging a path would leave the other copy's numbers behind.
+        for (const auto& group_gone : gone) {
+            for (const auto& [p, judged] : group_gone) {
+                if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
             }
         }
         // The stops first, then the markers of every folder that is there,
@@ -425,7 +439,8 @@ void take_back(SavedBlock& saved, km_R03_rfd& descriptor, bool* flagged_at_start
 }  // namespace
 
 void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descriptor, bool names_as_kept) {
-    text += L"Raid-File 0/3 Settings\r\n";
+    text += swap_block_title;
+    text += L"\r\n";
     kxr_CPT_write_int(text, L"    files          :", static_cast<std::int64_t>(descriptor.groups.size()));
     kxr_CPT_write_int(text, L"    buffer_per_file:", static_cast<std::int64_t>(descriptor.buffer_per_file));
     kxr_CPT_write_int(text, L"    buffer_total   :", static_cast<std::int64_t>(descriptor.buffer_total));
@@ -455,7 +470,23 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
     descriptor.release_groups();
     if (flagged_at_start != nullptr) *flagged_at_start = false;
     SavedBlock saved = judge_block(text, position);
-    judge_folders(text, saved);
+    judge_folders(text, saved, descriptor.identity);
     take_back(saved, descriptor, flagged_at_start);
     return skip_line(text, saved.end);
+}
+
+std::string kxr_CPT_computation_identity(const std::wstring& settings_text, const std::wstring& time_start) {
+    const std::size_t first = kxr_CPT_skip_entry(settings_text, 0);
+    std::wstring held;
+    if (first != kxr_CPT_npos) {
+        const std::size_t block = settings_text.find(swap_block_title, first);
+        held = settings_text.substr(first, block == std::wstring::npos ? std::wstring::npos : block - first);
+    }
+    held += L"\n";
+    held += time_start;
+    // As the checkpoint's seal takes its text: 4 bytes a character.
+    std::vector<std::uint32_t> units(held.begin(), held.end());
+    char digest[65] = {};
+    kmb_SHA256_hex(units.data(), static_cast<std::uint64_t>(units.size()) * 32, digest);
+    return std::string(digest, km_R03_identity_digits);
 }

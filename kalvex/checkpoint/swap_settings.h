@@ -22,3 +22,10 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
 // The next line's position.
 std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor,
                                       bool* flagged_at_start = nullptr);
+
+// The identity of a computation: a digest of what every checkpoint of it
+// holds unchanged, its settings before the swap block (settings_text, the
+// "Compute Parameters" frame) and its start time. Its swap markers carry it
+// (km_R03_rfd::identity), so that a resume knows its own folders by what
+// travels with it, wherever its working folder is. Lower-case hexadecimal.
+std::string kxr_CPT_computation_identity(const std::wstring& settings_text, const std::wstring& time_start);

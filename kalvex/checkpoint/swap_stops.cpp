@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/fault_handling.h"
 #include "kalvex/swap/raid_descriptor.h"
 
@@ -158,6 +160,12 @@ void say_runs_without(const std::wstring& path, bool at_this_start) {
                         "rebuilds that path's blocks from parity, and the folder is not used again.\n\n");
 }
 
+// A working folder a marker names, in its bytes, through the one printer of
+// folder names.
+void print_folder(const std::string& bytes) {
+    km_R03_print_dir(kmb_STR_name_to_w(bytes));
+}
+
 void print_cause(const Judged& judged) {
     switch (judged.gone) {
         case Gone::missing: kmb_CON_print("The folder of the swap path does not exist."); break;
@@ -166,13 +174,28 @@ void print_cause(const Judged& judged) {
                           "the folder is only its mount point.");
             break;
         case Gone::foreign:
-            kmb_CON_print("Its marker belongs to another computation, which can still be resumed from\n"
-                          "its own working folder:\n");
-            kmb_CON_print(judged.owner.c_str());
-            kmb_CON_print("\nThat computation's drive is mounted in this one's place (drives mounted by\n"
+            if (judged.claim == km_R03_claim::Kind::unreadable) {
+                // Only a marker as a run wrote it shows whose the folder is.
+                kmb_CON_print("Its marker is not as a run of kalvex wrote it (a line end added by an editor,\n"
+                              "or a line emptied), so it does not show the folder to be this computation's:\n"
+                              "it is taken as another computation's drive.\n");
+            } else if (judged.claim == km_R03_claim::Kind::other_identity) {
+                kmb_CON_print("Its marker belongs to another computation, whose working folder it names\n"
+                              "(renamed, moved or not mounted since, it holds no checkpoint that can be seen\n"
+                              "now; the computation may still be resumed from it):\n");
+                print_folder(judged.owner);
+                kmb_CON_print("\n");
+            } else {
+                kmb_CON_print("Its marker belongs to another computation, which can still be resumed from\n"
+                              "its own working folder:\n");
+                print_folder(judged.owner);
+                kmb_CON_print("\n");
+            }
+            kmb_CON_print("That computation's drive is mounted in this one's place (drives mounted by\n"
                           "device name come up in each other's places after a restart, for one).\n"
                           "Nothing in the folder is written, created or deleted.");
             break;
+        case Gone::copy:
         case Gone::no: break;
     }
 }
@@ -274,6 +297,37 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     }
     const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);
     kmb_ERR_fatal(several_unusable);
+}
+
+// The markers are this computation's, written by a start in another working
+// folder that holds its checkpoint too: the working folder was copied (a
+// backup), and a resume in either would delete what the other's checkpoint
+// still resumes from. Nothing is changed in any swap folder.
+[[noreturn]] void refuse_copied_working_folder(const Judged& judged) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    const kmb_ERR_FatalNote kept(
+        L"Resume the computation in the working folder that holds its newest checkpoint\n"
+        L"(the later \"kalvex Checkpoint File.txt\" of the two), and give the other up:\n"
+        L"delete the checkpoint file in that one. Nothing has been changed in any swap\n"
+        L"folder, and neither checkpoint has been changed.",
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThis computation's checkpoint is in two working folders: this one,\n");
+    kmb_CON_white();
+    print_folder(error ? std::string(".") : here.string());
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("and the one its swap folders' markers name, where it last ran:\n");
+    kmb_CON_white();
+    print_folder(judged.owner);
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("The working folder was copied (a backup, for one): both copies resume over the\n"
+                  "same swap folders, and a resume in one deletes saved numbers that the other's\n"
+                  "checkpoint still needs.\n");
+    kmb_CON_white();
+    kmb_ERR_fatal("The computation's checkpoint is in two working folders.");
 }
 
 // The swap settings block disagrees with itself: no run wrote it. A check

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kalvex/swap/fault_handling.h"
+#include "kalvex/swap/raid_descriptor.h"
 
 namespace kxr_swap_stops {
 
@@ -49,16 +50,22 @@ void say_runs_without(const std::wstring& path, bool at_this_start);
 // working folder it names (that computation's drive mounted in this one's
 // place: nothing in it is opened for writing, created, renamed or deleted).
 // A folder holding other files is none of these: it is judged by its marker.
-enum class Gone { no, missing, empty, foreign };
+// Another computation's is also a folder whose marker does not show it to
+// be this computation's (another identity, a working folder not seen, a
+// marker not as a run wrote it). copy: the marker is this computation's,
+// from a copy of its working folder that holds a checkpoint too.
+enum class Gone { no, missing, empty, foreign, copy };
 struct Judged {
     Gone gone = Gone::no;
-    std::string owner;  // the other computation's working folder
+    km_R03_claim::Kind claim = km_R03_claim::Kind::none;
+    std::string owner;  // the working folder the marker names (bytes)
 };
 
 void print_cause(const Judged& judged);
 kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judged, std::int32_t tolerance);
 [[noreturn]] void refuse_foreign_folder(const std::wstring& dir, const Judged& judged, Without without);
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
+[[noreturn]] void refuse_copied_working_folder(const Judged& judged);
 [[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir = std::nullopt);
 std::string failed_paths(std::int64_t count);
 

@@ -193,6 +193,52 @@ std::string km_R03_foreign_owner(const std::wstring& dir) {
     return owner;
 }
 
+km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity) {
+    km_R03_claim claim;
+    const int fd = open_marker(dir);
+    if (fd < 0) {
+        return claim;
+    }
+    char text[km_R03_marker_tag_bytes + 1 + km_R03_identity_digits + 1 + marker_owner_bytes + 1] = {};
+    const ssize_t length = ::pread(fd, text, sizeof text, 0);
+    ::close(fd);
+    const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::size_t line = content.find('\n');
+    const std::string first = content.substr(0, line);
+    claim.owner = line == std::string::npos ? std::string() : content.substr(line + 1);
+    claim.kind = km_R03_claim::Kind::ours;
+    if (first.size() <= km_R03_marker_tag_bytes || first[km_R03_marker_tag_bytes] != ' ') {
+        // No identity: the rule of the markers that carried none.
+        claim.owner = km_R03_foreign_owner(dir);
+        if (!claim.owner.empty()) claim.kind = km_R03_claim::Kind::other_owner;
+        return claim;
+    }
+    const std::string carried = first.substr(km_R03_marker_tag_bytes + 1);
+    const bool hex = carried.size() == km_R03_identity_digits &&
+                     carried.find_first_not_of("0123456789abcdef") == std::string::npos;
+    // Only the form a run writes shows whose the folder is: a line end an
+    // editor added, or a working folder's line emptied, leaves it unproven.
+    if (!hex || line == std::string::npos || claim.owner.empty() || claim.owner.find('\n') != std::string::npos ||
+        claim.owner.size() >= marker_owner_bytes) {
+        claim.kind = km_R03_claim::Kind::unreadable;
+        return claim;
+    }
+    if (carried != identity) {
+        claim.kind = holds_checkpoint(claim.owner) ? km_R03_claim::Kind::other_owner : km_R03_claim::Kind::other_identity;
+        return claim;
+    }
+    // The computation's own marker from another working folder that still
+    // holds a checkpoint: two copies of the working folder, each of which
+    // would resume over the same saved numbers.
+    struct stat named;
+    struct stat working;
+    if (holds_checkpoint(claim.owner) && ::stat(claim.owner.c_str(), &named) == 0 && ::stat(".", &working) == 0 &&
+        (named.st_dev != working.st_dev || named.st_ino != working.st_ino)) {
+        claim.kind = km_R03_claim::Kind::copy;
+    }
+    return claim;
+}
+
 const char* km_R03_rfd::refuse_in_use() const {
     return active.empty() ? nullptr : km_R03_in_use_message;
 }

@@ -65,6 +65,32 @@ void km_R03_print_dir(const std::wstring& dir);
 // Only reads: a resume asks it before it writes anything in any swap folder.
 std::string km_R03_foreign_owner(const std::wstring& dir);
 
+// The identity of a computation (kxr_CPT_computation_identity), as its
+// markers carry it behind the tag: this many lower-case hexadecimal digits.
+inline constexpr std::size_t km_R03_identity_digits = 64;
+
+// Whose a folder is, by its marker, to the resume of the computation of
+// this identity. A marker whose tag carries an identity (mark_owner) is the
+// computation's of that identity alone, wherever its working folder went;
+// one without (written by an earlier version, or given back by hand as the
+// tag alone) is judged by the working folder it names, as
+// km_R03_foreign_owner does.
+struct km_R03_claim {
+    enum class Kind {
+        none,             // no marker to read there
+        ours,             // this computation's
+        other_owner,      // another's: names another working folder that holds a checkpoint
+        other_identity,   // another computation's identity, its working folder not seen
+        unreadable,       // an identity, but not in the form a run writes
+        copy,             // this identity, from another working folder that
+                          // holds a checkpoint: the working folder was copied
+    };
+    Kind kind = Kind::none;
+    std::string owner;  // the working folder the marker names (bytes)
+};
+// Only reads, as km_R03_foreign_owner.
+km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity);
+
 struct km_R03_path {
     km_R03_path() = default;
     km_R03_path(const km_R03_path&) = delete;
@@ -202,10 +228,15 @@ public:
     // false once it is removed.
     void keep_markers(bool keep);
     // A computation that checkpoints into folder (absolute) starts on these
-    // paths: every marker names it on a second line, so that a later
+    // paths: every marker names it on a second line (and its identity
+    // behind the tag, where set), so that a later
     // configuration can tell a folder whose computation can still be resumed
     // (that folder holds its checkpoint file) from one a dead run left.
     void mark_owner(const std::string& folder);
+    // The identity of the computation on these paths: where set, mark_owner
+    // writes it behind every marker's tag, so that a resume tells the
+    // computation's own folders from another's by what they carry.
+    std::string identity;
     // Null when usable; builds the default configuration when there is none.
     const char* check_paths();
     // Deletes leftover swap files ("kxr_*.sf", not checkpoint objects) from

@@ -299,6 +299,74 @@ TEST(SwapConfiguration, MarkersNameTheirComputationsFolder) {
     EXPECT_EQ(read_file(fs::path(folders[1]) / "kxr_SwapPathID.txt"), "01\t0\n/w");
 }
 
+// A resume takes a folder as its computation's only where the marker shows
+// it: by the identity behind the tag, wherever the working folder it names
+// went; a marker without one (the tag and the working folder alone, as the
+// earlier version wrote them, or the tag given back by hand) by that folder
+// as before. An identity not in the form a run writes proves nothing.
+TEST(SwapConfiguration, AResumeKnowsItsFoldersByTheIdentityTheirMarkersCarry) {
+    using Kind = km_R03_claim::Kind;
+    enum class Owner { gone, without_checkpoint, with_checkpoint };
+    const std::string ours(km_R03_identity_digits, 'a');
+    const std::string other(km_R03_identity_digits, 'b');
+    struct Row {
+        const char* name;
+        const char* marker;  // null: none; "@" the owner folder, "#" this identity, "%" another
+        Owner owner;
+        Kind kind;
+    };
+    const Row rows[] = {
+        {"no marker", nullptr, Owner::with_checkpoint, Kind::none},
+        {"the tag alone", "00\t0", Owner::gone, Kind::ours},
+        {"earlier version, owner without checkpoint", "00\t0\n@", Owner::without_checkpoint, Kind::ours},
+        {"earlier version, owner gone", "00\t0\n@", Owner::gone, Kind::ours},
+        {"earlier version, owner with checkpoint", "00\t0\n@", Owner::with_checkpoint, Kind::other_owner},
+        {"this identity, owner gone", "00\t0 #\n@", Owner::gone, Kind::ours},
+        {"this identity, owner without checkpoint", "00\t0 #\n@", Owner::without_checkpoint, Kind::ours},
+        {"this identity, owner with checkpoint", "00\t0 #\n@", Owner::with_checkpoint, Kind::copy},
+        {"another identity, owner gone", "00\t0 %\n@", Owner::gone, Kind::other_identity},
+        {"another identity, owner without checkpoint", "00\t0 %\n@", Owner::without_checkpoint, Kind::other_identity},
+        {"another identity, owner with checkpoint", "00\t0 %\n@", Owner::with_checkpoint, Kind::other_owner},
+        {"line end added", "00\t0 #\n@\n", Owner::gone, Kind::unreadable},
+        {"owner line emptied", "00\t0 #\n", Owner::gone, Kind::unreadable},
+        {"no owner line", "00\t0 #", Owner::gone, Kind::unreadable},
+        {"identity cut short", "00\t0 aaaa\n@", Owner::gone, Kind::unreadable},
+        {"identity in capitals", "00\t0 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n@", Owner::gone,
+         Kind::unreadable},
+    };
+    for (const Row& row : rows) {
+        Folders folders(Medium::tmpfs, 1);
+        const fs::path owner = folders.root() / "owner";
+        if (row.owner != Owner::gone) fs::create_directory(owner);
+        if (row.owner == Owner::with_checkpoint) kalvex_test::write_file(owner / km_R03_owner_checkpoint_name, "x");
+        if (row.marker != nullptr) {
+            std::string text = row.marker;
+            for (const auto& [mark, by] : {std::pair<char, std::string>{'@', owner.string()}, {'#', ours}, {'%', other}}) {
+                if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 1, by);
+            }
+            kalvex_test::write_file(fs::path(folders[0]) / "kxr_SwapPathID.txt", text);
+        }
+        const auto before = folders.files();
+        const km_R03_claim claim = km_R03_judge_claim(folders[0], ours);
+        EXPECT_EQ(claim.kind, row.kind) << row.name;
+        EXPECT_EQ(folders.files(), before) << row.name;
+    }
+}
+
+// Where the descriptor knows its computation's identity, every marker
+// carries it behind the tag, the working folder on the second line.
+TEST(SwapConfiguration, MarkersCarryTheIdentityBehindTheTag) {
+    Folders folders(Medium::tmpfs, 1);
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+    ASSERT_EQ(descriptor.add_path(0, folders[0]), nullptr);
+    descriptor.identity = std::string(km_R03_identity_digits, 'c');
+    descriptor.mark_owner("/work/run one");
+    EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"),
+              "00\t0 " + std::string(km_R03_identity_digits, 'c') + "\n/work/run one");
+    EXPECT_EQ(km_R03_judge_claim(folders[0], descriptor.identity).kind, km_R03_claim::Kind::ours);
+}
+
 TEST(SwapConfiguration, AMarkerThatIsASymbolicLinkIsNotFollowed) {
     Folders folders(Medium::tmpfs, 1);
     const fs::path target = folders.root() / "precious.txt";
