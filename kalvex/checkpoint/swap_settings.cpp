@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <memory>
@@ -380,9 +381,23 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
 }
 
 // The configuration rebuilt from the block, every folder judged: each path
-// in use taken back with its marker, each flagged one kept failed. Said
-// once all is taken: nothing is announced for a resume that stops.
+// in use taken back with its marker, each flagged one kept failed. What
+// add_path would refuse and can be told without a write stops first, before
+// a test file is made in any folder. Said once all is taken: nothing is
+// announced for a resume that stops.
 void take_back(SavedBlock& saved, km_R03_rfd& descriptor, bool* flagged_at_start) {
+    std::vector<std::wstring> in_use;
+    for (const SavedGroup& group : saved.groups) {
+        for (const SavedPath& path : group.paths) {
+            if (path.in_use()) in_use.push_back(path.dir);
+        }
+    }
+    std::size_t which = 0;
+    if (const char* refused = km_R03_refuse_taking_back(in_use, which)) {
+        refuse_path_for(in_use[which], refused,
+                        std::strcmp(refused, km_R03_not_writable_message) == 0 ? not_writable_note()
+                                                                                : unusable_path_note());
+    }
     std::vector<std::pair<std::wstring, bool>> runs_without;
     for (std::size_t g = 0; g < saved.groups.size(); g++) {
         SavedGroup& record = saved.groups[g];

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kalvex/runtime/base/console.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* too_many_groups = "The maximum number of groups has been exceeded.";
 constexpr const char* too_many_paths = "The maximum number of paths per group has been exceeded.";
-constexpr const char* not_writable = "This path is not writable.";
+constexpr const char* not_writable = km_R03_not_writable_message;
 constexpr const char* marker_refused = "Unable to create marker file. Are you already using this path?";
 constexpr const char* no_group = "Please add a group first.";
 // A marker's owner line names a folder path: at most this long.
@@ -237,6 +238,33 @@ km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& iden
         claim.kind = km_R03_claim::Kind::copy;
     }
     return claim;
+}
+
+const char* km_R03_refuse_taking_back(const std::vector<std::wstring>& dirs, std::size_t& which) {
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (which = 0; which < dirs.size(); which++) {
+        const std::string folder = dirs[which].empty() ? std::string(".") : narrow_of(dirs[which]);
+        struct stat about;
+        if (::stat(folder.c_str(), &about) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+            return not_writable;
+        }
+        for (const auto& [device, inode] : seen) {
+            if (device == about.st_dev && inode == about.st_ino) {
+                return marker_refused;
+            }
+        }
+        seen.emplace_back(about.st_dev, about.st_ino);
+        // Tried on a descriptor opened for reading, let go at once.
+        const int fd = open_marker(dirs[which]);
+        if (fd >= 0) {
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            if (held) {
+                return marker_refused;
+            }
+        }
+    }
+    return nullptr;
 }
 
 const char* km_R03_rfd::refuse_in_use() const {

@@ -91,6 +91,14 @@ struct km_R03_claim {
 // Only reads, as km_R03_foreign_owner.
 km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity);
 
+// The refusals of add_path that a resume can judge for all its folders at
+// once without writing anything (a folder its permissions or its mount keep
+// from being written, a folder taken twice, a marker another program holds
+// locked), so that it stops before a test file is written in any of them.
+// Null, or the reason add_path would give, with the index of its folder.
+const char* km_R03_refuse_taking_back(const std::vector<std::wstring>& dirs, std::size_t& which);
+inline constexpr const char* km_R03_not_writable_message = "This path is not writable.";
+
 struct km_R03_path {
     km_R03_path() = default;
     km_R03_path(const km_R03_path&) = delete;

@@ -4,7 +4,10 @@
 // still finish. A working folder renamed while its computation was stopped
 // is no other computation's.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -367,6 +370,33 @@ TEST_P(MarkersOfTheEarlierVersion, StillResume) {
 
 INSTANTIATE_TEST_SUITE_P(AtAResume, MarkersOfTheEarlierVersion, ::testing::ValuesIn(earlier_markers),
                          [](const ::testing::TestParamInfo<EarlierMarkers>& info) { return info.param.label; });
+
+// A resume whose last swap folder's marker another program holds locked
+// stops before anything is written in any folder (the test file of the
+// writable check included), naming that folder and what to do; with the
+// marker let go, the next start resumes with only ENTER to MPFR's digits.
+// (Each earlier folder once got its test file made and removed first.)
+TEST_F(SwapResume, AMarkerHeldByAnotherProgramStopsBeforeAnyFolderIsWritten) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders);
+    const fs::path held = folders.paths().back();
+    const int marker = ::open((held / "kxr_SwapPathID.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(marker, 0);
+    ASSERT_EQ(::flock(marker, LOCK_SH), 0);
+    const auto before = folder_state(folders.paths());
+    const ProgramRun stopped = restart();
+    ::close(marker);
+    EXPECT_EQ(stopped.exit_status, 1) << stopped.shown;
+    EXPECT_EQ(folder_state(folders.paths()), before) << stopped.shown;
+    EXPECT_NE(stopped.shown.find("cannot be used:\n" + held.string() + "\n"), std::string::npos) << stopped.shown;
+    EXPECT_NE(stopped.shown.find("Unable to create marker file. Are you already using this path?"), std::string::npos)
+        << stopped.shown;
+    EXPECT_NE(stopped.shown.find("If another program holds the folder or its marker file"), std::string::npos)
+        << stopped.shown;
+    EXPECT_EQ(stopped.shown.find("Begin Computation:"), std::string::npos) << stopped.shown;
+    expect_resumes_with_only_enter(c, folders, directory_.path());
+}
 
 // A computation whose working folder was renamed while it was stopped: its
 // markers name a folder that holds no checkpoint any more, so its swap
