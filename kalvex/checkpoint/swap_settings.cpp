@@ -38,6 +38,8 @@ using namespace kxr_swap_stops;
 
 constexpr std::int64_t largest_bytes = std::numeric_limits<std::int64_t>::max();
 constexpr const wchar_t* swap_block_title = L"Raid-File 0/3 Settings";
+// The event log's line that ends a computation's setting up.
+constexpr const char* begin_line = "\tBegin Computation\r\n";
 // A marker holds "gg\tp"; more than this is not one.
 constexpr std::size_t marker_read_bytes = 101;
 constexpr std::int64_t largest_marker_number = 1000000;
@@ -490,7 +492,10 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
     return skip_line(text, saved.end);
 }
 
-std::string kxr_CPT_computation_identity(const std::wstring& settings_text, const std::wstring& time_start) {
+std::string kxr_CPT_computation_identity(const std::wstring& settings_text, const std::wstring& time_start,
+                                         const std::string& event_log) {
+    const std::size_t begun = event_log.find(begin_line);
+    if (begun == std::string::npos) return std::string();
     const std::size_t first = kxr_CPT_skip_entry(settings_text, 0);
     std::wstring held;
     if (first != kxr_CPT_npos) {
@@ -499,6 +504,9 @@ std::string kxr_CPT_computation_identity(const std::wstring& settings_text, cons
     }
     held += L"\n";
     held += time_start;
+    held += L"\n";
+    const std::size_t head = begun + std::char_traits<char>::length(begin_line);
+    for (std::size_t i = 0; i < head; i++) held += static_cast<wchar_t>(static_cast<unsigned char>(event_log[i]));
     // As the checkpoint's seal takes its text: 4 bytes a character.
     std::vector<std::uint32_t> units(held.begin(), held.end());
     char digest[65] = {};

@@ -25,7 +25,11 @@ std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t pos
 
 // The identity of a computation: a digest of what every checkpoint of it
 // holds unchanged, its settings before the swap block (settings_text, the
-// "Compute Parameters" frame) and its start time. Its swap markers carry it
-// (km_R03_rfd::identity), so that a resume knows its own folders by what
-// travels with it, wherever its working folder is. Lower-case hexadecimal.
-std::string kxr_CPT_computation_identity(const std::wstring& settings_text, const std::wstring& time_start);
+// "Compute Parameters" frame), its start time and the head of its event log
+// up to its first "Begin Computation" (whose times, to the millisecond, tell
+// apart two computations of the same settings begun in the same second).
+// Its swap markers carry it (km_R03_rfd::identity), so that a resume knows
+// its own folders by what travels with it, wherever its working folder is.
+// Lower-case hexadecimal; empty while the log holds no such line.
+std::string kxr_CPT_computation_identity(const std::wstring& settings_text, const std::wstring& time_start,
+                                         const std::string& event_log);

@@ -1,7 +1,7 @@
 // The identity a computation's swap markers carry: the same from every
 // checkpoint of one computation, whatever its swap block holds by then (a
-// path flagged, read faults counted, folders renamed), and another for
-// another computation.
+// path flagged, read faults counted, folders renamed) and however its event
+// log has grown, and another for another computation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,17 +29,42 @@ std::wstring settings_frame(const wchar_t* dec, const wchar_t* status, bool as_m
     return text;
 }
 
+// The event log of a computation's first run up to its start, and a later
+// run's lines behind it.
+std::string event_log(const char* begun, bool resumed) {
+    std::string log = "Thu Dec 31 02:45:30 2026\t0.012\tReserving Working Memory\r\n"
+                      "Thu Dec 31 02:45:30 2026\t";
+    log += begun;
+    log += "\tBegin Computation\r\n";
+    if (resumed) log += "Thu Dec 31 02:47:01 2026\t0.000\t--- Resuming From Checkpoint ---\r\n";
+    return log;
+}
+
 TEST(ComputationIdentity, OneForEveryCheckpointOfAComputationAndAnotherForAnother) {
     const wchar_t* started = L"Thu Dec 31 02:45:30 2026";
-    const std::string first = kxr_CPT_computation_identity(settings_frame(L"1000000", L"0", true), started);
+    const std::string first =
+        kxr_CPT_computation_identity(settings_frame(L"1000000", L"0", true), started, event_log("0.153", false));
     EXPECT_EQ(first.size(), 64u);
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
-    // Read back by a resume, a path flagged since.
-    EXPECT_EQ(kxr_CPT_computation_identity(settings_frame(L"1000000", L"-1", false), started), first);
-    // Another computation: other digits, or the same started at another time.
-    EXPECT_NE(kxr_CPT_computation_identity(settings_frame(L"1100000", L"0", true), started), first);
-    EXPECT_NE(kxr_CPT_computation_identity(settings_frame(L"1000000", L"0", true), L"Thu Dec 31 02:45:31 2026"),
+    // Read back by a resume, a path flagged since and the log grown.
+    EXPECT_EQ(
+        kxr_CPT_computation_identity(settings_frame(L"1000000", L"-1", false), started, event_log("0.153", true)),
+        first);
+    // Another computation: other digits, the same started at another time,
+    // or in the same second with its setting up timed otherwise.
+    EXPECT_NE(
+        kxr_CPT_computation_identity(settings_frame(L"1100000", L"0", true), started, event_log("0.153", false)),
+        first);
+    EXPECT_NE(kxr_CPT_computation_identity(settings_frame(L"1000000", L"0", true), L"Thu Dec 31 02:45:31 2026",
+                                           event_log("0.153", false)),
               first);
+    EXPECT_NE(
+        kxr_CPT_computation_identity(settings_frame(L"1000000", L"0", true), started, event_log("0.154", false)),
+        first);
+    // Not known before the computation has begun.
+    EXPECT_EQ(kxr_CPT_computation_identity(settings_frame(L"1000000", L"0", true), started,
+                                           "Thu Dec 31 02:45:30 2026\t0.012\tReserving Working Memory\r\n"),
+              "");
 }
 
 }  // namespace

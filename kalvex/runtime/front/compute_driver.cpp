@@ -142,6 +142,21 @@ void print_settings(const kxr_ComputeParameters& settings) {
     kmb_CON_print("\n\n");
 }
 
+// Every marker names where this computation's checkpoint lives: a second
+// computation pointed at these folders is refused for as long as this one
+// can be resumed from there. And, once it is known, what the computation
+// is, which travels with it wherever its working folder goes: a resume
+// takes a folder as its own by that.
+void mark_swap_folders(kxr_ComputeParameters& settings, const kxr_Checkpoint& checkpoint,
+                       const kxr_Computation& computation) {
+    std::error_code error;
+    std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
+    while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
+    settings.swap_descriptor.identity = kxr_CPT_computation_identity(
+        checkpoint.settings_text(), computation.time_start, computation.event_log.contents());
+    if (!error) settings.swap_descriptor.mark_owner(owner);
+}
+
 void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& checkpoint,
                           const kxr_Computation& computation, bool resumed) {
     if (!settings.swap_descriptor.is_valid()) {
@@ -153,16 +168,7 @@ void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& check
     // resumed run also drops object files its checkpoint no longer
     // names (a kill between a checkpoint and the deletions it allows).
     settings.swap_descriptor.clear_paths();
-    // Every marker names where this computation's checkpoint lives: a
-    // second computation pointed at these folders is refused for as long
-    // as this one can be resumed from there.
-    std::error_code error;
-    std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
-    while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
-    // And what the computation is, which travels with it wherever its
-    // working folder goes: a resume takes a folder as its own by that.
-    settings.swap_descriptor.identity = kxr_CPT_computation_identity(checkpoint.settings_text(), computation.time_start);
-    if (!error) settings.swap_descriptor.mark_owner(owner);
+    mark_swap_folders(settings, checkpoint, computation);
     if (resumed) {
         std::vector<std::wstring> folders;
         for (const auto& group : settings.swap_descriptor.groups) {
@@ -237,6 +243,11 @@ void run_constant(kxr_ComputeParameters& settings, kxr_Computation& computation,
     kmb_CON_print("\n\n");
     kmb_CON_print("Begin Computation:\n\n");
     kxr_EventLog::log(&computation.event_log, "Begin Computation");
+    // A new computation's identity is known from here on, before its first
+    // checkpoint.
+    if (settings.mode != 0 && settings.swap_descriptor.identity.empty()) {
+        mark_swap_folders(settings, checkpoint, computation);
+    }
     computation.stopwatch.start();
     if (settings.mode == 0) {
         settings.constant->run_B(static_cast<std::int32_t>(settings.algorithm), computation);
