@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -219,7 +220,8 @@ std::wstring mount_back_note(Without without, const wchar_t* which) {
 
 // Said where the path's group cannot go on without it: a drive not mounted
 // is the likelier case, yet the files may really be gone, and then only
-// giving the computation up is left, which the outer note says how to do.
+// giving the computation up is left, which the checkpoint's note after it
+// says how to do (kxr_CPT_drives_back_note): the drive may still come back.
 std::wstring not_mounted_note(Without without) {
     return L"The folder is empty. " + cannot_go_on_note(without) + L"\n\n" +
            mount_back_note(without,
@@ -261,7 +263,9 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         const std::string bytes = name_bytes(dir);
         if (!folder_exists(bytes)) {
             if (without == Without::flagged_now) {
-                const kmb_ERR_FatalNote note(cannot_go_on_note(without) + L"\n\n" + mount_back_note(without, L""));
+                const kmb_ERR_FatalNote note(cannot_go_on_note(without) + L"\n\n" + mount_back_note(without, L"") +
+                                                 L"\n\n" + kxr_CPT_drives_back_note(),
+                                             kmb_ERR_FatalNote::alone);
                 refuse_path(dir, "The folder of the swap path does not exist.");
             }
             const std::wstring cannot_go_on = cannot_go_on_note(without);
@@ -271,14 +275,16 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         // Nothing at all in it: a drive not mounted, whose files come back
         // with it, is far likelier than every file deleted by hand.
         if (folder_empty(bytes)) {
-            const kmb_ERR_FatalNote note(not_mounted_note(without));
+            const kmb_ERR_FatalNote note(not_mounted_note(without) + L"\n\n" + kxr_CPT_drives_back_note(),
+                                         kmb_ERR_FatalNote::alone);
             refuse_path(dir, "The marker file of the swap path is missing.");
         }
         // Without the saved numbers the folder may be another mounted in its
         // place, or emptied: then they are gone, and giving the computation
-        // up is the way left, which the outer note says.
+        // up is the way left, which the checkpoint's note after it says.
         if (!holds_saved_numbers(bytes)) {
-            const kmb_ERR_FatalNote note(no_saved_numbers_note());
+            const kmb_ERR_FatalNote note(no_saved_numbers_note() + L"\n\n" + kxr_CPT_drives_back_note(),
+                                         kmb_ERR_FatalNote::alone);
             refuse_path(dir, "The marker file of the swap path is missing.");
         }
         refuse_path_for(dir, "The marker file of the swap path is missing.", missing_marker_note(group, index));
@@ -467,7 +473,9 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
         note += L"\n\nOnly if the files of an empty folder are gone for good, and the group cannot\n"
                 L"do without it, can the computation not resume: then delete the checkpoint to\n"
                 L"start afresh, as follows.";
-        const kmb_ERR_FatalNote kept(L"Nothing has been changed in any swap folder.\n\n" + note);
+        const kmb_ERR_FatalNote kept(
+            L"Nothing has been changed in any swap folder.\n\n" + note + L"\n\n" + kxr_CPT_drives_back_note(),
+            kmb_ERR_FatalNote::alone);
         kmb_ERR_fatal(several_unusable);
     }
     const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);
