@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kalvex/runtime/base/console.h"
@@ -162,9 +163,34 @@ const char* read_path(std::wstring& path) {
     return nullptr;
 }
 
-void pause_after(const char* message) {
-    if (message != nullptr) {
+// A refusal as the set-ups show it. A folder refused as another
+// computation's is followed by that computation's working folder, from its
+// marker, printed as the folder's own bytes: the user then knows which
+// computation to resume, or to give up.
+void warn_refused(const char* message, const std::wstring& dir) {
+    const std::string owner = message == km_R03_foreign_message ? km_R03_foreign_owner(dir) : std::string();
+    const std::string_view whole = message;
+    // The first sentence ends in the working folder, which is named after it.
+    const std::size_t first = whole.find(".\n");
+    if (owner.empty() || first == std::string_view::npos) {
         kmb_CON_warning(message);
+        return;
+    }
+    std::string head(whole.substr(0, first));
+    head += ':';
+    const std::string rest(whole.substr(first + 2));
+    kmb_CON_warning(head.c_str());
+    kmb_CON_print("\n");
+    km_R03_print_dir(kmb_STR_path_to_w(owner));
+    kmb_CON_red(true);
+    kmb_CON_print("\n");
+    kmb_CON_print(rest.c_str());
+    kmb_CON_white();
+}
+
+void pause_after(const char* message, const std::wstring& dir = std::wstring()) {
+    if (message != nullptr) {
+        warn_refused(message, dir);
         kmb_CON_print("\n\n");
         kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
     }
@@ -356,7 +382,7 @@ void km_R03_rfd::quick_raid0() {
             if (message == nullptr) {
                 break;
             }
-            kmb_CON_warning(message);
+            warn_refused(message, path);
             kmb_CON_print("\n\n");
         }
     }
@@ -386,7 +412,7 @@ void km_R03_rfd::quick_raid3() {
             if (message == nullptr) {
                 break;
             }
-            kmb_CON_warning(message);
+            warn_refused(message, path);
             kmb_CON_print("\n\n");
         }
     }
@@ -422,7 +448,7 @@ const char* km_R03_rfd::group_menu() {
     return add_group(static_cast<std::int32_t>(choice));
 }
 
-const char* km_R03_rfd::path_menu() {
+const char* km_R03_rfd::path_menu(std::wstring& path) {
     if (groups.empty()) {
         return no_group;
     }
@@ -433,7 +459,6 @@ const char* km_R03_rfd::path_menu() {
     kmb_CON_print("Enter Path. (SPACE will use the default path.)\n");
     kmb_CON_print("Path ");
     kmb_CON_print(":  ");
-    std::wstring path;
     if (const char* message = read_path(path)) {
         return message;
     }
@@ -497,7 +522,7 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
                 return nullptr;
             case 1:
                 if (const char* message = configure_default()) {
-                    kmb_CON_warning(message);
+                    warn_refused(message, std::wstring());
                     kmb_CON_print("\n\n");
                     break;
                 }
@@ -513,7 +538,12 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
                 ready = false;
                 return nullptr;
             case 4: pause_after(group_menu()); break;
-            case 5: pause_after(path_menu()); break;
+            case 5: {
+                std::wstring path;
+                const char* message = path_menu(path);
+                pause_after(message, path);
+                break;
+            }
             default: reset(); break;
         }
     }

@@ -234,7 +234,8 @@ private:
     km_R03_rf* make_file(std::uint64_t bytes, const wchar_t* name, bool create);
     const char* refuse_in_use() const;
     const char* group_menu();
-    const char* path_menu();
+    // The path read, for the refusal shown after it.
+    const char* path_menu(std::wstring& path);
     void free_buffers();
 };
 

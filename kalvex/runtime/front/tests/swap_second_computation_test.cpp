@@ -25,7 +25,8 @@ namespace swap_compute_test {
 namespace {
 
 // A second computation pointed at the swap folders of an interrupted one is
-// refused when the folders are configured, saying why and what to do, and
+// refused when the folders are configured, saying why, whose folders they
+// are (its working folder; the refusal once named none) and what to do, and
 // the folders stay as they were: the interrupted run then resumes to the
 // right digits. (Unrefused, the second run took the folders over, could
 // overwrite saved numbers of the same names, and removed the markers at its
@@ -42,8 +43,10 @@ TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
     const ProgramRun refused = run_program(kalvex_test::sse3_build, answers(second, folders), elsewhere.path(), {},
                                            run_limit);
     EXPECT_NE(refused.exit_status, 0) << refused.shown;
+    // Named as its marker holds it, every link resolved.
     EXPECT_NE(refused.shown.find("This path holds the marker or the saved numbers of another computation,\n"
-                                 "which was interrupted and can still be resumed from its own working folder."),
+                                 "which was interrupted and can still be resumed from its own working folder:\n" +
+                                 fs::canonical(directory_.path()).string() + "\nChoose another path"),
               std::string::npos)
         << refused.shown;
     EXPECT_NE(refused.shown.find("kxr_checkpoint*.ksf"), std::string::npos) << refused.shown;
