@@ -246,6 +246,27 @@ std::wstring running_note() {
            L"resume the computation from its last checkpoint.";
 }
 
+// The marker is held by a kalvex that computes from another working folder:
+// that computation's drive, in this one's place. Ending that run would lose
+// its work, and this computation still could not resume from its drive.
+[[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const std::string& other) {
+    const kmb_ERR_FatalNote note(
+        mend_path_note(L"Let that computation run on: ending it would lose its work, and this one\n"
+                       L"still could not resume from its drive. Mount this computation's own drive at\n"
+                       L"the path (and the other computation's drive back at its own place once that\n"
+                       L"run has ended), then start again."),
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    km_R03_print_dir(dir);
+    kmb_CON_print("\nIts marker file is held by a kalvex that is computing another computation now,\n"
+                  "from its own working folder:\n");
+    km_R03_print_dir(kmb_STR_path_to_w(other));
+    kmb_CON_print("\nThat computation's drive is mounted in this one's place. Nothing in the folder\n"
+                  "is written, created or deleted.\n");
+    kmb_ERR_fatal("The swap path holds another computation's drive.");
+}
+
 // The marker a path's earlier run left must still be there and name this
 // group and path: another folder mounted in its place, or a configuration
 // changed by hand, would otherwise be read as the saved numbers' stripes.
@@ -294,6 +315,8 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     // about it may be given up or changed from here.
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
+        const std::string other = km_R03_marker_owner(dir);
+        if (!other.empty()) refuse_running_elsewhere(dir, other);
         const kmb_ERR_FatalNote note(running_note(), kmb_ERR_FatalNote::alone);
         refuse_path(dir, "Another kalvex is running this computation.");
     }

@@ -199,20 +199,22 @@ void pause_after(const char* message, const std::wstring& dir = std::wstring()) 
 }  // namespace
 
 std::string km_R03_foreign_owner(const std::wstring& dir) {
+    const std::string owner = km_R03_marker_owner(dir);
+    return !owner.empty() && holds_checkpoint(owner) ? owner : std::string();
+}
+
+std::string km_R03_marker_owner(const std::wstring& dir) {
     const int fd = open_marker(dir);
     if (fd < 0) {
         return std::string();
     }
     const std::string owner = owner_line(fd);
     ::close(fd);
-    if (owner.empty() || !holds_checkpoint(owner)) {
-        return std::string();
-    }
     // The folder named is this run's own (under whatever name it was
     // reached): the marker is this computation's.
     struct stat named;
     struct stat working;
-    if (::stat(owner.c_str(), &named) != 0 || ::stat(".", &working) != 0 ||
+    if (owner.empty() || ::stat(owner.c_str(), &named) != 0 || ::stat(".", &working) != 0 ||
         (named.st_dev == working.st_dev && named.st_ino == working.st_ino)) {
         return std::string();
     }

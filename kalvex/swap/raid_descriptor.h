@@ -64,6 +64,11 @@ void km_R03_print_dir(const std::wstring& dir);
 // not this run's working folder. Empty when the folder is not another's.
 // Only reads: a resume asks it before it writes anything in any swap folder.
 std::string km_R03_foreign_owner(const std::wstring& dir);
+// The working folder the folder dir's marker names on its second line,
+// whether or not it holds a checkpoint (a run that computes has none before
+// its first), where that is not this run's own: empty where the marker names
+// none, or names this one. Only reads.
+std::string km_R03_marker_owner(const std::wstring& dir);
 
 struct km_R03_path {
     km_R03_path() = default;
