@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/checkpoint/swap_stops.h"
 #include "kalvex/runtime/base/console.h"
@@ -139,7 +140,9 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         const Gone gone = folder_gone(bytes);
         if (gone == Gone::missing) {
             if (without == Without::flagged_now) {
-                const kmb_ERR_FatalNote note(cannot_go_on_note(without) + L"\n\n" + mount_back_note(without, L""));
+                const kmb_ERR_FatalNote note(cannot_go_on_note(without) + L"\n\n" + mount_back_note(without, L"") +
+                                                 L"\n\n" + kxr_CPT_drives_back_note(),
+                                             kmb_ERR_FatalNote::alone);
                 refuse_path(dir, "The folder of the swap path does not exist.");
             }
             const std::wstring cannot_go_on = cannot_go_on_note(without);
@@ -149,14 +152,16 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         // Nothing at all in it: a drive not mounted, whose files come back
         // with it, is far likelier than every file deleted by hand.
         if (gone == Gone::empty) {
-            const kmb_ERR_FatalNote note(not_mounted_note(without));
+            const kmb_ERR_FatalNote note(not_mounted_note(without) + L"\n\n" + kxr_CPT_drives_back_note(),
+                                         kmb_ERR_FatalNote::alone);
             refuse_path(dir, "The marker file of the swap path is missing.");
         }
         // Without the saved numbers the folder may be another mounted in its
         // place, or emptied: then they are gone, and giving the computation
-        // up is the way left, which the outer note says.
+        // up is the way left, which the checkpoint's note after it says.
         if (!holds_saved_numbers(bytes)) {
-            const kmb_ERR_FatalNote note(no_saved_numbers_note());
+            const kmb_ERR_FatalNote note(no_saved_numbers_note() + L"\n\n" + kxr_CPT_drives_back_note(),
+                                         kmb_ERR_FatalNote::alone);
             refuse_path(dir, "The marker file of the swap path is missing.");
         }
         refuse_path_for(dir, "The marker file of the swap path is missing.", missing_marker_note(group, index));
@@ -202,6 +207,7 @@ Judged judge_folder(const std::wstring& dir, const std::string& identity) {
         case km_R03_claim::Kind::none: judged.gone = folder_gone(name_bytes(dir)); break;
         case km_R03_claim::Kind::ours: break;
         case km_R03_claim::Kind::copy: judged.gone = Gone::copy; break;
+        case km_R03_claim::Kind::running_other: judged.gone = Gone::running; break;
         case km_R03_claim::Kind::other_owner:
         case km_R03_claim::Kind::other_identity:
         case km_R03_claim::Kind::unreadable: judged.gone = Gone::foreign; break;
@@ -334,10 +340,14 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             }
         }
         // A copy of the working folder stops before anything is offered:
-        // flagging a path would leave the other copy's numbers behind.
-        for (const auto& group_gone : gone) {
-            for (const auto& [p, judged] : group_gone) {
+        // flagging a path would leave the other copy's numbers behind. So
+        // does a drive that another kalvex computes on now: the way back is
+        // this computation's own drive mounted once that run has ended,
+        // never ending it, which would lose its work.
+        for (std::size_t g = 0; g < saved.groups.size(); g++) {
+            for (const auto& [p, judged] : gone[g]) {
                 if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
+                if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
             }
         }
         // The stops first, then the markers of every folder that is there,

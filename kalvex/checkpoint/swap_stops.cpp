@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
@@ -121,7 +122,8 @@ std::wstring mount_back_note(Without without, const wchar_t* which) {
 
 // Said where the path's group cannot go on without it: a drive not mounted
 // is the likelier case, yet the files may really be gone, and then only
-// giving the computation up is left, which the outer note says how to do.
+// giving the computation up is left, which the checkpoint's note after it
+// says how to do (kxr_CPT_drives_back_note): the drive may still come back.
 std::wstring not_mounted_note(Without without) {
     return L"The folder is empty. " + cannot_go_on_note(without) + L"\n\n" +
            mount_back_note(without,
@@ -196,6 +198,7 @@ void print_cause(const Judged& judged) {
                           "Nothing in the folder is written, created or deleted.");
             break;
         case Gone::copy:
+        case Gone::running:
         case Gone::no: break;
     }
 }
@@ -260,6 +263,28 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
     kmb_ERR_fatal("The swap path holds another computation's drive.");
 }
 
+// The marker is held by a kalvex that computes another computation from its
+// own working folder: that computation's drive, in this one's place. Ending
+// that run would lose its work, and this computation still could not resume
+// from its drive.
+[[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged) {
+    const kmb_ERR_FatalNote note(
+        mend_path_note(L"Let that computation run on: ending it would lose its work, and this one\n"
+                       L"still could not resume from its drive. Mount this computation's own drive at\n"
+                       L"the path (and the other computation's drive back at its own place once that\n"
+                       L"run has ended), then start again."),
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    km_R03_print_dir(dir);
+    kmb_CON_print("\nIts marker file is held by a kalvex that is computing another computation now,\n"
+                  "from its own working folder:\n");
+    print_folder(judged.owner);
+    kmb_CON_print("\nThat computation's drive is mounted in this one's place. Nothing in the folder\n"
+                  "is written, created or deleted.\n");
+    kmb_ERR_fatal("The swap path holds another computation's drive.");
+}
+
 // Two or more folders of one group gone at this start: each is named before
 // anything is offered, since the group can do without one path at most and a
 // flag for the first would be dropped by the stop about the next.
@@ -292,7 +317,9 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
         note += L"\n\nOnly if the files of an empty folder are gone for good, and the group cannot\n"
                 L"do without it, can the computation not resume: then delete the checkpoint to\n"
                 L"start afresh, as follows.";
-        const kmb_ERR_FatalNote kept(L"Nothing has been changed in any swap folder.\n\n" + note);
+        const kmb_ERR_FatalNote kept(
+            L"Nothing has been changed in any swap folder.\n\n" + note + L"\n\n" + kxr_CPT_drives_back_note(),
+            kmb_ERR_FatalNote::alone);
         kmb_ERR_fatal(several_unusable);
     }
     const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);

@@ -53,8 +53,10 @@ void say_runs_without(const std::wstring& path, bool at_this_start);
 // Another computation's is also a folder whose marker does not show it to
 // be this computation's (another identity, a working folder not seen, a
 // marker not as a run wrote it). copy: the marker is this computation's,
-// from a copy of its working folder that holds a checkpoint too.
-enum class Gone { no, missing, empty, foreign, copy };
+// from a copy of its working folder that holds a checkpoint too. running:
+// another computation's drive, its marker held by the kalvex that computes
+// it now, before its first checkpoint.
+enum class Gone { no, missing, empty, foreign, copy, running };
 struct Judged {
     Gone gone = Gone::no;
     km_R03_claim::Kind claim = km_R03_claim::Kind::none;
@@ -64,6 +66,7 @@ struct Judged {
 void print_cause(const Judged& judged);
 kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judged, std::int32_t tolerance);
 [[noreturn]] void refuse_foreign_folder(const std::wstring& dir, const Judged& judged, Without without);
+[[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged);
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
 [[noreturn]] void refuse_copied_working_folder(const Judged& judged);
 [[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir = std::nullopt);

@@ -64,6 +64,11 @@ void km_R03_print_dir(const std::wstring& dir);
 // not this run's working folder. Empty when the folder is not another's.
 // Only reads: a resume asks it before it writes anything in any swap folder.
 std::string km_R03_foreign_owner(const std::wstring& dir);
+// The working folder the folder dir's marker names on its second line,
+// whether or not it holds a checkpoint (a run that computes has none before
+// its first), where that is not this run's own: empty where the marker names
+// none, or names this one. Only reads.
+std::string km_R03_marker_owner(const std::wstring& dir);
 
 // The identity of a computation (kxr_CPT_computation_identity), as its
 // markers carry it behind the tag: this many lower-case hexadecimal digits.
@@ -81,6 +86,9 @@ struct km_R03_claim {
         ours,             // this computation's
         other_owner,      // another's: names another working folder that holds a checkpoint
         other_identity,   // another computation's identity, its working folder not seen
+        running_other,    // held by a kalvex computing another computation now, before
+                          // its first checkpoint: another identity, or none and another
+                          // working folder named (km_R03_marker_owner)
         unreadable,       // an identity, but not in the form a run writes
         copy,             // this identity, from another working folder that
                           // holds a checkpoint: the working folder was copied
@@ -273,7 +281,8 @@ private:
     km_R03_rf* make_file(std::uint64_t bytes, const wchar_t* name, bool create);
     const char* refuse_in_use() const;
     const char* group_menu();
-    const char* path_menu();
+    // The path read, for the refusal shown after it.
+    const char* path_menu(std::wstring& path);
     void free_buffers();
 };
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -303,7 +304,9 @@ TEST(SwapConfiguration, MarkersNameTheirComputationsFolder) {
 // it: by the identity behind the tag, wherever the working folder it names
 // went; a marker without one (the tag and the working folder alone, as the
 // earlier version wrote them, or the tag given back by hand) by that folder
-// as before. An identity not in the form a run writes proves nothing.
+// as before. An identity not in the form a run writes proves nothing. A
+// marker held by a kalvex that runs now, naming another working folder that
+// holds no checkpoint yet, is that running computation's.
 TEST(SwapConfiguration, AResumeKnowsItsFoldersByTheIdentityTheirMarkersCarry) {
     using Kind = km_R03_claim::Kind;
     enum class Owner { gone, without_checkpoint, with_checkpoint };
@@ -314,6 +317,7 @@ TEST(SwapConfiguration, AResumeKnowsItsFoldersByTheIdentityTheirMarkersCarry) {
         const char* marker;  // null: none; "@" the owner folder, "#" this identity, "%" another
         Owner owner;
         Kind kind;
+        bool held = false;  // the marker locked, as a run that computes holds it
     };
     const Row rows[] = {
         {"no marker", nullptr, Owner::with_checkpoint, Kind::none},
@@ -333,6 +337,18 @@ TEST(SwapConfiguration, AResumeKnowsItsFoldersByTheIdentityTheirMarkersCarry) {
         {"identity cut short", "00\t0 aaaa\n@", Owner::gone, Kind::unreadable},
         {"identity in capitals", "00\t0 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n@", Owner::gone,
          Kind::unreadable},
+        {"held, the tag alone", "00\t0", Owner::gone, Kind::ours, true},
+        {"held, earlier version, owner gone", "00\t0\n@", Owner::gone, Kind::ours, true},
+        {"held, earlier version, owner without checkpoint", "00\t0\n@", Owner::without_checkpoint,
+         Kind::running_other, true},
+        {"held, earlier version, owner with checkpoint", "00\t0\n@", Owner::with_checkpoint, Kind::other_owner, true},
+        {"held, this identity, owner without checkpoint", "00\t0 #\n@", Owner::without_checkpoint, Kind::ours, true},
+        {"held, another identity, owner gone", "00\t0 %\n@", Owner::gone, Kind::running_other, true},
+        {"held, another identity, owner without checkpoint", "00\t0 %\n@", Owner::without_checkpoint,
+         Kind::running_other, true},
+        {"held, another identity, owner with checkpoint", "00\t0 %\n@", Owner::with_checkpoint, Kind::other_owner,
+         true},
+        {"held, line end added", "00\t0 %\n@\n", Owner::gone, Kind::unreadable, true},
     };
     for (const Row& row : rows) {
         Folders folders(Medium::tmpfs, 1);
@@ -347,8 +363,17 @@ TEST(SwapConfiguration, AResumeKnowsItsFoldersByTheIdentityTheirMarkersCarry) {
             kalvex_test::write_file(fs::path(folders[0]) / "kxr_SwapPathID.txt", text);
         }
         const auto before = folders.files();
+        const int lock = row.held ? ::open((fs::path(folders[0]) / "kxr_SwapPathID.txt").c_str(), O_RDONLY) : -1;
+        if (row.held) {
+            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << row.name;
+        }
         const km_R03_claim claim = km_R03_judge_claim(folders[0], ours);
+        if (lock >= 0) ::close(lock);
         EXPECT_EQ(claim.kind, row.kind) << row.name;
+        // The stop names the running computation's working folder.
+        if (row.kind == Kind::running_other) {
+            EXPECT_EQ(claim.owner, owner.string()) << row.name;
+        }
         EXPECT_EQ(folders.files(), before) << row.name;
     }
 }

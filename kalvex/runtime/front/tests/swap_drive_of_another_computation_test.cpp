@@ -144,6 +144,10 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
     EXPECT_EQ(changing_calls(log), "");
     fs::remove(calls);
     EXPECT_EQ(x_run.shown.find("Recovering from parity"), std::string::npos) << x_run.shown;
+    // The program names Y's working folder as it found it, every link
+    // resolved (the temporary folder may be reached through one); the swap
+    // folders as they were given.
+    const std::string y_working = fs::canonical(directory_.path()).string();
     if (row.flagged) {
         EXPECT_EQ(x_run.exit_status, 0) << x_run.shown;
         EXPECT_NE(x_run.shown.find("is flagged as failed at this start:\n" + mounted[0].string() + "\n"),
@@ -164,7 +168,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
         ASSERT_NE(named, std::string::npos) << x_run.shown;
         EXPECT_NE(x_run.shown.find("It holds the drive of another computation, which can still be resumed from\n"
                                    "its own working folder:\n" +
-                                       directory_.path().string() + "\n",
+                                       y_working + "\n",
                                    named),
                   std::string::npos)
             << x_run.shown;
@@ -174,7 +178,6 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
         EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
         EXPECT_TRUE(fs::exists(x_directory.path() / checkpoint_name));
     }
-    const std::string y_working = directory_.path().string();
     for (const fs::path& place : mounted) {
         EXPECT_NE(x_run.shown.find(place.string() + "\n"), std::string::npos) << x_run.shown;
     }
