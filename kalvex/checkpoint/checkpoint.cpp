@@ -169,6 +169,12 @@ std::wstring another_build_note(const std::wstring& build) {
     return note;
 }
 
+// A stop's note about the checkpoint file: what it is, the file and its
+// folder, then what the next start does with it.
+std::wstring note_on_file(const wchar_t* heading, const std::wstring& file, const wchar_t* next) {
+    return heading + file + L"\n\n" + next;
+}
+
 struct SavedEntry {
     std::wstring name;
     std::int64_t B = 0, T = 0, exp = 0, L = 0, AL = 0, sign = 0, residue = 0;
@@ -384,13 +390,25 @@ std::wstring kxr_Checkpoint::saved_result_note() const {
 }
 
 std::wstring kxr_Checkpoint::refusal_note() const {
-    std::wstring note = L"The checkpoint of the unfinished computation cannot be used:\n    ";
-    note += file_in_folder();
-    note += L"\n\nIt is kept as it is, and every start in this folder stops here while it is\n"
-            L"there. To give up the computation and start afresh, delete this file, then the\n"
-            L"files \"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path it\n"
-            L"used.";
-    return note;
+    return note_on_file(L"The checkpoint of the unfinished computation cannot be used:\n    ", file_in_folder(),
+                        L"It is kept as it is, and every start in this folder stops here while it is\n"
+                        L"there. To give up the computation and start afresh, delete this file, then the\n"
+                        L"files \"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path it\n"
+                        L"used.");
+}
+
+std::wstring kxr_Checkpoint::drives_back_note() const {
+    return note_on_file(L"The checkpoint of the unfinished computation is kept as it is:\n    ", file_in_folder(),
+                        L"Once the drives are back, the next start of kalvex in that folder resumes the\n"
+                        L"computation from its last checkpoint. Only where they cannot come back, give\n"
+                        L"the computation up to start afresh: delete this file, then the files\n"
+                        L"\"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path it used.");
+}
+
+std::wstring kxr_CPT_drives_back_note() {
+    // A resume reads the checkpoint of the working folder.
+    const kxr_Checkpoint resumed;
+    return resumed.drives_back_note();
 }
 
 std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {

@@ -171,6 +171,10 @@ public:
     // the file and its folder, that it is kept, and which files to delete
     // to start afresh.
     std::wstring refusal_note() const;
+    // For the stops of a resume that wait for swap drives to come back: the
+    // file is kept, and resumed from once they are back; giving it up is
+    // only for drives that cannot come back.
+    std::wstring drives_back_note() const;
     // For a swap-mode run that an exception ends: what the likeliest cause
     // is, and whether the next start resumes (a checkpoint file is there) or
     // starts over. member_deleted: the exception named a swap file that was
@@ -312,3 +316,6 @@ std::wstring kxr_CPT_object_name(std::int64_t checkpoint_id, std::int64_t index,
 enum class kxr_CPT_Replaced { done, failed, read_back_differs };
 kxr_CPT_Replaced kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
                                       const std::vector<unsigned char>& bytes);
+// The drives_back_note of the checkpoint a resume reads: the one in the
+// working folder.
+std::wstring kxr_CPT_drives_back_note();

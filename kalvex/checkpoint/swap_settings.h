@@ -22,3 +22,14 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
 // The next line's position.
 std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor,
                                       bool* flagged_at_start = nullptr);
+
+// The identity of a computation: a digest of what every checkpoint of it
+// holds unchanged, its settings before the swap block (settings_text, the
+// "Compute Parameters" frame), its start time and the head of its event log
+// up to its first "Begin Computation" (whose times, to the millisecond, tell
+// apart two computations of the same settings begun in the same second).
+// Its swap markers carry it (km_R03_rfd::identity), so that a resume knows
+// its own folders by what travels with it, wherever its working folder is.
+// Lower-case hexadecimal; empty while the log holds no such line.
+std::string kxr_CPT_computation_identity(const std::wstring& settings_text, const std::wstring& time_start,
+                                         const std::string& event_log);

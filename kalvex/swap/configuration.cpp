@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kalvex/runtime/base/console.h"
@@ -22,7 +24,7 @@ namespace {
 
 constexpr const char* too_many_groups = "The maximum number of groups has been exceeded.";
 constexpr const char* too_many_paths = "The maximum number of paths per group has been exceeded.";
-constexpr const char* not_writable = "This path is not writable.";
+constexpr const char* not_writable = km_R03_not_writable_message;
 constexpr const char* marker_refused = "Unable to create marker file. Are you already using this path?";
 constexpr const char* no_group = "Please add a group first.";
 // A marker's owner line names a folder path: at most this long.
@@ -162,9 +164,34 @@ const char* read_path(std::wstring& path) {
     return nullptr;
 }
 
-void pause_after(const char* message) {
-    if (message != nullptr) {
+// A refusal as the set-ups show it. A folder refused as another
+// computation's is followed by that computation's working folder, from its
+// marker, printed as the folder's own bytes: the user then knows which
+// computation to resume, or to give up.
+void warn_refused(const char* message, const std::wstring& dir) {
+    const std::string owner = message == km_R03_foreign_message ? km_R03_foreign_owner(dir) : std::string();
+    const std::string_view whole = message;
+    // The first sentence ends in the working folder, which is named after it.
+    const std::size_t first = whole.find(".\n");
+    if (owner.empty() || first == std::string_view::npos) {
         kmb_CON_warning(message);
+        return;
+    }
+    std::string head(whole.substr(0, first));
+    head += ':';
+    const std::string rest(whole.substr(first + 2));
+    kmb_CON_warning(head.c_str());
+    kmb_CON_print("\n");
+    km_R03_print_dir(kmb_STR_path_to_w(owner));
+    kmb_CON_red(true);
+    kmb_CON_print("\n");
+    kmb_CON_print(rest.c_str());
+    kmb_CON_white();
+}
+
+void pause_after(const char* message, const std::wstring& dir = std::wstring()) {
+    if (message != nullptr) {
+        warn_refused(message, dir);
         kmb_CON_print("\n\n");
         kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
     }
@@ -173,24 +200,110 @@ void pause_after(const char* message) {
 }  // namespace
 
 std::string km_R03_foreign_owner(const std::wstring& dir) {
+    const std::string owner = km_R03_marker_owner(dir);
+    return !owner.empty() && holds_checkpoint(owner) ? owner : std::string();
+}
+
+std::string km_R03_marker_owner(const std::wstring& dir) {
     const int fd = open_marker(dir);
     if (fd < 0) {
         return std::string();
     }
     const std::string owner = owner_line(fd);
     ::close(fd);
-    if (owner.empty() || !holds_checkpoint(owner)) {
-        return std::string();
-    }
     // The folder named is this run's own (under whatever name it was
     // reached): the marker is this computation's.
     struct stat named;
     struct stat working;
-    if (::stat(owner.c_str(), &named) != 0 || ::stat(".", &working) != 0 ||
+    if (owner.empty() || ::stat(owner.c_str(), &named) != 0 || ::stat(".", &working) != 0 ||
         (named.st_dev == working.st_dev && named.st_ino == working.st_ino)) {
         return std::string();
     }
     return owner;
+}
+
+km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity) {
+    km_R03_claim claim;
+    const int fd = open_marker(dir);
+    if (fd < 0) {
+        return claim;
+    }
+    char text[km_R03_marker_tag_bytes + 1 + km_R03_identity_digits + 1 + marker_owner_bytes + 1] = {};
+    const ssize_t length = ::pread(fd, text, sizeof text, 0);
+    // Tried on a descriptor opened for reading, let go at once.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::size_t line = content.find('\n');
+    const std::string first = content.substr(0, line);
+    claim.owner = line == std::string::npos ? std::string() : content.substr(line + 1);
+    claim.kind = km_R03_claim::Kind::ours;
+    if (first.size() <= km_R03_marker_tag_bytes || first[km_R03_marker_tag_bytes] != ' ') {
+        // No identity: the rule of the markers that carried none.
+        claim.owner = km_R03_foreign_owner(dir);
+        if (!claim.owner.empty()) {
+            claim.kind = km_R03_claim::Kind::other_owner;
+        } else if (held) {
+            claim.owner = km_R03_marker_owner(dir);
+            if (!claim.owner.empty()) claim.kind = km_R03_claim::Kind::running_other;
+        }
+        return claim;
+    }
+    const std::string carried = first.substr(km_R03_marker_tag_bytes + 1);
+    const bool hex = carried.size() == km_R03_identity_digits &&
+                     carried.find_first_not_of("0123456789abcdef") == std::string::npos;
+    // Only the form a run writes shows whose the folder is: a line end an
+    // editor added, or a working folder's line emptied, leaves it unproven.
+    if (!hex || line == std::string::npos || claim.owner.empty() || claim.owner.find('\n') != std::string::npos ||
+        claim.owner.size() >= marker_owner_bytes) {
+        claim.kind = km_R03_claim::Kind::unreadable;
+        return claim;
+    }
+    if (carried != identity) {
+        if (holds_checkpoint(claim.owner)) {
+            claim.kind = km_R03_claim::Kind::other_owner;
+        } else {
+            claim.kind = held ? km_R03_claim::Kind::running_other : km_R03_claim::Kind::other_identity;
+        }
+        return claim;
+    }
+    // The computation's own marker from another working folder that still
+    // holds a checkpoint: two copies of the working folder, each of which
+    // would resume over the same saved numbers.
+    struct stat named;
+    struct stat working;
+    if (holds_checkpoint(claim.owner) && ::stat(claim.owner.c_str(), &named) == 0 && ::stat(".", &working) == 0 &&
+        (named.st_dev != working.st_dev || named.st_ino != working.st_ino)) {
+        claim.kind = km_R03_claim::Kind::copy;
+    }
+    return claim;
+}
+
+const char* km_R03_refuse_taking_back(const std::vector<std::wstring>& dirs, std::size_t& which) {
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (which = 0; which < dirs.size(); which++) {
+        const std::string folder = dirs[which].empty() ? std::string(".") : narrow_of(dirs[which]);
+        struct stat about;
+        if (::stat(folder.c_str(), &about) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+            return not_writable;
+        }
+        for (const auto& [device, inode] : seen) {
+            if (device == about.st_dev && inode == about.st_ino) {
+                return marker_refused;
+            }
+        }
+        seen.emplace_back(about.st_dev, about.st_ino);
+        // Tried on a descriptor opened for reading, let go at once.
+        const int fd = open_marker(dirs[which]);
+        if (fd >= 0) {
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            if (held) {
+                return marker_refused;
+            }
+        }
+    }
+    return nullptr;
 }
 
 const char* km_R03_rfd::refuse_in_use() const {
@@ -356,7 +469,7 @@ void km_R03_rfd::quick_raid0() {
             if (message == nullptr) {
                 break;
             }
-            kmb_CON_warning(message);
+            warn_refused(message, path);
             kmb_CON_print("\n\n");
         }
     }
@@ -386,7 +499,7 @@ void km_R03_rfd::quick_raid3() {
             if (message == nullptr) {
                 break;
             }
-            kmb_CON_warning(message);
+            warn_refused(message, path);
             kmb_CON_print("\n\n");
         }
     }
@@ -422,7 +535,7 @@ const char* km_R03_rfd::group_menu() {
     return add_group(static_cast<std::int32_t>(choice));
 }
 
-const char* km_R03_rfd::path_menu() {
+const char* km_R03_rfd::path_menu(std::wstring& path) {
     if (groups.empty()) {
         return no_group;
     }
@@ -433,7 +546,6 @@ const char* km_R03_rfd::path_menu() {
     kmb_CON_print("Enter Path. (SPACE will use the default path.)\n");
     kmb_CON_print("Path ");
     kmb_CON_print(":  ");
-    std::wstring path;
     if (const char* message = read_path(path)) {
         return message;
     }
@@ -497,7 +609,7 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
                 return nullptr;
             case 1:
                 if (const char* message = configure_default()) {
-                    kmb_CON_warning(message);
+                    warn_refused(message, std::wstring());
                     kmb_CON_print("\n\n");
                     break;
                 }
@@ -513,7 +625,12 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
                 ready = false;
                 return nullptr;
             case 4: pause_after(group_menu()); break;
-            case 5: pause_after(path_menu()); break;
+            case 5: {
+                std::wstring path;
+                const char* message = path_menu(path);
+                pause_after(message, path);
+                break;
+            }
             default: reset(); break;
         }
     }

@@ -64,6 +64,48 @@ void km_R03_print_dir(const std::wstring& dir);
 // not this run's working folder. Empty when the folder is not another's.
 // Only reads: a resume asks it before it writes anything in any swap folder.
 std::string km_R03_foreign_owner(const std::wstring& dir);
+// The working folder the folder dir's marker names on its second line,
+// whether or not it holds a checkpoint (a run that computes has none before
+// its first), where that is not this run's own: empty where the marker names
+// none, or names this one. Only reads.
+std::string km_R03_marker_owner(const std::wstring& dir);
+
+// The identity of a computation (kxr_CPT_computation_identity), as its
+// markers carry it behind the tag: this many lower-case hexadecimal digits.
+inline constexpr std::size_t km_R03_identity_digits = 64;
+
+// Whose a folder is, by its marker, to the resume of the computation of
+// this identity. A marker whose tag carries an identity (mark_owner) is the
+// computation's of that identity alone, wherever its working folder went;
+// one without (written by an earlier version, or given back by hand as the
+// tag alone) is judged by the working folder it names, as
+// km_R03_foreign_owner does.
+struct km_R03_claim {
+    enum class Kind {
+        none,             // no marker to read there
+        ours,             // this computation's
+        other_owner,      // another's: names another working folder that holds a checkpoint
+        other_identity,   // another computation's identity, its working folder not seen
+        running_other,    // held by a kalvex computing another computation now, before
+                          // its first checkpoint: another identity, or none and another
+                          // working folder named (km_R03_marker_owner)
+        unreadable,       // an identity, but not in the form a run writes
+        copy,             // this identity, from another working folder that
+                          // holds a checkpoint: the working folder was copied
+    };
+    Kind kind = Kind::none;
+    std::string owner;  // the working folder the marker names (bytes)
+};
+// Only reads, as km_R03_foreign_owner.
+km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity);
+
+// The refusals of add_path that a resume can judge for all its folders at
+// once without writing anything (a folder its permissions or its mount keep
+// from being written, a folder taken twice, a marker another program holds
+// locked), so that it stops before a test file is written in any of them.
+// Null, or the reason add_path would give, with the index of its folder.
+const char* km_R03_refuse_taking_back(const std::vector<std::wstring>& dirs, std::size_t& which);
+inline constexpr const char* km_R03_not_writable_message = "This path is not writable.";
 
 struct km_R03_path {
     km_R03_path() = default;
@@ -202,10 +244,15 @@ public:
     // false once it is removed.
     void keep_markers(bool keep);
     // A computation that checkpoints into folder (absolute) starts on these
-    // paths: every marker names it on a second line, so that a later
+    // paths: every marker names it on a second line (and its identity
+    // behind the tag, where set), so that a later
     // configuration can tell a folder whose computation can still be resumed
     // (that folder holds its checkpoint file) from one a dead run left.
     void mark_owner(const std::string& folder);
+    // The identity of the computation on these paths: where set, mark_owner
+    // writes it behind every marker's tag, so that a resume tells the
+    // computation's own folders from another's by what they carry.
+    std::string identity;
     // Null when usable; builds the default configuration when there is none.
     const char* check_paths();
     // Deletes leftover swap files ("kxr_*.sf", not checkpoint objects) from
@@ -234,7 +281,8 @@ private:
     km_R03_rf* make_file(std::uint64_t bytes, const wchar_t* name, bool create);
     const char* refuse_in_use() const;
     const char* group_menu();
-    const char* path_menu();
+    // The path read, for the refusal shown after it.
+    const char* path_menu(std::wstring& path);
     void free_buffers();
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kalvex/checkpoint/checkpoint.h"
+#include "kalvex/checkpoint/swap_settings.h"
 #include "kalvex/constants/computation.h"
 #include "kalvex/constants/constant.h"
 #include "kalvex/runtime/base/build_level.h"
@@ -15,6 +16,7 @@
 #include "kalvex/runtime/base/number_format.h"
 #include "kalvex/runtime/base/status_line.h"
 #include "kalvex/runtime/base/stopwatch.h"
+#include "kalvex/runtime/base/text.h"
 #include "kalvex/runtime/base/threads.h"
 #include "kalvex/runtime/front/compute_driver.h"
 #include "kalvex/runtime/front/custom_compute.h"
@@ -140,7 +142,23 @@ void print_settings(const kxr_ComputeParameters& settings) {
     kmb_CON_print("\n\n");
 }
 
-void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& checkpoint, bool resumed) {
+// Every marker names where this computation's checkpoint lives: a second
+// computation pointed at these folders is refused for as long as this one
+// can be resumed from there. And, once it is known, what the computation
+// is, which travels with it wherever its working folder goes: a resume
+// takes a folder as its own by that.
+void mark_swap_folders(kxr_ComputeParameters& settings, const kxr_Checkpoint& checkpoint,
+                       const kxr_Computation& computation) {
+    std::error_code error;
+    std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
+    while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
+    settings.swap_descriptor.identity = kxr_CPT_computation_identity(
+        checkpoint.settings_text(), computation.time_start, computation.event_log.contents());
+    if (!error) settings.swap_descriptor.mark_owner(owner);
+}
+
+void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& checkpoint,
+                          const kxr_Computation& computation, bool resumed) {
     if (!settings.swap_descriptor.is_valid()) {
         if (const char* error = settings.swap_descriptor.check_paths()) kmb_ERR_fatal(error);
         settings.swap_descriptor.ready = false;
@@ -150,13 +168,7 @@ void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& check
     // resumed run also drops object files its checkpoint no longer
     // names (a kill between a checkpoint and the deletions it allows).
     settings.swap_descriptor.clear_paths();
-    // Every marker names where this computation's checkpoint lives: a
-    // second computation pointed at these folders is refused for as long
-    // as this one can be resumed from there.
-    std::error_code error;
-    std::string owner = std::filesystem::absolute(".", error).lexically_normal().string();
-    while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
-    if (!error) settings.swap_descriptor.mark_owner(owner);
+    mark_swap_folders(settings, checkpoint, computation);
     if (resumed) {
         std::vector<std::wstring> folders;
         for (const auto& group : settings.swap_descriptor.groups) {
@@ -231,6 +243,11 @@ void run_constant(kxr_ComputeParameters& settings, kxr_Computation& computation,
     kmb_CON_print("\n\n");
     kmb_CON_print("Begin Computation:\n\n");
     kxr_EventLog::log(&computation.event_log, "Begin Computation");
+    // A new computation's identity is known from here on, before its first
+    // checkpoint.
+    if (settings.mode != 0 && settings.swap_descriptor.identity.empty()) {
+        mark_swap_folders(settings, checkpoint, computation);
+    }
     computation.stopwatch.start();
     if (settings.mode == 0) {
         settings.constant->run_B(static_cast<std::int32_t>(settings.algorithm), computation);
@@ -330,7 +347,7 @@ void say_flagged_leftovers(const km_R03_rfd& descriptor) {
                 // resumed: an invitation to delete them would lose it.
                 kmb_CON_print("It holds the drive of another computation, which can still be resumed from\n"
                               "its own working folder:\n");
-                kmb_CON_print(path->foreign_owner.c_str());
+                km_R03_print_dir(kmb_STR_name_to_w(path->foreign_owner));
                 kmb_CON_print("\nNothing in it belongs to this computation: leave it as it is, and mount that\n"
                               "drive back at its own place.\n");
             } else if (path->left == km_R03_path::Left::earlier) {
@@ -479,7 +496,7 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
     if (resumed != nullptr && checkpoint->holds_saved_run()) computation.resume();
 
     print_settings(settings);
-    if (settings.mode != 0) prepare_swap_folders(settings, *checkpoint, resumed != nullptr);
+    if (settings.mode != 0) prepare_swap_folders(settings, *checkpoint, computation, resumed != nullptr);
 
     const kmb_TIM_Stamp started = kmb_TIM_now();
     print_time("Start Time: ", computation.time_start, "\n\n");

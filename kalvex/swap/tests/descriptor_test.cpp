@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,6 +298,98 @@ TEST(SwapConfiguration, MarkersNameTheirComputationsFolder) {
     EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"), "00\t0\n/work/run one");
     descriptor.mark_owner("/w");
     EXPECT_EQ(read_file(fs::path(folders[1]) / "kxr_SwapPathID.txt"), "01\t0\n/w");
+}
+
+// A resume takes a folder as its computation's only where the marker shows
+// it: by the identity behind the tag, wherever the working folder it names
+// went; a marker without one (the tag and the working folder alone, as the
+// earlier version wrote them, or the tag given back by hand) by that folder
+// as before. An identity not in the form a run writes proves nothing. A
+// marker held by a kalvex that runs now, naming another working folder that
+// holds no checkpoint yet, is that running computation's.
+TEST(SwapConfiguration, AResumeKnowsItsFoldersByTheIdentityTheirMarkersCarry) {
+    using Kind = km_R03_claim::Kind;
+    enum class Owner { gone, without_checkpoint, with_checkpoint };
+    const std::string ours(km_R03_identity_digits, 'a');
+    const std::string other(km_R03_identity_digits, 'b');
+    struct Row {
+        const char* name;
+        const char* marker;  // null: none; "@" the owner folder, "#" this identity, "%" another
+        Owner owner;
+        Kind kind;
+        bool held = false;  // the marker locked, as a run that computes holds it
+    };
+    const Row rows[] = {
+        {"no marker", nullptr, Owner::with_checkpoint, Kind::none},
+        {"the tag alone", "00\t0", Owner::gone, Kind::ours},
+        {"earlier version, owner without checkpoint", "00\t0\n@", Owner::without_checkpoint, Kind::ours},
+        {"earlier version, owner gone", "00\t0\n@", Owner::gone, Kind::ours},
+        {"earlier version, owner with checkpoint", "00\t0\n@", Owner::with_checkpoint, Kind::other_owner},
+        {"this identity, owner gone", "00\t0 #\n@", Owner::gone, Kind::ours},
+        {"this identity, owner without checkpoint", "00\t0 #\n@", Owner::without_checkpoint, Kind::ours},
+        {"this identity, owner with checkpoint", "00\t0 #\n@", Owner::with_checkpoint, Kind::copy},
+        {"another identity, owner gone", "00\t0 %\n@", Owner::gone, Kind::other_identity},
+        {"another identity, owner without checkpoint", "00\t0 %\n@", Owner::without_checkpoint, Kind::other_identity},
+        {"another identity, owner with checkpoint", "00\t0 %\n@", Owner::with_checkpoint, Kind::other_owner},
+        {"line end added", "00\t0 #\n@\n", Owner::gone, Kind::unreadable},
+        {"owner line emptied", "00\t0 #\n", Owner::gone, Kind::unreadable},
+        {"no owner line", "00\t0 #", Owner::gone, Kind::unreadable},
+        {"identity cut short", "00\t0 aaaa\n@", Owner::gone, Kind::unreadable},
+        {"identity in capitals", "00\t0 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n@", Owner::gone,
+         Kind::unreadable},
+        {"held, the tag alone", "00\t0", Owner::gone, Kind::ours, true},
+        {"held, earlier version, owner gone", "00\t0\n@", Owner::gone, Kind::ours, true},
+        {"held, earlier version, owner without checkpoint", "00\t0\n@", Owner::without_checkpoint,
+         Kind::running_other, true},
+        {"held, earlier version, owner with checkpoint", "00\t0\n@", Owner::with_checkpoint, Kind::other_owner, true},
+        {"held, this identity, owner without checkpoint", "00\t0 #\n@", Owner::without_checkpoint, Kind::ours, true},
+        {"held, another identity, owner gone", "00\t0 %\n@", Owner::gone, Kind::running_other, true},
+        {"held, another identity, owner without checkpoint", "00\t0 %\n@", Owner::without_checkpoint,
+         Kind::running_other, true},
+        {"held, another identity, owner with checkpoint", "00\t0 %\n@", Owner::with_checkpoint, Kind::other_owner,
+         true},
+        {"held, line end added", "00\t0 %\n@\n", Owner::gone, Kind::unreadable, true},
+    };
+    for (const Row& row : rows) {
+        Folders folders(Medium::tmpfs, 1);
+        const fs::path owner = folders.root() / "owner";
+        if (row.owner != Owner::gone) fs::create_directory(owner);
+        if (row.owner == Owner::with_checkpoint) kalvex_test::write_file(owner / km_R03_owner_checkpoint_name, "x");
+        if (row.marker != nullptr) {
+            std::string text = row.marker;
+            for (const auto& [mark, by] : {std::pair<char, std::string>{'@', owner.string()}, {'#', ours}, {'%', other}}) {
+                if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 1, by);
+            }
+            kalvex_test::write_file(fs::path(folders[0]) / "kxr_SwapPathID.txt", text);
+        }
+        const auto before = folders.files();
+        const int lock = row.held ? ::open((fs::path(folders[0]) / "kxr_SwapPathID.txt").c_str(), O_RDONLY) : -1;
+        if (row.held) {
+            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << row.name;
+        }
+        const km_R03_claim claim = km_R03_judge_claim(folders[0], ours);
+        if (lock >= 0) ::close(lock);
+        EXPECT_EQ(claim.kind, row.kind) << row.name;
+        // The stop names the running computation's working folder.
+        if (row.kind == Kind::running_other) {
+            EXPECT_EQ(claim.owner, owner.string()) << row.name;
+        }
+        EXPECT_EQ(folders.files(), before) << row.name;
+    }
+}
+
+// Where the descriptor knows its computation's identity, every marker
+// carries it behind the tag, the working folder on the second line.
+TEST(SwapConfiguration, MarkersCarryTheIdentityBehindTheTag) {
+    Folders folders(Medium::tmpfs, 1);
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+    ASSERT_EQ(descriptor.add_path(0, folders[0]), nullptr);
+    descriptor.identity = std::string(km_R03_identity_digits, 'c');
+    descriptor.mark_owner("/work/run one");
+    EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"),
+              "00\t0 " + std::string(km_R03_identity_digits, 'c') + "\n/work/run one");
+    EXPECT_EQ(km_R03_judge_claim(folders[0], descriptor.identity).kind, km_R03_claim::Kind::ours);
 }
 
 TEST(SwapConfiguration, AMarkerThatIsASymbolicLinkIsNotFollowed) {

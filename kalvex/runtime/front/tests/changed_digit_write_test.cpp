@@ -307,9 +307,10 @@ TEST_P(ChangedDigitWriteInSwapMode, StopKeepsTheSavedResultForTheNextStart) {
     if (row.kind != nullptr) settings.emplace_back("KALVEX_CHANGED_WRITE_KIND", row.kind);
     const ProgramRun run = run_changed(row, work.path(), std::move(settings));
     EXPECT_EQ(run.exit_status, 1) << run.shown;
+    // The folder as the program finds it, every link resolved.
     const std::string kept = "The computed result stays saved with the computation's checkpoint:\n"
                              "    kalvex Checkpoint File.txt\nin the folder\n    " +
-                             work.path().lexically_normal().string() +
+                             fs::canonical(work.path()).string() +
                              "\n\nThe next start of kalvex in that folder resumes the computation from it and\n"
                              "writes its digit files and its validation file again.";
     const std::size_t stop = run.shown.find(stopped);
@@ -358,7 +359,7 @@ TEST(ChangedValidationWriteInSwapMode, StopKeepsTheSavedResultForTheNextStart) {
     ASSERT_NE(stop, std::string::npos) << run.shown;
     EXPECT_NE(run.shown.find("The computed result stays saved with the computation's checkpoint:\n"
                              "    kalvex Checkpoint File.txt\nin the folder\n    " +
-                                 work.path().lexically_normal().string() + "\n",
+                                 fs::canonical(work.path()).string() + "\n",
                              stop),
               std::string::npos)
         << run.shown;

@@ -358,6 +358,34 @@ protected:
                            directory_.path(), {}, run_limit);
     }
 
+    // The first run in working, killed right after its after-th checkpoint.
+    static void run_until_killed_in(const SwapCase& c, const SwapFolders& folders, const fs::path& working,
+                                    int after) {
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", after);
+        const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), working, {}, run_limit);
+        ASSERT_EQ(run.exit_status, -1) << run.shown;
+    }
+
+    static ProgramRun start_with_enter(const fs::path& working) {
+        return run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"), working,
+                           {}, run_limit);
+    }
+
+    // The start in working, given only ENTER, resumes to MPFR's digits and
+    // leaves nothing of the computation behind.
+    void expect_resumes_with_only_enter(const SwapCase& c, const SwapFolders& folders, const fs::path& working) {
+        const ProgramRun run = start_with_enter(working);
+        EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        const kalvex_test::OracleTexts expected = oracle_->texts();
+        EXPECT_TRUE(read_file(working / file_name(c.file_stem, "Dec")) == expected.dec) << "decimal file differs";
+        EXPECT_TRUE(read_file(working / file_name(c.file_stem, "Hex")) == expected.hex) << "hexadecimal file differs";
+        for (const fs::path& path : folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
+        EXPECT_FALSE(fs::exists(working / checkpoint_name));
+    }
+
     // Restarts until one finishes: the first single_steps restarts are killed
     // right after their first checkpoint, restart write_kill_run instead
     // while it writes its first checkpoint (before the new file replaces the

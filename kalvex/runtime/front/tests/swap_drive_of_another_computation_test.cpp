@@ -4,7 +4,10 @@
 // still finish. A working folder renamed while its computation was stopped
 // is no other computation's.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -141,6 +144,10 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
     EXPECT_EQ(changing_calls(log), "");
     fs::remove(calls);
     EXPECT_EQ(x_run.shown.find("Recovering from parity"), std::string::npos) << x_run.shown;
+    // The program names Y's working folder as it found it, every link
+    // resolved (the temporary folder may be reached through one); the swap
+    // folders as they were given.
+    const std::string y_working = fs::canonical(directory_.path()).string();
     if (row.flagged) {
         EXPECT_EQ(x_run.exit_status, 0) << x_run.shown;
         EXPECT_NE(x_run.shown.find("is flagged as failed at this start:\n" + mounted[0].string() + "\n"),
@@ -161,7 +168,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
         ASSERT_NE(named, std::string::npos) << x_run.shown;
         EXPECT_NE(x_run.shown.find("It holds the drive of another computation, which can still be resumed from\n"
                                    "its own working folder:\n" +
-                                       directory_.path().string() + "\n",
+                                       y_working + "\n",
                                    named),
                   std::string::npos)
             << x_run.shown;
@@ -171,7 +178,6 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
         EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
         EXPECT_TRUE(fs::exists(x_directory.path() / checkpoint_name));
     }
-    const std::string y_working = directory_.path().string();
     for (const fs::path& place : mounted) {
         EXPECT_NE(x_run.shown.find(place.string() + "\n"), std::string::npos) << x_run.shown;
     }
@@ -204,6 +210,197 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
 INSTANTIATE_TEST_SUITE_P(AtAStart, AnotherComputationsDrive, ::testing::ValuesIn(foreign_drives),
                          [](const ::testing::TestParamInfo<ForeignDrives>& info) { return info.param.label; });
 
+// Y's drives at X's places while the working folder Y's markers name cannot
+// be seen: Y's working folder renamed while it was stopped, or out of sight
+// while X starts (on a drive not mounted yet) and back after. The markers
+// carry Y's identity, not X's: X, given only the resume's ENTER, changes
+// nothing in Y's folders and ends at its menu (one drive) or its stop (two);
+// Y, its drives back, resumes with only ENTER to MPFR's digits. (X once took
+// such folders as its own: it rewrote their markers, made and removed its
+// test file there and deleted Y's saved numbers.)
+struct UnseenOwner {
+    const char* label;
+    std::size_t exchanged;  // Y's first folders, mounted at X's places
+    bool renamed;           // Y resumes in its renamed working folder; else in its own, back in sight
+};
+const UnseenOwner unseen_owners[] = {
+    {"RenamedOneDrive", 1, true},
+    {"OutOfSightTwoDrives", 2, false},
+};
+void PrintTo(const UnseenOwner& row, std::ostream* out) { *out << row.label; }
+
+class AnotherComputationsDriveUnseenOwner : public SwapResume, public ::testing::WithParamInterface<UnseenOwner> {};
+
+TEST_P(AnotherComputationsDriveUnseenOwner, IsNeverWrittenAndItsComputationResumes) {
+    const UnseenOwner& row = GetParam();
+    const SwapCase& y_case = pi_over_three;
+    SwapFolders y_folders = start_case(y_case);
+    const fs::path y_working = directory_.path() / "y";
+    const fs::path y_elsewhere = directory_.path() / "y elsewhere";
+    fs::create_directory(y_working);
+    run_until_killed_in(y_case, y_folders, y_working, 1);
+    ScratchDirectory x_directory;
+    SwapFolders x_folders(y_case.folders);
+    run_until_killed_in(y_case, x_folders, x_directory.path(), 2);
+    ASSERT_FALSE(saved_number_names(y_folders.paths()[0]).empty());
+    fs::rename(y_working, y_elsewhere);
+    std::vector<fs::path> mounted;
+    for (std::size_t p = 0; p < row.exchanged; p++) {
+        const fs::path& place = x_folders.paths()[p];
+        fs::rename(place, x_folders.root() / ("aside" + std::to_string(p)));
+        fs::rename(y_folders.paths()[p], place);
+        mounted.push_back(place);
+    }
+    const auto before = folder_state(mounted);
+    const fs::path calls = x_directory.path() / "calls in the first";
+    ProgramRun x_run;
+    {
+        const kalvex_test::PreloadSettings watching(
+            KALVEX_FOLDER_CALLS, {{"KALVEX_FOLDER_CALLS_FOLDER", mounted[0].string()},
+                                  {"KALVEX_FOLDER_CALLS_LOG", calls.string()}});
+        x_run = start_with_enter(x_directory.path());
+    }
+    EXPECT_EQ(folder_state(mounted), before) << x_run.shown;
+    const std::string log = fs::exists(calls) ? read_file(calls) : std::string();
+    EXPECT_EQ(changing_calls(log), "");
+    fs::remove(calls);
+    EXPECT_EQ(x_run.exit_status, 1) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+    EXPECT_TRUE(fs::exists(x_directory.path() / checkpoint_name));
+    EXPECT_NE(x_run.shown.find("Its marker belongs to another computation, whose working folder it names"),
+              std::string::npos)
+        << x_run.shown;
+    // The folder named as the kernel resolved it when Y started there.
+    EXPECT_NE(x_run.shown.find("\n" + (fs::canonical(directory_.path()) / "y").string() + "\n"), std::string::npos)
+        << x_run.shown;
+    if (row.exchanged == 1) {
+        EXPECT_NE(x_run.shown.find("This raid group can tolerate 1 more failure."), std::string::npos) << x_run.shown;
+    } else {
+        EXPECT_NE(x_run.shown.find("Swap folders of one group cannot be used."), std::string::npos) << x_run.shown;
+    }
+
+    for (std::size_t p = 0; p < row.exchanged; p++) {
+        fs::rename(x_folders.paths()[p], y_folders.paths()[p]);
+        fs::rename(x_folders.root() / ("aside" + std::to_string(p)), x_folders.paths()[p]);
+    }
+    if (!row.renamed) fs::rename(y_elsewhere, y_working);
+    const fs::path y_now = row.renamed ? y_elsewhere : y_working;
+    expect_resumes_with_only_enter(y_case, y_folders, y_now);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAStart, AnotherComputationsDriveUnseenOwner, ::testing::ValuesIn(unseen_owners),
+                         [](const ::testing::TestParamInfo<UnseenOwner>& info) { return info.param.label; });
+
+// A working folder copied as a backup while its computation was stopped,
+// both copies holding its checkpoint: a start in the copy its markers do not
+// name stops, naming both working folders, and changes nothing in any swap
+// folder nor either checkpoint; the start in the other then resumes with
+// only ENTER to MPFR's digits. (The start in the copy once spoke of a drive
+// mounted in the wrong place and asked for this computation's own.)
+TEST_F(SwapResume, CopiedWorkingFolderStopsNamingBoth) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path working = directory_.path() / "working";
+    const fs::path backup = directory_.path() / "backup";
+    fs::create_directory(working);
+    run_until_killed_in(c, folders, working, 1);
+    fs::copy(working, backup, fs::copy_options::recursive);
+    const std::string checkpoint_before = read_file(working / checkpoint_name);
+    const auto before = folder_state(folders.paths());
+    const ProgramRun copy_run = start_with_enter(backup);
+    EXPECT_EQ(copy_run.exit_status, 1) << copy_run.shown;
+    EXPECT_EQ(folder_state(folders.paths()), before) << copy_run.shown;
+    EXPECT_EQ(read_file(working / checkpoint_name), checkpoint_before);
+    EXPECT_EQ(read_file(backup / checkpoint_name), checkpoint_before);
+    const std::size_t named = copy_run.shown.find("This computation's checkpoint is in two working folders: this one,\n" +
+                                                  fs::canonical(backup).string() + "\n");
+    ASSERT_NE(named, std::string::npos) << copy_run.shown;
+    EXPECT_NE(copy_run.shown.find("where it last ran:\n" + fs::canonical(working).string() + "\n", named),
+              std::string::npos)
+        << copy_run.shown;
+    EXPECT_NE(copy_run.shown.find("Resume the computation in the working folder that holds its newest checkpoint"),
+              std::string::npos)
+        << copy_run.shown;
+    EXPECT_EQ(copy_run.shown.find("this computation's own drive"), std::string::npos) << copy_run.shown;
+
+    expect_resumes_with_only_enter(c, folders, working);
+}
+
+// Markers as the previous version wrote them, the tag and the working folder
+// alone, keep that version's rule: the computation resumes with only ENTER
+// to MPFR's digits, also with one folder gone and flagged at the menu.
+struct EarlierMarkers {
+    const char* label;
+    bool flagged;  // the first folder set aside, flagged at the menu
+};
+const EarlierMarkers earlier_markers[] = {{"AsWritten", false}, {"OneFlagged", true}};
+void PrintTo(const EarlierMarkers& row, std::ostream* out) { *out << row.label; }
+
+class MarkersOfTheEarlierVersion : public SwapResume, public ::testing::WithParamInterface<EarlierMarkers> {};
+
+TEST_P(MarkersOfTheEarlierVersion, StillResume) {
+    const EarlierMarkers& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders);
+    for (const fs::path& folder : folders.paths()) {
+        const fs::path marker = folder / "kxr_SwapPathID.txt";
+        std::string text = read_file(marker);
+        const std::size_t line = text.find('\n');
+        ASSERT_NE(line, std::string::npos) << text;
+        // The tag "gg\tp", then the owner's line.
+        text = text.substr(0, 4) + text.substr(line);
+        kalvex_test::write_file(marker, text);
+    }
+    const fs::path aside = folders.root() / "aside";
+    if (row.flagged) fs::rename(folders.paths()[0], aside);
+    const ProgramRun run = run_program(kalvex_test::sse3_build,
+                                       kalvex_test::answers_for(kalvex_test::sse3_build, row.flagged ? "\n1\n" : "\n"),
+                                       directory_.path(), {}, run_limit);
+    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << run.shown;
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    if (row.flagged) {
+        EXPECT_NE(run.shown.find("is flagged as failed at this start:\n" + folders.paths()[0].string() + "\n"),
+                  std::string::npos)
+            << run.shown;
+        // What the flag left there is the test's to clear.
+        fs::remove_all(aside);
+        fs::create_directory(folders.paths()[0]);
+    }
+    expect_digits_and_nothing_left(c, folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, MarkersOfTheEarlierVersion, ::testing::ValuesIn(earlier_markers),
+                         [](const ::testing::TestParamInfo<EarlierMarkers>& info) { return info.param.label; });
+
+// A resume whose last swap folder's marker another program holds locked
+// stops before anything is written in any folder (the test file of the
+// writable check included), naming that folder and what to do; with the
+// marker let go, the next start resumes with only ENTER to MPFR's digits.
+// (Each earlier folder once got its test file made and removed first.)
+TEST_F(SwapResume, AMarkerHeldByAnotherProgramStopsBeforeAnyFolderIsWritten) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders);
+    const fs::path held = folders.paths().back();
+    const int marker = ::open((held / "kxr_SwapPathID.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(marker, 0);
+    ASSERT_EQ(::flock(marker, LOCK_SH), 0);
+    const auto before = folder_state(folders.paths());
+    const ProgramRun stopped = restart();
+    ::close(marker);
+    EXPECT_EQ(stopped.exit_status, 1) << stopped.shown;
+    EXPECT_EQ(folder_state(folders.paths()), before) << stopped.shown;
+    EXPECT_NE(stopped.shown.find("cannot be used:\n" + held.string() + "\n"), std::string::npos) << stopped.shown;
+    EXPECT_NE(stopped.shown.find("Unable to create marker file. Are you already using this path?"), std::string::npos)
+        << stopped.shown;
+    EXPECT_NE(stopped.shown.find("If another program holds the folder or its marker file"), std::string::npos)
+        << stopped.shown;
+    EXPECT_EQ(stopped.shown.find("Begin Computation:"), std::string::npos) << stopped.shown;
+    expect_resumes_with_only_enter(c, folders, directory_.path());
+}
+
 // A computation whose working folder was renamed while it was stopped: its
 // markers name a folder that holds no checkpoint any more, so its swap
 // folders are its own; the restart in the renamed folder, given only the
@@ -214,23 +411,9 @@ TEST_F(SwapResume, RenamedWorkingFolderResumesWithOnlyEnter) {
     const fs::path before = directory_.path() / "before";
     const fs::path after = directory_.path() / "after";
     fs::create_directory(before);
-    {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 2);
-        const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), before, {}, run_limit);
-        ASSERT_EQ(run.exit_status, -1) << run.shown;
-    }
+    run_until_killed_in(c, folders, before, 2);
     fs::rename(before, after);
-    const ProgramRun run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"),
-                                       after, {}, run_limit);
-    EXPECT_NE(run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
-        << run.shown;
-    EXPECT_EQ(run.shown.find("A Raid-File operation has failed."), std::string::npos) << run.shown;
-    ASSERT_EQ(run.exit_status, 0) << run.shown;
-    const kalvex_test::OracleTexts expected = oracle_->texts();
-    EXPECT_TRUE(read_file(after / file_name(c.file_stem, "Dec")) == expected.dec) << "decimal file differs";
-    EXPECT_TRUE(read_file(after / file_name(c.file_stem, "Hex")) == expected.hex) << "hexadecimal file differs";
-    for (const fs::path& path : folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
-    EXPECT_FALSE(fs::exists(after / checkpoint_name));
+    expect_resumes_with_only_enter(c, folders, after);
 }
 
 }  // namespace

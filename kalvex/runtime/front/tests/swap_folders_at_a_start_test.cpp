@@ -16,8 +16,11 @@ namespace {
 // advised only where the saved numbers still are. (A folder that was not
 // there, or held none of them, was once called one whose marker is missing,
 // to be written again.) Giving the computation up is advised only where the
-// folder holds none of them, which may be gone; elsewhere the stop says that
-// the next start resumes once the path is mended.
+// folder holds none of them, which may be gone, and then only for a drive
+// that cannot come back: the next start resumes once it is back. (Those
+// stops once said that every start stops there while the checkpoint is
+// there.) Elsewhere the stop says that the next start resumes once the path
+// is mended.
 enum class PathChange { marker_deleted, marker_rewritten, folder_emptied, folder_left_empty, folder_removed };
 struct MarkerCase {
     const char* label;
@@ -88,10 +91,15 @@ TEST_P(SwapMarker, ResumeStopsNamingThePathAndChangesNothing) {
         EXPECT_EQ(run.shown.find("write the marker again"), std::string::npos) << run.shown;
     }
     // And how to give the computation up instead, where that may be the way
-    // left; else that the next start resumes.
-    EXPECT_EQ(run.shown.find("To give up the computation and start afresh, delete this file") != std::string::npos,
+    // left, and only there; else that the next start resumes. Either way the
+    // drive may come back, and with it the resume: no stop says that every
+    // start stops there (they once all did).
+    EXPECT_EQ(run.shown.find("Once the drives are back, the next start of kalvex in that folder resumes the\n"
+                             "computation from its last checkpoint. Only where they cannot come back, give\n"
+                             "the computation up to start afresh: delete this file") != std::string::npos,
               m.numbers_may_be_gone)
         << run.shown;
+    EXPECT_EQ(run.shown.find("every start in this folder stops here"), std::string::npos) << run.shown;
     EXPECT_EQ(run.shown.find("the next start of kalvex in the\nworking folder resumes the computation") !=
                   std::string::npos,
               !m.numbers_may_be_gone)

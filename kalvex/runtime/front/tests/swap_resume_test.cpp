@@ -254,8 +254,10 @@ TEST_F(SwapResume, DamagedCheckpointNamesItselfAndTheFilesToDelete) {
         const ProgramRun run = restart();
         EXPECT_EQ(run.exit_status, 1) << row.name << run.shown;
         EXPECT_NE(run.shown.find(row.message), std::string::npos) << row.name << run.shown;
+        // The folder as the program finds it, every link resolved.
         const std::string note = "The checkpoint of the unfinished computation cannot be used:\n    " +
-                                 checkpoint_name + "\nin the folder\n    " + directory_.path().string() + "\n";
+                                 checkpoint_name + "\nin the folder\n    " +
+                                 fs::canonical(directory_.path()).string() + "\n";
         EXPECT_NE(run.shown.find(note), std::string::npos) << row.name << run.shown;
         EXPECT_NE(run.shown.find("To give up the computation and start afresh, delete this file, then the\n"
                                  "files \"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path"),
@@ -339,7 +341,8 @@ TEST_F(SwapResume, QuitOfAFaultMenuSaysTheNextStartResumes) {
         const std::size_t quit = run.shown.find("  3  -  Quit.");
         ASSERT_NE(quit, std::string::npos) << run.shown;
         const std::string kept = "Its checkpoint is kept:\n    " + checkpoint_name + "\nin the folder\n    " +
-                                 directory_.path().string() + "\n\nThe next start of kalvex in that folder resumes";
+                                 fs::canonical(directory_.path()).string() +
+                                 "\n\nThe next start of kalvex in that folder resumes";
         EXPECT_NE(run.shown.find(kept, quit), std::string::npos) << run.shown;
         EXPECT_EQ(run.shown.find("delete this file"), std::string::npos) << run.shown;
     }

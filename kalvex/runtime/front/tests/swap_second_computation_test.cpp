@@ -25,7 +25,8 @@ namespace swap_compute_test {
 namespace {
 
 // A second computation pointed at the swap folders of an interrupted one is
-// refused when the folders are configured, saying why and what to do, and
+// refused when the folders are configured, saying why, whose folders they
+// are (its working folder; the refusal once named none) and what to do, and
 // the folders stay as they were: the interrupted run then resumes to the
 // right digits. (Unrefused, the second run took the folders over, could
 // overwrite saved numbers of the same names, and removed the markers at its
@@ -42,8 +43,10 @@ TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
     const ProgramRun refused = run_program(kalvex_test::sse3_build, answers(second, folders), elsewhere.path(), {},
                                            run_limit);
     EXPECT_NE(refused.exit_status, 0) << refused.shown;
+    // Named as its marker holds it, every link resolved.
     EXPECT_NE(refused.shown.find("This path holds the marker or the saved numbers of another computation,\n"
-                                 "which was interrupted and can still be resumed from its own working folder."),
+                                 "which was interrupted and can still be resumed from its own working folder:\n" +
+                                 fs::canonical(directory_.path()).string() + "\nChoose another path"),
               std::string::npos)
         << refused.shown;
     EXPECT_NE(refused.shown.find("kxr_checkpoint*.ksf"), std::string::npos) << refused.shown;
@@ -244,6 +247,84 @@ TEST_F(SwapResume, ComputationGivenUpByDeletingItsCheckpointLeavesNothingBehind)
     const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     expect_digits_and_nothing_left(c, folders);
+}
+
+// Two RAID-3 Pi computations: Y, stopped after a checkpoint, and X, another,
+// still computing before its first checkpoint, one of whose drives sits at
+// the place of Y's (as after a restart with drives mounted by device name).
+// Y, started, was told that another kalvex ran "this computation", to let it
+// finish or end it and start again: ending it loses X's work, and Y still
+// cannot resume from X's drive. Y names X's working folder and says to mount
+// its own drive, changing nothing in the folder; X, let go, ends with MPFR's
+// digits, and Y, its drive back, resumes to them. X's markers carry X's
+// identity already, so Y knows the drive for another computation's, but its
+// working folder holds no checkpoint yet: Y stops with these words, not with
+// the failure menu of a drive whose computation may still be resumed, since
+// that one runs and nothing in its drive may be touched until it ends.
+TEST_F(SwapResume, DriveOfAnotherComputationThatRunsNamesItsWorkingFolder) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    run_until_killed(c, y_folders, 2);
+    ScratchDirectory x_directory;
+    SwapFolders x_folders(c.folders);
+    std::atomic<pid_t> x_pid{0};
+    ProgramRun x_run;
+    std::thread running;
+    {
+        // Held still with its markers locked, its first checkpoint not yet
+        // in place, until SIGCONT.
+        KillPoint stop("KALVEX_STOP_BEFORE_CHECKPOINT", 1);
+        running = std::thread([&] {
+            x_run = run_program(kalvex_test::sse3_build, answers(c, x_folders), x_directory.path(), {}, run_limit,
+                                [&](pid_t pid) { x_pid.store(pid); });
+        });
+        // The environment is read when the child starts.
+        while (x_pid.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + run_limit;
+    while (!process_stopped(x_pid.load()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool held = process_stopped(x_pid.load()) && !fs::exists(x_directory.path() / checkpoint_name);
+    if (held) {
+        const fs::path& place = y_folders.paths()[0];
+        const fs::path aside = y_folders.root() / "aside";
+        fs::rename(place, aside);
+        fs::rename(x_folders.paths()[0], place);
+        const auto before = snapshot({directory_.path(), place});
+        const ProgramRun y_stopped = restart();
+        EXPECT_EQ(y_stopped.exit_status, 1) << y_stopped.shown;
+        EXPECT_NE(y_stopped.shown.find("cannot be used:\n" + place.string() + "\n"), std::string::npos)
+            << y_stopped.shown;
+        // X's working folder as the program finds it, every link resolved.
+        EXPECT_NE(y_stopped.shown.find("Its marker file is held by a kalvex that is computing another computation now,\n"
+                                       "from its own working folder:\n" +
+                                       fs::canonical(x_directory.path()).string() + "\n"),
+                  std::string::npos)
+            << y_stopped.shown;
+        EXPECT_NE(y_stopped.shown.find("Mount this computation's own drive at\nthe path"), std::string::npos)
+            << y_stopped.shown;
+        EXPECT_EQ(y_stopped.shown.find("Let that run finish"), std::string::npos) << y_stopped.shown;
+        EXPECT_EQ(y_stopped.shown.find("Another kalvex is running this computation."), std::string::npos)
+            << y_stopped.shown;
+        EXPECT_EQ(snapshot({directory_.path(), place}), before);
+        fs::rename(place, x_folders.paths()[0]);
+        fs::rename(aside, place);
+    }
+    kill(x_pid.load(), SIGCONT);
+    running.join();
+    ASSERT_TRUE(held) << "X never stopped before its first checkpoint";
+    ASSERT_EQ(x_run.exit_status, 0) << x_run.shown;
+    const kalvex_test::OracleTexts expected = oracle_->texts();
+    EXPECT_TRUE(read_file(x_directory.path() / file_name(c.file_stem, "Dec")) == expected.dec)
+        << "X's decimal file differs";
+    EXPECT_TRUE(read_file(x_directory.path() / file_name(c.file_stem, "Hex")) == expected.hex)
+        << "X's hexadecimal file differs";
+    const ProgramRun y_run = restart();
+    EXPECT_NE(y_run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
+        << y_run.shown;
+    ASSERT_EQ(y_run.exit_status, 0) << y_run.shown;
+    expect_digits_and_nothing_left(c, y_folders);
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST_P(UnwritableWorkingFolder, IsRefusedBeforeTheComputationNamingFolderAndReas
     if (child.result.rfind("skip: ", 0) == 0) GTEST_SKIP() << child.result;
     const std::string shown = child.result.substr(child.result.find('\n') + 1);
     EXPECT_EQ(child.result.substr(0, child.result.find('\n')), "1") << shown;
-    EXPECT_NE(shown.find("Unable to write to the working folder.\n\nThe working folder\n    " + work.string() +
+    // The folder as the program finds it, every link resolved.
+    EXPECT_NE(shown.find("Unable to write to the working folder.\n\nThe working folder\n    " +
+                         fs::canonical(work).string() +
                          "\ncannot be written (Read-only file system).\n"
                          "A swap-mode computation keeps its checkpoint, \"" +
                          checkpoint_name + c.refusal),

@@ -13,7 +13,9 @@
 //                                   every file that counts is changed
 //   KALVEX_CHANGED_WRITE_KIND=k     "bit", "zeros", "short", "lost" or "full"; without
 //                                   it, 28 bytes inverted
-//   KALVEX_CHANGED_WRITE_FOLDER=f   only writes into member files in folder f count
+//   KALVEX_CHANGED_WRITE_FOLDER=f   only writes into member files in folder f count (f
+//                                   reached through links or not; the report names
+//                                   the file in f as given, as the program does)
 //   KALVEX_CHANGED_WRITE_NAME=s     only writes into member files named s count
 //                                   (without it: every "kxr_*.sf")
 //   KALVEX_CHANGED_WRITE_STEM=s     only writes into files whose name begins with s
@@ -23,7 +25,9 @@
 // Writes of one folder come from one I/O thread at a time, so with a folder
 // given the count is the same in every run.
 #include <dlfcn.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,13 +56,25 @@ std::string path_of(int fd) {
     return length <= 0 ? std::string() : std::string(path, static_cast<std::size_t>(length));
 }
 
+// The chosen folder as an open file's path names it, every link resolved
+// (the temporary folder may be reached through one); empty without one.
+const std::string& wanted_folder_resolved() {
+    static const std::string resolved = [] {
+        const char* wanted = std::getenv("KALVEX_CHANGED_WRITE_FOLDER");
+        if (wanted == nullptr) return std::string();
+        char path[PATH_MAX];
+        return std::string(::realpath(wanted, path) != nullptr ? path : wanted);
+    }();
+    return resolved;
+}
+
 bool counts(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return false;
     const std::string folder = path.substr(0, slash);
     const std::string name = path.substr(slash + 1);
     const char* wanted_folder = std::getenv("KALVEX_CHANGED_WRITE_FOLDER");
-    if (wanted_folder != nullptr && folder != wanted_folder) return false;
+    if (wanted_folder != nullptr && folder != wanted_folder_resolved()) return false;
     const char* wanted_stem = std::getenv("KALVEX_CHANGED_WRITE_STEM");
     if (wanted_stem != nullptr) return name.rfind(wanted_stem, 0) == 0;
     const char* wanted_name = std::getenv("KALVEX_CHANGED_WRITE_NAME");
@@ -115,8 +131,16 @@ bool fails() {
 void report(const std::string& path, std::size_t bytes, off_t offset) {
     const char* report_file = std::getenv("KALVEX_CHANGED_WRITE_REPORT");
     if (report_file == nullptr) return;
+    // A file of the chosen folder under the folder's name as given: the
+    // program names its member files so.
+    std::string named = path;
+    const char* wanted_folder = std::getenv("KALVEX_CHANGED_WRITE_FOLDER");
+    const std::string& resolved = wanted_folder_resolved();
+    if (wanted_folder != nullptr && named.compare(0, resolved.size() + 1, resolved + "/") == 0) {
+        named = wanted_folder + named.substr(resolved.size());
+    }
     if (std::FILE* out = std::fopen(report_file, "a")) {
-        std::fprintf(out, "%s %lld %zu\n", path.c_str(), static_cast<long long>(offset), bytes);
+        std::fprintf(out, "%s %lld %zu\n", named.c_str(), static_cast<long long>(offset), bytes);
         std::fclose(out);
     }
 }

@@ -7,6 +7,8 @@
 //                                    replaces the old one
 //   KALVEX_STOP_AFTER_CHECKPOINT=n   SIGSTOP instead, right after the n-th: the run stays
 //                                    alive, holding its swap paths, until SIGCONT
+//   KALVEX_STOP_BEFORE_CHECKPOINT=n  SIGSTOP where the kill before it comes: with n = 1 the
+//                                    run is held alive before it has any checkpoint
 // It also damages a saved number's member file the way a failing drive or a
 // stray write would, at the first checkpoint after which one exists:
 //   KALVEX_DAMAGE_FOLDER=f, KALVEX_DAMAGE_SUFFIX=s  the first file of folder f whose
@@ -279,6 +281,7 @@ extern "C" int rename(const char* old_path, const char* new_path) {
     static const auto real = reinterpret_cast<rename_function>(dlsym(RTLD_NEXT, "rename"));
     const bool checkpoint = names_checkpoint(new_path);
     if (checkpoint && ++checkpoints == setting("KALVEX_KILL_BEFORE_CHECKPOINT")) raise(SIGKILL);
+    if (checkpoint && checkpoints == setting("KALVEX_STOP_BEFORE_CHECKPOINT")) raise(SIGSTOP);
     const int result = real(old_path, new_path);
     if (checkpoint && checkpoints == setting("KALVEX_KILL_AFTER_CHECKPOINT")) raise(SIGKILL);
     if (checkpoint && checkpoints == setting("KALVEX_STOP_AFTER_CHECKPOINT")) raise(SIGSTOP);

@@ -1,0 +1,379 @@
+#include "kalvex/checkpoint/swap_stops.h"
+
+#include <cstdint>
+#include <cwchar>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kalvex/checkpoint/checkpoint.h"
+#include "kalvex/checkpoint/checkpoint_text.h"
+#include "kalvex/runtime/base/console.h"
+#include "kalvex/runtime/base/exceptions.h"
+#include "kalvex/runtime/base/text.h"
+#include "kalvex/swap/fault_handling.h"
+#include "kalvex/swap/raid_descriptor.h"
+
+namespace kxr_swap_stops {
+
+[[noreturn]] void refuse_path(const std::wstring& path, const char* reason) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    km_R03_print_dir(path);
+    kmb_CON_print("\n");
+    kmb_ERR_fatal(reason);
+}
+
+
+std::wstring mend_path_note(const std::wstring& advice) {
+    return advice +
+           L"\n\nNothing has been changed: the checkpoint and the computation's files are kept\n"
+           L"as they are. Once the swap path is mended, the next start of kalvex in the\n"
+           L"working folder resumes the computation from its last checkpoint.";
+}
+
+[[noreturn]] void refuse_path_for(const std::wstring& path, const char* reason, const std::wstring& advice) {
+    const kmb_ERR_FatalNote note(mend_path_note(advice), kmb_ERR_FatalNote::alone);
+    refuse_path(path, reason);
+}
+
+std::wstring not_writable_note() {
+    return L"A resumed computation writes its swap files in every swap path. If the folder\n"
+           L"is on a drive mounted read-only, or its permissions were changed, make it\n"
+           L"writable again.";
+}
+
+std::wstring unusable_path_note() {
+    return L"If another program holds the folder or its marker file \"kxr_SwapPathID.txt\",\n"
+           L"end it; if the folder was changed by hand, give it back as it was.";
+}
+
+std::wstring wrong_path_note() {
+    return L"Its marker file names another path of the computation: the swap folders were\n"
+           L"exchanged, renamed or mounted in each other's places. Give each folder back\n"
+           L"its name and place.";
+}
+
+// The ways back when the marker is gone: the folder not mounted, or only the
+// marker deleted (a second computation took the folder over and removed its
+// marker at its end) while the saved numbers are still there, which their
+// recorded residues check on loading.
+std::wstring missing_marker_note(std::int64_t group, std::int64_t index) {
+    wchar_t tag[32];
+    std::swprintf(tag, sizeof tag / sizeof tag[0], L"\"%02lld\", a TAB and \"%lld\"", static_cast<long long>(group),
+                  static_cast<long long>(index));
+    std::wstring note =
+        L"If the folder is on a drive that is not mounted, mount it and start again.\n"
+        L"If only the marker was deleted and the folder still holds the computation's\n"
+        L"files \"kxr_checkpoint*.ksf\", write the marker again: a file\n"
+        L"\"kxr_SwapPathID.txt\" in this path holding ";
+    note += tag;
+    note += L" (no line end), then start again. Every saved number is checked against\n"
+            L"the residue recorded with it when it is loaded.";
+    return note;
+}
+
+std::wstring not_there_note() {
+    return L"If the folder is on a drive that is not mounted, mount it and start again. If\n"
+           L"it was renamed or moved, give it back its name and place, then start again.";
+}
+
+Without group_without(std::int64_t type, std::int64_t failed, bool flagged_now) {
+    if (type != km_R03_raid3) return Without::raid0;
+    if (failed > 0) return Without::degraded;
+    return flagged_now ? Without::flagged_now : Without::tolerant;
+}
+
+std::wstring cannot_go_on_note(Without without) {
+    switch (without) {
+        case Without::raid0:
+            return L"Its group holds no parity (RAID 0): the computation\n"
+                   L"cannot go on without this path.";
+        case Without::degraded:
+            return L"Its group has gone on without another of its paths\n"
+                   L"already: it runs without its flagged path, which is why no flag is offered\n"
+                   L"for this one; it cannot go on without this one too.";
+        case Without::flagged_now:
+            return L"Another path of its group was flagged failed at this\n"
+                   L"start: the group cannot go on without this one too, so that flag is not kept\n"
+                   L"either (the checkpoint never held it).";
+        case Without::tolerant: break;
+    }
+    return L"";
+}
+
+// What brings the computation back where it stopped on a path that its group
+// cannot do without: once a flag of this start is dropped, mounting both
+// drives is enough, and only where neither can come back is nothing left to
+// resume.
+std::wstring mount_back_note(Without without, const wchar_t* which) {
+    if (without == Without::flagged_now) {
+        return std::wstring(L"Mount both drives, this one and that of the path flagged, and start again:\n"
+                            L"the computation resumes from its last checkpoint. If only one of them is\n"
+                            L"lost for good, mount the other: the next start offers to flag the lost one.\n"
+                            L"Only where the files of both are gone can the computation not resume: then\n"
+                            L"delete the checkpoint to start afresh, as follows.");
+    }
+    return std::wstring(which);
+}
+
+// Said where the path's group cannot go on without it: a drive not mounted
+// is the likelier case, yet the files may really be gone, and then only
+// giving the computation up is left, which the checkpoint's note after it
+// says how to do (kxr_CPT_drives_back_note): the drive may still come back.
+std::wstring not_mounted_note(Without without) {
+    return L"The folder is empty. " + cannot_go_on_note(without) + L"\n\n" +
+           mount_back_note(without,
+                           L"If the drive the folder lives on is not mounted (the folder is only its mount\n"
+                           L"point), mount it and start again: the computation resumes from its last\n"
+                           L"checkpoint. If this is the drive and the computation's files on it are gone,\n"
+                           L"the computation cannot resume: delete the checkpoint to start afresh, as\n"
+                           L"follows.");
+}
+
+std::wstring no_saved_numbers_note() {
+    return L"The folder holds none of the computation's files \"kxr_checkpoint*.ksf\"\n"
+           L"either: it is not the folder the computation saved its numbers in. If that\n"
+           L"folder is on a drive that is not mounted, mount it and start again; if it was\n"
+           L"renamed or moved, give it back its name and place.";
+}
+
+std::wstring running_note() {
+    return L"Its marker file is held by the kalvex that is computing it now, which keeps\n"
+           L"the checkpoint and the swap files up to date. Nothing has been changed here.\n"
+           L"Let that run finish; or end it, and start kalvex again in this folder to\n"
+           L"resume the computation from its last checkpoint.";
+}
+
+// Said once, at the resume, for a path flagged failed: by the run before
+// it, or at this start.
+void say_runs_without(const std::wstring& path, bool at_this_start) {
+    kmb_CON_warning(at_this_start ? "A swap path of the unfinished computation is flagged as failed at this start:"
+                                  : "A swap path of the unfinished computation was flagged as failed:");
+    kmb_CON_print("\n");
+    km_R03_print_dir(path);
+    kmb_CON_print(at_this_start
+                      ? "\n\nThe computation runs on without it: its group rebuilds that path's blocks\n"
+                        "from parity, and the folder is not used again.\n\n"
+                      : "\n\nThe computation runs on without it, as it did before it stopped: its group\n"
+                        "rebuilds that path's blocks from parity, and the folder is not used again.\n\n");
+}
+
+// A working folder a marker names, in its bytes, through the one printer of
+// folder names.
+void print_folder(const std::string& bytes) {
+    km_R03_print_dir(kmb_STR_name_to_w(bytes));
+}
+
+void print_cause(const Judged& judged) {
+    switch (judged.gone) {
+        case Gone::missing: kmb_CON_print("The folder of the swap path does not exist."); break;
+        case Gone::empty:
+            kmb_CON_print("The folder is empty: most often the drive it lives on did not come up, and\n"
+                          "the folder is only its mount point.");
+            break;
+        case Gone::foreign:
+            if (judged.claim == km_R03_claim::Kind::unreadable) {
+                // Only a marker as a run wrote it shows whose the folder is.
+                kmb_CON_print("Its marker is not as a run of kalvex wrote it (a line end added by an editor,\n"
+                              "or a line emptied), so it does not show the folder to be this computation's:\n"
+                              "it is taken as another computation's drive.\n");
+            } else if (judged.claim == km_R03_claim::Kind::other_identity) {
+                kmb_CON_print("Its marker belongs to another computation, whose working folder it names\n"
+                              "(renamed, moved or not mounted since, it holds no checkpoint that can be seen\n"
+                              "now; the computation may still be resumed from it):\n");
+                print_folder(judged.owner);
+                kmb_CON_print("\n");
+            } else {
+                kmb_CON_print("Its marker belongs to another computation, which can still be resumed from\n"
+                              "its own working folder:\n");
+                print_folder(judged.owner);
+                kmb_CON_print("\n");
+            }
+            kmb_CON_print("That computation's drive is mounted in this one's place (drives mounted by\n"
+                          "device name come up in each other's places after a restart, for one).\n"
+                          "Nothing in the folder is written, created or deleted.");
+            break;
+        case Gone::copy:
+        case Gone::running:
+        case Gone::no: break;
+    }
+}
+
+// The failure menu for a path whose folder is gone at this start, or holds
+// another computation's drive, in a group that can go on without it:
+// re-attempt checks the folder again (the right drive mounted meanwhile), a
+// flag lets the computation go on without it, never touching the folder. A
+// Quit, or the end of the input, keeps the checkpoint: the next start asks
+// again while the folder is gone.
+kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judged, std::int32_t tolerance) {
+    const bool foreign = judged.gone == Gone::foreign;
+    {
+        const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
+        kmb_CON_red(true);
+        kmb_CON_print(foreign ? "\n\nA swap folder of the unfinished computation holds another computation's\ndrive:\n"
+                              : "\n\nA swap folder of the unfinished computation is not there:\n");
+        kmb_CON_white();
+        km_R03_print_dir(dir);
+        kmb_CON_print("\n\n");
+        kmb_CON_red(true);
+        print_cause(judged);
+        kmb_CON_white();
+        kmb_CON_print(foreign ? "\n\nIts group holds parity: the computation can go on without this path, every\n"
+                                "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
+                                "this computation's own drive is mounted there. Flagged, the path stays failed\n"
+                                "for the rest of the computation and its folder is not used again.\n"
+                              : "\n\nIts group holds parity: the computation can go on without this path, every\n"
+                                "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
+                                "the drive is mounted. Flagged, the path stays failed for the rest of the\n"
+                                "computation and its folder is not used again.\n");
+    }
+    std::wstring next_start = kmb_ERR_next_start_note();
+    if (!next_start.empty()) next_start += L"\n\n";
+    next_start += foreign ? L"While the other computation's drive is there, that start asks again what to do."
+                          : L"While the swap folder is not there, that start asks again what to do.";
+    const kmd_rf2_answer answer = [&] {
+        const kmb_ERR_NextStartNote note([next_start] { return next_start; });
+        return kmd_rf2_failure_menu(km_R03_dir_name(dir), tolerance);
+    }();
+    return answer;
+}
+
+// Said where the group cannot go on without the folder of another
+// computation: nothing has been changed in any swap folder, and the right
+// drive mounted lets the next start resume.
+[[noreturn]] void refuse_foreign_folder(const std::wstring& dir, const Judged& judged, Without without) {
+    std::wstring note = cannot_go_on_note(without);
+    if (!note.empty()) note += L"\n\n";
+    note += L"Mount this computation's own drive at the path (and the other computation's\n"
+            L"drive back at its own place), then start again.";
+    if (without == Without::flagged_now) {
+        note += L" With this computation's drives of both paths mounted, the flag is not needed.";
+    }
+    const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    km_R03_print_dir(dir);
+    kmb_CON_print("\n");
+    print_cause(judged);
+    kmb_CON_print("\n");
+    kmb_ERR_fatal("The swap path holds another computation's drive.");
+}
+
+// The marker is held by a kalvex that computes another computation from its
+// own working folder: that computation's drive, in this one's place. Ending
+// that run would lose its work, and this computation still could not resume
+// from its drive.
+[[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged) {
+    const kmb_ERR_FatalNote note(
+        mend_path_note(L"Let that computation run on: ending it would lose its work, and this one\n"
+                       L"still could not resume from its drive. Mount this computation's own drive at\n"
+                       L"the path (and the other computation's drive back at its own place once that\n"
+                       L"run has ended), then start again."),
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    km_R03_print_dir(dir);
+    kmb_CON_print("\nIts marker file is held by a kalvex that is computing another computation now,\n"
+                  "from its own working folder:\n");
+    print_folder(judged.owner);
+    kmb_CON_print("\nThat computation's drive is mounted in this one's place. Nothing in the folder\n"
+                  "is written, created or deleted.\n");
+    kmb_ERR_fatal("The swap path holds another computation's drive.");
+}
+
+// Two or more folders of one group gone at this start: each is named before
+// anything is offered, since the group can do without one path at most and a
+// flag for the first would be dropped by the stop about the next.
+constexpr const char* several_unusable = "Swap folders of one group cannot be used.";
+[[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nSwap folders of one group of the unfinished computation cannot be used:\n");
+    bool empty = false;
+    for (const auto& [dir, judged] : gone) {
+        kmb_CON_white();
+        km_R03_print_dir(dir);
+        kmb_CON_print("\n");
+        kmb_CON_red(true);
+        print_cause(judged);
+        kmb_CON_print("\n\n");
+        empty = empty || judged.gone == Gone::empty;
+    }
+    kmb_CON_white();
+    std::wstring note = without == Without::tolerant
+                            ? L"Their group holds parity for one path only: it cannot go on without more\n"
+                              L"than one of them, so no flag is offered."
+                            : cannot_go_on_note(without);
+    note += L"\n\nMount the drive of every folder named (this computation's own, in its place),\n"
+            L"or give each folder back its name and place, then start again: the\n"
+            L"computation resumes from its last checkpoint.";
+    if (without == Without::tolerant) {
+        note += L" With all of them back but one, the\nnext start offers to flag that one.";
+    }
+    if (empty) {
+        note += L"\n\nOnly if the files of an empty folder are gone for good, and the group cannot\n"
+                L"do without it, can the computation not resume: then delete the checkpoint to\n"
+                L"start afresh, as follows.";
+        const kmb_ERR_FatalNote kept(
+            L"Nothing has been changed in any swap folder.\n\n" + note + L"\n\n" + kxr_CPT_drives_back_note(),
+            kmb_ERR_FatalNote::alone);
+        kmb_ERR_fatal(several_unusable);
+    }
+    const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);
+    kmb_ERR_fatal(several_unusable);
+}
+
+// The markers are this computation's, written by a start in another working
+// folder that holds its checkpoint too: the working folder was copied (a
+// backup), and a resume in either would delete what the other's checkpoint
+// still resumes from. Nothing is changed in any swap folder.
+[[noreturn]] void refuse_copied_working_folder(const Judged& judged) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    const kmb_ERR_FatalNote kept(
+        L"Resume the computation in the working folder that holds its newest checkpoint\n"
+        L"(the later \"kalvex Checkpoint File.txt\" of the two), and give the other up:\n"
+        L"delete the checkpoint file in that one. Nothing has been changed in any swap\n"
+        L"folder, and neither checkpoint has been changed.",
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThis computation's checkpoint is in two working folders: this one,\n");
+    kmb_CON_white();
+    print_folder(error ? std::string(".") : here.string());
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("and the one its swap folders' markers name, where it last ran:\n");
+    kmb_CON_white();
+    print_folder(judged.owner);
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("The working folder was copied (a backup, for one): both copies resume over the\n"
+                  "same swap folders, and a resume in one deletes saved numbers that the other's\n"
+                  "checkpoint still needs.\n");
+    kmb_CON_white();
+    kmb_ERR_fatal("The computation's checkpoint is in two working folders.");
+}
+
+// The swap settings block disagrees with itself: no run wrote it. A check
+// of one path names its folder too.
+[[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir) {
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap settings of the checkpoint disagree with themselves:\n");
+    kmb_CON_print(why.c_str());
+    if (dir.has_value()) {
+        kmb_CON_white();
+        kmb_CON_print("\nPath: ");
+        km_R03_print_dir(*dir);
+    }
+    kmb_CON_white();
+    kxr_CPT_corrupted();
+}
+
+std::string failed_paths(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " failed path" : " failed paths");
+}
+
+}  // namespace kxr_swap_stops
