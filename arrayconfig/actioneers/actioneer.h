@@ -251,7 +251,7 @@ protected:
     // False, with the run's own entries made, at the first refusal or where
     // a step tried to send. AS_IT_IS: the same on the controller as it
     // stands, for a run that clears nothing.
-    bool judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+    bool judgeOnStage(const std::vector<ScriptControllerSection*>& sections,
                           const std::function<bool(ScriptControllerSection*)>& applySection,
                           const std::function<bool(bool, CError&)>& whileStaged = nullptr,
                           StageStart start = StageStart::CLEARED);
@@ -259,7 +259,7 @@ protected:
     typedef std::function<bool(ScriptControllerSection*)> ClearPredicate;
     // Made for one controller once the clear's reach is judged and before its
     // stage stands (what the run must read of the controller as it is), it
-    // gives the judge of the stage that judgeBeforeClear calls as whileStaged.
+    // gives the judge of the stage that judgeOnStage calls as whileStaged.
     typedef std::function<std::function<bool(bool, CError&)>(const std::vector<ScriptControllerSection*>&)>
         StageJudgeMaker;
     // Whether the run's entries name the section's controller: the
@@ -268,7 +268,7 @@ protected:
     // The run's check before any of its clears: each controller is judged
     // once, from the first of its sections that clears it (clears), with every
     // later section for it: read, its clear's reach judged, then every one of
-    // them applied dry (judgeBeforeClear with applySection and the judge that
+    // them applied dry (judgeOnStage with applySection and the judge that
     // makeStageJudge, when given, makes for it). False, with the entries
     // made, at the first controller whose script is refused; no controller is
     // judged after it. A clear that logical drives in use keep from being

@@ -155,7 +155,7 @@ bool CConfigActioneer::checkBeforeFirstWrite()
         const std::map<std::string, ActioneerDevice> held = configurationBelow(root);
         const bool applied =
             read &&
-            judgeBeforeClear(
+            judgeOnStage(
                 sectionsFrom(i), [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
                 nullptr, StageStart::AS_IT_IS);
         // What the steps made on the stage the controller holds none of, and

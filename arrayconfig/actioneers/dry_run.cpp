@@ -40,7 +40,7 @@ ActioneerDevice stageRoot(const ActioneerDevice& section)
     return section;
 }
 
-ClearedStage::ClearedStage(ActioneerDevice section, StageStart start)
+ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
     : m_section(std::move(section)), m_root(stageRoot(m_section))
 {
     if (start == StageStart::CLEARED)
@@ -80,7 +80,7 @@ ClearedStage::ClearedStage(ActioneerDevice section, StageStart start)
     m_mark.emplace(m_root, [this] { refresh(); });
 }
 
-void ClearedStage::clear()
+void ControllerStage::clear()
 {
     unhangConfiguration();
     if (!m_presentationHolders.empty())
@@ -88,7 +88,7 @@ void ClearedStage::clear()
     refresh();
 }
 
-void ClearedStage::unhangConfiguration()
+void ControllerStage::unhangConfiguration()
 {
     for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
@@ -110,14 +110,14 @@ void ClearedStage::unhangConfiguration()
     }
 }
 
-ClearedStage::~ClearedStage()
+ControllerStage::~ControllerStage()
 {
     m_mark.reset();
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
 }
 
-void ClearedStage::refresh() const
+void ControllerStage::refresh() const
 {
     // The count first: the operations' filters read it as they list the
     // operations the staged tree offers. Nothing is read from the
@@ -156,7 +156,7 @@ void ClearedStage::refresh() const
                                 Core::AttributeValue(Common::string(m_presentation.c_str(), m_presentation.size()))));
 }
 
-void ClearedStage::setPresentation(const std::string& state)
+void ControllerStage::setPresentation(const std::string& state)
 {
     if (m_presentationHolders.empty())
         return;
@@ -209,7 +209,7 @@ bool DryRun::sentNothing()
     return refused == 0 && m_refusedReads == 0 && m_refusedControllerReads == 0;
 }
 
-bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+bool CActioneer::judgeOnStage(const std::vector<ScriptControllerSection*>& sections,
                                   const std::function<bool(ScriptControllerSection*)>& applySection,
                                   const std::function<bool(bool, CError&)>& whileStaged, StageStart start)
 {

@@ -11,7 +11,7 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/dry_scope.h"
 #include "commands/send_fuse.h"
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 #include "script/error_collector.h"
 
 // The controller as the clear leaves it, staged in the device tree: no array,
@@ -20,14 +20,14 @@
 // written, so on the stage they run as the run's own steps and send nothing;
 // staging sends nothing either. When the stage ends the tree is read again
 // from the controller, and every later step meets the controller as it is.
-class ClearedStage {
+class ControllerStage {
 public:
     // As it is, the controller keeps its configuration and presentation
     // state on the stage; the rest holds alike.
-    explicit ClearedStage(ActioneerDevice section, StageStart start = StageStart::CLEARED);
-    ~ClearedStage();
-    ClearedStage(const ClearedStage&) = delete;
-    ClearedStage& operator=(const ClearedStage&) = delete;
+    explicit ControllerStage(ActioneerDevice section, StageStart start = StageStart::CLEARED);
+    ~ControllerStage();
+    ControllerStage(const ControllerStage&) = delete;
+    ControllerStage& operator=(const ControllerStage&) = delete;
 
     // The operations the controller offers are those of the staged tree, and
     // the count the numbering goes by is that of its logical drives, not the
@@ -57,7 +57,7 @@ private:
     // Held once the stage stands and let go before its end reads the
     // controller again: an operation's re-reads on the stage are its
     // listing, and the arrays made on it stand in the tree alone.
-    std::optional<Schema::ClearedStageMark> m_mark;
+    std::optional<Schema::StageMark> m_mark;
     // The presentation state and the devices that carry it; none where the
     // controller has no presentation.
     std::string m_presentation;
@@ -117,5 +117,5 @@ private:
     // released before its end reads the controller again as the run will
     // meet it: the member before the stage, let go in the destructor's body.
     std::optional<SendFuse::Hold> m_fuse;
-    ClearedStage m_stage;
+    ControllerStage m_stage;
 };
