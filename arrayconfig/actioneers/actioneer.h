@@ -202,9 +202,10 @@ public:
 
     CError* error() const { return m_error; }
 
-    // Whether the steps run dry ahead of a clear (a DryRun lives): each
-    // judges its line as it would send it, on the controller staged as the
-    // clear and the earlier steps leave it, and sends nothing.
+    // Whether the steps run dry ahead of a clear or of a run's first write
+    // (a DryRun lives): each judges its line as it would send it, on the
+    // controller staged as the clear, or as it is, and the earlier steps
+    // leave it, and sends nothing.
     bool dry() const { return m_dryRun != nullptr; }
     // How much of the device a reading takes in: the device and every device
     // below it, or the device alone, its children neither found again nor
@@ -250,7 +251,7 @@ protected:
     // given, then judges the stage with the steps' outcome and collector.
     // False, with the run's own entries made, at the first refusal or where
     // a step tried to send. AS_IT_IS: the same on the controller as it
-    // stands, for a run that clears nothing.
+    // stands, for a run that clears nothing, before its first write.
     bool judgeOnStage(const std::vector<ScriptControllerSection*>& sections,
                           const std::function<bool(ScriptControllerSection*)>& applySection,
                           const std::function<bool(bool, CError&)>& whileStaged = nullptr,
@@ -292,8 +293,8 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
-    // The check that runs the steps dry ahead of a clear (a DryRun), while it
-    // lives; null in the run. It sets and clears it.
+    // The check that runs the steps dry ahead of a clear or of the first
+    // write (a DryRun), while it lives; null in the run. It sets and clears it.
     DryScope* m_dryRun = nullptr;
 
 private:

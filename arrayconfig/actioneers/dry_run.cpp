@@ -1,5 +1,6 @@
 #include "actioneers/dry_run.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,15 @@ ActioneerDevice stageRoot(const ActioneerDevice& section)
 ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
     : m_section(std::move(section)), m_root(stageRoot(m_section))
 {
+    for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
+        for (const DevicePtr& device : devicesOfType(m_root, type))
+            m_held.push_back(Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+    for (const DevicePtr& holder : {m_section, m_root})
+        for (const char* name : {Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
+                                 Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE})
+            if (holder->hasAttribute(name))
+                m_published.push_back({holder, {name, Core::attributeText(holder, name)}});
     if (start == StageStart::CLEARED)
         unhangConfiguration();
     // The clear resets the controller's settings, which turns presentation
@@ -57,6 +67,10 @@ ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
             m_presentationHolders.push_back(holder);
     if (!m_presentationHolders.empty())
         m_presentation = Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED;
+    // A box that presents its drives and lists no host yet: also one whose
+    // state the stage as it is cannot know, which holds no logical drive.
+    m_hostsUnseen = !m_presentationHolders.empty() &&
+                    devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     // As it is, the state stays the one the controller holds.
     if (start == StageStart::AS_IT_IS) {
         m_presentationKnown = m_presentationHolders.empty();
@@ -71,8 +85,6 @@ ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
         if (!m_presentationKnown)
             m_presentationHolders.clear();
     }
-    m_hostsUnseen = !m_presentationHolders.empty() &&
-                    devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     refresh();
     // The steps, and an operation that configures the controller by itself,
     // read it again as they go: on the stage their re-reads are this
@@ -113,8 +125,19 @@ void ControllerStage::unhangConfiguration()
 ControllerStage::~ControllerStage()
 {
     m_mark.reset();
+    for (const auto& [holder, attribute] : m_published)
+        holder->publishAttribute(Core::AttributePair(
+            attribute.first.c_str(),
+            Core::AttributeValue(Common::string(attribute.second.c_str(), attribute.second.size()))));
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
+    for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
+        for (const DevicePtr& device : devicesOfType(m_root, type))
+            if (std::find(m_held.begin(), m_held.end(),
+                          Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) == m_held.end())
+                if (const DevicePtr holder = device->getParent())
+                    holder->unpublishDevice(device);
 }
 
 void ControllerStage::refresh() const
@@ -169,6 +192,7 @@ DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record, Sta
       m_runErrors(actioneer.m_error),
       m_createdArrays(actioneer.m_createdArrays),
       m_errors(""),
+      m_start(start),
       m_fuse(std::in_place),
       m_stage(record.device(), start)
 {
@@ -191,20 +215,20 @@ DryRun::~DryRun()
 bool DryRun::sentNothing()
 {
     const auto times = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " time" : " times"); };
+    const std::string check = m_start == StageStart::CLEARED ? "the check before the clear"
+                                                             : "the check before the first write";
     const std::size_t refused = m_fuse->refusals() + m_refusedSends;
     if (refused != 0)
         m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
-                          ", internal error: the check before the clear tried to write to the controller " +
+                          ", internal error: " + check + " tried to write to the controller " +
                               times(refused) + "; the write was refused and nothing was written");
     if (m_refusedReads != 0)
         m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
-                          ", internal error: the check before the clear tried to read again a device it does not "
-                          "stage " +
+                          ", internal error: " + check + " tried to read again a device it does not stage " +
                               times(m_refusedReads) + "; the read was refused and nothing was read");
     if (m_refusedControllerReads != 0)
         m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
-                          ", internal error: the check before the clear tried to read the controller it stages "
-                          "from the hardware " +
+                          ", internal error: " + check + " tried to read the controller it stages from the hardware " +
                               times(m_refusedControllerReads) + "; the read was refused and nothing was read");
     return refused == 0 && m_refusedReads == 0 && m_refusedControllerReads == 0;
 }
