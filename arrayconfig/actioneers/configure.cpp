@@ -417,7 +417,7 @@ std::string CConfigActioneer::madeDrivesDetail(ActioneerDevice controller) const
     // Without a clear the run stops with what it made on the controller: a
     // rerun of the whole script would meet it. Where the controllers held
     // nothing before, a clear takes only what this run made.
-    if (m_sectionState.cleared || m_sectionState.refusedAfterCreation || made.empty())
+    if (m_sectionState.cleared || m_sectionState.refusedAfterCreation || made.empty() || notMade.empty())
         return detail;
     std::string arrays;
     for (const std::string& label : m_sectionState.madeArrays)

@@ -159,8 +159,8 @@ protected:
     {
         program_test::keepStandInFilesIn(m_folder);
         ::setenv("KRNVXM_FIXTURE", fixturePath(GetParam().fixture).c_str(), 1);
-        ::setenv("KRNVXM_FAULTS", "[{\"opcode\": \"0x51\", \"nth\": 2, \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]",
-                 1);
+        ::setenv("KRNVXM_FAULTS",
+                 "[{\"opcode\": \"0x51\", \"nth\": 2, \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]", 1);
         const ScriptRun run = applyScriptInFolder(m_folder, scriptText(threeDrives(GetParam(), "200000"), false), {});
         ::unsetenv("KRNVXM_FAULTS");
         EXPECT_EQ(run.status, 2838 & 0xFF);
@@ -212,7 +212,8 @@ TEST_P(DeviceRefusalRunsTest, TheRestOfTheScriptOnItsOwnMakesTheDrivesNotMade)
 TEST_P(DeviceRefusalRunsTest, TheWholeScriptAgainWithResetMakesEveryDrive)
 {
     refuseTheSecondCreation();
-    const ScriptRun run = applyScriptInFolder(m_folder, scriptText(threeDrives(GetParam(), "200000"), false), {"-reset"});
+    const ScriptRun run =
+        applyScriptInFolder(m_folder, scriptText(threeDrives(GetParam(), "200000"), false), {"-reset"});
     EXPECT_EQ(run.status, 0) << run.errors;
     expectThreeDrives();
 }
