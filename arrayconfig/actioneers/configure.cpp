@@ -30,6 +30,8 @@
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace {
 
 using namespace ErrorCatalogue;
@@ -43,7 +45,7 @@ DevicePtr findChild(const DevicePtr& parent, const char* type, const char* name,
     if (!parent)
         return DevicePtr();
     for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) == type &&
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) == type &&
             Core::attributeText(*child, name) == text)
             return *child;
     return DevicePtr();
@@ -54,7 +56,7 @@ bool holdsLogicalDrive(const DevicePtr& device)
 {
     Core::DeviceFinder finder(device);
     finder.addCriterion(Core::AttributePair(
-        Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        QorlDevice::ATTR_NAME_TYPE,
         Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     return static_cast<bool>(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN));
 }
@@ -245,7 +247,7 @@ int getNextArrayNumber(ActioneerDevice controller)
 {
     long long highest = -1;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
             highest = std::max(
                 highest,
@@ -297,7 +299,7 @@ void CActioneer::deleteArrayIfEmpty(ActioneerDevice array)
         return;
     Core::DeviceFinder finder(array);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     if (!finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
         deleteArray(array);

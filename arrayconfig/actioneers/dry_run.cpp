@@ -17,6 +17,8 @@
 #include "schema/array.h"
 #include "schema/filters/controller_feature_filters.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace {
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
@@ -24,7 +26,7 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 Common::list<DevicePtr> devicesOfType(const DevicePtr& root, const char* type)
 {
     Core::DeviceFinder finder(root);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     Common::list<DevicePtr> found;
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
@@ -35,7 +37,7 @@ Common::list<DevicePtr> devicesOfType(const DevicePtr& root, const char* type)
 ActioneerDevice stageRoot(const ActioneerDevice& section)
 {
     const DevicePtr parent = section->getParent();
-    if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+    if (parent && Core::attributeText(parent, QorlDevice::ATTR_NAME_TYPE) ==
                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
         return parent;
     return section;
@@ -47,7 +49,7 @@ ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
     for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
         for (const DevicePtr& device : devicesOfType(m_root, type))
-            m_held.push_back(Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID));
+            m_held.push_back(Core::attributeText(device, QorlDevice::ATTR_NAME_UNIQUE_ID));
     for (const DevicePtr& holder : {m_section, m_root})
         for (const char* name : {Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
                                  Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE})
@@ -60,7 +62,7 @@ ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
     // one that holds no logical drive and so publishes none yet.
     for (const DevicePtr& holder : {m_section, m_root})
         if ((holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ||
-             (Core::attributeText(holder, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+             (Core::attributeText(holder, QorlDevice::ATTR_NAME_TYPE) ==
                   Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
               FilterIsSSP2Controller().apply(holder).isAvailable())) &&
             (m_presentationHolders.empty() || m_presentationHolders.front().get() != holder.get()))
@@ -135,7 +137,7 @@ ControllerStage::~ControllerStage()
                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
         for (const DevicePtr& device : devicesOfType(m_root, type))
             if (std::find(m_held.begin(), m_held.end(),
-                          Core::attributeText(device, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID)) == m_held.end())
+                          Core::attributeText(device, QorlDevice::ATTR_NAME_UNIQUE_ID)) == m_held.end())
                 if (const DevicePtr holder = device->getParent())
                     holder->unpublishDevice(device);
 }
