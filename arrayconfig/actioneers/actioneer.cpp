@@ -34,7 +34,7 @@
 #include "interface/storage_mod/physical_drive.h"
 #include "interface/storage_mod/storage_system.h"
 #include "interface/storage_mod/unavailable_operation_reason.h"
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 #include "schema/global_capability_mask.h"
 #include "script/capture_model.h"
 #include "script/error_collector.h"
@@ -616,7 +616,7 @@ bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext
         // Read before the stage takes the configuration out of the tree.
         const bool drivesInUse = drivesInUseKeepTheClear(record->device());
         const std::vector<ScriptControllerSection*> sections = sectionsFrom(i);
-        if (!judgeBeforeClear(sections, applySection, makeStageJudge ? makeStageJudge(sections) : nullptr))
+        if (!judgeOnStage(sections, applySection, makeStageJudge ? makeStageJudge(sections) : nullptr))
             return false;
         // The clear the drives in use keep from being made ends the run where
         // it comes, which for a later controller is after the earlier ones
@@ -636,11 +636,11 @@ bool CActioneer::judgeClearsBeforeRun(const ClearPredicate& clears, EntryContext
 void CActioneer::readAgain(ActioneerDevice device, Reading reading) const
 {
     // Dry, the stage's listing of its tree, its one way to be read again
-    // (Schema::ClearedStageMark), the operations' re-reads on it included.
+    // (Schema::StageMark), the operations' re-reads on it included.
     // A device off the stage would be read from the hardware in the middle
     // of the check, the controller as it is and not as the clear leaves it.
     if (dry()) {
-        if (!Schema::ClearedStageMark::relist(device))
+        if (!Schema::StageMark::relist(device))
             m_dryRun->refuseRead(DryScope::RefusedRead::OFF_THE_STAGE);
         return;
     }

@@ -202,9 +202,10 @@ public:
 
     CError* error() const { return m_error; }
 
-    // Whether the steps run dry ahead of a clear (a DryRun lives): each
-    // judges its line as it would send it, on the controller staged as the
-    // clear and the earlier steps leave it, and sends nothing.
+    // Whether the steps run dry ahead of a clear or of a run's first write
+    // (a DryRun lives): each judges its line as it would send it, on the
+    // controller staged as the clear, or as it is, and the earlier steps
+    // leave it, and sends nothing.
     bool dry() const { return m_dryRun != nullptr; }
     // How much of the device a reading takes in: the device and every device
     // below it, or the device alone, its children neither found again nor
@@ -250,8 +251,8 @@ protected:
     // given, then judges the stage with the steps' outcome and collector.
     // False, with the run's own entries made, at the first refusal or where
     // a step tried to send. AS_IT_IS: the same on the controller as it
-    // stands, for a run that clears nothing.
-    bool judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+    // stands, for a run that clears nothing, before its first write.
+    bool judgeOnStage(const std::vector<ScriptControllerSection*>& sections,
                           const std::function<bool(ScriptControllerSection*)>& applySection,
                           const std::function<bool(bool, CError&)>& whileStaged = nullptr,
                           StageStart start = StageStart::CLEARED);
@@ -259,7 +260,7 @@ protected:
     typedef std::function<bool(ScriptControllerSection*)> ClearPredicate;
     // Made for one controller once the clear's reach is judged and before its
     // stage stands (what the run must read of the controller as it is), it
-    // gives the judge of the stage that judgeBeforeClear calls as whileStaged.
+    // gives the judge of the stage that judgeOnStage calls as whileStaged.
     typedef std::function<std::function<bool(bool, CError&)>(const std::vector<ScriptControllerSection*>&)>
         StageJudgeMaker;
     // Whether the run's entries name the section's controller: the
@@ -268,7 +269,7 @@ protected:
     // The run's check before any of its clears: each controller is judged
     // once, from the first of its sections that clears it (clears), with every
     // later section for it: read, its clear's reach judged, then every one of
-    // them applied dry (judgeBeforeClear with applySection and the judge that
+    // them applied dry (judgeOnStage with applySection and the judge that
     // makeStageJudge, when given, makes for it). False, with the entries
     // made, at the first controller whose script is refused; no controller is
     // judged after it. A clear that logical drives in use keep from being
@@ -292,8 +293,8 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
-    // The check that runs the steps dry ahead of a clear (a DryRun), while it
-    // lives; null in the run. It sets and clears it.
+    // The check that runs the steps dry ahead of a clear or of the first
+    // write (a DryRun), while it lives; null in the run. It sets and clears it.
     DryScope* m_dryRun = nullptr;
 
 private:

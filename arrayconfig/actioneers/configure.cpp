@@ -30,6 +30,8 @@
 #include "script/script_grammar.h"
 #include "script/script_model_readers.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace {
 
 using namespace ErrorCatalogue;
@@ -43,10 +45,20 @@ DevicePtr findChild(const DevicePtr& parent, const char* type, const char* name,
     if (!parent)
         return DevicePtr();
     for (auto child = parent->childrenBegin(); child != parent->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) == type &&
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) == type &&
             Core::attributeText(*child, name) == text)
             return *child;
     return DevicePtr();
+}
+
+// Whether a logical drive lies anywhere below the device.
+bool holdsLogicalDrive(const DevicePtr& device)
+{
+    Core::DeviceFinder finder(device);
+    finder.addCriterion(Core::AttributePair(
+        QorlDevice::ATTR_NAME_TYPE,
+        Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    return static_cast<bool>(finder.findFirst(Core::DeviceFinder::SEARCH_DOWN));
 }
 
 }  // namespace
@@ -61,6 +73,12 @@ void CConfigActioneer::run()
     // first clear: a script refused halfway would leave controllers cleared
     // and not configured again.
     bool ok = checkBeforeClear() && checkBeforeFirstWrite();
+    // Read before the first write: an entry that says how to go on from a
+    // failure part way gives the clear only where it takes nothing the run
+    // did not make.
+    m_heldBeforeRun = false;
+    for (const auto& record : m_controllerSections)
+        m_heldBeforeRun = m_heldBeforeRun || holdsLogicalDrive(stageRoot(record->device()));
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
@@ -84,6 +102,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     // Dry, the clear is the stage's: nothing is cleared yet.
     m_sectionState.cleared = ok && clearsConfiguration(record) && !dry();
     m_sectionState.madeDrives.clear();
+    m_sectionState.madeArrays.clear();
     m_sectionState.refusedAfterCreation = false;
     m_sectionState.requestedDrives.clear();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
@@ -130,8 +149,8 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     }
     if (ok)
         ok = applyControllerSettings(record);
-    if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation))
-        m_error->appendToErrorsSince(firstEntry, madeDrivesDetail());
+    if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty()))
+        m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(record->device()));
     return ok;
 }
 
@@ -171,6 +190,9 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     // Dry, the array is made on the stage, where its logical drives are made
     // in the tree alone.
     array = createArray(controller, caching, drives, interfaceType, spares, rebuildMode);
+    if (array)
+        m_sectionState.madeArrays.push_back(
+            Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL));
     return array && errorCount(*m_error) == before;
 }
 
@@ -225,7 +247,7 @@ int getNextArrayNumber(ActioneerDevice controller)
 {
     long long highest = -1;
     for (auto child = controller->childrenBegin(); child != controller->childrenEnd(); ++child)
-        if (Core::attributeText(*child, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
             highest = std::max(
                 highest,
@@ -277,7 +299,7 @@ void CActioneer::deleteArrayIfEmpty(ActioneerDevice array)
         return;
     Core::DeviceFinder finder(array);
     finder.addCriterion(
-        Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE,
+        Core::AttributePair(QorlDevice::ATTR_NAME_TYPE,
                             Core::AttributeValue(Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
     if (!finder.findFirst(Core::DeviceFinder::SEARCH_DOWN))
         deleteArray(array);
@@ -364,21 +386,49 @@ ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists
     return ArrayIdentifierUse::NEW;
 }
 
-std::string CConfigActioneer::madeDrivesDetail() const
+std::string CConfigActioneer::madeDrivesDetail(ActioneerDevice controller) const
 {
     // Dry nothing is made.
     if (dry())
         return std::string();
+    const std::vector<std::string>& made = m_sectionState.madeDrives;
+    // A drive numbered NEXT is made when a drive the script does not number
+    // was made: each such drive stands for one of them, in turn.
+    std::size_t unnumbered = 0;
+    for (const std::string& number : made)
+        if (std::find(m_sectionState.requestedDrives.begin(), m_sectionState.requestedDrives.end(), number) ==
+            m_sectionState.requestedDrives.end())
+            ++unnumbered;
     std::vector<std::string> notMade;
-    for (const std::string& number : m_sectionState.requestedDrives)
-        if (std::find(m_sectionState.madeDrives.begin(), m_sectionState.madeDrives.end(), number) == m_sectionState.madeDrives.end())
+    for (const std::string& number : m_sectionState.requestedDrives) {
+        if (number == NEXT_WORD && unnumbered > 0) {
+            --unnumbered;
+            continue;
+        }
+        if (std::find(made.begin(), made.end(), number) == made.end())
             notMade.push_back(number);
+    }
     auto list = [](const std::vector<std::string>& numbers) {
         std::string text;
         for (const std::string& number : numbers)
             text += (text.empty() ? "Logical Drive " : ", Logical Drive ") + number;
         return text.empty() ? std::string("none") : text;
     };
-    return std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") + "; made: " +
-           list(m_sectionState.madeDrives) + "; not made: " + list(notMade);
+    std::string detail = std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") +
+                         "; made: " + list(made) + "; not made: " + list(notMade);
+    // Without a clear the run stops with what it made on the controller: a
+    // rerun of the whole script would meet it. Where the controllers held
+    // nothing before, a clear takes only what this run made.
+    if (m_sectionState.cleared || m_sectionState.refusedAfterCreation || made.empty() || notMade.empty())
+        return detail;
+    std::string arrays;
+    for (const std::string& label : m_sectionState.madeArrays)
+        if (!label.empty() && findArrayByLabel(controller, label))
+            arrays += (arrays.empty() ? "Array " : ", Array ") + label;
+    detail += "; to go on, run the rest of the script on its own: the sections of the drives not made";
+    if (!arrays.empty())
+        detail += ", with " + arrays + ", made in this run, named without its Drive= and OnlineSpare= lines";
+    if (!m_heldBeforeRun)
+        detail += "; or run the whole script again with -reset, which clears what this run made";
+    return detail;
 }

@@ -86,10 +86,9 @@ public:
     // so that no clear is made.
     bool checkBeforeClear();
     // The same for each controller the run clears nothing of, on the
-    // controller as it is: a new drive's presentation or settings that the
-    // run would refuse once the drive is made are refused before the first
-    // write, with nothing made. Any other refusal the run gives itself where
-    // it meets the line, as ever.
+    // controller as it is: what the steps refuse is refused before the
+    // first write, with nothing made. What only the controller refuses (a
+    // command that fails) the run meets where it comes.
     bool checkBeforeFirstWrite();
 
     // What the run keeps of the section it applies.
@@ -99,6 +98,7 @@ public:
         std::vector<std::string> madeDrives;       // those made in the run (since the clear)
         NamedLogicalDrives namedDrives;            // the numbers the section names
         bool refusedAfterCreation = false;         // a drive's presentation or settings refused once it was made
+        std::vector<std::string> madeArrays;       // the labels of the arrays made in the run
     };
 
 private:
@@ -111,9 +111,14 @@ private:
     // for and nothing of what was there: its entry says what was made. So
     // does, without a clear, a new drive's presentation or settings refused
     // once the drive was made: the drive stays, without them.
-    std::string madeDrivesDetail() const;
+    // Without a clear, a failure that only the controller gives after the
+    // run made a drive says so too, and how to go on from there.
+    std::string madeDrivesDetail(ActioneerDevice controller) const;
 
     SectionState m_sectionState;
+    // Whether a controller the script names held a logical drive before the
+    // run's first write.
+    bool m_heldBeforeRun = false;
     // The numbering refusal of the last creation refused so, as data: the
     // check before a clear words its entry from it with what the controller
     // holds.

@@ -1,7 +1,9 @@
-// The check a Configure section passes before the clear that the reset flag
-// or ClearConfigurationWithDataLoss= YES asks for. Once the clear has run, a
-// script the run refuses leaves the controller with no configuration at all;
-// so the section is judged first by the run's own steps, in the run's order,
+// The checks a Configure section passes before the run first writes to its
+// controller: before the clear that the reset flag or
+// ClearConfigurationWithDataLoss= YES asks for, and, for a controller the run
+// clears nothing of, before its first creation (checkBeforeFirstWrite).
+// Once the clear has run, a script the run refuses leaves the controller with
+// no configuration at all; so the section is judged first by the run's own steps, in the run's order,
 // with every later section that names the same controller, which the run
 // applies on top of what the earlier ones made: the check calls the function
 // the run applies a section with (CConfigActioneer::applySection) for each
@@ -16,19 +18,12 @@
 // but that the stage lays out from another block, shorter or in other strips
 // would come back with its data lost; the check refuses that too.
 #include <optional>
-#include <map>
 #include <string>
 #include <utility>
 
 #include "actioneers/configure.h"
 #include "actioneers/dry_scope.h"
 #include "actioneers/held_layout.h"
-#include "core/attribute_text.h"
-#include "core/attributes.h"
-#include "core/device_finder.h"
-#include "interface/qorl_mod/device.h"
-#include "interface/storage_mod/array.h"
-#include "interface/storage_mod/logical_drive.h"
 #include "script/error_collector.h"
 
 bool CConfigActioneer::checkBeforeClear()
@@ -85,53 +80,15 @@ bool CConfigActioneer::checkBeforeClear()
     return ok;
 }
 
-namespace {
-
-// Whether the sections switch presentation on for their new drives, or a
-// logical drive of them has presentation or path lines: what the run meets
-// only once the drive is made.
-bool givesNewDrivesPresentation(const std::vector<ScriptControllerSection*>& sections)
-{
-    for (ScriptControllerSection* section : sections) {
-        bool sspEnabled = false;
-        bool automaticPath = true;
-        CActioneer::getSspAndPathModeFlags(section, sspEnabled, automaticPath);
-        if (sspEnabled)
-            return true;
-        for (const CommandType::Value kind :
-             {CommandType::LDRIVE_SSP_STATE, CommandType::SSP_ADAPT_ACCESS, CommandType::PREF_PATH})
-            if (CActioneer::findCommand(*section->commands, SCOPE_LOGICAL_DRIVE, kind) != nullptr)
-                return true;
-    }
-    return false;
-}
-
-// The arrays and logical drives of the tree below the device, by unique id.
-std::map<std::string, ActioneerDevice> configurationBelow(const ActioneerDevice& device)
-{
-    std::map<std::string, ActioneerDevice> found;
-    for (const char* type : {Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY,
-                             Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE}) {
-        Core::DeviceFinder finder(device);
-        finder.addCriterion(
-            Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
-        Common::list<ActioneerDevice> devices;
-        finder.findAll(devices, Core::DeviceFinder::SEARCH_DOWN);
-        for (const ActioneerDevice& each : devices)
-            found.emplace(Core::attributeText(each, Interface::QORLMod::Device::ATTR_NAME_UNIQUE_ID), each);
-    }
-    return found;
-}
-
-}  // namespace
-
 bool CConfigActioneer::checkBeforeFirstWrite()
 {
-    // A run that clears nothing makes a new logical drive before it meets
-    // the drive's access and path lines: one it then refuses leaves the
-    // drive made without them. Those the steps can judge on the controller
-    // as it is are judged first, dry; a refusal of any other line is the
-    // run's to give where it meets it, after what it made before.
+    // A run that clears nothing writes as it goes: a line it refuses part
+    // way leaves what it made before, and a rerun of the mended script then
+    // meets those drives and arrays made already. So the steps are run dry
+    // first, on the controller as it is, in the run's order: what they
+    // refuse is refused before the first write, with nothing made. What
+    // only the controller refuses (a command that fails) the run meets where
+    // it comes, and its entry says what was made.
     const SectionState runState = m_sectionState;
     const ClearPredicate any = [](ScriptControllerSection*) { return true; };
     const ClearPredicate clears = [this](ScriptControllerSection* section) { return clearsConfiguration(section); };
@@ -140,40 +97,15 @@ bool CConfigActioneer::checkBeforeFirstWrite()
         ScriptControllerSection* record = m_controllerSections[i].get();
         // Judged once, from its first section; one that a section clears was
         // judged before its clear.
-        if (firstSectionFor(record, any) != record || firstSectionFor(record, clears) != nullptr ||
-            !givesNewDrivesPresentation(sectionsFrom(i)))
+        if (firstSectionFor(record, any) != record || firstSectionFor(record, clears) != nullptr)
             continue;
-        CError judged("");
-        judged.shareControllerContext(*m_error);
-        judged.setControllerContext(record->controller->m_id, record->controller->m_name);
-        CError* const runErrors = m_error;
-        m_error = &judged;
+        m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
+        if (!readController(record))
+            return false;
         const FirstDriveSettings firstDrive(record->device(), false);
-        m_sectionState.refusedAfterCreation = false;
-        const bool read = readController(record);
-        const ActioneerDevice root = stageRoot(record->device());
-        const std::map<std::string, ActioneerDevice> held = configurationBelow(root);
-        const bool applied =
-            read &&
-            judgeBeforeClear(
-                sectionsFrom(i), [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
-                nullptr, StageStart::AS_IT_IS);
-        // What the steps made on the stage the controller holds none of, and
-        // the reading at the stage's end may keep: an array without a logical
-        // drive stands in the tree alone, as a run's new array does until its
-        // first drive is written. The run meets the controller as it is.
-        for (const auto& [id, device] : configurationBelow(root))
-            if (!held.count(id))
-                if (const ActioneerDevice holder = device->getParent())
-                    holder->unpublishDevice(device);
-        m_error = runErrors;
-        ok = applied || !m_sectionState.refusedAfterCreation;
-        // The collector is emptied either way: one that kept its entries
-        // would write them out as it ends, to a file of no name.
-        if (ok)
-            judged.discard();
-        else
-            m_error->takeErrorsFrom(judged);
+        ok = judgeOnStage(
+            sectionsFrom(i), [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
+            nullptr, StageStart::AS_IT_IS);
     }
     m_sectionState = runState;
     return ok;

@@ -1,5 +1,6 @@
 #include "actioneers/dry_run.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,8 @@
 #include "schema/array.h"
 #include "schema/filters/controller_feature_filters.h"
 
+namespace QorlDevice = Interface::QORLMod::Device;
+
 namespace {
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
@@ -23,7 +26,7 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 Common::list<DevicePtr> devicesOfType(const DevicePtr& root, const char* type)
 {
     Core::DeviceFinder finder(root);
-    finder.addCriterion(Core::AttributePair(Interface::QORLMod::Device::ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    finder.addCriterion(Core::AttributePair(QorlDevice::ATTR_NAME_TYPE, Core::AttributeValue(type)));
     Common::list<DevicePtr> found;
     finder.findAll(found, Core::DeviceFinder::SEARCH_DOWN);
     return found;
@@ -34,15 +37,24 @@ Common::list<DevicePtr> devicesOfType(const DevicePtr& root, const char* type)
 ActioneerDevice stageRoot(const ActioneerDevice& section)
 {
     const DevicePtr parent = section->getParent();
-    if (parent && Core::attributeText(parent, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+    if (parent && Core::attributeText(parent, QorlDevice::ATTR_NAME_TYPE) ==
                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
         return parent;
     return section;
 }
 
-ClearedStage::ClearedStage(ActioneerDevice section, StageStart start)
+ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
     : m_section(std::move(section)), m_root(stageRoot(m_section))
 {
+    for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
+        for (const DevicePtr& device : devicesOfType(m_root, type))
+            m_held.push_back(Core::attributeText(device, QorlDevice::ATTR_NAME_UNIQUE_ID));
+    for (const DevicePtr& holder : {m_section, m_root})
+        for (const char* name : {Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
+                                 Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE})
+            if (holder->hasAttribute(name))
+                m_published.push_back({holder, {name, Core::attributeText(holder, name)}});
     if (start == StageStart::CLEARED)
         unhangConfiguration();
     // The clear resets the controller's settings, which turns presentation
@@ -50,13 +62,17 @@ ClearedStage::ClearedStage(ActioneerDevice section, StageStart start)
     // one that holds no logical drive and so publishes none yet.
     for (const DevicePtr& holder : {m_section, m_root})
         if ((holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE) ||
-             (Core::attributeText(holder, Interface::QORLMod::Device::ATTR_NAME_TYPE) ==
+             (Core::attributeText(holder, QorlDevice::ATTR_NAME_TYPE) ==
                   Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM &&
               FilterIsSSP2Controller().apply(holder).isAvailable())) &&
             (m_presentationHolders.empty() || m_presentationHolders.front().get() != holder.get()))
             m_presentationHolders.push_back(holder);
     if (!m_presentationHolders.empty())
         m_presentation = Interface::StorageMod::StorageSystem::ATTR_VALUE_SSP_STATE_DISABLED;
+    // A box that presents its drives and lists no host yet: also one whose
+    // state the stage as it is cannot know, which holds no logical drive.
+    m_hostsUnseen = !m_presentationHolders.empty() &&
+                    devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     // As it is, the state stays the one the controller holds.
     if (start == StageStart::AS_IT_IS) {
         m_presentationKnown = m_presentationHolders.empty();
@@ -71,8 +87,6 @@ ClearedStage::ClearedStage(ActioneerDevice section, StageStart start)
         if (!m_presentationKnown)
             m_presentationHolders.clear();
     }
-    m_hostsUnseen = !m_presentationHolders.empty() &&
-                    devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR).empty();
     refresh();
     // The steps, and an operation that configures the controller by itself,
     // read it again as they go: on the stage their re-reads are this
@@ -80,7 +94,7 @@ ClearedStage::ClearedStage(ActioneerDevice section, StageStart start)
     m_mark.emplace(m_root, [this] { refresh(); });
 }
 
-void ClearedStage::clear()
+void ControllerStage::clear()
 {
     unhangConfiguration();
     if (!m_presentationHolders.empty())
@@ -88,7 +102,7 @@ void ClearedStage::clear()
     refresh();
 }
 
-void ClearedStage::unhangConfiguration()
+void ControllerStage::unhangConfiguration()
 {
     for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
@@ -110,14 +124,25 @@ void ClearedStage::unhangConfiguration()
     }
 }
 
-ClearedStage::~ClearedStage()
+ControllerStage::~ControllerStage()
 {
     m_mark.reset();
+    for (const auto& [holder, attribute] : m_published)
+        holder->publishAttribute(Core::AttributePair(
+            attribute.first.c_str(),
+            Core::AttributeValue(Common::string(attribute.second.c_str(), attribute.second.size()))));
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
+    for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
+        for (const DevicePtr& device : devicesOfType(m_root, type))
+            if (std::find(m_held.begin(), m_held.end(),
+                          Core::attributeText(device, QorlDevice::ATTR_NAME_UNIQUE_ID)) == m_held.end())
+                if (const DevicePtr holder = device->getParent())
+                    holder->unpublishDevice(device);
 }
 
-void ClearedStage::refresh() const
+void ControllerStage::refresh() const
 {
     // The count first: the operations' filters read it as they list the
     // operations the staged tree offers. Nothing is read from the
@@ -156,7 +181,7 @@ void ClearedStage::refresh() const
                                 Core::AttributeValue(Common::string(m_presentation.c_str(), m_presentation.size()))));
 }
 
-void ClearedStage::setPresentation(const std::string& state)
+void ControllerStage::setPresentation(const std::string& state)
 {
     if (m_presentationHolders.empty())
         return;
@@ -169,6 +194,7 @@ DryRun::DryRun(CActioneer& actioneer, const ScriptControllerSection& record, Sta
       m_runErrors(actioneer.m_error),
       m_createdArrays(actioneer.m_createdArrays),
       m_errors(""),
+      m_start(start),
       m_fuse(std::in_place),
       m_stage(record.device(), start)
 {
@@ -191,25 +217,25 @@ DryRun::~DryRun()
 bool DryRun::sentNothing()
 {
     const auto times = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " time" : " times"); };
+    const std::string check = m_start == StageStart::CLEARED ? "the check before the clear"
+                                                             : "the check before the first write";
     const std::size_t refused = m_fuse->refusals() + m_refusedSends;
     if (refused != 0)
         m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
-                          ", internal error: the check before the clear tried to write to the controller " +
+                          ", internal error: " + check + " tried to write to the controller " +
                               times(refused) + "; the write was refused and nothing was written");
     if (m_refusedReads != 0)
         m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
-                          ", internal error: the check before the clear tried to read again a device it does not "
-                          "stage " +
+                          ", internal error: " + check + " tried to read again a device it does not stage " +
                               times(m_refusedReads) + "; the read was refused and nothing was read");
     if (m_refusedControllerReads != 0)
         m_errors.addError(ErrorCatalogue::ERROR_COMMAND_FAILED,
-                          ", internal error: the check before the clear tried to read the controller it stages "
-                          "from the hardware " +
+                          ", internal error: " + check + " tried to read the controller it stages from the hardware " +
                               times(m_refusedControllerReads) + "; the read was refused and nothing was read");
     return refused == 0 && m_refusedReads == 0 && m_refusedControllerReads == 0;
 }
 
-bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections,
+bool CActioneer::judgeOnStage(const std::vector<ScriptControllerSection*>& sections,
                                   const std::function<bool(ScriptControllerSection*)>& applySection,
                                   const std::function<bool(bool, CError&)>& whileStaged, StageStart start)
 {

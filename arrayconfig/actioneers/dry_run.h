@@ -1,33 +1,38 @@
-// The check a controller's sections pass before their clear, in every run
-// that clears (Configure, Auto-configure, Reconfigure), and the controller as
-// that clear would leave it, staged in the device tree, on which the run's
-// own steps for those sections run dry.
+// The check a controller's sections pass before the run first writes to it:
+// before its clear, in every run that clears (Configure, Auto-configure,
+// Reconfigure), and in a Configure run that clears nothing, before its first
+// creation. The controller as that clear would leave it, or as it is, is
+// staged in the device tree, and the run's own steps for those sections run
+// dry on it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actioneers/actioneer.h"
 #include "actioneers/dry_scope.h"
 #include "commands/send_fuse.h"
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 #include "script/error_collector.h"
 
-// The controller as the clear leaves it, staged in the device tree: no array,
-// no logical drive, every drive of an array unassigned. The run makes a new
-// array and its spares in the tree alone until its first logical drive is
-// written, so on the stage they run as the run's own steps and send nothing;
-// staging sends nothing either. When the stage ends the tree is read again
-// from the controller, and every later step meets the controller as it is.
-class ClearedStage {
+// The controller staged in the device tree: as the clear leaves it (no array,
+// no logical drive, every drive of an array unassigned), or as it is. The run
+// makes a new array and its spares in the tree alone until its first logical
+// drive is written, so on the stage they run as the run's own steps and send
+// nothing; staging sends nothing either. When the stage ends the tree is read
+// again from the controller, and what the steps made on the stage that the
+// controller does not hold is taken from the tree: every later step meets the
+// controller as it is.
+class ControllerStage {
 public:
     // As it is, the controller keeps its configuration and presentation
     // state on the stage; the rest holds alike.
-    explicit ClearedStage(ActioneerDevice section, StageStart start = StageStart::CLEARED);
-    ~ClearedStage();
-    ClearedStage(const ClearedStage&) = delete;
-    ClearedStage& operator=(const ClearedStage&) = delete;
+    explicit ControllerStage(ActioneerDevice section, StageStart start = StageStart::CLEARED);
+    ~ControllerStage();
+    ControllerStage(const ControllerStage&) = delete;
+    ControllerStage& operator=(const ControllerStage&) = delete;
 
     // The operations the controller offers are those of the staged tree, and
     // the count the numbering goes by is that of its logical drives, not the
@@ -54,10 +59,20 @@ private:
 
     ActioneerDevice m_section;
     ActioneerDevice m_root;
+    // The unique ids of the arrays and logical drives the tree held as the
+    // stage was made: any other one the reading at its end keeps was made
+    // on the stage (an array without a logical drive stands in the tree
+    // alone, as a run's new array does until its first drive is written).
+    std::vector<std::string> m_held;
+    // The attributes the stage publishes on the controller and its system
+    // (their count of logical drives, their presentation state) as they
+    // were, put back as it ends, before the reading: a reading that does not
+    // read them again finds them as the controller holds them.
+    std::vector<std::pair<ActioneerDevice, std::pair<std::string, std::string>>> m_published;
     // Held once the stage stands and let go before its end reads the
     // controller again: an operation's re-reads on the stage are its
     // listing, and the arrays made on it stand in the tree alone.
-    std::optional<Schema::ClearedStageMark> m_mark;
+    std::optional<Schema::StageMark> m_mark;
     // The presentation state and the devices that carry it; none where the
     // controller has no presentation.
     std::string m_presentation;
@@ -66,10 +81,10 @@ private:
     bool m_presentationKnown = true;
 };
 
-// One check of a run's sections ahead of their clear, as a read-only
-// transaction is: while it lives the actioneer's steps run dry (CActioneer::
-// dry), on the controller staged as the clear leaves it, writing to the
-// check's own error collector, with the send layer's fuse held so that a step
+// One check of a run's sections ahead of their clear or their first write, as
+// a read-only transaction is: while it lives the actioneer's steps run dry
+// (CActioneer::dry), on the controller staged as the clear leaves it or as it
+// is, writing to the check's own error collector, with the send layer's fuse held so that a step
 // that forgot its dry form is refused instead of writing. It owns the stage,
 // the collector and the actioneer's state of a run, which it puts back on
 // every way out; the arrays made on its stage leave the stage with it.
@@ -110,6 +125,8 @@ private:
     std::vector<std::string> m_createdArrays;
 
     CError m_errors;
+    // What the check comes before, which its internal errors name.
+    StageStart m_start;
     std::size_t m_refusedSends = 0;
     std::size_t m_refusedReads = 0;
     std::size_t m_refusedControllerReads = 0;
@@ -117,5 +134,5 @@ private:
     // released before its end reads the controller again as the run will
     // meet it: the member before the stage, let go in the destructor's body.
     std::optional<SendFuse::Hold> m_fuse;
-    ClearedStage m_stage;
+    ControllerStage m_stage;
 };

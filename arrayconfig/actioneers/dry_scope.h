@@ -1,6 +1,6 @@
-// What a run's steps ask of the check that runs them dry ahead of a clear,
-// while it lives (CActioneer::dry): the controller is staged as the clear and
-// the earlier steps leave it, and a step that would change it changes the
+// What a run's steps ask of the check that runs them dry ahead of a clear or
+// of the first write, while it lives (CActioneer::dry): the controller is
+// staged as the clear, or as it is, and the earlier steps leave it, and a step that would change it changes the
 // stage instead. The check itself (DryRun) owns the stage and puts back what
 // the run had as it ends; the steps see only this.
 #pragma once

@@ -8,7 +8,7 @@
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array_controller.h"
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 #include "schema/owning_controller.h"
 
 namespace QorlReturn = Interface::QORLMod::OperationReturn;
@@ -133,12 +133,12 @@ bool allSucceeded(const Common::list<Core::OperationReturn>& steps)
 
 bool readAgain(const DevicePtr& device)
 {
-    if (!Schema::ClearedStageMark::holds(device)) {
+    if (!Schema::StageMark::holds(device)) {
         Core::Device::ReenumeratePredicate everything;
         return allSucceeded(device->reenumerate(everything));
     }
     // The stage's listing reads a new array as the run reads one it makes.
-    return Schema::ClearedStageMark::relist(device);
+    return Schema::StageMark::relist(device);
 }
 
 Common::string unsignedText(std::uint64_t value)

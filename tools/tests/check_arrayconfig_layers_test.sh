@@ -107,13 +107,13 @@ bool stepOutsideTheClass(ActioneerDevice array)
 }
 CODE
 plant "the dry loop beside the stage's own functions" dry_run.cpp 11 <<'CODE'
-ClearedStage::~ClearedStage()
+ControllerStage::~ControllerStage()
 {
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
 }
 
-bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections)
+bool CActioneer::judgeOnStage(const std::vector<ScriptControllerSection*>& sections)
 {
     Core::Device::ReenumeratePredicate everything;
     for (ScriptControllerSection* section : sections)
@@ -122,7 +122,7 @@ bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& s
 }
 CODE
 plant "the stage's listing, named so in another file" stage_elsewhere.cpp 4 <<'CODE'
-void ClearedStage::refresh() const
+void ControllerStage::refresh() const
 {
     Core::Device::ReenumeratePredicate everything;
     m_root->reenumerate(everything);
@@ -186,14 +186,14 @@ void CActioneer::dumpMatchedControllers() const
 }
 CODE
 plant "the stage's own listing and ending in its file" dry_run.cpp passes <<'CODE'
-ClearedStage::~ClearedStage()
+ControllerStage::~ControllerStage()
 {
     m_mark.reset();
     Core::Device::ReenumeratePredicate everything;
     m_section->reenumerate(everything);
 }
 
-void ClearedStage::refresh() const
+void ControllerStage::refresh() const
 {
     class DeferredListing : public Schema::Array::StagedListing {
     public:
@@ -202,7 +202,7 @@ void ClearedStage::refresh() const
     m_root->reenumerate(listing);
 }
 
-bool CActioneer::judgeBeforeClear(const std::vector<ScriptControllerSection*>& sections)
+bool CActioneer::judgeOnStage(const std::vector<ScriptControllerSection*>& sections)
 {
     for (size_t i = 1; i < sections.size(); ++i)
         readAgain(sections.front()->device());

@@ -168,10 +168,12 @@ TEST(ConfigureTest, ArrayIdentifiers)
         {"CreationFails", false, {"Array= A", "Drive= 1I:1:1"},
          [](World& w) { w.on(CREATE_ARRAY).status = "ATTR_VALUE_STATUS_FAILURE"; },
          {CREATE_ARRAY + " AC:1 ATTR_NAME_UNIQUE_ID=AC:1,PD:0/8"}, {"ERROR: (2829) Cannot create Array, Drive = 1I:1:1, status: failure" + CONTEXT}},
-        // A creation that reports success and leaves no array is no success.
+        // A creation that reports success and leaves no array is no success;
+        // the steps run first on the controller as it is meet it, and
+        // nothing is sent.
         {"NewArrayNotFound", false, {"Array= A", "Drive= 1I:1:1", "LogicalDrive= 1"},
          [](World& w) { w.on(CREATE_ARRAY).effect = [](Core::Device&, const Core::DeviceOperation&, Core::OperationReturn&) {}; },
-         {CREATE_ARRAY + " AC:1 ATTR_NAME_UNIQUE_ID=AC:1,PD:0/8"},
+         {},
          {"ERROR: (2829) Cannot create Array, the new array was not found after its creation." + CONTEXT}},
     });
 }
@@ -396,7 +398,9 @@ TEST(ConfigureTest, SparesOfANewArray)
          {createOn01 + " ATTR_NAME_SPARE_REBUILD_MODE=ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED/8",
           SPARES + " AC:1,A:0 ATTR_NAME_UNIQUE_ID=AC:1,PD:3/8 ATTR_NAME_SPARE_REBUILD_MODE=ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED/8"},
          {}},
-        {"TooManySpares", false, {"Array= A", "Drive= 1I:1:1,1I:1:2", "OnlineSpare= 3"}, {}, {createOn01},
+        // Refused by the steps run first on the controller as it is: nothing
+        // is sent.
+        {"TooManySpares", false, {"Array= A", "Drive= 1I:1:1,1I:1:2", "OnlineSpare= 3"}, {}, {},
          {"ERROR: (2877) Array: A, OnlineSpare= 3: only 2 drives can be spares" + CONTEXT}},
         // Drives "*" and two spares: the array takes the two largest drives
         // of the interface asked for.
@@ -414,8 +418,7 @@ TEST(ConfigureTest, SparesOfANewArray)
          [](World& w) { w.on(SPARES).status = "ATTR_VALUE_STATUS_FAILURE"; },
          {createOn01, SPARES + " AC:1,A:0 ATTR_NAME_UNIQUE_ID=AC:1,PD:3/8"},
          {"ERROR: (2831) Cannot change Array Spare" + CONTEXT}},
-        {"DataDriveAsSpare", true, {"Array= B", "Drive= 1I:1:1", "OnlineSpare= 1I:1:5"}, {},
-         {CREATE_ARRAY + " AC:1 ATTR_NAME_UNIQUE_ID=AC:1,PD:0/8"},
+        {"DataDriveAsSpare", true, {"Array= B", "Drive= 1I:1:1", "OnlineSpare= 1I:1:5"}, {}, {},
          {"ERROR: (2833) Invalid Spare \"1I:1:5\", Drive \"1I:1:5\" is a data drive of another array" + CONTEXT}},
     });
 }

@@ -632,8 +632,11 @@ public:
         Behaviour standard;
         if (behaviour == nullptr)
             behaviour = &standard;
-        Core::OperationReturn result(behaviour->status.c_str());
-        if (!behaviour->failureReason.empty())
+        // The status and the failure reason are the controller's answer,
+        // which an operation made in the tree alone never asks for.
+        const bool answered = !SendFuse::held();
+        Core::OperationReturn result(answered ? behaviour->status.c_str() : standard.status.c_str());
+        if (answered && !behaviour->failureReason.empty())
             result.publishAttribute(
                 Core::AttributePair(Interface::QORLMod::OperationReturn::ATTR_NAME_OPERATION_FAILURE_REASON,
                                     Core::AttributeValue(behaviour->failureReason.c_str())));

@@ -219,14 +219,13 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
         {"a size above what the array holds", "creation_controller.json", "", "", "script.ini",
          create + "Size= 99999999\n", 2843,
          "ERROR: (2843) Invalid Size, Volume: 1, Requested: 99999999 MB, Maximum: 953853 MB" + ORVANTE + "\n"},
+        // Refused before the first write: no drive is made, and so none
+        // resets the controller's settings.
         {"a logical drive after one that takes all of its array", "creation_controller.json", "", "", "script.ini",
          create + "Size= MAX\nLogicalDrive= 2\nRAID= 1\nSize= 1000\n", 2838,
          "ERROR: (2838) Cannot create Logical Drive, Volume: 2. There is no space available on the array. Logical "
          "Drive 1 takes all of array A; a logical drive given Size= MAX takes all its array has left, so one after it "
          "on the same array needs a size of its own." +
-             ORVANTE +
-             "\nWarning: (4011) The first logical drive of the controller set these controller settings to their "
-             "defaults: SurfaceScanMode, SurfaceScanDelay" +
              ORVANTE + "\n"},
         // The smallest logical drive is four cylinders of 255 heads and 32
         // sectors, 32640 blocks: 15.9 MB, so the least size taken is 16 MB.
@@ -238,16 +237,14 @@ TEST_F(ActioneerMessageRuns, ARefusedRequestIsNamedInTheScriptsWordsAndSaysWhy)
              "\n"},
         // One array holds both logical drives the controller takes: the
         // limit the new array meets is the logical drives', and the reason
-        // text's own full stop follows the array's name.
+        // text's own full stop follows the array's name. Refused before the
+        // first write, as above.
         {"a new array past the logical-drive limit", "", twoLogicalDrivesAtMost(), "", "script.ini",
          create + "Size= 16\nLogicalDrive= 2\nRAID= 1\nSize= 16\nArray= B\nDrive= 1I:1:3, 1I:1:4\nLogicalDrive= 3\n"
                   "RAID= 1\nSize= 16\n",
          2829,
          "ERROR: (2829) Cannot create Array: B. The controller holds 2 logical drives, the most it takes (2); a new "
          "array needs a logical drive of its own." +
-             ORVANTE +
-             "\nWarning: (4011) The first logical drive of the controller set these controller settings to their "
-             "defaults: SurfaceScanMode, SurfaceScanDelay" +
              ORVANTE + "\n"},
         // The letters given and expected, which the standard text names
         // neither of.

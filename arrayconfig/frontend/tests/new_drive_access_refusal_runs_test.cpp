@@ -98,6 +98,14 @@ const std::vector<RefusalRow> ROWS = {
      "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3D6; 5001438001A2B3C4\"; made: Logical "
      "Drive 1; not made: none",
      "1"},
+    // The same drive numbered NEXT: the drive made is the one it names.
+    {"TheFirstDriveOfAnEmptyStorageSystemNumberedNext", "presentation_empty_storage_system.json", "",
+     CONFIGURE + VAULT + "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= NEXT\nRAID= 1\nSize= 10000\n" +
+         "SSPAdaptersWithAccess= 5001438001A2B3D6; 5001438001A2B3C4\n",
+     2854 & 0xFF,
+     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3D6; 5001438001A2B3C4\"; made: Logical "
+     "Drive 1; not made: none",
+     "1"},
 };
 
 class NewDriveAccessRefusalRunsTest : public program_test::StandInTest,

@@ -23,7 +23,7 @@
 #include "operations/creation_support.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 #include "schema/filters/creation_filters.h"
 #include "schema/global_capability_mask.h"
 #include "schema/logical_drive.h"
@@ -357,11 +357,11 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     // extended maps, the same in every slot. Every array on the stage is one
     // the run made there, the clear having taken the others from the tree,
     // and none is on it once the stage's mark is gone.
-    const bool onClearedStage = Schema::ClearedStageMark::holds(array.getSharedThis());
+    const bool onStage = Schema::StageMark::holds(array.getSharedThis());
     LOGICAL_DRIVE_CONFIG record;
     std::memset(&record, 0, sizeof record);
     SenseConfiguration slot(number, 0, extra);
-    if (onClearedStage) {
+    if (onStage) {
         Core::OperationReturn read(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         if (sendCommandPublishStatus(slot, array, read) && read.isSuccess()) {
             record.wOffsetToExtendedDriveAssignmentMap = slot.payload()->wOffsetToExtendedDriveAssignmentMap;
@@ -397,7 +397,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     SenseControllerCommand<IdentifyControllerTrait> identify;
     std::uint16_t configured = 0;
     bool firstDrive = false;
-    if (onClearedStage) {
+    if (onStage) {
         configured = static_cast<std::uint16_t>(existing.size());
     } else if (sendCommandPublishStatus(identify, array, result) && result.isSuccess()) {
         configured = identify.payload()->bConfiguredLogicalDrives;
@@ -426,7 +426,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             record.bFastParityInitialization = 0;
         // Every slot is sensed before the first write: a slot in use ends the
         // request with nothing written.
-        for (auto next = ++numbers.begin(); !onClearedStage && next != numbers.end(); ++next) {
+        for (auto next = ++numbers.begin(); !onStage && next != numbers.end(); ++next) {
             SenseConfiguration other(*next, 0, extra);
             if (!sendCommandPublishStatus(other, array, result) || !result.isSuccess())
                 return result;
@@ -442,7 +442,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     for (std::uint16_t volume = 0; volume < volumes && result.isSuccess(); ++volume) {
         Schema::LogicalDrive::prepareConfiguration(access, record, aligned);
         LOGICAL_DRIVE_CONFIG written;
-        if (onClearedStage) {
+        if (onStage) {
             written = record;
             stageLogicalDrive(array, number, level, written);
         } else if (!writeRecord(array, record, number, extra, storageSystem, written, result)) {
@@ -470,7 +470,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     }
     if (!result.isSuccess())
         return result;
-    if (onClearedStage) {
+    if (onStage) {
         result.publishAttribute(Core::AttributePair(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER,
                                                     Core::AttributeValue(Creation::unsignedText(number))));
         return result;

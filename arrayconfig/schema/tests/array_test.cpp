@@ -8,7 +8,7 @@
 #include <string>
 
 #include "interface/storage_mod/array.h"
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 #include "testing/schema_tree.h"
 
 namespace array_test {
@@ -61,7 +61,7 @@ TEST(Array, ARenumberedTwinMergesAndChangesTheId)
 // stage's listing; once it ends, nothing is, and no array made below the root
 // is left on the cleared stage, where its logical drives would be made in the
 // tree alone and never written.
-TEST(ClearedStageMark, MarksTheStageForItsLifetimeAndTakesItsArraysOffTheStage)
+TEST(StageMark, MarksTheStageForItsLifetimeAndTakesItsArraysOffTheStage)
 {
     Ptr root = SchemaTree::root();
     Ptr staged = attach(root, controller("staged"));
@@ -69,16 +69,16 @@ TEST(ClearedStageMark, MarksTheStageForItsLifetimeAndTakesItsArraysOffTheStage)
     Ptr array = attach(staged, SchemaTree::array(0, {1, 2}));
     int listings = 0;
     {
-        const Schema::ClearedStageMark mark(staged, [&listings] { ++listings; });
-        EXPECT_TRUE(Schema::ClearedStageMark::holds(staged));
-        EXPECT_TRUE(Schema::ClearedStageMark::holds(array));
-        EXPECT_FALSE(Schema::ClearedStageMark::holds(other));
-        EXPECT_TRUE(Schema::ClearedStageMark::relist(array));
-        EXPECT_FALSE(Schema::ClearedStageMark::relist(other));
+        const Schema::StageMark mark(staged, [&listings] { ++listings; });
+        EXPECT_TRUE(Schema::StageMark::holds(staged));
+        EXPECT_TRUE(Schema::StageMark::holds(array));
+        EXPECT_FALSE(Schema::StageMark::holds(other));
+        EXPECT_TRUE(Schema::StageMark::relist(array));
+        EXPECT_FALSE(Schema::StageMark::relist(other));
         EXPECT_EQ(listings, 1);
     }
-    EXPECT_FALSE(Schema::ClearedStageMark::holds(array));
-    EXPECT_FALSE(Schema::ClearedStageMark::relist(staged));
+    EXPECT_FALSE(Schema::StageMark::holds(array));
+    EXPECT_FALSE(Schema::StageMark::relist(staged));
     EXPECT_EQ(listings, 1);
 }
 

@@ -24,7 +24,7 @@
 #include "operations/creation/write_delete_array.h"
 #include "schema/array.h"
 #include "schema/array_controller.h"
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 #include "schema/logical_drive.h"
 #include "schema/physical_drive.h"
 #include "testing/device_tree_builders.h"
@@ -303,7 +303,7 @@ TEST(CreateLogicalDriveOnAStagedArray, EachDriveIsNumberedAndLaidOutAfterTheOnes
     const DevicePtr staged = array->getSharedThis();
     // The array's controller staged for the test's length; nothing stands
     // for a read of it.
-    const Schema::ClearedStageMark mark(staged->getParent(), nullptr);
+    const Schema::StageMark mark(staged->getParent(), nullptr);
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000000");
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, "0");
     publish(staged, Interface::StorageMod::Array::ATTR_NAME_NEXT_DATA_OFFSET, "0");

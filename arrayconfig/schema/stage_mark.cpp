@@ -1,4 +1,4 @@
-#include "schema/cleared_stage_mark.h"
+#include "schema/stage_mark.h"
 
 #include <iterator>
 #include <utility>
@@ -10,7 +10,7 @@ namespace {
 
 struct Marked {
     Core::Device* root;
-    ClearedStageMark::Listing listing;
+    StageMark::Listing listing;
 };
 
 // One check runs at a time, its stage marked while it lives; the list is
@@ -35,12 +35,12 @@ const Marked* stageOf(const Common::shared_ptr<Core::Device>& device)
 
 }  // namespace
 
-ClearedStageMark::ClearedStageMark(const Common::shared_ptr<Core::Device>& root, Listing listing) : m_root(root)
+StageMark::StageMark(const Common::shared_ptr<Core::Device>& root, Listing listing) : m_root(root)
 {
     markedStages().push_back({root.get(), std::move(listing)});
 }
 
-ClearedStageMark::~ClearedStageMark()
+StageMark::~StageMark()
 {
     std::vector<Marked>& stages = markedStages();
     for (auto stage = stages.rbegin(); stage != stages.rend(); ++stage)
@@ -50,12 +50,12 @@ ClearedStageMark::~ClearedStageMark()
         }
 }
 
-bool ClearedStageMark::holds(const Common::shared_ptr<Core::Device>& device)
+bool StageMark::holds(const Common::shared_ptr<Core::Device>& device)
 {
     return stageOf(device) != nullptr;
 }
 
-bool ClearedStageMark::relist(const Common::shared_ptr<Core::Device>& device)
+bool StageMark::relist(const Common::shared_ptr<Core::Device>& device)
 {
     const Marked* stage = stageOf(device);
     if (stage == nullptr)
