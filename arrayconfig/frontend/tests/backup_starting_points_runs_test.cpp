@@ -35,7 +35,6 @@
 #include <iterator>
 #include <map>
 #include <ostream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +58,7 @@ using program_test::ScriptRun;
 using program_test::StateDrive;
 using program_test::stateDrives;
 using program_test::TemporaryDirectory;
+using program_test::withAccessListsSorted;
 using program_test::writeFile;
 
 // How far a fixture's backup reaches through the starting points.
@@ -219,30 +219,6 @@ std::vector<std::string> writes(const std::string& log)
         if (request.find(" dlen=0 ") == std::string::npos)
             found.push_back(request);
     return found;
-}
-
-// A capture with the hosts of each access list in order. The list is a set:
-// its order is that of the controller's access table, which follows the
-// order in which the hosts were granted, not a line of the script.
-std::string withAccessListsSorted(const std::string& capture)
-{
-    static const std::string KEY = "SSPAdaptersWithAccess";
-    std::string sorted;
-    std::istringstream lines(capture);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t equals = line.find('=');
-        if (line.rfind(KEY, 0) == 0 && equals != std::string::npos) {
-            std::set<std::string> hosts;
-            std::istringstream list(line.substr(equals + 1));
-            for (std::string host; std::getline(list, host, ',');)
-                hosts.insert(host.substr(host.find_first_not_of(' ')));
-            line = line.substr(0, equals + 1);
-            for (const std::string& host : hosts)
-                line += (line.back() == '=' ? " " : ", ") + host;
-        }
-        sorted += line + "\n";
-    }
-    return sorted;
 }
 
 // A clear of every controller the backup names, as its own sections.

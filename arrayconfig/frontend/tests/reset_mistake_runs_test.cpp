@@ -45,9 +45,9 @@ using program_test::fileExists;
 using program_test::maskDate;
 using program_test::readFile;
 using program_test::RunBeside;
-using program_test::runInFolder;
 using program_test::ScriptRun;
 using program_test::TemporaryDirectory;
+using program_test::withAccessListsSorted;
 using program_test::writeFile;
 
 // The fixture as the kind's runs start from it, and the script that brings it
@@ -228,6 +228,32 @@ std::vector<std::string> withoutMadeDrives(std::vector<std::string> lines)
     return lines;
 }
 
+// The capture with its host sections in the order of their IDs. The
+// controller lists its hosts by its access table first and its host table
+// after it, and a host whose access was withdrawn while it saw nothing keeps
+// an entry of no LUNs in the access table: on the cleared copy a run can list
+// a host first that the -reset run lists in the host table's order, with the
+// same access. Each section names one host's connection name and mode, which
+// mean the same in any order.
+std::string withHostSectionsSorted(const std::string& capture)
+{
+    static const std::string HEADING = "\n; HBA SSP Specifications\n";
+    const std::size_t first = capture.find(HEADING);
+    if (first == std::string::npos)
+        return capture;
+    std::vector<std::string> sections;
+    for (std::size_t at = first; at != std::string::npos;) {
+        const std::size_t next = capture.find(HEADING, at + HEADING.size());
+        sections.push_back(capture.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    std::sort(sections.begin(), sections.end());
+    std::string sorted = capture.substr(0, first);
+    for (const std::string& section : sections)
+        sorted += section;
+    return sorted;
+}
+
 class ResetMistakeRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<Slice> {
 protected:
     // The stand-in of the runs started next keeps its files in the folder.
@@ -254,6 +280,20 @@ protected:
         return RunBeside(folder, arguments);
     }
 
+    // Each capture reads the stand-in's files of its own folder.
+    static RunBeside startCapture(const TemporaryDirectory& folder)
+    {
+        pointAt(folder);
+        return RunBeside(folder, {"-c", "capture.ini"});
+    }
+
+    static std::string captured(const TemporaryDirectory& folder, RunBeside& capture)
+    {
+        const ScriptRun run = capture.finish();
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return maskDate(readFile(folder.file("capture.ini")));
+    }
+
     static ScriptRun apply(const TemporaryDirectory& folder, const std::string& script,
                            std::vector<std::string> arguments)
     {
@@ -262,9 +302,8 @@ protected:
 
     static std::string capture(const TemporaryDirectory& folder)
     {
-        const ScriptRun run = runInFolder(folder, {"-c", "capture.ini"});
-        EXPECT_EQ(run.status, 0) << run.errors;
-        return maskDate(readFile(folder.file("capture.ini")));
+        RunBeside run = startCapture(folder);
+        return captured(folder, run);
     }
 
     static const Prepared& prepared(const Kind& kind)
@@ -306,8 +345,10 @@ protected:
     }
 
     // The script run with -reset and on the cleared fixture: the same entry
-    // and nothing written, or both runs to the same configuration. The two
-    // runs go on side by side: each mostly waits.
+    // and nothing written, or both runs to the same configuration, the hosts
+    // of an access list and the host sections in any order: the controller
+    // lists them in the order of its tables. The two runs, and their
+    // captures, go on side by side: each mostly waits.
     void expectTheSameRun(const Prepared& ready, const std::vector<std::string>& arguments, const std::string& script)
     {
         SCOPED_TRACE(script);
@@ -344,7 +385,10 @@ protected:
             return;
         }
         ASSERT_EQ(first.status, 0) << first.errors;
-        EXPECT_EQ(capture(reset), capture(cleared));
+        RunBeside resetCapture = startCapture(reset);
+        RunBeside clearedCapture = startCapture(cleared);
+        EXPECT_EQ(withHostSectionsSorted(withAccessListsSorted(captured(reset, resetCapture))),
+                  withHostSectionsSorted(withAccessListsSorted(captured(cleared, clearedCapture))));
     }
 };
 

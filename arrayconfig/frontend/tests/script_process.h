@@ -58,6 +58,30 @@ inline std::string maskDate(const std::string& text)
     return std::regex_replace(text, DATE_LINE, "$1<date>$2\n", std::regex_constants::format_first_only);
 }
 
+// A capture with the hosts of each access list in order. The list is a set:
+// its order is that of the controller's access table, which follows the
+// order in which the hosts were granted, not a line of the script.
+inline std::string withAccessListsSorted(const std::string& capture)
+{
+    static const std::string KEY = "SSPAdaptersWithAccess";
+    std::string sorted;
+    std::istringstream lines(capture);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equals = line.find('=');
+        if (line.rfind(KEY, 0) == 0 && equals != std::string::npos) {
+            std::set<std::string> hosts;
+            std::istringstream list(line.substr(equals + 1));
+            for (std::string host; std::getline(list, host, ',');)
+                hosts.insert(host.substr(host.find_first_not_of(' ')));
+            line = line.substr(0, equals + 1);
+            for (const std::string& host : hosts)
+                line += (line.back() == '=' ? " " : ", ") + host;
+        }
+        sorted += line + "\n";
+    }
+    return sorted;
+}
+
 inline std::string withoutBlanks(const std::string& text)
 {
     std::string compact;
