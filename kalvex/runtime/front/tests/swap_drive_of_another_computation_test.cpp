@@ -57,6 +57,28 @@ std::string changing_calls(const std::string& log) {
     return found;
 }
 
+// The first `count` of Y's folders come up at X's places (as after a restart
+// with drives mounted by device name), X's own set aside beside them: the
+// places, now holding Y's folders.
+std::vector<fs::path> mount_at_places(const SwapFolders& y_folders, const SwapFolders& x_folders, std::size_t count) {
+    std::vector<fs::path> mounted;
+    for (std::size_t p = 0; p < count; p++) {
+        const fs::path& place = x_folders.paths()[p];
+        fs::rename(place, x_folders.root() / ("aside" + std::to_string(p)));
+        fs::rename(y_folders.paths()[p], place);
+        mounted.push_back(place);
+    }
+    return mounted;
+}
+
+// Each of those drives back at its own place.
+void mount_back(const SwapFolders& y_folders, const SwapFolders& x_folders, std::size_t count) {
+    for (std::size_t p = 0; p < count; p++) {
+        fs::rename(x_folders.paths()[p], y_folders.paths()[p]);
+        fs::rename(x_folders.root() / ("aside" + std::to_string(p)), x_folders.paths()[p]);
+    }
+}
+
 std::set<std::string> saved_number_names(const fs::path& folder) {
     std::set<std::string> names;
     for (const std::string& name : names_in(folder)) {
@@ -118,13 +140,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
     ASSERT_EQ(x_names == y_names, row.same_names) << "the names of the saved numbers";
 
     // Y's folders at X's places, X's own set aside.
-    std::vector<fs::path> mounted;
-    for (std::size_t p = 0; p < row.exchanged; p++) {
-        const fs::path& place = x_folders.paths()[p];
-        fs::rename(place, x_folders.root() / ("aside" + std::to_string(p)));
-        fs::rename(y_folders.paths()[p], place);
-        mounted.push_back(place);
-    }
+    const std::vector<fs::path> mounted = mount_at_places(y_folders, x_folders, row.exchanged);
     const auto before = folder_state(mounted);
     const fs::path calls = x_directory.path() / "calls in the first";
     ProgramRun x_run;
@@ -195,10 +211,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
     }
 
     // Each drive back at its own place: Y resumes.
-    for (std::size_t p = 0; p < row.exchanged; p++) {
-        fs::rename(x_folders.paths()[p], y_folders.paths()[p]);
-        fs::rename(x_folders.root() / ("aside" + std::to_string(p)), x_folders.paths()[p]);
-    }
+    mount_back(y_folders, x_folders, row.exchanged);
     const ProgramRun y_run = restart();
     EXPECT_NE(y_run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
         << y_run.shown;
@@ -244,13 +257,7 @@ TEST_P(AnotherComputationsDriveUnseenOwner, IsNeverWrittenAndItsComputationResum
     run_until_killed_in(y_case, x_folders, x_directory.path(), 2);
     ASSERT_FALSE(saved_number_names(y_folders.paths()[0]).empty());
     fs::rename(y_working, y_elsewhere);
-    std::vector<fs::path> mounted;
-    for (std::size_t p = 0; p < row.exchanged; p++) {
-        const fs::path& place = x_folders.paths()[p];
-        fs::rename(place, x_folders.root() / ("aside" + std::to_string(p)));
-        fs::rename(y_folders.paths()[p], place);
-        mounted.push_back(place);
-    }
+    const std::vector<fs::path> mounted = mount_at_places(y_folders, x_folders, row.exchanged);
     const auto before = folder_state(mounted);
     const fs::path calls = x_directory.path() / "calls in the first";
     ProgramRun x_run;
@@ -279,10 +286,7 @@ TEST_P(AnotherComputationsDriveUnseenOwner, IsNeverWrittenAndItsComputationResum
         EXPECT_NE(x_run.shown.find("Swap folders of one group cannot be used."), std::string::npos) << x_run.shown;
     }
 
-    for (std::size_t p = 0; p < row.exchanged; p++) {
-        fs::rename(x_folders.paths()[p], y_folders.paths()[p]);
-        fs::rename(x_folders.root() / ("aside" + std::to_string(p)), x_folders.paths()[p]);
-    }
+    mount_back(y_folders, x_folders, row.exchanged);
     if (!row.renamed) fs::rename(y_elsewhere, y_working);
     const fs::path y_now = row.renamed ? y_elsewhere : y_working;
     expect_resumes_with_only_enter(y_case, y_folders, y_now);
@@ -312,8 +316,8 @@ TEST_F(SwapResume, CopiedWorkingFolderStopsNamingBoth) {
     EXPECT_EQ(folder_state(folders.paths()), before) << copy_run.shown;
     EXPECT_EQ(read_file(working / checkpoint_name), checkpoint_before);
     EXPECT_EQ(read_file(backup / checkpoint_name), checkpoint_before);
-    const std::size_t named = copy_run.shown.find("This computation's checkpoint is in two working folders: this one,\n" +
-                                                  fs::canonical(backup).string() + "\n");
+    const std::size_t named = copy_run.shown.find(
+        "This computation's checkpoint is in two working folders: this one,\n" + fs::canonical(backup).string() + "\n");
     ASSERT_NE(named, std::string::npos) << copy_run.shown;
     EXPECT_NE(copy_run.shown.find("where it last ran:\n" + fs::canonical(working).string() + "\n", named),
               std::string::npos)
