@@ -1,14 +1,11 @@
 #include "kalvex/checkpoint/swap_settings.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -41,9 +38,6 @@ constexpr std::int64_t largest_bytes = std::numeric_limits<std::int64_t>::max();
 constexpr const wchar_t* swap_block_title = L"Raid-File 0/3 Settings";
 // The event log's line that ends a computation's setting up.
 constexpr const char* begin_line = "\tBegin Computation\r\n";
-// A marker holds "gg\tp"; more than this is not one.
-constexpr std::size_t marker_read_bytes = 101;
-constexpr std::int64_t largest_marker_number = 1000000;
 
 std::size_t skip_line(const std::wstring& text, std::size_t position) {
     const std::size_t end = text.find(L'\n', position);
@@ -127,12 +121,8 @@ Gone folder_gone(const std::string& bytes) {
 // changed by hand, would otherwise be read as the saved numbers' stripes.
 // Its absence stops the resume plainly instead of waiting on it.
 void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index, Without without) {
-    std::wstring folder = dir;
-    char* narrow = kmb_STR_w_to_a_heap(nullptr, kmb_STR_path_join(folder, km_R03_marker_name).c_str());
-    const std::string path = narrow;
-    kmb_ALC_free_if(narrow);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const km_R03_marker marker = km_R03_read_marker(dir, true);
+    if (!marker.found) {
         // Writing the marker again is the way back only where the saved
         // numbers still are: in any other folder it would make the resume
         // read stripes that are not there.
@@ -169,31 +159,11 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     // The run that holds the paths keeps every marker locked while it
     // computes: this computation is alive in another kalvex, and nothing
     // about it may be given up or changed from here.
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(fd);
+    if (marker.lock_error == EWOULDBLOCK) {
         const kmb_ERR_FatalNote note(running_note(), kmb_ERR_FatalNote::alone);
         refuse_path(dir, "Another kalvex is running this computation.");
     }
-    ::flock(fd, LOCK_UN);
-    char text[marker_read_bytes + 1] = {};
-    const ssize_t length = ::read(fd, text, marker_read_bytes);
-    ::close(fd);
-    const std::size_t end = length > 0 ? static_cast<std::size_t>(length) : 0;
-    // The leading digits are the group, one character later the path's; -1
-    // when there are none.
-    auto digits = [&](std::size_t& at) {
-        std::int64_t value = -1;
-        while (at < end && std::isdigit(static_cast<unsigned char>(text[at])) != 0 && value < largest_marker_number) {
-            value = 10 * std::max<std::int64_t>(value, 0) + (text[at] - '0');
-            at++;
-        }
-        return value;
-    };
-    std::size_t at = 0;
-    const std::int64_t saved_group = digits(at);
-    at++;
-    const std::int64_t saved_index = digits(at);
-    if (saved_group != group || saved_index != index) {
+    if (marker.group != group || marker.index != index) {
         refuse_path_for(dir, "Raid Files are in the wrong path.", wrong_path_note());
     }
 }

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,6 +32,12 @@ constexpr const char* marker_refused = "Unable to create marker file. Are you al
 constexpr const char* no_group = "Please add a group first.";
 // A marker's owner line names a folder path: at most this long.
 constexpr std::size_t marker_owner_bytes = 4096;
+// A marker is read this far: the tag, the identity, the owner line and one
+// byte more, which shows a longer line.
+constexpr std::size_t marker_read_bytes =
+    km_R03_marker_tag_bytes + 1 + km_R03_identity_digits + 1 + marker_owner_bytes + 1;
+// The tag's numbers are read no further than this.
+constexpr std::int64_t largest_marker_number = 1000000;
 // A path line holds at most this many characters.
 constexpr std::size_t path_capacity = 1024;
 // Said alone: the folder was never tried, so nothing is known of whether it
@@ -64,16 +73,6 @@ int open_marker(const std::wstring& dir) {
     return ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The working folder a marker names on its second line (mark_owner); empty
-// when it names none (a run that died before its first checkpoint).
-std::string owner_line(int marker) {
-    char text[marker_owner_bytes + 1] = {};
-    const ssize_t length = ::pread(marker, text, marker_owner_bytes, 0);
-    const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-    const std::size_t line = content.find('\n');
-    return line == std::string::npos ? std::string() : content.substr(line + 1);
-}
-
 bool holds_checkpoint(const std::string& owner) {
     struct stat about;
     return ::stat((owner + "/" + km_R03_owner_checkpoint_name).c_str(), &about) == 0;
@@ -93,12 +92,12 @@ bool holds_checkpoint(const std::string& owner) {
 // beside the marker are that computation's, which nothing can resume.
 const char* refuse_foreign(const std::wstring& dir, bool& given_up) {
     given_up = false;
-    const int fd = open_marker(dir);
-    if (fd >= 0) {
-        const bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-        const std::string owner = owner_line(fd);
-        ::close(fd);
-        if (alive) {
+    const km_R03_marker marker = km_R03_read_marker(dir, true);
+    if (marker.found) {
+        // The working folder the marker names; none when a run died before
+        // its first checkpoint.
+        const std::string& owner = marker.owner;
+        if (marker.lock_error != 0) {
             return marker_refused;
         }
         if (owner.empty()) {
@@ -199,18 +198,59 @@ void pause_after(const char* message, const std::wstring& dir = std::wstring()) 
 
 }  // namespace
 
+km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
+    km_R03_marker marker;
+    const int fd = open_marker(dir);
+    if (fd < 0) {
+        return marker;
+    }
+    marker.found = true;
+    if (try_lock && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        marker.lock_error = errno;
+    }
+    char text[marker_read_bytes] = {};
+    const ssize_t length = ::pread(fd, text, sizeof text, 0);
+    // Closed at once: a lock taken goes with it.
+    ::close(fd);
+    const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    // The leading digits are the group, one character later the path's.
+    auto digits = [&content](std::size_t& at) {
+        std::int64_t value = -1;
+        while (at < content.size() && std::isdigit(static_cast<unsigned char>(content[at])) != 0 &&
+               value < largest_marker_number) {
+            value = 10 * std::max<std::int64_t>(value, 0) + (content[at] - '0');
+            at++;
+        }
+        return value;
+    };
+    std::size_t at = 0;
+    marker.group = digits(at);
+    at++;
+    marker.index = digits(at);
+    const std::size_t line = content.find('\n');
+    const std::string first = content.substr(0, line);
+    marker.names_owner = line != std::string::npos;
+    marker.owner = marker.names_owner ? content.substr(line + 1) : std::string();
+    marker.carries_identity = first.size() > km_R03_marker_tag_bytes && first[km_R03_marker_tag_bytes] == ' ';
+    if (marker.carries_identity) {
+        marker.identity = first.substr(km_R03_marker_tag_bytes + 1);
+        const bool hex = marker.identity.size() == km_R03_identity_digits &&
+                         marker.identity.find_first_not_of("0123456789abcdef") == std::string::npos;
+        // A line end an editor added, or a working folder's line emptied,
+        // is not the form a run writes.
+        marker.as_written = hex && marker.names_owner && !marker.owner.empty() &&
+                            marker.owner.find('\n') == std::string::npos && marker.owner.size() < marker_owner_bytes;
+    }
+    return marker;
+}
+
 std::string km_R03_foreign_owner(const std::wstring& dir) {
     const std::string owner = km_R03_marker_owner(dir);
     return !owner.empty() && holds_checkpoint(owner) ? owner : std::string();
 }
 
 std::string km_R03_marker_owner(const std::wstring& dir) {
-    const int fd = open_marker(dir);
-    if (fd < 0) {
-        return std::string();
-    }
-    const std::string owner = owner_line(fd);
-    ::close(fd);
+    const std::string owner = km_R03_read_marker(dir, false).owner;
     // The folder named is this run's own (under whatever name it was
     // reached): the marker is this computation's.
     struct stat named;
@@ -224,21 +264,14 @@ std::string km_R03_marker_owner(const std::wstring& dir) {
 
 km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity) {
     km_R03_claim claim;
-    const int fd = open_marker(dir);
-    if (fd < 0) {
+    const km_R03_marker marker = km_R03_read_marker(dir, true);
+    if (!marker.found) {
         return claim;
     }
-    char text[km_R03_marker_tag_bytes + 1 + km_R03_identity_digits + 1 + marker_owner_bytes + 1] = {};
-    const ssize_t length = ::pread(fd, text, sizeof text, 0);
-    // Tried on a descriptor opened for reading, let go at once.
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-    const std::size_t line = content.find('\n');
-    const std::string first = content.substr(0, line);
-    claim.owner = line == std::string::npos ? std::string() : content.substr(line + 1);
+    const bool held = marker.lock_error == EWOULDBLOCK;
+    claim.owner = marker.owner;
     claim.kind = km_R03_claim::Kind::ours;
-    if (first.size() <= km_R03_marker_tag_bytes || first[km_R03_marker_tag_bytes] != ' ') {
+    if (!marker.carries_identity) {
         // No identity: the rule of the markers that carried none.
         claim.owner = km_R03_foreign_owner(dir);
         if (!claim.owner.empty()) {
@@ -249,17 +282,13 @@ km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& iden
         }
         return claim;
     }
-    const std::string carried = first.substr(km_R03_marker_tag_bytes + 1);
-    const bool hex = carried.size() == km_R03_identity_digits &&
-                     carried.find_first_not_of("0123456789abcdef") == std::string::npos;
     // Only the form a run writes shows whose the folder is: a line end an
     // editor added, or a working folder's line emptied, leaves it unproven.
-    if (!hex || line == std::string::npos || claim.owner.empty() || claim.owner.find('\n') != std::string::npos ||
-        claim.owner.size() >= marker_owner_bytes) {
+    if (!marker.as_written) {
         claim.kind = km_R03_claim::Kind::unreadable;
         return claim;
     }
-    if (carried != identity) {
+    if (marker.identity != identity) {
         if (holds_checkpoint(claim.owner)) {
             claim.kind = km_R03_claim::Kind::other_owner;
         } else {

@@ -74,6 +74,25 @@ std::string km_R03_marker_owner(const std::wstring& dir);
 // markers carry it behind the tag: this many lower-case hexadecimal digits.
 inline constexpr std::size_t km_R03_identity_digits = 64;
 
+// A path's marker, read whole: "gg\tp", the identity behind the tag where
+// the computation had one (" <identity>"), then the working folder on the
+// second line (mark_owner). Every judge of whose a folder is reads it here,
+// so that each reads the same bytes the same way.
+struct km_R03_marker {
+    bool found = false;             // there, and opened for reading
+    int lock_error = 0;             // where a lock was tried: its errno, 0 when the lock was free
+    std::int64_t group = -1;        // the tag's leading digits; -1 where there are none
+    std::int64_t index = -1;        // the digits one character after them; -1 where there are none
+    bool carries_identity = false;  // the tag is followed by a space on the first line
+    std::string identity;           // the rest of the first line after that space
+    bool names_owner = false;       // there is a second line
+    std::string owner;              // the working folder it names (bytes, to the end of what was read)
+    bool as_written = false;        // identity and working folder in the form a run writes them
+};
+// Only reads. With try_lock, a shared lock is tried at once on the marker
+// and let go with it: a run that holds its paths keeps them locked.
+km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock);
+
 // Whose a folder is, by its marker, to the resume of the computation of
 // this identity. A marker whose tag carries an identity (mark_owner) is the
 // computation's of that identity alone, wherever its working folder went;
