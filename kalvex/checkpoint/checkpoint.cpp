@@ -16,6 +16,7 @@
 
 #include "kalvex/bignum/swap_float.h"
 #include "kalvex/bignum/swap_kernels.h"
+#include "kalvex/checkpoint/checkpoint_notes.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/checkpoint/swap_settings.h"
 #include "kalvex/runtime/base/console.h"
@@ -167,12 +168,6 @@ std::wstring another_build_note(const std::wstring& build) {
             L"last checkpoint. Nothing has been changed: the checkpoint and its files are\n"
             L"kept as they are.";
     return note;
-}
-
-// A stop's note about the checkpoint file: what it is, the file and its
-// folder, then what the next start does with it.
-std::wstring note_on_file(const wchar_t* heading, const std::wstring& file, const wchar_t* next) {
-    return heading + file + L"\n\n" + next;
 }
 
 struct SavedEntry {
@@ -339,16 +334,7 @@ void kxr_Checkpoint::refuse_unwritable_folder(bool resuming, int error) const {
 }
 
 std::wstring kxr_Checkpoint::shown_folder() const {
-    std::error_code error;
-    // The standard library widens a path as ASCII alone: the folder goes to it
-    // as the bytes the C library is given, and comes back the same way.
-    const std::filesystem::path where(folder.empty() ? std::string(".") : narrow_path(folder));
-    std::filesystem::path absolute = std::filesystem::absolute(where, error);
-    if (error) absolute = where;
-    absolute = absolute.lexically_normal();
-    std::wstring shown = kmb_STR_path_to_w(absolute.string());
-    if (shown.size() > 1 && shown.back() == L'/') shown.pop_back();
-    return shown;
+    return kxr_CPT_shown_folder(folder);
 }
 
 std::wstring kxr_Checkpoint::stopped_run_note(bool member_deleted) const {
@@ -363,7 +349,7 @@ std::wstring kxr_Checkpoint::stopped_run_note(bool member_deleted) const {
 }
 
 std::wstring kxr_Checkpoint::file_in_folder() const {
-    return std::wstring(kxr_checkpoint_file_name) + L"\nin the folder\n    " + shown_folder();
+    return kxr_CPT_file_in_folder(folder);
 }
 
 std::wstring kxr_Checkpoint::kept_note() const {
@@ -390,7 +376,7 @@ std::wstring kxr_Checkpoint::saved_result_note() const {
 }
 
 std::wstring kxr_Checkpoint::refusal_note() const {
-    return note_on_file(L"The checkpoint of the unfinished computation cannot be used:\n    ", file_in_folder(),
+    return kxr_CPT_note_on_file(L"The checkpoint of the unfinished computation cannot be used:\n    ", file_in_folder(),
                         L"It is kept as it is, and every start in this folder stops here while it is\n"
                         L"there. To give up the computation and start afresh, delete this file, then the\n"
                         L"files \"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path it\n"
@@ -398,17 +384,7 @@ std::wstring kxr_Checkpoint::refusal_note() const {
 }
 
 std::wstring kxr_Checkpoint::drives_back_note() const {
-    return note_on_file(L"The checkpoint of the unfinished computation is kept as it is:\n    ", file_in_folder(),
-                        L"Once the drives are back, the next start of kalvex in that folder resumes the\n"
-                        L"computation from its last checkpoint. Only where they cannot come back, give\n"
-                        L"the computation up to start afresh: delete this file, then the files\n"
-                        L"\"kxr_checkpoint*.ksf\" and \"kxr_SwapPathID.txt\" in every swap path it used.");
-}
-
-std::wstring kxr_CPT_drives_back_note() {
-    // A resume reads the checkpoint of the working folder.
-    const kxr_Checkpoint resumed;
-    return resumed.drives_back_note();
+    return kxr_CPT_drives_back_note(folder);
 }
 
 std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {

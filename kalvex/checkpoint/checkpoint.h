@@ -316,6 +316,3 @@ std::wstring kxr_CPT_object_name(std::int64_t checkpoint_id, std::int64_t index,
 enum class kxr_CPT_Replaced { done, failed, read_back_differs };
 kxr_CPT_Replaced kxr_CPT_replace_file(const std::string& path_new, const std::string& path,
                                       const std::vector<unsigned char>& bytes);
-// The drives_back_note of the checkpoint a resume reads: the one in the
-// working folder.
-std::wstring kxr_CPT_drives_back_note();

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "kalvex/checkpoint/checkpoint.h"
+#include "kalvex/checkpoint/checkpoint_notes.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/checkpoint/swap_stops.h"
 #include "kalvex/runtime/base/console.h"

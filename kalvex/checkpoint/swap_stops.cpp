@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kalvex/checkpoint/checkpoint.h"
+#include "kalvex/checkpoint/checkpoint_notes.h"
 #include "kalvex/checkpoint/checkpoint_text.h"
 #include "kalvex/runtime/base/console.h"
 #include "kalvex/runtime/base/exceptions.h"
