@@ -355,7 +355,9 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             SavedPath& path = saved.groups[g].paths[p];
             if (ask_about_gone_folder(path.dir, judged, km_R03_raid3_tolerance) == kmd_rf2_answer::flag) {
                 path.flag_now = true;
-                if (judged.gone == Gone::foreign) path.foreign_owner = judged.owner;
+                if (judged.gone == Gone::foreign && judged.claim != km_R03_claim::Kind::unreadable) {
+                    path.foreign_owner = judged.owner;
+                }
             }
             asked = true;
         }

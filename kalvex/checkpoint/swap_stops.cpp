@@ -168,7 +168,27 @@ void print_folder(const std::string& bytes) {
     km_R03_print_dir(kmb_STR_name_to_w(bytes));
 }
 
+// A marker that is not as a run wrote it is most often this computation's
+// own, saved by an editor: given back as written, it is taken back.
+constexpr const char* as_written_advice =
+    "Give the marker back as a run of kalvex wrote it: the file \"kxr_SwapPathID.txt\"\n"
+    "in this path holds on its first line the tag (the group's two digits, a TAB\n"
+    "and the path's digit), a space and the computation's identity, and on its\n"
+    "second line the working folder, with no line end after it (an editor's save\n"
+    "adds one at the end: take it away).";
+
+bool not_as_written(const Judged& judged) {
+    return judged.gone == Gone::foreign && judged.claim == km_R03_claim::Kind::unreadable;
+}
+
 void print_cause(const Judged& judged) {
+    if (not_as_written(judged)) {
+        // Only a marker as a run wrote it shows whose the folder is.
+        kmb_CON_print("Its marker is not as a run of kalvex wrote it (a line end added by an editor,\n"
+                      "or a line emptied), so it does not show the folder to be this computation's.\n"
+                      "Nothing in the folder is written, created or deleted.");
+        return;
+    }
     switch (judged.gone) {
         case Gone::missing: kmb_CON_print("The folder of the swap path does not exist."); break;
         case Gone::empty:
@@ -176,12 +196,7 @@ void print_cause(const Judged& judged) {
                           "the folder is only its mount point.");
             break;
         case Gone::foreign:
-            if (judged.claim == km_R03_claim::Kind::unreadable) {
-                // Only a marker as a run wrote it shows whose the folder is.
-                kmb_CON_print("Its marker is not as a run of kalvex wrote it (a line end added by an editor,\n"
-                              "or a line emptied), so it does not show the folder to be this computation's:\n"
-                              "it is taken as another computation's drive.\n");
-            } else if (judged.claim == km_R03_claim::Kind::other_identity) {
+            if (judged.claim == km_R03_claim::Kind::other_identity) {
                 kmb_CON_print("Its marker belongs to another computation, whose working folder it names\n"
                               "(renamed, moved or not mounted since, it holds no checkpoint that can be seen\n"
                               "now; the computation may still be resumed from it):\n");
@@ -210,19 +225,30 @@ void print_cause(const Judged& judged) {
 // Quit, or the end of the input, keeps the checkpoint: the next start asks
 // again while the folder is gone.
 kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judged, std::int32_t tolerance) {
-    const bool foreign = judged.gone == Gone::foreign;
+    const bool unwritten = not_as_written(judged);
+    const bool foreign = judged.gone == Gone::foreign && !unwritten;
     {
         const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
         kmb_CON_red(true);
-        kmb_CON_print(foreign ? "\n\nA swap folder of the unfinished computation holds another computation's\ndrive:\n"
-                              : "\n\nA swap folder of the unfinished computation is not there:\n");
+        kmb_CON_print(unwritten ? "\n\nA swap folder of the unfinished computation cannot be taken back as it is:\n"
+                      : foreign ? "\n\nA swap folder of the unfinished computation holds another computation's\ndrive:\n"
+                                : "\n\nA swap folder of the unfinished computation is not there:\n");
         kmb_CON_white();
         km_R03_print_dir(dir);
         kmb_CON_print("\n\n");
         kmb_CON_red(true);
         print_cause(judged);
         kmb_CON_white();
-        kmb_CON_print(foreign ? "\n\nIts group holds parity: the computation can go on without this path, every\n"
+        if (unwritten) {
+            kmb_CON_print("\n\n");
+            kmb_CON_print(as_written_advice);
+        }
+        kmb_CON_print(unwritten ? "\n\nIts group holds parity: the computation can go on without this path, every\n"
+                                  "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
+                                  "the marker is given back as written. Flagged, the path stays failed for the\n"
+                                  "rest of the computation and its folder is not used again: the group gives up\n"
+                                  "its redundancy, and a fault in another of its paths cannot be repaired.\n"
+                      : foreign ? "\n\nIts group holds parity: the computation can go on without this path, every\n"
                                 "block of it rebuilt from the others. Re-attempt checks the folder again, once\n"
                                 "this computation's own drive is mounted there. Flagged, the path stays failed\n"
                                 "for the rest of the computation and its folder is not used again.\n"
@@ -233,8 +259,9 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
     }
     std::wstring next_start = kmb_ERR_next_start_note();
     if (!next_start.empty()) next_start += L"\n\n";
-    next_start += foreign ? L"While the other computation's drive is there, that start asks again what to do."
-                          : L"While the swap folder is not there, that start asks again what to do.";
+    next_start += unwritten ? L"While the marker is not as a run wrote it, that start asks again what to do."
+                  : foreign ? L"While the other computation's drive is there, that start asks again what to do."
+                            : L"While the swap folder is not there, that start asks again what to do.";
     const kmd_rf2_answer answer = [&] {
         const kmb_ERR_NextStartNote note([next_start] { return next_start; });
         return kmd_rf2_failure_menu(km_R03_dir_name(dir), tolerance);
@@ -246,11 +273,13 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
 // computation: nothing has been changed in any swap folder, and the right
 // drive mounted lets the next start resume.
 [[noreturn]] void refuse_foreign_folder(const std::wstring& dir, const Judged& judged, Without without) {
+    const bool unwritten = not_as_written(judged);
     std::wstring note = cannot_go_on_note(without);
     if (!note.empty()) note += L"\n\n";
-    note += L"Mount this computation's own drive at the path (and the other computation's\n"
-            L"drive back at its own place), then start again.";
-    if (without == Without::flagged_now) {
+    note += unwritten ? kmb_STR_a_to_w_direct(as_written_advice) + L" Then start again."
+                      : L"Mount this computation's own drive at the path (and the other computation's\n"
+                        L"drive back at its own place), then start again.";
+    if (without == Without::flagged_now && !unwritten) {
         note += L" With this computation's drives of both paths mounted, the flag is not needed.";
     }
     const kmb_ERR_FatalNote kept(mend_path_note(note), kmb_ERR_FatalNote::alone);
@@ -260,7 +289,8 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
     kmb_CON_print("\n");
     print_cause(judged);
     kmb_CON_print("\n");
-    kmb_ERR_fatal("The swap path holds another computation's drive.");
+    kmb_ERR_fatal(unwritten ? "The marker file of the swap path is not as a run wrote it."
+                            : "The swap path holds another computation's drive.");
 }
 
 // The marker is held by a kalvex that computes another computation from its

@@ -302,6 +302,79 @@ TEST_P(SwapFolderGoneAtAStart, MeetsTheFailureMenuAndAFlagGoesOnWithoutIt) {
 INSTANTIATE_TEST_SUITE_P(RaidThree, SwapFolderGoneAtAStart, ::testing::ValuesIn(gone_at_a_start),
                          [](const ::testing::TestParamInfo<GoneAtAStart>& info) { return info.param.label; });
 
+// The computation's own marker saved by an editor, which adds a line end at
+// its end: the resume stops (RAID 0) or meets the failure menu (RAID 3, the
+// end of the input there), saying that the marker is not as a run wrote it
+// and how to give it back as written; on RAID 3 also that a flag gives up
+// the group's redundancy. Nothing in any folder changes; the line end taken
+// away, the next start resumes with only ENTER to MPFR's digits. Flagged at
+// the menu instead, the run goes on without the path to MPFR's digits, and
+// its end does not call the folder another computation's drive either. (The
+// stop went on as for another computation's drive mounted in this one's
+// place, and advised mounting this computation's own drive there.)
+struct EditedMarker {
+    const char* label;
+    const SwapCase* run;
+    std::size_t folder;   // whose marker the editor saved
+    const char* stop;     // the stop's own words; null: flagged at the menu
+};
+const EditedMarker edited_markers[] = {
+    {"RaidZero", &swap_cases[0], 1, "The marker file of the swap path is not as a run wrote it."},
+    {"RaidThree", &pi_over_three, 0, "End of input"},
+    {"RaidThreeFlagged", &pi_over_three, 0, nullptr},
+};
+void PrintTo(const EditedMarker& row, std::ostream* out) { *out << row.label; }
+
+class SwapMarkerSavedByAnEditor : public SwapResume, public ::testing::WithParamInterface<EditedMarker> {};
+
+TEST_P(SwapMarkerSavedByAnEditor, IsToldHowToGiveItBackAsWritten) {
+    const EditedMarker& row = GetParam();
+    const SwapCase& c = *row.run;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders);
+    const fs::path& edited = folders.paths()[row.folder];
+    const fs::path marker = edited / "kxr_SwapPathID.txt";
+    const std::string written = read_file(marker);
+    ASSERT_NE(written.find('\n'), std::string::npos) << written;
+    kalvex_test::write_file(marker, written + "\n");
+    // A stop changes nothing anywhere; a flag, nothing in the folder flagged.
+    const std::vector<fs::path> watched =
+        row.stop != nullptr ? std::vector<fs::path>{directory_.path(), folders.root()} : std::vector<fs::path>{edited};
+    const auto before = snapshot(watched);
+    const ProgramRun run = run_program(kalvex_test::sse3_build,
+                                       kalvex_test::answers_for(kalvex_test::sse3_build, row.stop ? "\n" : "\n1\n"),
+                                       directory_.path(), {}, run_limit);
+    EXPECT_NE(run.shown.find(edited.string() + "\n"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Its marker is not as a run of kalvex wrote it"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Give the marker back as a run of kalvex wrote it"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("with no line end after it (an editor's save\nadds one at the end: take it away)"),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("gives up\nits redundancy") != std::string::npos, c.raid == 3) << run.shown;
+    for (const char* drive_words : {"That computation's drive", "Mount this computation's own drive",
+                                    "another computation's drive", "the drive of another computation"}) {
+        EXPECT_EQ(run.shown.find(drive_words), std::string::npos) << drive_words << "\n" << run.shown;
+    }
+    if (row.stop == nullptr) {
+        ASSERT_EQ(run.exit_status, 0) << run.shown;
+        EXPECT_NE(run.shown.find("is flagged as failed at this start:\n" + edited.string() + "\n"), std::string::npos)
+            << run.shown;
+        expect_digits_of(c);
+        EXPECT_EQ(snapshot(watched), before);
+        return;
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find(row.stop), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Begin Computation:"), std::string::npos) << run.shown;
+    EXPECT_EQ(snapshot(watched), before);
+
+    kalvex_test::write_file(marker, written);
+    expect_resumes_with_only_enter(c, folders, directory_.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, SwapMarkerSavedByAnEditor, ::testing::ValuesIn(edited_markers),
+                         [](const ::testing::TestParamInfo<EditedMarker>& info) { return info.param.label; });
+
 }  // namespace
 
 }  // namespace swap_compute_test
