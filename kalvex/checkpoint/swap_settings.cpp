@@ -282,6 +282,21 @@ SavedBlock judge_block(const std::wstring& text, std::size_t position) {
     return saved;
 }
 
+// The folders in use, where every one is there and holds neither a marker
+// nor a saved number; else none.
+std::vector<std::wstring> folders_without_the_computation(const SavedBlock& saved) {
+    std::vector<std::wstring> bare;
+    for (const SavedGroup& group : saved.groups) {
+        for (const SavedPath& path : group.paths) {
+            if (!path.in_use()) continue;
+            const std::string bytes = name_bytes(path.dir);
+            if (!folder_exists(bytes) || marker_in(bytes) || holds_saved_numbers(bytes)) return {};
+            bare.push_back(path.dir);
+        }
+    }
+    return bare;
+}
+
 // Every folder is judged, and every menu answered, before anything is
 // written in any of them (a marker taken back, a test file): a stop then
 // leaves them all as they were, and a folder that belongs to another
@@ -298,6 +313,8 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             }
         }
     }
+    const std::vector<std::wstring> bare = folders_without_the_computation(saved);
+    if (!bare.empty()) refuse_files_gone_everywhere(bare);
     for (bool asked = true; asked;) {
         asked = false;
         std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.groups.size());

@@ -356,6 +356,36 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     kmb_ERR_fatal(several_unusable);
 }
 
+// No swap folder holds a marker or a saved number of the computation: not
+// a drive that did not come up, most often, but the computation's own end,
+// or its later checkpoints, in another working folder, which took them
+// away; this checkpoint is then an older copy's. Nothing is changed in any
+// swap folder.
+[[noreturn]] void refuse_files_gone_everywhere(const std::vector<std::wstring>& dirs) {
+    const kmb_ERR_FatalNote kept(
+        L"Nothing has been changed in any swap folder. If the computation finished, or\n"
+        L"goes on, from another working folder, this checkpoint is left over: delete\n"
+        L"\"kalvex Checkpoint File.txt\" in this folder. If the drives did not come up,\n"
+        L"mount them and start again: the computation resumes from its last checkpoint.\n\n" +
+            kxr_CPT_drives_back_note(),
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nNo swap folder of the unfinished computation holds its marker or any of its\n"
+                  "saved numbers (\"kxr_SwapPathID.txt\", \"kxr_checkpoint*.ksf\"):\n");
+    kmb_CON_white();
+    for (const std::wstring& dir : dirs) {
+        km_R03_print_dir(dir);
+        kmb_CON_print("\n");
+    }
+    kmb_CON_red(true);
+    kmb_CON_print("The computation may have finished, or gone on, from another working folder\n"
+                  "(this one is then a copy of it, a backup for one): its end, or its later\n"
+                  "checkpoints, took these files away. Or the drives of all these folders did not\n"
+                  "come up.\n");
+    kmb_CON_white();
+    kmb_ERR_fatal("The swap folders hold none of the computation's files.");
+}
+
 // The markers are this computation's, written by a start in another working
 // folder that holds its checkpoint too: the working folder was copied (a
 // backup), and a resume in either would delete what the other's checkpoint

@@ -69,6 +69,7 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
 [[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged);
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
 [[noreturn]] void refuse_copied_working_folder(const Judged& judged);
+[[noreturn]] void refuse_files_gone_everywhere(const std::vector<std::wstring>& dirs);
 [[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir = std::nullopt);
 std::string failed_paths(std::int64_t count);
 

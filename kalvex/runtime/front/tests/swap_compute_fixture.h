@@ -366,6 +366,15 @@ protected:
         ASSERT_EQ(run.exit_status, -1) << run.shown;
     }
 
+    // The first run in working, killed right after its first checkpoint, and
+    // that folder then copied whole to backup, as a backup of it is taken.
+    static void run_until_killed_and_copied(const SwapCase& c, const SwapFolders& folders, const fs::path& working,
+                                            const fs::path& backup) {
+        fs::create_directory(working);
+        run_until_killed_in(c, folders, working, 1);
+        fs::copy(working, backup, fs::copy_options::recursive);
+    }
+
     static ProgramRun start_with_enter(const fs::path& working) {
         return run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"), working,
                            {}, run_limit);

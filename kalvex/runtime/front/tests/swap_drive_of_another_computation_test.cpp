@@ -306,9 +306,7 @@ TEST_F(SwapResume, CopiedWorkingFolderStopsNamingBoth) {
     SwapFolders folders = start_case(c);
     const fs::path working = directory_.path() / "working";
     const fs::path backup = directory_.path() / "backup";
-    fs::create_directory(working);
-    run_until_killed_in(c, folders, working, 1);
-    fs::copy(working, backup, fs::copy_options::recursive);
+    run_until_killed_and_copied(c, folders, working, backup);
     const std::string checkpoint_before = read_file(working / checkpoint_name);
     const auto before = folder_state(folders.paths());
     const ProgramRun copy_run = start_with_enter(backup);
@@ -329,6 +327,58 @@ TEST_F(SwapResume, CopiedWorkingFolderStopsNamingBoth) {
 
     expect_resumes_with_only_enter(c, folders, working);
 }
+
+// A copy of the working folder started after the computation finished from
+// the other: no swap folder holds a marker or a saved number any more. The
+// stop names every folder and says that the computation may have finished
+// or gone on from another working folder, this checkpoint then left over;
+// nothing changes in any swap folder nor in the copy's checkpoint. (It was
+// told that the folder is empty, most often a drive that did not come up.)
+struct FinishedRun {
+    const char* label;
+    const SwapCase* run;
+};
+const FinishedRun finished_runs[] = {{"RaidThree", &pi_over_three}, {"RaidZero", &swap_cases[0]}};
+void PrintTo(const FinishedRun& row, std::ostream* out) { *out << row.label; }
+
+class CopyAfterTheEnd : public SwapResume, public ::testing::WithParamInterface<FinishedRun> {};
+
+TEST_P(CopyAfterTheEnd, IsToldTheComputationMayHaveFinishedElsewhere) {
+    const SwapCase& c = *GetParam().run;
+    SwapFolders folders = start_case(c);
+    const fs::path working = directory_.path() / "working";
+    const fs::path backup = directory_.path() / "backup";
+    run_until_killed_and_copied(c, folders, working, backup);
+    expect_resumes_with_only_enter(c, folders, working);
+    const std::string checkpoint_before = read_file(backup / checkpoint_name);
+    const auto before = folder_state(folders.paths());
+    const ProgramRun copy_run = start_with_enter(backup);
+    EXPECT_EQ(copy_run.exit_status, 1) << copy_run.shown;
+    EXPECT_EQ(folder_state(folders.paths()), before) << copy_run.shown;
+    EXPECT_EQ(read_file(backup / checkpoint_name), checkpoint_before);
+    const std::size_t named = copy_run.shown.find(
+        "No swap folder of the unfinished computation holds its marker or any of its\nsaved numbers");
+    ASSERT_NE(named, std::string::npos) << copy_run.shown;
+    for (const fs::path& folder : folders.paths()) {
+        EXPECT_NE(copy_run.shown.find("\n" + folder.string() + "\n", named), std::string::npos) << copy_run.shown;
+    }
+    EXPECT_NE(copy_run.shown.find("The computation may have finished, or gone on, from another working folder"),
+              std::string::npos)
+        << copy_run.shown;
+    EXPECT_NE(copy_run.shown.find("this checkpoint is left over: delete\n\"kalvex Checkpoint File.txt\" in this folder"),
+              std::string::npos)
+        << copy_run.shown;
+    EXPECT_NE(copy_run.shown.find("The swap folders hold none of the computation's files."), std::string::npos)
+        << copy_run.shown;
+    EXPECT_EQ(copy_run.shown.find("most often the drive it lives on did not come up"), std::string::npos)
+        << copy_run.shown;
+    EXPECT_EQ(copy_run.shown.find("The marker file of the swap path is missing."), std::string::npos)
+        << copy_run.shown;
+    EXPECT_EQ(copy_run.shown.find("Begin Computation:"), std::string::npos) << copy_run.shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheOtherFolder, CopyAfterTheEnd, ::testing::ValuesIn(finished_runs),
+                         [](const ::testing::TestParamInfo<FinishedRun>& info) { return info.param.label; });
 
 // Markers as the previous version wrote them, the tag and the working folder
 // alone, keep that version's rule: the computation resumes with only ENTER
