@@ -297,6 +297,23 @@ std::vector<std::wstring> folders_without_the_computation(const SavedBlock& save
     return bare;
 }
 
+// The paths in use whose folder is there, not judged gone, without its
+// marker: more than one stops naming them all, each with its own way back.
+void refuse_missing_markers_of(const SavedBlock& saved, const std::vector<std::vector<std::pair<std::size_t, Judged>>>& gone) {
+    std::vector<MissingMarker> missing;
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        for (std::size_t p = 0; p < saved.groups[g].paths.size(); p++) {
+            const SavedPath& path = saved.groups[g].paths[p];
+            const bool judged_gone =
+                std::any_of(gone[g].begin(), gone[g].end(), [p](const auto& entry) { return entry.first == p; });
+            if (!path.in_use() || judged_gone || km_R03_read_marker(path.dir, false).found) continue;
+            missing.push_back({path.dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
+                               holds_saved_numbers(name_bytes(path.dir))});
+        }
+    }
+    if (missing.size() > 1) refuse_missing_markers(missing);
+}
+
 // Every folder is judged, and every menu answered, before anything is
 // written in any of them (a marker taken back, a test file): a stop then
 // leaves them all as they were, and a folder that belongs to another
@@ -353,6 +370,7 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
                 check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p), without);
             }
         }
+        refuse_missing_markers_of(saved, gone);
         for (std::size_t g = 0; g < saved.groups.size(); g++) {
             const SavedGroup& group = saved.groups[g];
             for (std::size_t p = 0; p < group.paths.size(); p++) {

@@ -61,10 +61,16 @@ std::wstring wrong_path_note() {
 // marker deleted (a second computation took the folder over and removed its
 // marker at its end) while the saved numbers are still there, which their
 // recorded residues check on loading.
-std::wstring missing_marker_note(std::int64_t group, std::int64_t index) {
+// A path's tag as the notes spell it out.
+std::wstring tag_words(std::int64_t group, std::int64_t index) {
     wchar_t tag[32];
     std::swprintf(tag, sizeof tag / sizeof tag[0], L"\"%02lld\", a TAB and \"%lld\"", static_cast<long long>(group),
                   static_cast<long long>(index));
+    return tag;
+}
+
+std::wstring missing_marker_note(std::int64_t group, std::int64_t index) {
+    const std::wstring tag = tag_words(group, index);
     std::wstring note =
         L"If the folder is on a drive that is not mounted, mount it and start again.\n"
         L"If only the marker was deleted and the folder still holds the computation's\n"
@@ -384,6 +390,40 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
                   "come up.\n");
     kmb_CON_white();
     kmb_ERR_fatal("The swap folders hold none of the computation's files.");
+}
+
+[[noreturn]] void refuse_missing_markers(const std::vector<MissingMarker>& missing) {
+    bool numbers_may_be_gone = false;
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe marker files \"kxr_SwapPathID.txt\" of swap paths of the unfinished\n"
+                  "computation are missing:\n");
+    for (const MissingMarker& path : missing) {
+        kmb_CON_white();
+        km_R03_print_dir(path.dir);
+        kmb_CON_print("\n");
+        kmb_CON_red(true);
+        if (path.saved_numbers) {
+            kmb_CON_print("It holds the computation's files \"kxr_checkpoint*.ksf\": if only its marker was\n"
+                          "deleted, write it again, holding ");
+            kmb_CON_print(kmb_STR_w_to_a_direct(tag_words(path.group, path.index)).c_str());
+            kmb_CON_print(" (no line end).\n");
+        } else {
+            numbers_may_be_gone = true;
+            kmb_CON_print("It holds none of the computation's files \"kxr_checkpoint*.ksf\" either: it is\n"
+                          "not the folder the computation saved its numbers in.\n");
+        }
+    }
+    kmb_CON_white();
+    std::wstring note = L"Write each marker again as said, then start again: every saved number is\n"
+                        L"checked against the residue recorded with it when it is loaded.";
+    if (numbers_may_be_gone) {
+        note += L" If a folder\n"
+                L"that holds none of them is on a drive that is not mounted, mount it; if it was\n"
+                L"renamed or moved, give it back its name and place.";
+    }
+    const kmb_ERR_FatalNote kept(numbers_may_be_gone ? note + L"\n\n" + kxr_CPT_drives_back_note() : mend_path_note(note),
+                                 kmb_ERR_FatalNote::alone);
+    kmb_ERR_fatal("The marker files of the swap paths are missing.");
 }
 
 // The markers are this computation's, written by a start in another working

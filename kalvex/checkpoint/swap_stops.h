@@ -70,6 +70,14 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
 [[noreturn]] void refuse_copied_working_folder(const Judged& judged);
 [[noreturn]] void refuse_files_gone_everywhere(const std::vector<std::wstring>& dirs);
+// A path whose folder is there, its marker missing.
+struct MissingMarker {
+    std::wstring dir;
+    std::int64_t group = 0, index = 0;
+    bool saved_numbers = false;  // the folder holds files "kxr_checkpoint*.ksf"
+};
+// Two or more of them: each is named, with its own way back.
+[[noreturn]] void refuse_missing_markers(const std::vector<MissingMarker>& missing);
 [[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir = std::nullopt);
 std::string failed_paths(std::int64_t count);
 

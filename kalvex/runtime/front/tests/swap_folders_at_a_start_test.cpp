@@ -375,6 +375,55 @@ TEST_P(SwapMarkerSavedByAnEditor, IsToldHowToGiveItBackAsWritten) {
 INSTANTIATE_TEST_SUITE_P(AtAResume, SwapMarkerSavedByAnEditor, ::testing::ValuesIn(edited_markers),
                          [](const ::testing::TestParamInfo<EditedMarker>& info) { return info.param.label; });
 
+// Every marker deleted, the saved numbers still there (one RAID-3 group of
+// three folders; two RAID-0 groups of one): the stop names every folder,
+// each with the tag to write again, and changes nothing; written again as
+// said, the markers let the next start resume with only ENTER to MPFR's
+// digits. (The stop named the first folder only.)
+struct AllMarkersGone {
+    const char* label;
+    const SwapCase* run;
+    std::vector<std::string> tags;  // each folder's, as a run writes it
+};
+const AllMarkersGone all_markers_gone[] = {
+    {"OneGroupOfThree", &pi_over_three, {"00\t0", "00\t1", "00\t2"}},
+    {"TwoGroupsOfOne", &swap_cases[0], {"00\t0", "01\t0"}},
+};
+void PrintTo(const AllMarkersGone& row, std::ostream* out) { *out << row.label; }
+
+class EveryMarkerMissing : public SwapResume, public ::testing::WithParamInterface<AllMarkersGone> {};
+
+TEST_P(EveryMarkerMissing, NamesEveryFolderWithItsTag) {
+    const AllMarkersGone& row = GetParam();
+    const SwapCase& c = *row.run;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders);
+    ASSERT_EQ(folders.paths().size(), row.tags.size());
+    for (const fs::path& folder : folders.paths()) ASSERT_TRUE(fs::remove(folder / "kxr_SwapPathID.txt")) << folder;
+    const auto before = snapshot({directory_.path(), folders.root()});
+    const ProgramRun run = restart();
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("The marker files of the swap paths are missing."), std::string::npos) << run.shown;
+    for (std::size_t p = 0; p < row.tags.size(); p++) {
+        const std::string& tag = row.tags[p];
+        const std::string named = folders.paths()[p].string() +
+                                  "\nIt holds the computation's files \"kxr_checkpoint*.ksf\": if only its marker was\n"
+                                  "deleted, write it again, holding \"" +
+                                  tag.substr(0, 2) + "\", a TAB and \"" + tag.substr(3) + "\" (no line end).";
+        EXPECT_NE(run.shown.find(named), std::string::npos) << named << "\n" << run.shown;
+    }
+    EXPECT_EQ(run.shown.find("Begin Computation:"), std::string::npos) << run.shown;
+    EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
+
+    for (std::size_t p = 0; p < row.tags.size(); p++) {
+        kalvex_test::write_file(folders.paths()[p] / "kxr_SwapPathID.txt", row.tags[p]);
+    }
+    expect_resumes_with_only_enter(c, folders, directory_.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, EveryMarkerMissing, ::testing::ValuesIn(all_markers_gone),
+                         [](const ::testing::TestParamInfo<AllMarkersGone>& info) { return info.param.label; });
+
 }  // namespace
 
 }  // namespace swap_compute_test
