@@ -28,6 +28,7 @@
 #include "kalvex/testing/digit_oracle.h"
 #include "kalvex/testing/mount_namespace.h"
 #include "kalvex/testing/preload_settings.h"
+#include "kalvex/testing/private_tmpfs.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace swap_compute_test {
@@ -52,12 +53,12 @@ inline std::uint64_t hex_digits_for(std::uint64_t dec) {
     return static_cast<std::uint64_t>(static_cast<double>(dec) * 0.8304820237218407) + 1;
 }
 
-// Swap folders on tmpfs: the layer falls back to buffered transfers there,
-// which keeps the runs short.
+// Swap folders on the program's private tmpfs: the layer falls back to
+// buffered transfers there, which keeps the runs short.
 class SwapFolders {
 public:
     explicit SwapFolders(int count) {
-        std::string pattern = "/dev/shm/kalvex-swap-test-XXXXXX";
+        std::string pattern = (kalvex_test::private_tmpfs() / "kalvex-swap-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         root_ = pattern;
         for (int i = 0; i < count; i++) {
