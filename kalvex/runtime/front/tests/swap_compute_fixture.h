@@ -178,7 +178,7 @@ inline std::string file_name(const char* stem, const char* radix) {
 
 // Entry 3: constant, digits, four threads, swap mode, the quick
 // configuration over the folders, the smallest memory cap, start.
-inline std::string answers(const SwapCase& c, const SwapFolders& folders) {
+inline std::string answers(const SwapCase& c, const std::vector<fs::path>& paths) {
     std::string input = "3\n1\n" + std::to_string(c.menu_id) + "\n";
     if (c.parameter != 0) input += std::to_string(c.parameter) + "\n";
     if (c.algorithm != 0) input += "2\n" + std::to_string(c.algorithm) + "\n";
@@ -187,18 +187,20 @@ inline std::string answers(const SwapCase& c, const SwapFolders& folders) {
         // Cleared, the groups added, then each path into its group.
         input += "10\n6\n";
         for (int g = 0; g < c.groups; g++) input += "4\n1\n";
-        const std::size_t per_group = folders.paths().size() / static_cast<std::size_t>(c.groups);
-        for (std::size_t p = 0; p < folders.paths().size(); p++) {
-            input += "5\n" + std::to_string(p / per_group) + "\n" + folders.paths()[p].string() + "\n";
+        const std::size_t per_group = paths.size() / static_cast<std::size_t>(c.groups);
+        for (std::size_t p = 0; p < paths.size(); p++) {
+            input += "5\n" + std::to_string(p / per_group) + "\n" + paths[p].string() + "\n";
         }
         input += "0\n";
     } else {
-        input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(folders.paths().size()) + "\n";
-        for (const fs::path& path : folders.paths()) input += path.string() + "\n";
+        input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(paths.size()) + "\n";
+        for (const fs::path& path : paths) input += path.string() + "\n";
     }
     input += "13\n" + std::string(c.memory_cap) + "\n0\n";
     return kalvex_test::answers_for(kalvex_test::sse3_build, input);
 }
+
+inline std::string answers(const SwapCase& c, const SwapFolders& folders) { return answers(c, folders.paths()); }
 
 // The end's note on a flagged folder (named: where it names the folder)
 // lists, one a line under "may be deleted by hand:", the files the folder
