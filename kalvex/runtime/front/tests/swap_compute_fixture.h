@@ -234,13 +234,16 @@ protected:
         oracle_.emplace(c.oracle, c.parameter, c.digits, hex_digits_for(c.digits));
     }
 
-    void expect_digits_of(const SwapCase& c) {
+    void expect_digits_of(const SwapCase& c) { expect_digits_in(c, directory_.path()); }
+
+    // The digit files a run of the case wrote in its working folder are MPFR's.
+    void expect_digits_in(const SwapCase& c, const fs::path& working) {
         if (!oracle_) start_oracle(c);
         const kalvex_test::OracleTexts expected = oracle_->texts();
-        const std::string dec = read_file(directory_.path() / file_name(c.file_stem, "Dec"));
-        const std::string hex = read_file(directory_.path() / file_name(c.file_stem, "Hex"));
-        EXPECT_TRUE(dec == expected.dec) << "decimal file differs";
-        EXPECT_TRUE(hex == expected.hex) << "hexadecimal file differs";
+        const std::string dec = read_file(working / file_name(c.file_stem, "Dec"));
+        const std::string hex = read_file(working / file_name(c.file_stem, "Hex"));
+        EXPECT_TRUE(dec == expected.dec) << "decimal file differs in " << working;
+        EXPECT_TRUE(hex == expected.hex) << "hexadecimal file differs in " << working;
     }
 
     // Nothing of the run remains but its digit and validation files.

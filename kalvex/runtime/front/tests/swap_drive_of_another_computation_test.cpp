@@ -171,11 +171,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
                   std::string::npos)
             << x_run.shown;
         // X computes what Y does: the same constant to as many digits.
-        const kalvex_test::OracleTexts expected = oracle_->texts();
-        EXPECT_TRUE(read_file(x_directory.path() / file_name(x_case.file_stem, "Dec")) == expected.dec)
-            << "X's decimal file differs";
-        EXPECT_TRUE(read_file(x_directory.path() / file_name(x_case.file_stem, "Hex")) == expected.hex)
-            << "X's hexadecimal file differs";
+        expect_digits_in(x_case, x_directory.path());
         EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
         // The end names whose drive the flagged folder holds, and asks for
         // nothing there to be deleted: its files are Y's, which still
@@ -243,9 +239,9 @@ const UnseenOwner unseen_owners[] = {
 };
 void PrintTo(const UnseenOwner& row, std::ostream* out) { *out << row.label; }
 
-// Y, Pi over RAID 3, whose working folder "y" below the test's own is moved
-// to "y elsewhere" while Y is stopped.
-class YMovedAway : public SwapResume {
+// Y, Pi over RAID 3, in a working folder "y" below the test's own, which a
+// test may move to "y elsewhere" while Y is stopped.
+class YInItsOwnFolder : public SwapResume {
 protected:
     // Y begun in its working folder and stopped right after its first
     // checkpoint, saved numbers in its swap folders.
@@ -259,7 +255,7 @@ protected:
     const fs::path y_elsewhere = directory_.path() / "y elsewhere";
 };
 
-class AnotherComputationsDriveUnseenOwner : public YMovedAway, public ::testing::WithParamInterface<UnseenOwner> {};
+class AnotherComputationsDriveUnseenOwner : public YInItsOwnFolder, public ::testing::WithParamInterface<UnseenOwner> {};
 
 TEST_P(AnotherComputationsDriveUnseenOwner, IsNeverWrittenAndItsComputationResumes) {
     const UnseenOwner& row = GetParam();
@@ -335,7 +331,7 @@ const NewComputationOverUnseenOwner new_over_unseen[] = {
 void PrintTo(const NewComputationOverUnseenOwner& row, std::ostream* out) { *out << row.label; }
 
 class NewComputationOverAStoppedOnesFolders
-    : public YMovedAway,
+    : public YInItsOwnFolder,
       public ::testing::WithParamInterface<NewComputationOverUnseenOwner> {};
 
 TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedWhileItsWorkingFolderCannotBeSeen) {
@@ -406,6 +402,24 @@ INSTANTIATE_TEST_SUITE_P(AtItsSetUp, NewComputationOverAStoppedOnesFolders, ::te
                          [](const ::testing::TestParamInfo<NewComputationOverUnseenOwner>& info) {
                              return info.param.label;
                          });
+
+// Kept beside them: Y given up by deleting its checkpoint, its working folder
+// where its markers say. A new computation X, begun in another working
+// folder over all of Y's swap folders, takes them and ends with MPFR's
+// digits, leaving nothing of either in them.
+TEST_F(YInItsOwnFolder, GivenUpItsFoldersServeANewComputationElsewhere) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    fs::remove(y_working / checkpoint_name);
+    ScratchDirectory x_directory;
+    const ProgramRun x_run =
+        run_program(kalvex_test::sse3_build, answers(c, y_folders), x_directory.path(), {}, run_limit);
+    ASSERT_EQ(x_run.exit_status, 0) << x_run.shown;
+    expect_digits_in(c, x_directory.path());
+    EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
+    for (const fs::path& path : y_folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
+}
 
 // A working folder copied as a backup while its computation was stopped,
 // both copies holding its checkpoint: a start in the copy its markers do not
