@@ -82,8 +82,14 @@ bool holds_checkpoint(const std::string& owner) {
 // while a checkpoint names the paths, and after any kill) and the saved
 // numbers. A marker still locked belongs to a run that is alive; one that
 // names an owner folder holding a checkpoint file, to a computation that
-// can still be resumed from there. A marker without such an owner was left
-// by a run that died before it had a checkpoint (or while writing its
+// can still be resumed from there. A marker that carries an identity is
+// that computation's wherever its working folder went: renamed, moved or on
+// a drive not mounted yet, the folder it names shows nothing, and the
+// computation may still be resumed from its new place. Only where that
+// folder is there without a checkpoint is the computation shown to be given
+// up (or to have died before its first) and the folder free. A marker
+// without an identity (an earlier version's) and without such an owner was
+// left by a run that died before it had a checkpoint (or while writing its
 // first): nothing can resume from it, and the folder is free again. Saved
 // numbers without any marker are another computation's whose marker went.
 // Null when the folder is free; given_up then tells whether the marker names
@@ -100,17 +106,16 @@ const char* refuse_foreign(const std::wstring& dir, bool& given_up) {
         if (marker.lock_error != 0) {
             return marker_refused;
         }
-        if (owner.empty()) {
-            return nullptr;
+        if (!owner.empty()) {
+            if (holds_checkpoint(owner)) {
+                return km_R03_foreign_message;
+            }
+            // An owner folder that cannot be seen (a drive not mounted)
+            // proves nothing about its checkpoint: its numbers stay.
+            struct stat about;
+            given_up = errno == ENOENT && ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
         }
-        struct stat about;
-        if (holds_checkpoint(owner)) {
-            return km_R03_foreign_message;
-        }
-        // An owner folder that cannot be seen (a drive not mounted) proves
-        // nothing about its checkpoint: its numbers stay.
-        given_up = errno == ENOENT && ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
-        return nullptr;
+        return marker.carries_identity && !given_up ? km_R03_unseen_owner_message : nullptr;
     }
     std::vector<std::string> names;
     if (kmf_IO_current().list(folder_with_slash(dir).c_str(), names) == 0) {
@@ -168,7 +173,14 @@ const char* read_path(std::wstring& path) {
 // marker, printed as the folder's own bytes: the user then knows which
 // computation to resume, or to give up.
 void warn_refused(const char* message, const std::wstring& dir) {
-    const std::string owner = message == km_R03_foreign_message ? km_R03_foreign_owner(dir) : std::string();
+    std::string owner;
+    if (message == km_R03_foreign_message) {
+        owner = km_R03_foreign_owner(dir);
+    } else if (message == km_R03_unseen_owner_message) {
+        // As the marker names it: that folder cannot be seen, so no other
+        // name of it can be found.
+        owner = km_R03_read_marker(dir, false).owner;
+    }
     const std::string_view whole = message;
     // The first sentence ends in the working folder, which is named after it.
     const std::size_t first = whole.find(".\n");
@@ -365,6 +377,14 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
     if (group.paths.size() >= km_R03_max_paths) {
         return too_many_paths;
     }
+    // Asked before the writable check, whose test file would be written
+    // into another computation's folder.
+    bool given_up = false;
+    if (!taking_back) {
+        if (const char* foreign = refuse_foreign(dir, given_up)) {
+            return foreign;
+        }
+    }
     if (kmb_FIL_path_writable(nullptr, dir.c_str()) != 0) {
         return not_writable;
     }
@@ -379,12 +399,6 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
             if (other->device == folder.st_dev && other->inode == folder.st_ino) {
                 return marker_refused;
             }
-        }
-    }
-    bool given_up = false;
-    if (!taking_back) {
-        if (const char* foreign = refuse_foreign(dir, given_up)) {
-            return foreign;
         }
     }
     const int marker = make_marker(dir, group_index, group.paths.size(), taking_back);

@@ -246,13 +246,16 @@ public:
     // Configuration. Each returns null or the reason it was refused, and each
     // is refused while swap files are open.
     const char* add_group(std::int32_t type);
-    // Checks that the folder is writable, not configured already (same device
-    // and inode), not in use by another run (its marker is locked) and not
-    // holding what an interrupted computation that can still be resumed left
-    // (a marker naming an owner folder that holds its checkpoint, or saved
-    // numbers "kxr_checkpoint*.ksf" without a marker), then writes the marker
-    // "gg\tp" and keeps it open and locked. taking_back: the resume of the
-    // checkpoint that left them, which takes its own marker back as it is.
+    // Checks that the folder is not in use by another run (its marker is
+    // locked) and not holding what an interrupted computation that can still
+    // be resumed left (a marker naming an owner folder that holds its
+    // checkpoint, a marker carrying a computation's identity unless the
+    // owner folder it names is there without a checkpoint, or saved numbers
+    // "kxr_checkpoint*.ksf" without a marker), all before anything is
+    // written there; then that it is writable and not configured already
+    // (same device and inode); then writes the marker "gg\tp" and keeps it
+    // open and locked. taking_back: the resume of the checkpoint that left
+    // them, which takes its own marker back as it is.
     const char* add_path(std::size_t group, const std::wstring& dir, bool taking_back = false);
     // Drops every group and path (buffer_total back to 64 MiB); files still
     // open are listed in a warning and detached.
@@ -317,5 +320,15 @@ inline constexpr const char* km_R03_foreign_message =
     "Choose another path, or resume and finish that computation first. To give\n"
     "it up, delete its \"kalvex Checkpoint File.txt\", then \"kxr_SwapPathID.txt\"\n"
     "and every \"kxr_checkpoint*.ksf\" file in this path.";
+// The same where the marker carries that computation's identity and the
+// working folder it names cannot be seen: nothing shows the computation
+// given up, and it may be resumed from wherever that folder went.
+inline constexpr const char* km_R03_unseen_owner_message =
+    "This path holds the marker of another computation, which may still be\n"
+    "resumed from the working folder its marker names.\n"
+    "That folder cannot be seen now: it was renamed or moved, or its drive is not\n"
+    "mounted yet. Choose another path, or resume or finish that computation first,\n"
+    "from its working folder wherever it is now. Where it was given up, delete\n"
+    "\"kxr_SwapPathID.txt\" and every \"kxr_checkpoint*.ksf\" file in this path.";
 inline constexpr const char* km_R03_in_use_message =
     "This raid file descriptor is already in use and has active allocations.";

@@ -42,7 +42,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
 class ScratchDirectory {
 public:
     // A run whose files should cost nothing to write takes a parent on tmpfs
-    // (/dev/shm), where the swap layer falls back to buffered transfers.
+    // (private_tmpfs), where the swap layer falls back to buffered transfers.
     explicit ScratchDirectory(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
         std::string pattern = (parent / "kalvex-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {

@@ -1,6 +1,7 @@
 // Real folders for swap-file tests: one set on a disk-backed file system and
-// one on tmpfs, fresh per test and removed afterwards, and descriptors over
-// them with small buffers, so that a few MiB cross several batches.
+// one on the program's private tmpfs, fresh per test and removed afterwards,
+// and descriptors over them with small buffers, so that a few MiB cross
+// several batches.
 #pragma once
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/testing/private_tmpfs.h"
 
 namespace kalvex_test {
 
@@ -25,7 +27,7 @@ inline const char* medium_name(Medium medium) {
 // test target names it, else the system's temporary folder.
 inline std::filesystem::path medium_base(Medium medium) {
     if (medium == Medium::tmpfs) {
-        return "/dev/shm";
+        return private_tmpfs();
     }
 #ifdef KALVEX_SWAP_TEST_DISK
     return std::filesystem::path(KALVEX_SWAP_TEST_DISK);

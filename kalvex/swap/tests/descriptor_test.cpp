@@ -230,11 +230,12 @@ TEST(SwapConfiguration, AFolderInUseByAnotherRunIsRefused) {
 }
 
 // What an interrupted computation that can still be resumed left in a folder
-// (its marker, naming the folder of its checkpoint, or its saved numbers)
-// belongs to it: a new configuration is refused and changes nothing, and the
+// (its marker, naming the folder of its checkpoint or carrying its identity,
+// or its saved numbers) belongs to it: a new configuration is refused, as a
+// path of a group or as the default path, and changes nothing, and the
 // resume takes its own marker back as it is. A marker whose computation left
-// no checkpoint (it died before its first, or while writing it) frees the
-// folder again.
+// no checkpoint in a working folder that is there (it died before its first,
+// or while writing it, or was given up) frees the folder again.
 TEST(SwapConfiguration, AFolderAResumableComputationLeftIsRefused) {
     struct Row {
         const char* name;
@@ -250,6 +251,16 @@ TEST(SwapConfiguration, AFolderAResumableComputationLeftIsRefused) {
         {"marker of a run without checkpoint", false,
          {{"kxr_SwapPathID.txt", "00\t0\n@"}, {"kxr_checkpoint1_0_Sqrt.ksf", "x"}}, nullptr},
         {"marker without owner", false, {{"kxr_SwapPathID.txt", "00\t0"}}, nullptr},
+        // A marker that carries an identity ("%") is its computation's
+        // wherever its working folder went ("#" stands for a folder not
+        // there).
+        {"marker with an identity, its working folder not there", false,
+         {{"kxr_SwapPathID.txt", "00\t0 %\n#"}, {"kxr_checkpoint3_1_P0.ksf", "x"}},
+         km_R03_unseen_owner_message},
+        {"marker with an identity, its working folder there without checkpoint", false,
+         {{"kxr_SwapPathID.txt", "00\t0 %\n@"}, {"kxr_checkpoint3_1_P0.ksf", "x"}}, nullptr},
+        {"marker with an identity of a resumable run", true, {{"kxr_SwapPathID.txt", "01\t0 %\n@"}},
+         km_R03_foreign_message},
         {"other files only", false, {{"kxr_0123456789abcdef.sf", "x"}, {"notes.ksf", "x"}}, nullptr},
     };
     for (const Row& row : rows) {
@@ -261,6 +272,12 @@ TEST(SwapConfiguration, AFolderAResumableComputationLeftIsRefused) {
         for (const auto& [name, content] : row.files) {
             std::string text = content;
             if (const std::size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, owner.string());
+            if (const std::size_t at = text.find('#'); at != std::string::npos) {
+                text.replace(at, 1, (folders.root() / "gone").string());
+            }
+            if (const std::size_t at = text.find('%'); at != std::string::npos) {
+                text.replace(at, 1, std::string(km_R03_identity_digits, 'c'));
+            }
             written.emplace_back(fs::path(folders[0]) / name, text);
             kalvex_test::write_file(written.back().first, text);
         }
@@ -276,6 +293,14 @@ TEST(SwapConfiguration, AFolderAResumableComputationLeftIsRefused) {
             EXPECT_STREQ(message, row.message) << row.name;
             EXPECT_TRUE(descriptor.groups[0]->paths.empty()) << row.name;
         }
+        // The same folder as the default path, the working directory.
+        const auto by_default = run_in_child("", [&] {
+            if (::chdir(fs::path(folders[0]).c_str()) != 0) return std::string("chdir");
+            km_R03_rfd descriptor;
+            const char* refused = descriptor.configure_default();
+            return std::string(refused == nullptr ? "accepted" : refused);
+        });
+        EXPECT_EQ(by_default.result, row.message) << row.name;
         EXPECT_EQ(folders.files(), before) << row.name;
         km_R03_rfd resumed;
         ASSERT_EQ(resumed.add_group(km_R03_raid0), nullptr);

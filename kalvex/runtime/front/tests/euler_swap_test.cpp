@@ -18,6 +18,7 @@
 #include "kalvex/digits/output_registration.h"
 #include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/private_tmpfs.h"
 #include "kalvex/testing/digit_oracle.h"
 
 namespace {
@@ -65,12 +66,12 @@ std::string compute_euler_with_exponent(const fs::path& work, const fs::path& sw
     return "finished";
 }
 
-// The swap folder on tmpfs, where the swap layer's transfers are buffered
+// The swap folder on the program's private tmpfs, where the swap layer's transfers are buffered
 // and cost next to nothing.
 class EulerSwapFolder {
 public:
     EulerSwapFolder() {
-        std::string pattern = "/dev/shm/kalvex-euler-swap-XXXXXX";
+        std::string pattern = (kalvex_test::private_tmpfs() / "kalvex-euler-swap-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
     }

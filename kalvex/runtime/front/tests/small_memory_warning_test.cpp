@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/private_tmpfs.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace small_memory_warning_test {
@@ -16,12 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The working folder, which is also the default swap path, on tmpfs, which
-// keeps the run short.
-const fs::path tmpfs = "/dev/shm";
-
 TEST(SmallMemoryWarning, IsSaidOncePerRun) {
-    kalvex_test::ScratchDirectory folder(tmpfs);
+    // The working folder, which is also the default swap path, on the
+    // program's private tmpfs, which keeps the run short.
+    kalvex_test::ScratchDirectory folder(kalvex_test::private_tmpfs());
     // e, 1,000,000 digits, two threads (the smallest memory depends on the
     // thread count), swap mode, a memory cap of 1 byte, which becomes the
     // smallest; then start.

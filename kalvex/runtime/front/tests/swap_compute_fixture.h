@@ -28,6 +28,7 @@
 #include "kalvex/testing/digit_oracle.h"
 #include "kalvex/testing/mount_namespace.h"
 #include "kalvex/testing/preload_settings.h"
+#include "kalvex/testing/private_tmpfs.h"
 #include "kalvex/testing/program_runner.h"
 
 namespace swap_compute_test {
@@ -52,12 +53,12 @@ inline std::uint64_t hex_digits_for(std::uint64_t dec) {
     return static_cast<std::uint64_t>(static_cast<double>(dec) * 0.8304820237218407) + 1;
 }
 
-// Swap folders on tmpfs: the layer falls back to buffered transfers there,
-// which keeps the runs short.
+// Swap folders on the program's private tmpfs: the layer falls back to
+// buffered transfers there, which keeps the runs short.
 class SwapFolders {
 public:
     explicit SwapFolders(int count) {
-        std::string pattern = "/dev/shm/kalvex-swap-test-XXXXXX";
+        std::string pattern = (kalvex_test::private_tmpfs() / "kalvex-swap-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         root_ = pattern;
         for (int i = 0; i < count; i++) {
@@ -177,7 +178,7 @@ inline std::string file_name(const char* stem, const char* radix) {
 
 // Entry 3: constant, digits, four threads, swap mode, the quick
 // configuration over the folders, the smallest memory cap, start.
-inline std::string answers(const SwapCase& c, const SwapFolders& folders) {
+inline std::string answers(const SwapCase& c, const std::vector<fs::path>& paths) {
     std::string input = "3\n1\n" + std::to_string(c.menu_id) + "\n";
     if (c.parameter != 0) input += std::to_string(c.parameter) + "\n";
     if (c.algorithm != 0) input += "2\n" + std::to_string(c.algorithm) + "\n";
@@ -186,18 +187,20 @@ inline std::string answers(const SwapCase& c, const SwapFolders& folders) {
         // Cleared, the groups added, then each path into its group.
         input += "10\n6\n";
         for (int g = 0; g < c.groups; g++) input += "4\n1\n";
-        const std::size_t per_group = folders.paths().size() / static_cast<std::size_t>(c.groups);
-        for (std::size_t p = 0; p < folders.paths().size(); p++) {
-            input += "5\n" + std::to_string(p / per_group) + "\n" + folders.paths()[p].string() + "\n";
+        const std::size_t per_group = paths.size() / static_cast<std::size_t>(c.groups);
+        for (std::size_t p = 0; p < paths.size(); p++) {
+            input += "5\n" + std::to_string(p / per_group) + "\n" + paths[p].string() + "\n";
         }
         input += "0\n";
     } else {
-        input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(folders.paths().size()) + "\n";
-        for (const fs::path& path : folders.paths()) input += path.string() + "\n";
+        input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(paths.size()) + "\n";
+        for (const fs::path& path : paths) input += path.string() + "\n";
     }
     input += "13\n" + std::string(c.memory_cap) + "\n0\n";
     return kalvex_test::answers_for(kalvex_test::sse3_build, input);
 }
+
+inline std::string answers(const SwapCase& c, const SwapFolders& folders) { return answers(c, folders.paths()); }
 
 // The end's note on a flagged folder (named: where it names the folder)
 // lists, one a line under "may be deleted by hand:", the files the folder
@@ -231,13 +234,16 @@ protected:
         oracle_.emplace(c.oracle, c.parameter, c.digits, hex_digits_for(c.digits));
     }
 
-    void expect_digits_of(const SwapCase& c) {
+    void expect_digits_of(const SwapCase& c) { expect_digits_in(c, directory_.path()); }
+
+    // The digit files a run of the case wrote in its working folder are MPFR's.
+    void expect_digits_in(const SwapCase& c, const fs::path& working) {
         if (!oracle_) start_oracle(c);
         const kalvex_test::OracleTexts expected = oracle_->texts();
-        const std::string dec = read_file(directory_.path() / file_name(c.file_stem, "Dec"));
-        const std::string hex = read_file(directory_.path() / file_name(c.file_stem, "Hex"));
-        EXPECT_TRUE(dec == expected.dec) << "decimal file differs";
-        EXPECT_TRUE(hex == expected.hex) << "hexadecimal file differs";
+        const std::string dec = read_file(working / file_name(c.file_stem, "Dec"));
+        const std::string hex = read_file(working / file_name(c.file_stem, "Hex"));
+        EXPECT_TRUE(dec == expected.dec) << "decimal file differs in " << working;
+        EXPECT_TRUE(hex == expected.hex) << "hexadecimal file differs in " << working;
     }
 
     // Nothing of the run remains but its digit and validation files.

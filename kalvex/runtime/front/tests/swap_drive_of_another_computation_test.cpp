@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "kalvex/runtime/front/tests/swap_compute_fixture.h"
 
@@ -170,11 +171,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
                   std::string::npos)
             << x_run.shown;
         // X computes what Y does: the same constant to as many digits.
-        const kalvex_test::OracleTexts expected = oracle_->texts();
-        EXPECT_TRUE(read_file(x_directory.path() / file_name(x_case.file_stem, "Dec")) == expected.dec)
-            << "X's decimal file differs";
-        EXPECT_TRUE(read_file(x_directory.path() / file_name(x_case.file_stem, "Hex")) == expected.hex)
-            << "X's hexadecimal file differs";
+        expect_digits_in(x_case, x_directory.path());
         EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
         // The end names whose drive the flagged folder holds, and asks for
         // nothing there to be deleted: its files are Y's, which still
@@ -242,20 +239,32 @@ const UnseenOwner unseen_owners[] = {
 };
 void PrintTo(const UnseenOwner& row, std::ostream* out) { *out << row.label; }
 
-class AnotherComputationsDriveUnseenOwner : public SwapResume, public ::testing::WithParamInterface<UnseenOwner> {};
+// Y, Pi over RAID 3, in a working folder "y" below the test's own, which a
+// test may move to "y elsewhere" while Y is stopped.
+class YInItsOwnFolder : public SwapResume {
+protected:
+    // Y begun in its working folder and stopped right after its first
+    // checkpoint, saved numbers in its swap folders.
+    void stop_y(const SwapFolders& y_folders) {
+        fs::create_directory(y_working);
+        run_until_killed_in(pi_over_three, y_folders, y_working, 1);
+        ASSERT_FALSE(saved_number_names(y_folders.paths()[0]).empty());
+    }
+
+    const fs::path y_working = directory_.path() / "y";
+    const fs::path y_elsewhere = directory_.path() / "y elsewhere";
+};
+
+class AnotherComputationsDriveUnseenOwner : public YInItsOwnFolder, public ::testing::WithParamInterface<UnseenOwner> {};
 
 TEST_P(AnotherComputationsDriveUnseenOwner, IsNeverWrittenAndItsComputationResumes) {
     const UnseenOwner& row = GetParam();
     const SwapCase& y_case = pi_over_three;
     SwapFolders y_folders = start_case(y_case);
-    const fs::path y_working = directory_.path() / "y";
-    const fs::path y_elsewhere = directory_.path() / "y elsewhere";
-    fs::create_directory(y_working);
-    run_until_killed_in(y_case, y_folders, y_working, 1);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
     ScratchDirectory x_directory;
     SwapFolders x_folders(y_case.folders);
     run_until_killed_in(y_case, x_folders, x_directory.path(), 2);
-    ASSERT_FALSE(saved_number_names(y_folders.paths()[0]).empty());
     fs::rename(y_working, y_elsewhere);
     const std::vector<fs::path> mounted = mount_at_places(y_folders, x_folders, row.exchanged);
     const auto before = folder_state(mounted);
@@ -294,6 +303,123 @@ TEST_P(AnotherComputationsDriveUnseenOwner, IsNeverWrittenAndItsComputationResum
 
 INSTANTIATE_TEST_SUITE_P(AtAStart, AnotherComputationsDriveUnseenOwner, ::testing::ValuesIn(unseen_owners),
                          [](const ::testing::TestParamInfo<UnseenOwner>& info) { return info.param.label; });
+
+// A new computation X set up through the menus with swap folders of Y,
+// stopped after a checkpoint, while the working folder Y's markers name
+// cannot be seen: renamed (Y resumes there), or out of sight while X is set
+// up and back after. Each of Y's folders is refused before anything is
+// written there, naming Y's working folder as its markers hold it and what
+// to do; nothing in Y's folders changes, and Y resumes with only ENTER to
+// MPFR's digits. Every way a set-up takes a path: quick RAID 3, quick RAID
+// 0, the menu's path added to a group. (X took such folders: it rewrote
+// Y's markers, its first resume deleted Y's saved numbers and its end the
+// markers, and Y could never be resumed.)
+struct NewComputationOverUnseenOwner {
+    const char* label;
+    bool renamed;  // Y resumes in its renamed working folder; else in its own, back in sight
+    int raid;      // X's quick configuration, 2 or 3
+    int groups;    // X's RAID-3 groups made in the menu (1: the quick configuration)
+    // X's folders in order: the index of Y's folder taken there, -1 for a fresh one.
+    std::vector<int> taken;
+};
+const NewComputationOverUnseenOwner new_over_unseen[] = {
+    {"RenamedOneFolderQuickRaid3", true, 3, 1, {0, -1, -1}},
+    {"OutOfSightAllFoldersQuickRaid3", false, 3, 1, {0, 1, 2}},
+    {"RenamedQuickRaid0", true, 2, 1, {-1, 1}},
+    {"OutOfSightAddedPath", false, 3, 2, {-1, -1, 2, -1}},
+};
+void PrintTo(const NewComputationOverUnseenOwner& row, std::ostream* out) { *out << row.label; }
+
+class NewComputationOverAStoppedOnesFolders
+    : public YInItsOwnFolder,
+      public ::testing::WithParamInterface<NewComputationOverUnseenOwner> {};
+
+TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedWhileItsWorkingFolderCannotBeSeen) {
+    const NewComputationOverUnseenOwner& row = GetParam();
+    const SwapCase& y_case = pi_over_three;
+    SwapFolders y_folders = start_case(y_case);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    // The folder as the kernel resolved it when Y started there.
+    const std::string y_named = (fs::canonical(directory_.path()) / "y").string();
+    fs::rename(y_working, y_elsewhere);
+
+    ScratchDirectory x_directory;
+    SwapFolders x_fresh(static_cast<int>(row.taken.size()));
+    std::vector<fs::path> x_paths;
+    std::vector<fs::path> y_taken;
+    for (std::size_t p = 0; p < row.taken.size(); p++) {
+        x_paths.push_back(row.taken[p] < 0 ? x_fresh.paths()[p] : y_folders.paths()[row.taken[p]]);
+        if (row.taken[p] >= 0) y_taken.push_back(x_paths.back());
+    }
+    SwapCase x_case = y_case;
+    x_case.raid = row.raid;
+    x_case.groups = row.groups;
+    x_case.folders = static_cast<int>(x_paths.size());
+    // The answers end with the last of Y's folders: each refused one is asked
+    // again (a quick set-up reads the next answer as the path again), and
+    // whatever came after would set up other folders.
+    std::string input = answers(x_case, x_paths);
+    const std::size_t last = input.rfind("\n" + y_taken.back().string() + "\n");
+    ASSERT_NE(last, std::string::npos) << input;
+    input.resize(last + y_taken.back().string().size() + 2);
+
+    const auto before = folder_state(y_folders.paths());
+    const auto working_before = folder_state({y_elsewhere});
+    const fs::path calls = x_directory.path() / "calls in the first";
+    ProgramRun x_run;
+    {
+        const kalvex_test::PreloadSettings watching(
+            KALVEX_FOLDER_CALLS, {{"KALVEX_FOLDER_CALLS_FOLDER", y_taken.front().string()},
+                                  {"KALVEX_FOLDER_CALLS_LOG", calls.string()}});
+        x_run = run_program(kalvex_test::sse3_build, input, x_directory.path(), {}, run_limit);
+    }
+    EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown;
+    EXPECT_EQ(folder_state({y_elsewhere}), working_before) << x_run.shown;
+    const std::string log = fs::exists(calls) ? read_file(calls) : std::string();
+    EXPECT_EQ(changing_calls(log), "");
+    fs::remove(calls);
+    EXPECT_NE(x_run.exit_status, 0) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+    const std::string refusal =
+        "This path holds the marker of another computation, which may still be\n"
+        "resumed from the working folder its marker names:\n" +
+        y_named +
+        "\nThat folder cannot be seen now: it was renamed or moved, or its drive is not\n"
+        "mounted yet. Choose another path, or resume or finish that computation first,\n"
+        "from its working folder wherever it is now. Where it was given up, delete\n"
+        "\"kxr_SwapPathID.txt\" and every \"kxr_checkpoint*.ksf\" file in this path.";
+    std::size_t refusals = 0;
+    for (std::size_t at = x_run.shown.find(refusal); at != std::string::npos; at = x_run.shown.find(refusal, at + 1)) {
+        refusals++;
+    }
+    EXPECT_EQ(refusals, y_taken.size()) << x_run.shown;
+
+    if (!row.renamed) fs::rename(y_elsewhere, y_working);
+    expect_resumes_with_only_enter(y_case, y_folders, row.renamed ? y_elsewhere : y_working);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtItsSetUp, NewComputationOverAStoppedOnesFolders, ::testing::ValuesIn(new_over_unseen),
+                         [](const ::testing::TestParamInfo<NewComputationOverUnseenOwner>& info) {
+                             return info.param.label;
+                         });
+
+// Kept beside them: Y given up by deleting its checkpoint, its working folder
+// where its markers say. A new computation X, begun in another working
+// folder over all of Y's swap folders, takes them and ends with MPFR's
+// digits, leaving nothing of either in them.
+TEST_F(YInItsOwnFolder, GivenUpItsFoldersServeANewComputationElsewhere) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    fs::remove(y_working / checkpoint_name);
+    ScratchDirectory x_directory;
+    const ProgramRun x_run =
+        run_program(kalvex_test::sse3_build, answers(c, y_folders), x_directory.path(), {}, run_limit);
+    ASSERT_EQ(x_run.exit_status, 0) << x_run.shown;
+    expect_digits_in(c, x_directory.path());
+    EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
+    for (const fs::path& path : y_folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
+}
 
 // A working folder copied as a backup while its computation was stopped,
 // both copies holding its checkpoint: a start in the copy its markers do not

@@ -315,11 +315,7 @@ TEST_F(SwapResume, DriveOfAnotherComputationThatRunsNamesItsWorkingFolder) {
     running.join();
     ASSERT_TRUE(held) << "X never stopped before its first checkpoint";
     ASSERT_EQ(x_run.exit_status, 0) << x_run.shown;
-    const kalvex_test::OracleTexts expected = oracle_->texts();
-    EXPECT_TRUE(read_file(x_directory.path() / file_name(c.file_stem, "Dec")) == expected.dec)
-        << "X's decimal file differs";
-    EXPECT_TRUE(read_file(x_directory.path() / file_name(c.file_stem, "Hex")) == expected.hex)
-        << "X's hexadecimal file differs";
+    expect_digits_in(c, x_directory.path());
     const ProgramRun y_run = restart();
     EXPECT_NE(y_run.shown.find("An unfinished computation has been found.\nResuming..."), std::string::npos)
         << y_run.shown;
