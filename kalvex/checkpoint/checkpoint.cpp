@@ -98,6 +98,25 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The end of the line after the end mark, which the seal covers: the first
+// '*' that opens a line, then the end of its line and of the next; npos where
+// the text ends first.
+std::size_t sealed_end_of(const std::wstring& text) {
+    std::size_t star = kxr_CPT_npos;
+    for (std::size_t i = 1; i < text.size(); i++) {
+        if (text[i] == L'*' && text[i - 1] == L'\n') {
+            star = i;
+            break;
+        }
+    }
+    std::size_t sealed_end = star;
+    for (int lines = 0; lines < 2 && sealed_end != kxr_CPT_npos; lines++) {
+        sealed_end = text.find(L'\n', sealed_end);
+        if (sealed_end != std::wstring::npos) sealed_end++;
+    }
+    return sealed_end;
+}
+
 void write_number_entry(std::wstring& text, const kxr_SavedObject& number) {
     text += number.name;
     text += L"\r\n";
@@ -650,6 +669,39 @@ std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
     return kmb_STR_path_join(directory, file_name);
 }
 
+void kxr_Checkpoint::split_frames(const std::wstring& text) {
+    std::size_t position = 0;
+    for (;;) {
+        auto frame = std::make_unique<kxg_CPR_frame>();
+        position = kxr_CPT_split_frame(text, position, frame->text);
+        if (position == kxr_CPT_npos) break;
+        frame->owner = this;
+        frames.push_back(std::move(frame));
+    }
+    if (frames.empty()) return;
+    // The line break before the end mark is the mark's own: left on the last
+    // frame, every rewrite after a resume would add a blank line.
+    std::wstring& last = frames.back()->text;
+    if (last.size() >= 2 && last.compare(last.size() - 2, 2, L"\r\n") == 0) last.resize(last.size() - 2);
+}
+
+std::string kxr_Checkpoint::computation_identity() const {
+    std::wstring started;
+    std::string log;
+    if (frames.size() >= kxr_settings_frame + 1 + kxr_closing_frames) {
+        const std::wstring& runtime = frames[frames.size() - kxr_closing_frames]->text;
+        const std::size_t entry = kxr_CPT_skip_entry(runtime, 0);
+        if (entry != kxr_CPT_npos) kxr_CPT_read_text(runtime, entry, started);
+        const std::wstring& events = frames.back()->text;
+        const std::size_t body = kxr_CPT_skip_entry(events, 0);
+        // The event log is a byte text, one character per byte.
+        if (body != kxr_CPT_npos) {
+            for (std::size_t i = body; i < events.size(); i++) log += static_cast<char>(events[i] & 0xFF);
+        }
+    }
+    return kxr_CPT_computation_identity(settings_text(), started, log);
+}
+
 void kxr_Checkpoint::load(bool from_file) {
     destroy();
     if (!next_start) next_start.emplace([this] { return kept_note(); });
@@ -680,37 +732,15 @@ void kxr_Checkpoint::load(bool from_file) {
     // file takes its name only once it is whole: one that begins as a
     // checkpoint without them was cut short on the disk, and its reading
     // would stop wherever the text ends, saying no more than that.
-    std::size_t star = kxr_CPT_npos;
-    for (std::size_t i = 1; i < text.size(); i++) {
-        if (text[i] == L'*' && text[i - 1] == L'\n') {
-            star = i;
-            break;
-        }
-    }
-    std::size_t sealed_end = star;
-    for (int lines = 0; lines < 2 && sealed_end != kxr_CPT_npos; lines++) {
-        sealed_end = text.find(L'\n', sealed_end);
-        if (sealed_end != std::wstring::npos) sealed_end++;
-    }
+    const std::size_t sealed_end = sealed_end_of(text);
     const bool begins_as_checkpoint = text.find(header_name) != std::wstring::npos;
     if (begins_as_checkpoint &&
         (sealed_end == std::wstring::npos || text.find(L'\n', sealed_end) == std::wstring::npos)) {
         kmb_ERR_fatal("The checkpoint file is cut short: it ends before its seal.");
     }
 
-    std::size_t position = 0;
-    for (;;) {
-        auto frame = std::make_unique<kxg_CPR_frame>();
-        position = kxr_CPT_split_frame(text, position, frame->text);
-        if (position == kxr_CPT_npos) break;
-        frame->owner = this;
-        frames.push_back(std::move(frame));
-    }
+    split_frames(text);
     if (frames.empty()) kxr_CPT_corrupted();
-    // The line break before the end mark is the mark's own: left on the last
-    // frame, every rewrite after a resume would add a blank line.
-    std::wstring& last = frames.back()->text;
-    if (last.size() >= 2 && last.compare(last.size() - 2, 2, L"\r\n") == 0) last.resize(last.size() - 2);
     // What a flag recorded before the next checkpoint writes again.
     for (const auto& frame : frames) written.push_back(frame->text);
 

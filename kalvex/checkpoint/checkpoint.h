@@ -141,6 +141,10 @@ public:
     // Whether the stack holds more than the header and the settings: a
     // checkpoint read from a file, whose closing frames a resume takes.
     bool holds_saved_run() const { return frames.size() > kxr_settings_frame + 1; }
+    // The identity of the computation (kxr_CPT_computation_identity) from the
+    // frames read from its file: the settings, and the start time and the
+    // event log of the closing frames, which a resume takes only later.
+    std::string computation_identity() const;
     // The file on disk written again at once, its settings block as the
     // descriptor stands now and every other frame as last written (or read),
     // read back before the rename as every checkpoint is; nothing before the
@@ -226,6 +230,8 @@ public:
 
 private:
     std::wstring path_of(const wchar_t* file_name) const;
+    // The frames of a file's text, pushed in order (none where it holds none).
+    void split_frames(const std::wstring& text);
     // The settings frame's text from its pieces and the descriptor as it is.
     std::wstring settings_frame_text() const;
     // Seals the frames' texts and puts the file in place, asking after a

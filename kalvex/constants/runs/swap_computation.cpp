@@ -98,17 +98,7 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     // The folders are judged by the identity their markers carry, taken
     // from this checkpoint: its settings, and the start time and the event
     // log of its closing frames.
-    std::wstring started;
-    std::string log;
-    if (checkpoint.frames.size() >= kxr_settings_frame + 1 + kxr_closing_frames) {
-        const std::wstring& runtime = checkpoint.frames[checkpoint.frames.size() - kxr_closing_frames]->text;
-        const std::size_t entry = kxr_CPT_skip_entry(runtime, 0);
-        if (entry != kxr_CPT_npos) kxr_CPT_read_text(runtime, entry, started);
-        const std::wstring& events = checkpoint.frames.back()->text;
-        const std::size_t body = kxr_CPT_skip_entry(events, 0);
-        if (body != kxr_CPT_npos) log = narrow_bytes(events.substr(body));
-    }
-    swap_descriptor.identity = kxr_CPT_computation_identity(text, started, log);
+    swap_descriptor.identity = checkpoint.computation_identity();
     bool flagged_at_start = false;
     at = kxr_CPT_load_swap_settings(text, at, swap_descriptor, &flagged_at_start);
     const std::size_t after_swap = at;
