@@ -430,6 +430,37 @@ std::wstring kxr_CPT_drives_back_note() {
     return resumed.drives_back_note();
 }
 
+std::string kxr_CPT_identity_in_folder(const std::string& folder) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += kmb_STR_w_to_a_direct(kxr_checkpoint_file_name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    ::close(fd);
+    const std::wstring text = kxr_CPT_decode(bytes.data(), bytes.size());
+    // Only a file as a run sealed it is read further: its frames are then
+    // whole, and no reading of them can stop the resume that asks.
+    const std::size_t sealed_end = sealed_end_of(text);
+    if (sealed_end == kxr_CPT_npos || text.compare(sealed_end, 6, L"Hash:\t") != 0) return {};
+    const std::size_t seal_end = text.find(L'\n', sealed_end);
+    if (seal_end == std::wstring::npos) return {};
+    std::wstring seal = text.substr(sealed_end + 6, seal_end - sealed_end - 6);
+    if (!seal.empty() && seal.back() == L'\r') seal.pop_back();
+    if (kxr_CPT_hash(text.substr(0, sealed_end)) != kmb_STR_w_to_a_direct(seal)) return {};
+    kxr_Checkpoint other;
+    other.split_frames(text);
+    if (other.frames.size() <= kxr_settings_frame) return {};
+    return other.computation_identity();
+}
+
 std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {
     return residue_through(number, Reading::between_steps);
 }

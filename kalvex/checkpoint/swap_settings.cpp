@@ -168,9 +168,22 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     }
 }
 
-Judged judge_folder(const std::wstring& dir, const std::string& identity) {
+// Whether the checkpoint in the other working folder the marker names is
+// this computation's: a copy of its working folder. Another computation
+// begun at its old place, after the folder was renamed, is none; a file
+// whose computation cannot be read is taken for a copy.
+bool copy_there(const std::string& owner, const std::string& identity, const kxr_CPT_Resumed* resumed) {
+    if (resumed == nullptr || resumed->identity_in == nullptr) return true;
+    const std::string there = resumed->identity_in(owner);
+    return there.empty() || there == identity;
+}
+
+Judged judge_folder(const std::wstring& dir, const std::string& identity, const kxr_CPT_Resumed* resumed) {
     Judged judged;
-    const km_R03_claim claim = km_R03_judge_claim(dir, identity);
+    km_R03_claim claim = km_R03_judge_claim(dir, identity);
+    if (claim.kind == km_R03_claim::Kind::copy && !copy_there(claim.owner, identity, resumed)) {
+        claim.kind = km_R03_claim::Kind::ours;
+    }
     judged.owner = claim.owner;
     judged.claim = claim.kind;
     switch (claim.kind) {
@@ -288,7 +301,8 @@ SavedBlock judge_block(const std::wstring& text, std::size_t position) {
 // computation is never touched. A flagged path's folder is never asked
 // for again (the drive may be dead, gone, empty or read-only, or back
 // again), so neither its marker nor the folder is looked at.
-void judge_folders(const std::wstring& text, SavedBlock& saved, const std::string& identity) {
+void judge_folders(const std::wstring& text, SavedBlock& saved, const std::string& identity,
+                   const kxr_CPT_Resumed* resumed) {
     for (SavedGroup& group : saved.groups) {
         for (SavedPath& path : group.paths) {
             if (path.status == km_R03_path_failed) {
@@ -305,7 +319,7 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             const SavedGroup& group = saved.groups[g];
             for (std::size_t p = 0; p < group.paths.size(); p++) {
                 if (!group.paths[p].in_use()) continue;
-                Judged judged = judge_folder(group.paths[p].dir, identity);
+                Judged judged = judge_folder(group.paths[p].dir, identity, resumed);
                 if (judged.gone != Gone::no) gone[g].emplace_back(p, std::move(judged));
             }
         }
@@ -463,11 +477,11 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
 }
 
 std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor,
-                                      bool* flagged_at_start) {
+                                      bool* flagged_at_start, const kxr_CPT_Resumed* resumed) {
     descriptor.release_groups();
     if (flagged_at_start != nullptr) *flagged_at_start = false;
     SavedBlock saved = judge_block(text, position);
-    judge_folders(text, saved, descriptor.identity);
+    judge_folders(text, saved, descriptor.identity, resumed);
     take_back(saved, descriptor, flagged_at_start);
     return skip_line(text, saved.end);
 }

@@ -100,7 +100,9 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     // log of its closing frames.
     swap_descriptor.identity = checkpoint.computation_identity();
     bool flagged_at_start = false;
-    at = kxr_CPT_load_swap_settings(text, at, swap_descriptor, &flagged_at_start);
+    kxr_CPT_Resumed resumed;
+    resumed.identity_in = kxr_CPT_identity_in_folder;
+    at = kxr_CPT_load_swap_settings(text, at, swap_descriptor, &flagged_at_start, &resumed);
     const std::size_t after_swap = at;
     km_u64* sizes[] = {&ML, &memTW, &memIO, &Osize, &Msize, &Fsize};
     for (km_u64* size : sizes) {

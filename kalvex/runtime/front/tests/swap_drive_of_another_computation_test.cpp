@@ -412,12 +412,35 @@ TEST_F(SwapResume, AMarkerHeldByAnotherProgramStopsBeforeAnyFolderIsWritten) {
 TEST_F(SwapResume, RenamedWorkingFolderResumesWithOnlyEnter) {
     const SwapCase& c = pi_over_three;
     SwapFolders folders = start_case(c);
-    const fs::path before = directory_.path() / "before";
     const fs::path after = directory_.path() / "after";
-    fs::create_directory(before);
-    run_until_killed_in(c, folders, before, 2);
-    fs::rename(before, after);
+    run_until_killed_then_renamed(c, folders, directory_.path() / "before", after, 2);
     expect_resumes_with_only_enter(c, folders, after);
+}
+
+// A computation stopped, its working folder renamed, and another one begun
+// in a fresh folder of the old name and stopped after a later checkpoint:
+// the checkpoint that the first one's markers find at their working folder
+// is the other's, no copy of its own. The first, started in its new place
+// with only ENTER, resumes to MPFR's digits and leaves the other's swap
+// folders and working folder as they were; the other then resumes to
+// MPFR's digits too. (The first once stopped, taking the other's working
+// folder for a copy of its own, and its advice, followed, deleted the
+// checkpoint it was to resume from.)
+TEST_F(SwapResume, AnotherComputationAtARenamedOnesOldPlaceIsNoCopy) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    const fs::path old_place = directory_.path() / "working";
+    const fs::path renamed = directory_.path() / "renamed";
+    run_until_killed_then_renamed(c, y_folders, old_place, renamed, 1);
+    SwapFolders z_folders(c.folders);
+    fs::create_directory(old_place);
+    run_until_killed_in(c, z_folders, old_place, 2);
+    std::vector<fs::path> z_watched = z_folders.paths();
+    z_watched.push_back(old_place);
+    const auto z_before = folder_state(z_watched);
+    expect_resumes_with_only_enter(c, y_folders, renamed);
+    EXPECT_EQ(folder_state(z_watched), z_before);
+    expect_resumes_with_only_enter(c, z_folders, old_place);
 }
 
 }  // namespace
