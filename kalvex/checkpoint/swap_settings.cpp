@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -198,6 +200,66 @@ Judged judge_folder(const std::wstring& dir, const std::string& identity, const 
     return judged;
 }
 
+// The checkpoint id in the name of a saved number ("kxr_checkpoint<id>_"),
+// -1 for any other name.
+std::int64_t saved_number_id(const std::string& name) {
+    static constexpr std::string_view prefix = "kxr_checkpoint";
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".ksf") != 0) {
+        return -1;
+    }
+    std::int64_t id = 0;
+    std::size_t at = prefix.size();
+    for (; at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])) != 0; at++) {
+        if (id > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return -1;
+        id = 10 * id + (name[at] - '0');
+    }
+    return at > prefix.size() && at < name.size() && name[at] == '_' ? id : -1;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    return names;
+}
+
+// A folder that shows this working folder to hold an older copy of the
+// checkpoint, with the saved number of a later one that shows it.
+struct LaterCheckpoint {
+    std::wstring dir;
+    Judged judged;
+    std::string number;
+};
+
+// Saved numbers of a later checkpoint of this computation than the one
+// resumed, in folders whose markers carry its identity: the computation
+// went on from another copy of its working folder, and this checkpoint is
+// the older. A run killed during the step after the checkpoint leaves that
+// step's numbers, one id on, beside every number the checkpoint names; only
+// where one of those is in none of the folders (the later checkpoint let
+// it go) are they a later checkpoint's too.
+std::optional<LaterCheckpoint> later_checkpoint(const std::vector<std::pair<std::wstring, Judged>>& ours,
+                                                const kxr_CPT_Resumed& resumed, const std::string& identity) {
+    std::optional<LaterCheckpoint> next_step;
+    std::set<std::wstring> found;
+    for (const auto& [dir, judged] : ours) {
+        const km_R03_marker marker = km_R03_read_marker(dir, false);
+        if (!marker.carries_identity || !marker.as_written || marker.identity != identity) continue;
+        for (const std::string& name : names_in(name_bytes(dir))) {
+            found.insert(std::wstring(name.begin(), name.end()));
+            const std::int64_t id = saved_number_id(name);
+            if (id > resumed.checkpoint_id + 1) return LaterCheckpoint{dir, judged, name};
+            if (id == resumed.checkpoint_id + 1 && !next_step) next_step = LaterCheckpoint{dir, judged, name};
+        }
+    }
+    const bool own_gone = std::any_of(resumed.named.begin(), resumed.named.end(),
+                                      [&found](const std::wstring& name) { return found.count(name) == 0; });
+    return own_gone ? next_step : std::nullopt;
+}
+
 // One path of the saved block, as the resume takes it back: its line in the
 // checkpoint, its saved status, its folder, and what this start found.
 struct SavedPath {
@@ -315,12 +377,18 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
     for (bool asked = true; asked;) {
         asked = false;
         std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.groups.size());
+        // The folders in use that are there as this computation's.
+        std::vector<std::pair<std::wstring, Judged>> ours;
         for (std::size_t g = 0; g < saved.groups.size(); g++) {
             const SavedGroup& group = saved.groups[g];
             for (std::size_t p = 0; p < group.paths.size(); p++) {
                 if (!group.paths[p].in_use()) continue;
                 Judged judged = judge_folder(group.paths[p].dir, identity, resumed);
-                if (judged.gone != Gone::no) gone[g].emplace_back(p, std::move(judged));
+                if (judged.gone != Gone::no) {
+                    gone[g].emplace_back(p, std::move(judged));
+                } else {
+                    ours.emplace_back(group.paths[p].dir, std::move(judged));
+                }
             }
         }
         // A copy of the working folder stops before anything is offered:
@@ -332,6 +400,14 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             for (const auto& [p, judged] : gone[g]) {
                 if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
                 if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
+            }
+        }
+        // An older copy of the working folder stops too, before a marker of
+        // its folders is taken back or any of the later checkpoint's saved
+        // numbers is deleted as unnamed by this one.
+        if (resumed != nullptr && resumed->checkpoint_id >= 0) {
+            if (const auto later = later_checkpoint(ours, *resumed, identity)) {
+                refuse_older_copy(later->dir, later->judged, later->number);
             }
         }
         // The stops first, then the markers of every folder that is there,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <set>
 #include <string>
 
 class km_R03_rfd;
@@ -14,6 +16,10 @@ struct kxr_CPT_Resumed {
     // The identity of the computation whose checkpoint lies in the working
     // folder of these bytes; empty where none can be read.
     std::string (*identity_in)(const std::string& folder) = nullptr;
+    // The checkpoint resumed: its checkpoint_id (-1 where not known) and the
+    // object files its frames name.
+    std::int64_t checkpoint_id = -1;
+    std::set<std::wstring> named;
 };
 
 // With names_as_kept (the checkpoint) the paths are written as the bytes the

@@ -124,6 +124,13 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     bool flagged_at_start = false;
     kxr_CPT_Resumed resumed;
     resumed.identity_in = kxr_CPT_identity_in_folder;
+    // What this checkpoint is, before the resume takes its closing frames:
+    // a folder that holds a later checkpoint's numbers shows it is an older
+    // copy.
+    if (checkpoint.frames.size() >= kxr_settings_frame + 1 + kxr_closing_frames) {
+        resumed.checkpoint_id = run_time_figures(checkpoint).checkpoint_id;
+        resumed.named = checkpoint.named_objects();
+    }
     at = kxr_CPT_load_swap_settings(text, at, swap_descriptor, &flagged_at_start, &resumed);
     const std::size_t after_swap = at;
     km_u64* sizes[] = {&ML, &memTW, &memIO, &Osize, &Msize, &Fsize};
