@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cwchar>
 #include <cstdio>
@@ -748,6 +749,52 @@ TEST_F(CheckpointFolder, FlaggedSwapPathComesBackFailedWithoutItsFolder) {
         EXPECT_EQ(group.paths[p]->status, 0) << p;
         EXPECT_GE(group.paths[p]->marker, 0) << p;
     }
+}
+
+// The identity of the computation whose checkpoint lies in another working
+// folder is the one the resume of that checkpoint reads from its frames; a
+// file that is not whole and sealed, or none, shows none, and reading it
+// never stops the start that asks.
+TEST_F(CheckpointFolder, IdentityInAnotherWorkingFolderIsTheOneItsResumeReads) {
+    const wchar_t* started = L"Thu Dec 31 02:45:30 2026";
+    const std::string begun = std::string("Thu Dec 31 02:45:30 2026\t0.153\tBegin Computation\r\n");
+    checkpoint.load(false);
+    std::wstring settings;
+    kxr_CPT_section_header(settings, L"Compute Parameters");
+    settings += L"constant_id       :\t3\r\nminIO             :\t65536\r\n";
+    const std::wstring before_swap = settings;
+    kxr_CPT_write_swap_settings(settings, km_R03_rfd(), true);
+    checkpoint.push_section(std::move(settings));
+    std::wstring runtime;
+    kxr_CPT_section_header(runtime, L"Run-Time Parameters");
+    kxr_CPT_write_entry(runtime, L"m_time_start      :", started);
+    checkpoint.push_section(std::move(runtime));
+    std::wstring log;
+    kxr_CPT_section_header(log, L"Event Log");
+    log += std::wstring(begun.begin(), begun.end());
+    checkpoint.push_section(std::move(log));
+    checkpoint.write();
+    const std::string identity = kxr_CPT_computation_identity(before_swap, started, begun);
+    ASSERT_EQ(identity.size(), km_R03_identity_digits);
+    kxr_Checkpoint resumed;
+    resumed.version = test_version;
+    resumed.folder = work.wstring();
+    resumed.load(true);
+    EXPECT_EQ(resumed.computation_identity(), identity);
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), identity);
+
+    std::vector<unsigned char> bytes = read_bytes(file());
+    const std::string begin_in_file = "B\0e\0g\0i\0n\0";
+    const auto at = std::search(bytes.begin(), bytes.end(), begin_in_file.begin(), begin_in_file.end());
+    ASSERT_NE(at, bytes.end());
+    *at = 'b';
+    write_bytes(file(), bytes);
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), "");
+    bytes.resize(bytes.size() / 2);
+    write_bytes(file(), bytes);
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), "");
+    fs::remove(file());
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), "");
 }
 
 // Saved numbers of a later checkpoint of the computation than the one a
