@@ -99,6 +99,25 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The end of the line after the end mark, which the seal covers: the first
+// '*' that opens a line, then the end of its line and of the next; npos where
+// the text ends first.
+std::size_t sealed_end_of(const std::wstring& text) {
+    std::size_t star = kxr_CPT_npos;
+    for (std::size_t i = 1; i < text.size(); i++) {
+        if (text[i] == L'*' && text[i - 1] == L'\n') {
+            star = i;
+            break;
+        }
+    }
+    std::size_t sealed_end = star;
+    for (int lines = 0; lines < 2 && sealed_end != kxr_CPT_npos; lines++) {
+        sealed_end = text.find(L'\n', sealed_end);
+        if (sealed_end != std::wstring::npos) sealed_end++;
+    }
+    return sealed_end;
+}
+
 void write_number_entry(std::wstring& text, const kxr_SavedObject& number) {
     text += number.name;
     text += L"\r\n";
@@ -387,6 +406,37 @@ std::wstring kxr_Checkpoint::drives_back_note() const {
     return kxr_CPT_drives_back_note(folder);
 }
 
+std::string kxr_CPT_identity_in_folder(const std::string& folder) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += kmb_STR_w_to_a_direct(kxr_checkpoint_file_name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    ::close(fd);
+    const std::wstring text = kxr_CPT_decode(bytes.data(), bytes.size());
+    // Only a file as a run sealed it is read further: its frames are then
+    // whole, and no reading of them can stop the resume that asks.
+    const std::size_t sealed_end = sealed_end_of(text);
+    if (sealed_end == kxr_CPT_npos || text.compare(sealed_end, 6, L"Hash:\t") != 0) return {};
+    const std::size_t seal_end = text.find(L'\n', sealed_end);
+    if (seal_end == std::wstring::npos) return {};
+    std::wstring seal = text.substr(sealed_end + 6, seal_end - sealed_end - 6);
+    if (!seal.empty() && seal.back() == L'\r') seal.pop_back();
+    if (kxr_CPT_hash(text.substr(0, sealed_end)) != kmb_STR_w_to_a_direct(seal)) return {};
+    kxr_Checkpoint other;
+    other.split_frames(text);
+    if (other.frames.size() <= kxr_settings_frame) return {};
+    return other.computation_identity();
+}
+
 std::uint64_t kxr_Checkpoint::residue_of(const kof_cdi_GFP& number) const {
     return residue_through(number, Reading::between_steps);
 }
@@ -626,6 +676,39 @@ std::wstring kxr_Checkpoint::path_of(const wchar_t* file_name) const {
     return kmb_STR_path_join(directory, file_name);
 }
 
+void kxr_Checkpoint::split_frames(const std::wstring& text) {
+    std::size_t position = 0;
+    for (;;) {
+        auto frame = std::make_unique<kxg_CPR_frame>();
+        position = kxr_CPT_split_frame(text, position, frame->text);
+        if (position == kxr_CPT_npos) break;
+        frame->owner = this;
+        frames.push_back(std::move(frame));
+    }
+    if (frames.empty()) return;
+    // The line break before the end mark is the mark's own: left on the last
+    // frame, every rewrite after a resume would add a blank line.
+    std::wstring& last = frames.back()->text;
+    if (last.size() >= 2 && last.compare(last.size() - 2, 2, L"\r\n") == 0) last.resize(last.size() - 2);
+}
+
+std::string kxr_Checkpoint::computation_identity() const {
+    std::wstring started;
+    std::string log;
+    if (frames.size() >= kxr_settings_frame + 1 + kxr_closing_frames) {
+        const std::wstring& runtime = frames[frames.size() - kxr_closing_frames]->text;
+        const std::size_t entry = kxr_CPT_skip_entry(runtime, 0);
+        if (entry != kxr_CPT_npos) kxr_CPT_read_text(runtime, entry, started);
+        const std::wstring& events = frames.back()->text;
+        const std::size_t body = kxr_CPT_skip_entry(events, 0);
+        // The event log is a byte text, one character per byte.
+        if (body != kxr_CPT_npos) {
+            for (std::size_t i = body; i < events.size(); i++) log += static_cast<char>(events[i] & 0xFF);
+        }
+    }
+    return kxr_CPT_computation_identity(settings_text(), started, log);
+}
+
 void kxr_Checkpoint::load(bool from_file) {
     destroy();
     if (!next_start) next_start.emplace([this] { return kept_note(); });
@@ -656,37 +739,15 @@ void kxr_Checkpoint::load(bool from_file) {
     // file takes its name only once it is whole: one that begins as a
     // checkpoint without them was cut short on the disk, and its reading
     // would stop wherever the text ends, saying no more than that.
-    std::size_t star = kxr_CPT_npos;
-    for (std::size_t i = 1; i < text.size(); i++) {
-        if (text[i] == L'*' && text[i - 1] == L'\n') {
-            star = i;
-            break;
-        }
-    }
-    std::size_t sealed_end = star;
-    for (int lines = 0; lines < 2 && sealed_end != kxr_CPT_npos; lines++) {
-        sealed_end = text.find(L'\n', sealed_end);
-        if (sealed_end != std::wstring::npos) sealed_end++;
-    }
+    const std::size_t sealed_end = sealed_end_of(text);
     const bool begins_as_checkpoint = text.find(header_name) != std::wstring::npos;
     if (begins_as_checkpoint &&
         (sealed_end == std::wstring::npos || text.find(L'\n', sealed_end) == std::wstring::npos)) {
         kmb_ERR_fatal("The checkpoint file is cut short: it ends before its seal.");
     }
 
-    std::size_t position = 0;
-    for (;;) {
-        auto frame = std::make_unique<kxg_CPR_frame>();
-        position = kxr_CPT_split_frame(text, position, frame->text);
-        if (position == kxr_CPT_npos) break;
-        frame->owner = this;
-        frames.push_back(std::move(frame));
-    }
+    split_frames(text);
     if (frames.empty()) kxr_CPT_corrupted();
-    // The line break before the end mark is the mark's own: left on the last
-    // frame, every rewrite after a resume would add a blank line.
-    std::wstring& last = frames.back()->text;
-    if (last.size() >= 2 && last.compare(last.size() - 2, 2, L"\r\n") == 0) last.resize(last.size() - 2);
     // What a flag recorded before the next checkpoint writes again.
     for (const auto& frame : frames) written.push_back(frame->text);
 

@@ -141,6 +141,12 @@ public:
     // Whether the stack holds more than the header and the settings: a
     // checkpoint read from a file, whose closing frames a resume takes.
     bool holds_saved_run() const { return frames.size() > kxr_settings_frame + 1; }
+    // The identity of the computation (kxr_CPT_computation_identity) from the
+    // frames read from its file: the settings, and the start time and the
+    // event log of the closing frames, which a resume takes only later.
+    std::string computation_identity() const;
+    // The frames of a file's text, pushed in order (none where it holds none).
+    void split_frames(const std::wstring& text);
     // The file on disk written again at once, its settings block as the
     // descriptor stands now and every other frame as last written (or read),
     // read back before the rename as every checkpoint is; nothing before the
@@ -302,6 +308,12 @@ private:
 // into it, so that a file of an earlier form is refused by the version check.
 // 2: every saved number's entry records the residue of its words.
 inline constexpr int kxr_checkpoint_format = 2;
+
+// The identity of the computation whose checkpoint lies in the working
+// folder of these bytes, read from its frames as a resume reads its own;
+// empty where no whole, sealed checkpoint file can be read there. Only
+// reads: the file may be another computation's.
+std::string kxr_CPT_identity_in_folder(const std::string& folder);
 
 // True when name has the form kxr_checkpoint<digits>_<digits>_<word>.ksf with
 // a word of letters and digits: the only files a checkpoint may name.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -168,9 +170,22 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     }
 }
 
-Judged judge_folder(const std::wstring& dir, const std::string& identity) {
+// Whether the checkpoint in the other working folder the marker names is
+// this computation's: a copy of its working folder. Another computation
+// begun at its old place, after the folder was renamed, is none; a file
+// whose computation cannot be read is taken for a copy.
+bool copy_there(const std::string& owner, const std::string& identity, const kxr_CPT_Resumed* resumed) {
+    if (resumed == nullptr || resumed->identity_in == nullptr) return true;
+    const std::string there = resumed->identity_in(owner);
+    return there.empty() || there == identity;
+}
+
+Judged judge_folder(const std::wstring& dir, const std::string& identity, const kxr_CPT_Resumed* resumed) {
     Judged judged;
-    const km_R03_claim claim = km_R03_judge_claim(dir, identity);
+    km_R03_claim claim = km_R03_judge_claim(dir, identity);
+    if (claim.kind == km_R03_claim::Kind::copy && !copy_there(claim.owner, identity, resumed)) {
+        claim.kind = km_R03_claim::Kind::ours;
+    }
     judged.owner = claim.owner;
     judged.claim = claim.kind;
     switch (claim.kind) {
@@ -183,6 +198,66 @@ Judged judge_folder(const std::wstring& dir, const std::string& identity) {
         case km_R03_claim::Kind::unreadable: judged.gone = Gone::foreign; break;
     }
     return judged;
+}
+
+// The checkpoint id in the name of a saved number ("kxr_checkpoint<id>_"),
+// -1 for any other name.
+std::int64_t saved_number_id(const std::string& name) {
+    static constexpr std::string_view prefix = "kxr_checkpoint";
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".ksf") != 0) {
+        return -1;
+    }
+    std::int64_t id = 0;
+    std::size_t at = prefix.size();
+    for (; at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])) != 0; at++) {
+        if (id > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return -1;
+        id = 10 * id + (name[at] - '0');
+    }
+    return at > prefix.size() && at < name.size() && name[at] == '_' ? id : -1;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    return names;
+}
+
+// A folder that shows this working folder to hold an older copy of the
+// checkpoint, with the saved number of a later one that shows it.
+struct LaterCheckpoint {
+    std::wstring dir;
+    Judged judged;
+    std::string number;
+};
+
+// Saved numbers of a later checkpoint of this computation than the one
+// resumed, in folders whose markers carry its identity: the computation
+// went on from another copy of its working folder, and this checkpoint is
+// the older. A run killed during the step after the checkpoint leaves that
+// step's numbers, one id on, beside every number the checkpoint names; only
+// where one of those is in none of the folders (the later checkpoint let
+// it go) are they a later checkpoint's too.
+std::optional<LaterCheckpoint> later_checkpoint(const std::vector<std::pair<std::wstring, Judged>>& ours,
+                                                const kxr_CPT_Resumed& resumed, const std::string& identity) {
+    std::optional<LaterCheckpoint> next_step;
+    std::set<std::wstring> found;
+    for (const auto& [dir, judged] : ours) {
+        const km_R03_marker marker = km_R03_read_marker(dir, false);
+        if (!marker.carries_identity || !marker.as_written || marker.identity != identity) continue;
+        for (const std::string& name : names_in(name_bytes(dir))) {
+            found.insert(std::wstring(name.begin(), name.end()));
+            const std::int64_t id = saved_number_id(name);
+            if (id > resumed.checkpoint_id + 1) return LaterCheckpoint{dir, judged, name};
+            if (id == resumed.checkpoint_id + 1 && !next_step) next_step = LaterCheckpoint{dir, judged, name};
+        }
+    }
+    const bool own_gone = std::any_of(resumed.named.begin(), resumed.named.end(),
+                                      [&found](const std::wstring& name) { return found.count(name) == 0; });
+    return own_gone ? next_step : std::nullopt;
 }
 
 // One path of the saved block, as the resume takes it back: its line in the
@@ -320,7 +395,8 @@ void refuse_missing_markers_of(const SavedBlock& saved, const std::vector<std::v
 // computation is never touched. A flagged path's folder is never asked
 // for again (the drive may be dead, gone, empty or read-only, or back
 // again), so neither its marker nor the folder is looked at.
-void judge_folders(const std::wstring& text, SavedBlock& saved, const std::string& identity) {
+void judge_folders(const std::wstring& text, SavedBlock& saved, const std::string& identity,
+                   const kxr_CPT_Resumed* resumed) {
     for (SavedGroup& group : saved.groups) {
         for (SavedPath& path : group.paths) {
             if (path.status == km_R03_path_failed) {
@@ -335,12 +411,18 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
     for (bool asked = true; asked;) {
         asked = false;
         std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.groups.size());
+        // The folders in use that are there as this computation's.
+        std::vector<std::pair<std::wstring, Judged>> ours;
         for (std::size_t g = 0; g < saved.groups.size(); g++) {
             const SavedGroup& group = saved.groups[g];
             for (std::size_t p = 0; p < group.paths.size(); p++) {
                 if (!group.paths[p].in_use()) continue;
-                Judged judged = judge_folder(group.paths[p].dir, identity);
-                if (judged.gone != Gone::no) gone[g].emplace_back(p, std::move(judged));
+                Judged judged = judge_folder(group.paths[p].dir, identity, resumed);
+                if (judged.gone != Gone::no) {
+                    gone[g].emplace_back(p, std::move(judged));
+                } else {
+                    ours.emplace_back(group.paths[p].dir, std::move(judged));
+                }
             }
         }
         // A copy of the working folder stops before anything is offered:
@@ -352,6 +434,14 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             for (const auto& [p, judged] : gone[g]) {
                 if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
                 if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
+            }
+        }
+        // An older copy of the working folder stops too, before a marker of
+        // its folders is taken back or any of the later checkpoint's saved
+        // numbers is deleted as unnamed by this one.
+        if (resumed != nullptr && resumed->checkpoint_id >= 0) {
+            if (const auto later = later_checkpoint(ours, *resumed, identity)) {
+                refuse_older_copy(later->dir, later->judged, later->number);
             }
         }
         // The stops first, then the markers of every folder that is there,
@@ -500,11 +590,11 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
 }
 
 std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor,
-                                      bool* flagged_at_start) {
+                                      bool* flagged_at_start, const kxr_CPT_Resumed* resumed) {
     descriptor.release_groups();
     if (flagged_at_start != nullptr) *flagged_at_start = false;
     SavedBlock saved = judge_block(text, position);
-    judge_folders(text, saved, descriptor.identity);
+    judge_folders(text, saved, descriptor.identity, resumed);
     take_back(saved, descriptor, flagged_at_start);
     return skip_line(text, saved.end);
 }

@@ -4,9 +4,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <set>
 #include <string>
 
 class km_R03_rfd;
+
+// What a resume's judging of its folders reads from checkpoints. The
+// checkpoint's reading of files sits above this block's: it is handed down.
+struct kxr_CPT_Resumed {
+    // The identity of the computation whose checkpoint lies in the working
+    // folder of these bytes; empty where none can be read.
+    std::string (*identity_in)(const std::string& folder) = nullptr;
+    // The checkpoint resumed: its checkpoint_id (-1 where not known) and the
+    // object files its frames name.
+    std::int64_t checkpoint_id = -1;
+    std::set<std::wstring> named;
+};
 
 // With names_as_kept (the checkpoint) the paths are written as the bytes the
 // file system was given (kxr_CPT_write_name), so that a resume under other
@@ -20,8 +34,11 @@ void kxr_CPT_write_swap_settings(std::wstring& text, const km_R03_rfd& descripto
 // with no marker), meets the failure menu; flagged there, it is failed from
 // now on and flagged_at_start is set, since the file does not hold it yet.
 // The next line's position.
+// resumed: what the judging of the folders asks of checkpoints, the one
+// resumed and others; without it, a checkpoint in another working folder is
+// not asked whose it is.
 std::size_t kxr_CPT_load_swap_settings(const std::wstring& text, std::size_t position, km_R03_rfd& descriptor,
-                                      bool* flagged_at_start = nullptr);
+                                      bool* flagged_at_start = nullptr, const kxr_CPT_Resumed* resumed = nullptr);
 
 // The identity of a computation: a digest of what every checkpoint of it
 // holds unchanged, its settings before the swap block (settings_text, the

@@ -457,6 +457,42 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     kmb_ERR_fatal("The computation's checkpoint is in two working folders.");
 }
 
+[[noreturn]] void refuse_older_copy(const std::wstring& dir, const Judged& judged, const std::string& number) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    const kmb_ERR_FatalNote kept(
+        L"Resume the computation in the working folder that holds its newer checkpoint.\n"
+        L"Nothing has been changed in any swap folder, and this checkpoint is kept as it\n"
+        L"is.",
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThis working folder holds an older copy of this computation's checkpoint:\n");
+    kmb_CON_white();
+    print_folder(error ? std::string(".") : here.string());
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("The swap folder\n");
+    kmb_CON_white();
+    km_R03_print_dir(dir);
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("holds ");
+    kmb_CON_white();
+    kmb_CON_print(number.c_str());
+    kmb_CON_red(true);
+    kmb_CON_print(", a saved number of a later checkpoint: the\n"
+                  "computation went on from another copy of its working folder, and a resume\n"
+                  "from this older one would delete the numbers that the newer one needs.\n");
+    if (!judged.owner.empty()) {
+        kmb_CON_print("Its swap folders' markers name the working folder where it last ran:\n");
+        kmb_CON_white();
+        print_folder(judged.owner);
+        kmb_CON_print("\n");
+    }
+    kmb_CON_white();
+    kmb_ERR_fatal("This working folder holds an older copy of the computation's checkpoint.");
+}
+
 // The swap settings block disagrees with itself: no run wrote it. A check
 // of one path names its folder too.
 [[noreturn]] void refuse_block(const std::string& why, const std::optional<std::wstring>& dir) {

@@ -66,6 +66,10 @@ struct Judged {
 void print_cause(const Judged& judged);
 kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judged, std::int32_t tolerance);
 [[noreturn]] void refuse_foreign_folder(const std::wstring& dir, const Judged& judged, Without without);
+// This working folder holds an older checkpoint of the computation than
+// one it went on from elsewhere: the folder dir holds number, a saved number
+// of that later checkpoint.
+[[noreturn]] void refuse_older_copy(const std::wstring& dir, const Judged& judged, const std::string& number);
 [[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged);
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
 [[noreturn]] void refuse_copied_working_folder(const Judged& judged);

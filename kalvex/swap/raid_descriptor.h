@@ -110,7 +110,9 @@ struct km_R03_claim {
                           // working folder named (km_R03_marker_owner)
         unreadable,       // an identity, but not in the form a run writes
         copy,             // this identity, from another working folder that
-                          // holds a checkpoint: the working folder was copied
+                          // holds a checkpoint: the working folder was copied,
+                          // where that checkpoint is this computation's too
+                          // (which the checkpoint layer reads)
     };
     Kind kind = Kind::none;
     std::string owner;  // the working folder the marker names (bytes)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cwchar>
 #include <cstdio>
@@ -747,6 +748,119 @@ TEST_F(CheckpointFolder, FlaggedSwapPathComesBackFailedWithoutItsFolder) {
     for (std::size_t p = 1; p < 3; p++) {
         EXPECT_EQ(group.paths[p]->status, 0) << p;
         EXPECT_GE(group.paths[p]->marker, 0) << p;
+    }
+}
+
+// The identity of the computation whose checkpoint lies in another working
+// folder is the one the resume of that checkpoint reads from its frames; a
+// file that is not whole and sealed, or none, shows none, and reading it
+// never stops the start that asks.
+TEST_F(CheckpointFolder, IdentityInAnotherWorkingFolderIsTheOneItsResumeReads) {
+    const wchar_t* started = L"Thu Dec 31 02:45:30 2026";
+    const std::string begun = std::string("Thu Dec 31 02:45:30 2026\t0.153\tBegin Computation\r\n");
+    checkpoint.load(false);
+    std::wstring settings;
+    kxr_CPT_section_header(settings, L"Compute Parameters");
+    settings += L"constant_id       :\t3\r\nminIO             :\t65536\r\n";
+    const std::wstring before_swap = settings;
+    kxr_CPT_write_swap_settings(settings, km_R03_rfd(), true);
+    checkpoint.push_section(std::move(settings));
+    std::wstring runtime;
+    kxr_CPT_section_header(runtime, L"Run-Time Parameters");
+    kxr_CPT_write_entry(runtime, L"m_time_start      :", started);
+    checkpoint.push_section(std::move(runtime));
+    std::wstring log;
+    kxr_CPT_section_header(log, L"Event Log");
+    log += std::wstring(begun.begin(), begun.end());
+    checkpoint.push_section(std::move(log));
+    checkpoint.write();
+    const std::string identity = kxr_CPT_computation_identity(before_swap, started, begun);
+    ASSERT_EQ(identity.size(), km_R03_identity_digits);
+    kxr_Checkpoint resumed;
+    resumed.version = test_version;
+    resumed.folder = work.wstring();
+    resumed.load(true);
+    EXPECT_EQ(resumed.computation_identity(), identity);
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), identity);
+
+    std::vector<unsigned char> bytes = read_bytes(file());
+    const std::string begin_in_file = "B\0e\0g\0i\0n\0";
+    const auto at = std::search(bytes.begin(), bytes.end(), begin_in_file.begin(), begin_in_file.end());
+    ASSERT_NE(at, bytes.end());
+    *at = 'b';
+    write_bytes(file(), bytes);
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), "");
+    bytes.resize(bytes.size() / 2);
+    write_bytes(file(), bytes);
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), "");
+    fs::remove(file());
+    EXPECT_EQ(kxr_CPT_identity_in_folder(work.string()), "");
+}
+
+// Saved numbers of a later checkpoint of the computation than the one a
+// resume takes up, in a swap folder whose marker carries its identity, show
+// that the working folder holds an older copy: the resume stops before
+// anything is written in the folder. Numbers one id on beside every number
+// the checkpoint names are what a run killed while it wrote its next
+// checkpoint leaves, and a marker without an identity shows no computation:
+// those folders are taken back.
+TEST_F(CheckpointFolder, SavedNumbersOfALaterCheckpointShowAnOlderCopy) {
+    const std::string identity(km_R03_identity_digits, 'a');
+    struct Row {
+        const char* name;
+        std::vector<std::string> numbers;  // in the swap folder
+        bool carries_identity;
+        bool older_copy;
+    };
+    const Row rows[] = {
+        {"two ids on", {"kxr_checkpoint5_0_Q.ksf", "kxr_checkpoint7_0_P.ksf"}, true, true},
+        {"one id on, a named number gone", {"kxr_checkpoint6_0_P.ksf"}, true, true},
+        {"one id on beside every named number",
+         {"kxr_checkpoint4_0_R.ksf", "kxr_checkpoint5_0_Q.ksf", "kxr_checkpoint6_0_P.ksf"},
+         true,
+         false},
+        {"the named numbers alone", {"kxr_checkpoint4_0_R.ksf", "kxr_checkpoint5_0_Q.ksf"}, true, false},
+        {"two ids on, no identity in the marker", {"kxr_checkpoint7_0_P.ksf"}, false, false},
+    };
+    kxr_CPT_Resumed resumed;
+    resumed.checkpoint_id = 5;
+    resumed.named = {L"kxr_checkpoint4_0_R.ksf", L"kxr_checkpoint5_0_Q.ksf"};
+    for (const Row& row : rows) {
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 1);
+        std::wstring frame;
+        {
+            km_R03_rfd descriptor;
+            ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+            ASSERT_EQ(descriptor.add_path(0, swap[0]), nullptr);
+            descriptor.compute_blocks();
+            if (row.carries_identity) descriptor.identity = identity;
+            descriptor.mark_owner((swap.root() / "working").string());
+            descriptor.keep_markers(true);
+            kxr_CPT_write_swap_settings(frame, descriptor, true);
+        }
+        frame += L"ML                :\t0\r\n";
+        for (const std::string& number : row.numbers) write_bytes(fs::path(swap[0]) / number, {1, 2, 3});
+        const fs::path marker = fs::path(swap[0]) / "kxr_SwapPathID.txt";
+        const std::vector<unsigned char> marker_before = read_bytes(marker);
+        const auto take_back = [&] {
+            km_R03_rfd taken;
+            taken.identity = identity;
+            kxr_CPT_load_swap_settings(frame, 0, taken, nullptr, &resumed);
+        };
+        if (!row.older_copy) {
+            take_back();
+            continue;
+        }
+        const auto before = swap.files();
+        const std::string out = fatal_output(take_back);
+        EXPECT_NE(out.find("This working folder holds an older copy of this computation's checkpoint:"),
+                  std::string::npos)
+            << row.name << ": " << out;
+        EXPECT_NE(out.find("Resume the computation in the working folder that holds its newer checkpoint."),
+                  std::string::npos)
+            << row.name << ": " << out;
+        EXPECT_EQ(swap.files(), before) << row.name;
+        EXPECT_EQ(read_bytes(marker), marker_before) << row.name;
     }
 }
 

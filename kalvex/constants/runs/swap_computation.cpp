@@ -32,6 +32,28 @@ std::string narrow_bytes(const std::wstring& text) {
     return narrow;
 }
 
+// The "Run-Time Parameters" frame of a checkpoint read from its file, the
+// first of its closing frames, in the order it is written.
+struct RunTimeFigures {
+    std::wstring time_start;
+    double wall_time = 0;
+    double cpu_time = 0;
+    std::int64_t peak = 0;
+    std::int64_t checkpoint_id = 0;
+};
+RunTimeFigures run_time_figures(const kxr_Checkpoint& checkpoint) {
+    const std::wstring& runtime = checkpoint.frames[checkpoint.frames.size() - kxr_closing_frames]->text;
+    RunTimeFigures figures;
+    std::size_t at = kxr_CPT_skip_entry(runtime, 0);
+    if (at == kxr_CPT_npos) kxr_CPT_corrupted();
+    at = kxr_CPT_read_text(runtime, at, figures.time_start);
+    at = kxr_CPT_read_double(runtime, at, figures.wall_time);
+    at = kxr_CPT_read_double(runtime, at, figures.cpu_time);
+    at = kxr_CPT_read_int_in(runtime, at, 0, largest, figures.peak);
+    kxr_CPT_read_int_in(runtime, at, 0, largest, figures.checkpoint_id);
+    return figures;
+}
+
 // The output folder of a resumed run, given as the bytes of its name (the
 // current folder when empty).
 bool output_folder_exists(const std::string& folder) {
@@ -98,19 +120,18 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     // The folders are judged by the identity their markers carry, taken
     // from this checkpoint: its settings, and the start time and the event
     // log of its closing frames.
-    std::wstring started;
-    std::string log;
-    if (checkpoint.frames.size() >= kxr_settings_frame + 1 + kxr_closing_frames) {
-        const std::wstring& runtime = checkpoint.frames[checkpoint.frames.size() - kxr_closing_frames]->text;
-        const std::size_t entry = kxr_CPT_skip_entry(runtime, 0);
-        if (entry != kxr_CPT_npos) kxr_CPT_read_text(runtime, entry, started);
-        const std::wstring& events = checkpoint.frames.back()->text;
-        const std::size_t body = kxr_CPT_skip_entry(events, 0);
-        if (body != kxr_CPT_npos) log = narrow_bytes(events.substr(body));
-    }
-    swap_descriptor.identity = kxr_CPT_computation_identity(text, started, log);
+    swap_descriptor.identity = checkpoint.computation_identity();
     bool flagged_at_start = false;
-    at = kxr_CPT_load_swap_settings(text, at, swap_descriptor, &flagged_at_start);
+    kxr_CPT_Resumed resumed;
+    resumed.identity_in = kxr_CPT_identity_in_folder;
+    // What this checkpoint is, before the resume takes its closing frames:
+    // a folder that holds a later checkpoint's numbers shows it is an older
+    // copy.
+    if (checkpoint.frames.size() >= kxr_settings_frame + 1 + kxr_closing_frames) {
+        resumed.checkpoint_id = run_time_figures(checkpoint).checkpoint_id;
+        resumed.named = checkpoint.named_objects();
+    }
+    at = kxr_CPT_load_swap_settings(text, at, swap_descriptor, &flagged_at_start, &resumed);
     const std::size_t after_swap = at;
     km_u64* sizes[] = {&ML, &memTW, &memIO, &Osize, &Msize, &Fsize};
     for (km_u64* size : sizes) {
@@ -179,16 +200,12 @@ void kxr_Computation::commit_step(kxg_CPR_frame& frame) {
 
 void kxr_Computation::resume() {
     if (saved == nullptr || saved->frames.size() < kxr_settings_frame + 1 + kxr_closing_frames) kxr_CPT_corrupted();
-    const std::wstring& runtime = saved->frames[saved->frames.size() - kxr_closing_frames]->text;
-    std::size_t at = kxr_CPT_skip_entry(runtime, 0);
-    if (at == kxr_CPT_npos) kxr_CPT_corrupted();
-    at = kxr_CPT_read_text(runtime, at, time_start);
-    at = kxr_CPT_read_double(runtime, at, stopwatch.m_bench_wall_time);
-    at = kxr_CPT_read_double(runtime, at, stopwatch.m_bench_cpu_time);
-    std::int64_t peak = 0;
-    at = kxr_CPT_read_int_in(runtime, at, 0, largest, peak);
-    if (swap.files != nullptr) swap.files->note_disk_usage(static_cast<std::uint64_t>(peak));
-    at = kxr_CPT_read_int_in(runtime, at, 0, largest, saved->checkpoint_id);
+    const RunTimeFigures figures = run_time_figures(*saved);
+    time_start = figures.time_start;
+    stopwatch.m_bench_wall_time = figures.wall_time;
+    stopwatch.m_bench_cpu_time = figures.cpu_time;
+    if (swap.files != nullptr) swap.files->note_disk_usage(static_cast<std::uint64_t>(figures.peak));
+    saved->checkpoint_id = figures.checkpoint_id;
 
     const std::wstring& log = saved->frames.back()->text;
     const std::size_t body = kxr_CPT_skip_entry(log, 0);

@@ -386,6 +386,15 @@ protected:
                            {}, run_limit);
     }
 
+    // The first run in the fresh folder working, killed right after its
+    // after-th checkpoint; its working folder then renamed to renamed.
+    static void run_until_killed_then_renamed(const SwapCase& c, const SwapFolders& folders, const fs::path& working,
+                                              const fs::path& renamed, int after) {
+        fs::create_directory(working);
+        run_until_killed_in(c, folders, working, after);
+        fs::rename(working, renamed);
+    }
+
     // The start in working, given only ENTER, resumes to MPFR's digits and
     // leaves nothing of the computation behind.
     void expect_resumes_with_only_enter(const SwapCase& c, const SwapFolders& folders, const fs::path& working) {

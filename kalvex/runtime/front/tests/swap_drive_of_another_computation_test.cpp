@@ -588,13 +588,97 @@ TEST_F(SwapResume, AMarkerHeldByAnotherProgramStopsBeforeAnyFolderIsWritten) {
 TEST_F(SwapResume, RenamedWorkingFolderResumesWithOnlyEnter) {
     const SwapCase& c = pi_over_three;
     SwapFolders folders = start_case(c);
-    const fs::path before = directory_.path() / "before";
     const fs::path after = directory_.path() / "after";
-    fs::create_directory(before);
-    run_until_killed_in(c, folders, before, 2);
-    fs::rename(before, after);
+    run_until_killed_then_renamed(c, folders, directory_.path() / "before", after, 2);
     expect_resumes_with_only_enter(c, folders, after);
 }
+
+// A computation stopped, its working folder renamed, and another one begun
+// in a fresh folder of the old name and stopped after a later checkpoint:
+// the checkpoint that the first one's markers find at their working folder
+// is the other's, no copy of its own. The first, started in its new place
+// with only ENTER, resumes to MPFR's digits and leaves the other's swap
+// folders and working folder as they were; the other then resumes to
+// MPFR's digits too. (The first once stopped, taking the other's working
+// folder for a copy of its own, and its advice, followed, deleted the
+// checkpoint it was to resume from.)
+TEST_F(SwapResume, AnotherComputationAtARenamedOnesOldPlaceIsNoCopy) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    const fs::path old_place = directory_.path() / "working";
+    const fs::path renamed = directory_.path() / "renamed";
+    run_until_killed_then_renamed(c, y_folders, old_place, renamed, 1);
+    SwapFolders z_folders(c.folders);
+    fs::create_directory(old_place);
+    run_until_killed_in(c, z_folders, old_place, 2);
+    std::vector<fs::path> z_watched = z_folders.paths();
+    z_watched.push_back(old_place);
+    const auto z_before = folder_state(z_watched);
+    expect_resumes_with_only_enter(c, y_folders, renamed);
+    EXPECT_EQ(folder_state(z_watched), z_before);
+    expect_resumes_with_only_enter(c, z_folders, old_place);
+}
+
+// A backup of the working folder taken while the computation was stopped,
+// the computation then resumed and stopped again two or three checkpoints
+// later, and its working folder renamed (or on a drive not mounted): the
+// backup, started with only ENTER, stops before anything is written in any
+// swap folder (no marker taken back, no test file, no saved number
+// deleted), says that it holds an older copy and to resume in the working
+// folder that holds the newer checkpoint; that one then resumes with only
+// ENTER to MPFR's digits. (The backup once took the markers over, deleted
+// the newer checkpoint's numbers as unnamed by its own and failed on its
+// own numbers, gone since: the computation was lost.)
+struct OlderCopy {
+    const char* label;
+    int backup_after;  // checkpoints the computation took before the backup
+    int later;         // checkpoints the computation took after the backup
+};
+const OlderCopy older_copies[] = {{"TwoCheckpointsLater", 1, 2}, {"ThreeCheckpointsLater", 2, 3}};
+void PrintTo(const OlderCopy& row, std::ostream* out) { *out << row.label; }
+
+class OlderCopyOfTheWorkingFolder : public SwapResume, public ::testing::WithParamInterface<OlderCopy> {};
+
+TEST_P(OlderCopyOfTheWorkingFolder, StopsBeforeAnythingIsWrittenAndTheNewerResumes) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path working = directory_.path() / "working";
+    const fs::path backup = directory_.path() / "backup";
+    const fs::path renamed = directory_.path() / "renamed";
+    fs::create_directory(working);
+    run_until_killed_in(c, folders, working, GetParam().backup_after);
+    fs::copy(working, backup, fs::copy_options::recursive);
+    {
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", GetParam().later);
+        const ProgramRun resumed = start_with_enter(working);
+        ASSERT_EQ(resumed.exit_status, -1) << resumed.shown;
+    }
+    fs::rename(working, renamed);
+    const auto before = folder_state(folders.paths());
+    const std::string backup_checkpoint = read_file(backup / checkpoint_name);
+    const ProgramRun stale = start_with_enter(backup);
+    EXPECT_EQ(stale.exit_status, 1) << stale.shown;
+    EXPECT_EQ(folder_state(folders.paths()), before) << stale.shown;
+    EXPECT_EQ(read_file(backup / checkpoint_name), backup_checkpoint);
+    const std::size_t named = stale.shown.find(
+        "This working folder holds an older copy of this computation's checkpoint:\n" +
+        fs::canonical(backup).string() + "\nThe swap folder\n");
+    ASSERT_NE(named, std::string::npos) << stale.shown;
+    EXPECT_NE(stale.shown.find("a saved number of a later checkpoint", named), std::string::npos) << stale.shown;
+    EXPECT_NE(stale.shown.find("where it last ran:\n" + fs::canonical(directory_.path()).string() + "/working\n",
+                               named),
+              std::string::npos)
+        << stale.shown;
+    EXPECT_NE(stale.shown.find("Resume the computation in the working folder that holds its newer checkpoint."),
+              std::string::npos)
+        << stale.shown;
+    EXPECT_EQ(stale.shown.find("Begin Computation:"), std::string::npos) << stale.shown;
+
+    expect_resumes_with_only_enter(c, folders, renamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, OlderCopyOfTheWorkingFolder, ::testing::ValuesIn(older_copies),
+                         [](const ::testing::TestParamInfo<OlderCopy>& info) { return info.param.label; });
 
 }  // namespace
 
