@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "actioneers/configure.h"
 #include "actioneers/held_layout_internal.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
@@ -565,12 +564,9 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
 }
 
 void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                              const ClearingRun& run, CError& errors)
+                              const ClearingRun& run, const UnkeptSizeRefusal& refusal, CError& errors)
 {
-    if (errors.entries().empty())
-        return;
-    const CError::Entry& refusal = errors.entries().back();
-    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_INVALID_SIZE)
+    if (!endsWithUnkeptSizeRefusal(refusal, errors))
         return;
     // The creation refused the first drive of the script the stage lacks;
     // the controller holds this layout where it holds every drive of the
@@ -591,8 +587,8 @@ void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged,
         return;
     // The script with one of the counts the creation names, and -reset, is
     // refused here as this one is: only the way after a clear of its own runs.
-    const std::string text = refusal.text;
-    errors.rewordLastError(text, withoutCountGivingUp(refusal.detail) + alreadyHeld);
+    const std::string text = errors.entries().back().text;
+    errors.rewordLastError(text, unkeptSizeDetailWithoutCountGivingUp(refusal) + alreadyHeld);
 }
 
 }  // namespace HeldLayout
