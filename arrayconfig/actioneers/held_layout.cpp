@@ -582,7 +582,7 @@ void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged,
     }
     if (refused.empty() || lines.size() != held.size() || heldAfter(held, refused).empty())
         return;
-    const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run);
+    const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run, noCountRestoresLayout(refusal));
     if (alreadyHeld.empty())
         return;
     // The script with one of the counts the creation names, and -reset, is

@@ -68,6 +68,12 @@ unsigned long long unkeptCylinder(const DrivePlace& was)
                : 0;
 }
 
+// That the controller as it is needs no run, where it holds the layout.
+std::string layoutHeldText(const std::string& layout)
+{
+    return " The controller already holds " + layout + ", so no run needs to make it again.";
+}
+
 // Why the controller as it is needs no run: no run makes the held drive as
 // it holds it, and every other count moves the drives after it, which it
 // holds where they lie.
@@ -75,8 +81,8 @@ std::string alreadyHeldText(const std::string& subject, const DrivePlace& was, u
                             const std::string& layout)
 {
     return " No run makes " + subject + " as large as the controller holds it, " + std::to_string(was.blocks) +
-           " blocks: the creation makes whole cylinders of " + std::to_string(cylinder) +
-           " blocks. The controller already holds " + layout + ", so no run needs to make it again.";
+           " blocks: the creation makes whole cylinders of " + std::to_string(cylinder) + " blocks." +
+           layoutHeldText(layout);
 }
 
 // The Reconfigure that brings the held drive's array to the drives the
@@ -577,12 +583,14 @@ void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal
                   " first, as a capture of it does, so that each can be made where it lies with its number.");
 }
 
-std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run)
+std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run,
+                           bool unmadeSaid)
 {
     const unsigned long long cylinder = unkeptCylinder(was);
     if (cylinder == 0)
         return std::string();
-    return alreadyHeldText(heldName(number, was), was, cylinder, "this layout") +
+    return (unmadeSaid ? layoutHeldText("this layout") : alreadyHeldText(heldName(number, was), was, cylinder,
+                                                                         "this layout")) +
            givingUpText(run, "this script with one of those counts");
 }
 

@@ -32,8 +32,10 @@ std::string leftOutText(const DrivePlaces& held, const std::string& left, const 
 // Where no creation makes the held drive numbered so as large as the
 // controller holds it: that the controller already holds the layout, and
 // how to give its data up with one of the counts the entry names; empty
-// where a creation makes it.
-std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run);
+// where a creation makes it. unmadeSaid: the entry says already that no
+// run makes the drive with its count, and that is not said again.
+std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run,
+                           bool unmadeSaid);
 
 // The entries themselves, each added to errors.
 void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std::string& before,

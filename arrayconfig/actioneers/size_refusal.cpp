@@ -2,6 +2,7 @@
 // from its data.
 #include "actioneers/size_refusal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,50 @@ std::uint32_t sectorsPerTrack(const UnkeptSizeRefusal& refusal)
     return static_cast<std::uint32_t>(std::strtoul(refusal.sectors.c_str(), nullptr, 10));
 }
 
+unsigned long long cylinderOf(const UnkeptSizeRefusal& refusal)
+{
+    return sectorsPerTrack(refusal) * Schema::LogicalDrive::HEADS;
+}
+
+// The next whole cylinder above the count, which keeps every block of the
+// old volume; 0 where the array has not the room for it.
+unsigned long long countAbove(const UnkeptSizeRefusal& refusal)
+{
+    const std::uint32_t perTrack = sectorsPerTrack(refusal);
+    const unsigned long long above = Schema::LogicalDrive::keptBlocks(refusal.blocks, perTrack) + cylinderOf(refusal);
+    return Schema::LogicalDrive::nearestKeptBlocks(refusal.blocks, perTrack) < refusal.blocks && refusal.room >= above
+               ? above
+               : 0;
+}
+
+// The counts the creation can make that the detail names: the nearest, and
+// the next above where it fits.
+std::vector<unsigned long long> namedCounts(const UnkeptSizeRefusal& refusal)
+{
+    std::vector<unsigned long long> counts = {
+        Schema::LogicalDrive::nearestKeptBlocks(refusal.blocks, sectorsPerTrack(refusal))};
+    if (const unsigned long long above = countAbove(refusal))
+        counts.push_back(above);
+    return counts;
+}
+
+unsigned long long perDrive(const FollowingDrives& following, unsigned long long count)
+{
+    return Schema::LogicalDrive::blocksPerDrive(count, following.stripBlocks, following.dataDrives);
+}
+
+// Whether each of the counts takes more or fewer blocks of each drive than
+// the refused one, in a layout that says how many: each moves the drives
+// after it.
+bool movedByEvery(const FollowingDrives& following, unsigned long long blocks,
+                  const std::vector<unsigned long long>& counts)
+{
+    const unsigned long long asked = perDrive(following, blocks);
+    return asked != 0 && std::all_of(counts.begin(), counts.end(), [&](unsigned long long count) {
+               return perDrive(following, count) != asked;
+           });
+}
+
 // What the counts that can be made do to the drives after one whose count
 // cannot be: each begins where the one before it ends on every drive, so a
 // count that takes more or fewer blocks of each drive moves them all, and
@@ -36,18 +81,12 @@ std::string followingDrivesText(const std::string& number, unsigned long long bl
                                 const std::vector<unsigned long long>& counts, const FollowingDrives& following,
                                 bool countGivingUp)
 {
-    const auto perDrive = [&following](unsigned long long count) {
-        return Schema::LogicalDrive::blocksPerDrive(count, following.stripBlocks, following.dataDrives);
-    };
-    const unsigned long long asked = perDrive(blocks);
+    const unsigned long long asked = perDrive(following, blocks);
     std::string moves;
-    bool everyCountMoves = asked != 0;
     for (const unsigned long long count : counts) {
-        const unsigned long long taken = perDrive(count);
-        if (asked == 0 || taken == asked) {
-            everyCountMoves = false;
+        const unsigned long long taken = perDrive(following, count);
+        if (asked == 0 || taken == asked)
             continue;
-        }
         moves += (moves.empty() ? "" : ", ") + std::to_string(count) + " blocks by " +
                  std::to_string(taken > asked ? taken - asked : asked - taken) + " blocks toward the " +
                  (taken > asked ? "end" : "start") + " of each drive";
@@ -60,6 +99,7 @@ std::string followingDrivesText(const std::string& number, unsigned long long bl
                (one ? "its data with it" : "their data with them");
     if (moves.empty())
         return std::string();
+    const bool everyCountMoves = movedByEvery(following, blocks, counts);
     std::string text = "; " + std::string(everyCountMoves ? "every count but " : "a count other than ") +
                        std::to_string(blocks) + " blocks moves " + later + ", which the script makes after it on Array " +
                        following.array + ", and " + (one ? "its data with it" : "their data with them") + ": " + moves +
@@ -87,34 +127,27 @@ std::string detailText(const UnkeptSizeRefusal& refusal, bool countGivingUp)
     // Made anyway, the drive would be smaller than the one captured, and the
     // user would learn it only from the data lost at its end: the count the
     // geometry can make is named, for the user to choose knowingly.
-    const std::uint32_t perTrack = sectorsPerTrack(refusal);
-    const unsigned long long blocks = refusal.blocks;
-    const FollowingDrives& following = refusal.following;
-    const unsigned long long cylinder = perTrack * Schema::LogicalDrive::HEADS;
-    const unsigned long long nearest = Schema::LogicalDrive::nearestKeptBlocks(blocks, perTrack);
+    const std::vector<unsigned long long> counts = namedCounts(refusal);
     char detail[300];
     std::snprintf(detail, sizeof detail,
                   ", Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
                   "made: %llu blocks",
-                  refusal.number.c_str(), blocks, cylinder, nearest);
+                  refusal.number.c_str(), refusal.blocks, cylinderOf(refusal), counts.front());
     // A smaller count loses the end of the old volume; the next whole
     // cylinder above keeps all of it, where the array has the room.
-    const unsigned long long above = Schema::LogicalDrive::keptBlocks(blocks, perTrack) + cylinder;
-    const bool aboveFits = nearest < blocks && refusal.room >= above;
+    const unsigned long long above = countAbove(refusal);
     std::string text = detail;
-    if (following.numbers.empty()) {
-        if (aboveFits)
+    if (refusal.following.numbers.empty()) {
+        if (above != 0)
             text += "; " + std::to_string(above) + " blocks, the next count above, keep every block of the volume";
         return text;
     }
     // With drives after it, a count that keeps every block of the volume
     // may still move them: it is named for what it keeps only where it
     // moves none of them.
-    std::vector<unsigned long long> counts = {nearest};
-    if (aboveFits)
-        counts.push_back(above);
-    const std::string moves = followingDrivesText(refusal.number, blocks, counts, following, countGivingUp);
-    if (aboveFits)
+    const std::string moves = followingDrivesText(refusal.number, refusal.blocks, counts, refusal.following,
+                                                  countGivingUp);
+    if (above != 0)
         text += "; " + std::to_string(above) + " blocks, the next count above" +
                 (moves.empty() ? ", keep every block of the volume and the place of the drives after it" : "");
     return text + moves;
@@ -125,6 +158,12 @@ std::string detailText(const UnkeptSizeRefusal& refusal, bool countGivingUp)
 bool isUnkeptSize(const UnkeptSizeRefusal& refusal)
 {
     return Schema::LogicalDrive::keptBlocks(refusal.blocks, sectorsPerTrack(refusal)) != refusal.blocks;
+}
+
+bool noCountRestoresLayout(const UnkeptSizeRefusal& refusal)
+{
+    return isUnkeptSize(refusal) && !refusal.following.numbers.empty() &&
+           movedByEvery(refusal.following, refusal.blocks, namedCounts(refusal));
 }
 
 std::string unkeptSizeDetail(const UnkeptSizeRefusal& refusal)

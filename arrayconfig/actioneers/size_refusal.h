@@ -53,6 +53,11 @@ std::string unkeptSizeDetail(const UnkeptSizeRefusal& refusal);
 // that runs.
 std::string unkeptSizeDetailWithoutCountGivingUp(const UnkeptSizeRefusal& refusal);
 
+// Whether every count the creation can make moves the drives after the
+// refused one, so that no run restores the layout exactly, as the detail
+// says.
+bool noCountRestoresLayout(const UnkeptSizeRefusal& refusal);
+
 // Adds the creation's entry for the refusal to errors and notes where it
 // stands.
 void addUnkeptSizeRefusal(UnkeptSizeRefusal& refusal, CError& errors);
