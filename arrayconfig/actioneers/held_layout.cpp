@@ -418,6 +418,21 @@ bool refuseLaidOutFromAnotherBlock(const Judged& judged, CError& errors)
     return false;
 }
 
+// What the script does with the number of the earlier of two alike, which
+// the entry takes as left out where the script's drive is the later one:
+// it gives that number to the drive itself, or to another held drive it
+// makes again, or to a new drive, or leaves it out.
+std::string alikeFate(const Judged& judged, const std::string& left, const std::string& stagedNumber)
+{
+    if (left == stagedNumber)
+        return ", whose number the script gives that drive,";
+    const auto other = judged.standing.find(left);
+    if (other != judged.standing.end())
+        return ", whose number the script gives " + heldName(other->second.held, judged.held.at(other->second.held)) +
+               ",";
+    return scriptedFate(judged.held, judged.staged, left);
+}
+
 // Where the script changes the numbers, they cannot tell which of two alike
 // held drives on the same drives it keeps: made as the earlier one, the
 // later one, left out, would not be made where it lies.
@@ -443,7 +458,8 @@ bool refuseOneOfTwoAlike(const Judged& judged, CError& errors)
                     oneBased(stagedNumber) + " as one of two alike: " + heldName(stands.held, alike) + " and " +
                     heldName(number, was) + ". Made as " + heldName(number, was) + ", it would move from block " +
                     std::to_string(was.offset) + " to block " + std::to_string(judged.staged.at(stagedNumber).offset) +
-                    " of each drive, and its data with it: " + leftOutText(held, stands.held, number));
+                    " of each drive, and its data with it: " +
+                    leftOutText(held, stands.held, number, alikeFate(judged, stands.held, stagedNumber)));
             return true;
         }
     }

@@ -207,9 +207,8 @@ std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged,
     return text + ".";
 }
 
-// What the script does with the number of a held drive that no drive it
-// makes stands for: leaves it out, or gives it a drive of its own, which
-// lies elsewhere.
+}  // namespace
+
 std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, const std::string& number)
 {
     const auto made = staged.find(number);
@@ -217,6 +216,8 @@ std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, con
         return ", which the script leaves out,";
     return ", whose number the script gives a new logical drive on " + joined(made->second.drives) + ",";
 }
+
+namespace {
 
 // Where the controller deletes no logical drive but the last of its array
 // while it holds a caching logical drive: the Reconfigures that delete its

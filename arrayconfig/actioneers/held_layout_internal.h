@@ -25,6 +25,10 @@ std::string gapText(const DrivePlaces& held, const DrivePlace& was, unsigned lon
 std::string notNextFirstSentence();
 std::string madeAs(const std::string& heldNumber, const std::string& number);
 std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted);
+// What the script does with the number of a held drive that no drive it
+// makes stands for: leaves it out, or gives it a drive of its own, which
+// lies elsewhere; as the words after the held drive's name say it.
+std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, const std::string& number);
 // fate: what the script does with the number of the drive left, as the
 // words after its name say it.
 std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after,
