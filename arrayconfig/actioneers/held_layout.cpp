@@ -186,6 +186,19 @@ std::string stagedBefore(const DrivePlaces& staged, const std::string& number)
     return before;
 }
 
+// Whether the controller holds the script's layout already: every drive of
+// the script with its number, level (where the stage made it) and the size
+// a capture of it writes, and no other.
+bool holdsScriptedLayout(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines)
+{
+    return lines.size() == held.size() && std::all_of(lines.begin(), lines.end(), [&](const auto& line) {
+               const auto was = held.find(line.first);
+               const auto made = staged.find(line.first);
+               return was != held.end() && capturedSizeOf(was->second, &line.second) &&
+                      (made == staged.end() || made->second.level == was->second.level);
+           });
+}
+
 // The held logical drive that lies next after the one numbered so on its
 // drives; empty where it lies last.
 std::string heldAfter(const DrivePlaces& held, const std::string& number)
@@ -563,7 +576,7 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
             return lines.count(entry.first) != 0;
         });
         if (allNamed)
-            rewordFreedNumbers(held, staged, numbers, errors);
+            rewordFreedNumbers(held, staged, numbers, holdsScriptedLayout(held, staged, lines), errors);
         else
             errors.rewordLastError(standard, numbers);
         return;
@@ -584,20 +597,14 @@ void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged,
 {
     if (!endsWithUnkeptSizeRefusal(refusal, errors))
         return;
-    // The creation refused the first drive of the script the stage lacks;
-    // the controller holds this layout where it holds every drive of the
-    // script with its number, level and the size a capture of it writes.
-    std::string refused;
-    for (const auto& [number, scripted] : lines) {
-        const auto was = held.find(number);
-        if (was == held.end() || !capturedSizeOf(was->second, &scripted) ||
-            (staged.count(number) != 0 && staged.at(number).level != was->second.level))
-            return;
-        if (refused.empty() && staged.count(number) == 0)
-            refused = number;
-    }
-    if (refused.empty() || lines.size() != held.size() || heldAfter(held, refused).empty())
+    // The creation refused the first drive of the script the stage lacks.
+    if (!holdsScriptedLayout(held, staged, lines))
         return;
+    const auto unstaged =
+        std::find_if(lines.begin(), lines.end(), [&](const auto& entry) { return staged.count(entry.first) == 0; });
+    if (unstaged == lines.end() || heldAfter(held, unstaged->first).empty())
+        return;
+    const std::string refused = unstaged->first;
     const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run, noCountRestoresLayout(refusal));
     if (alreadyHeld.empty())
         return;

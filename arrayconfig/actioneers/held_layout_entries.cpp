@@ -515,9 +515,10 @@ void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const 
 // drive before them), let the script make the others with their numbers
 // and where they lie; a Reconfigure with Size= 0 then deletes each
 // placeholder, and its array with its last drive, and the arrays after it
-// take their letters back.
+// take their letters back. Where the controller holds the script's layout
+// already, no run needs to make it, and the entry says so first.
 void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
-                        CError& errors)
+                        bool layoutHeld, CError& errors)
 {
     const unsigned long long freed = staged.size();
     unsigned long long nextHeld = ~0ULL;
@@ -548,7 +549,8 @@ void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, cons
                            detail + "; the controller holds no " + numbers +
                                ", which a deletion freed, and holds Logical Drive " + std::to_string(nextHeld + 1) +
                                " and the drives after it by the numbers the hosts know them by: making the "
-                               "script's numbers consecutive would change them. " +
+                               "script's numbers consecutive would change them." +
+                               (layoutHeld ? layoutHeldText("this layout") : std::string()) + " " +
                                placeholderStepsText(freedNumbers));
 }
 

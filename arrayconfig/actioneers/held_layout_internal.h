@@ -52,8 +52,9 @@ void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const
                        CError& errors);
 void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
                       const std::string& moved, const ClearingRun& run, CError& errors);
+// layoutHeld: the controller holds the script's layout already.
 void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
-                        CError& errors);
+                        bool layoutHeld, CError& errors);
 void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal& refusal, const std::string& text,
                         CError& errors);
 
