@@ -15,21 +15,11 @@
 #include "actioneers/actioneer.h"
 #include "actioneers/first_drive_settings.h"
 #include "actioneers/number_refusal.h"
+#include "actioneers/size_refusal.h"
 
 // The logical-drive numbers a controller's section names, each with the
 // array identifier of the section that names it.
 typedef std::map<long long, std::string> NamedLogicalDrives;
-
-// The logical drives a section makes after one on the same array, which
-// begin where that one ends on each drive: their one-based numbers, the
-// array's name, and the strip and data drives of the one before them, which
-// say how many blocks of each drive a count takes (0 where not known).
-struct FollowingDrives {
-    std::vector<std::string> numbers;
-    std::string array;
-    unsigned long long stripBlocks = 0;
-    unsigned long long dataDrives = 0;
-};
 
 // One logical-drive sub-section's values as the creation takes them; the
 // strip size in blocks, the cached drive as the script numbers it.
@@ -123,6 +113,8 @@ private:
     // check before a clear words its entry from it with what the controller
     // holds.
     std::optional<LogicalDriveNumberRefusal> m_numberRefusal;
+    // The same for a restored count that no creation makes.
+    std::optional<UnkeptSizeRefusal> m_sizeRefusal;
 };
 
 // The number a new array of the controller would get: one above the highest.
@@ -146,21 +138,6 @@ inline constexpr char CACHING_LOGICAL_DRIVE_SECTORS[] = "32";
 // written after it (capturedBlocks, its comment; empty without one) where
 // that count reads as SIZE; else empty, and SIZE holds.
 std::string restoredSizeBlocks(const std::string& size, const std::string& capturedBlocks);
-// The detail of a restored count that the drive's geometry with sectors per
-// track cannot hold to the block (a drive within the cylinder table that is
-// not whole cylinders): the drive, its count and the nearest count that can
-// be made, and the next larger one where room (the most blocks the drive may
-// have; 0 where not known) holds it; empty for a count that can be made.
-// Where drives follow it, the detail says which of those counts moves them,
-// and by how many blocks; where each does, that no run restores the layout
-// exactly, and how to give their data up.
-std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors,
-                             unsigned long long room = 0, const FollowingDrives& following = FollowingDrives());
-// The detail of unkeptSizeDetail without its way to give the data up by one
-// of the counts it names, for a controller that holds the layout already:
-// there the script with such a count and -reset is refused too, and the
-// entry gives the way that runs. The detail as it is where it gives none.
-std::string withoutCountGivingUp(const std::string& detail);
 // The logical drives a controller takes: its published maximum, else 32.
 long long maxLogicalDrives(ActioneerDevice controller);
 // A logical-drive sub-section read as the creation reads it, with every

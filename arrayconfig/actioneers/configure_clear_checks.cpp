@@ -54,6 +54,7 @@ bool CConfigActioneer::checkBeforeClear()
             run.unassigned = unassignedDriveIds(controller);
             firstDrive.emplace(controller, true);
             m_numberRefusal.reset();
+            m_sizeRefusal.reset();
             // The lines of every section judged, in the run's order: a drive a
             // later section makes moves a held one as much as an earlier
             // section's does.
@@ -70,7 +71,8 @@ bool CConfigActioneer::checkBeforeClear()
                 if (!applied || errors.hasErrors()) {
                     if (m_numberRefusal)
                         HeldLayout::rewordNumberRefusal(held, staged, scripted, *m_numberRefusal, errors);
-                    HeldLayout::rewordUnkeptSizeRefusal(held, staged, scripted, run, errors);
+                    if (m_sizeRefusal)
+                        HeldLayout::rewordUnkeptSizeRefusal(held, staged, scripted, run, *m_sizeRefusal, errors);
                     return false;
                 }
                 return !HeldLayout::refuseMovedDrive(held, staged, scripted, errors, run);

@@ -133,117 +133,6 @@ std::string restoredSizeBlocks(const std::string& size, const std::string& captu
     return capturedBlocks;
 }
 
-namespace {
-
-// "Logical Drive 2", "Logical Drives 2 and 3", "Logical Drives 2, 3 and 4".
-std::string logicalDrivesText(const std::vector<std::string>& numbers)
-{
-    std::string text = numbers.size() == 1 ? "Logical Drive " : "Logical Drives ";
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + numbers[i];
-    return text;
-}
-
-// How the detail of an unkept count begins its way to give the data up by
-// one of the counts it names.
-const char COUNT_GIVING_UP[] = " To give that data up, give Logical Drive ";
-
-// What the counts that can be made do to the drives after one whose count
-// cannot be: each begins where the one before it ends on every drive, so a
-// count that takes more or fewer blocks of each drive moves them all, and
-// the data each holds is no longer where it begins. Counts are named here
-// only as what they do; where every one moves them, no run restores the
-// layout, and the entry says how to give that data up.
-std::string followingDrivesText(const std::string& number, unsigned long long blocks,
-                                const std::vector<unsigned long long>& counts, const FollowingDrives& following)
-{
-    const auto perDrive = [&following](unsigned long long count) {
-        return Schema::LogicalDrive::blocksPerDrive(count, following.stripBlocks, following.dataDrives);
-    };
-    const unsigned long long asked = perDrive(blocks);
-    std::string moves;
-    bool everyCountMoves = asked != 0;
-    for (const unsigned long long count : counts) {
-        const unsigned long long taken = perDrive(count);
-        if (asked == 0 || taken == asked) {
-            everyCountMoves = false;
-            continue;
-        }
-        moves += (moves.empty() ? "" : ", ") + std::to_string(count) + " blocks by " +
-                 std::to_string(taken > asked ? taken - asked : asked - taken) + " blocks toward the " +
-                 (taken > asked ? "end" : "start") + " of each drive";
-    }
-    const std::string later = logicalDrivesText(following.numbers);
-    const bool one = following.numbers.size() == 1;
-    if (asked == 0)
-        return "; a count other than " + std::to_string(blocks) + " blocks may move " + later +
-               ", which the script makes after it on Array " + following.array + ", and " +
-               (one ? "its data with it" : "their data with them");
-    if (moves.empty())
-        return std::string();
-    std::string text = "; " + std::string(everyCountMoves ? "every count but " : "a count other than ") +
-                       std::to_string(blocks) + " blocks moves " + later + ", which the script makes after it on Array " +
-                       following.array + ", and " + (one ? "its data with it" : "their data with them") + ": " + moves +
-                       ".";
-    if (!everyCountMoves)
-        return text;
-    const unsigned long long below = counts.front() < blocks ? counts.front() : 0;
-    return text + " No run makes Logical Drive " + number + " with " + std::to_string(blocks) +
-           " blocks, so none restores this layout exactly." + COUNT_GIVING_UP + number +
-           " one of those counts with SizeBlocks= in place of its size lines: " + later + (one ? " is" : " are") +
-           " then made anew after it" +
-           (below != 0 ? ", and " + std::to_string(below) + " blocks lose the last " + std::to_string(blocks - below) +
-                             " blocks of Logical Drive " + number + " as well"
-                       : std::string()) +
-           ".";
-}
-
-}  // namespace
-
-std::string unkeptSizeDetail(const std::string& number, unsigned long long blocks, const std::string& sectors,
-                             unsigned long long room, const FollowingDrives& following)
-{
-    const auto perTrack = static_cast<std::uint32_t>(std::strtoul(sectors.c_str(), nullptr, 10));
-    if (Schema::LogicalDrive::keptBlocks(blocks, perTrack) == blocks)
-        return std::string();
-    // Made anyway, the drive would be smaller than the one captured, and the
-    // user would learn it only from the data lost at its end: the count the
-    // geometry can make is named, for the user to choose knowingly.
-    const unsigned long long cylinder = perTrack * Schema::LogicalDrive::HEADS;
-    const unsigned long long nearest = Schema::LogicalDrive::nearestKeptBlocks(blocks, perTrack);
-    char detail[300];
-    std::snprintf(detail, sizeof detail,
-                  ", Volume: %s, Requested: %llu blocks, not whole cylinders of %llu blocks; nearest that can be "
-                  "made: %llu blocks",
-                  number.c_str(), blocks, cylinder, nearest);
-    // A smaller count loses the end of the old volume; the next whole
-    // cylinder above keeps all of it, where the array has the room.
-    const unsigned long long above = Schema::LogicalDrive::keptBlocks(blocks, perTrack) + cylinder;
-    const bool aboveFits = nearest < blocks && room >= above;
-    std::string text = detail;
-    if (following.numbers.empty()) {
-        if (aboveFits)
-            text += "; " + std::to_string(above) + " blocks, the next count above, keep every block of the volume";
-        return text;
-    }
-    // With drives after it, a count that keeps every block of the volume
-    // may still move them: it is named for what it keeps only where it
-    // moves none of them.
-    std::vector<unsigned long long> counts = {nearest};
-    if (aboveFits)
-        counts.push_back(above);
-    const std::string moves = followingDrivesText(number, blocks, counts, following);
-    if (aboveFits)
-        text += "; " + std::to_string(above) + " blocks, the next count above" +
-                (moves.empty() ? ", keep every block of the volume and the place of the drives after it" : "");
-    return text + moves;
-}
-
-std::string withoutCountGivingUp(const std::string& detail)
-{
-    return detail.substr(0, detail.rfind(COUNT_GIVING_UP));
-}
-
 // Why an array has no room for another logical drive: the ones it holds take
 // all of it. The reason alone names neither, and the logical drive that took
 // the rest was often given Size= MAX, which takes all its array has left.
@@ -806,16 +695,23 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
             getSizeRange(array, op, raid, parityGroups, stripBlocks, sectors, minimum, maximum);
         const std::string restored = sizeBlocks.empty() ? restoredSizeBlocks(size, capturedBlocks) : std::string();
         requested = computeRequestedBlocks(size, restored.empty() ? sizeBlocks : restored, maximum);
-        std::string outOfRange =
-            restored.empty() ? std::string()
-                             : unkeptSizeDetail(number, requested, sectors, SizeUtils::parseBlocks(maximum.c_str()),
-                                                followingDrives(number, raid, parityGroups, stripBlocks,
-                                                                levels.driveCount()));
-        if (outOfRange.empty())
-            outOfRange = sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
-                                              SizeUtils::parseBlocks(maximum.c_str()), whole, repeat,
-                                              !sizeBlocks.empty() || !restored.empty());
-        if (!outOfRange.empty()) {
+        UnkeptSizeRefusal unkept;
+        if (!restored.empty()) {
+            unkept.number = number;
+            unkept.blocks = requested;
+            unkept.sectors = sectors;
+            unkept.room = SizeUtils::parseBlocks(maximum.c_str());
+            unkept.following = followingDrives(number, raid, parityGroups, stripBlocks, levels.driveCount());
+        }
+        const std::string outOfRange =
+            sizeOutOfRangeDetail(number, requested, SizeUtils::parseBlocks(minimum.c_str()),
+                                 SizeUtils::parseBlocks(maximum.c_str()), whole, repeat,
+                                 !sizeBlocks.empty() || !restored.empty());
+        if (!restored.empty() && isUnkeptSize(unkept)) {
+            addUnkeptSizeRefusal(unkept, *m_error);
+            m_sizeRefusal = unkept;
+            failed = true;
+        } else if (!outOfRange.empty()) {
             m_error->addError(ERROR_INVALID_SIZE, outOfRange);
             failed = true;
         }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "actioneers/configure.h"
 #include "actioneers/held_layout_internal.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
@@ -185,6 +184,19 @@ std::string stagedBefore(const DrivePlaces& staged, const std::string& number)
             (before.empty() || lies.offset >= staged.at(before).offset))
             before = other;
     return before;
+}
+
+// Whether the controller holds the script's layout already: every drive of
+// the script with its number, level (where the stage made it) and the size
+// a capture of it writes, and no other.
+bool holdsScriptedLayout(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines)
+{
+    return lines.size() == held.size() && std::all_of(lines.begin(), lines.end(), [&](const auto& line) {
+               const auto was = held.find(line.first);
+               const auto made = staged.find(line.first);
+               return was != held.end() && capturedSizeOf(was->second, &line.second) &&
+                      (made == staged.end() || made->second.level == was->second.level);
+           });
 }
 
 // The held logical drive that lies next after the one numbered so on its
@@ -419,6 +431,21 @@ bool refuseLaidOutFromAnotherBlock(const Judged& judged, CError& errors)
     return false;
 }
 
+// What the script does with the number of the earlier of two alike, which
+// the entry takes as left out where the script's drive is the later one:
+// it gives that number to the drive itself, or to another held drive it
+// makes again, or to a new drive, or leaves it out.
+std::string alikeFate(const Judged& judged, const std::string& left, const std::string& stagedNumber)
+{
+    if (left == stagedNumber)
+        return ", whose number the script gives that drive,";
+    const auto other = judged.standing.find(left);
+    if (other != judged.standing.end())
+        return ", whose number the script gives " + heldName(other->second.held, judged.held.at(other->second.held)) +
+               ",";
+    return scriptedFate(judged.held, judged.staged, left);
+}
+
 // Where the script changes the numbers, they cannot tell which of two alike
 // held drives on the same drives it keeps: made as the earlier one, the
 // later one, left out, would not be made where it lies.
@@ -444,7 +471,8 @@ bool refuseOneOfTwoAlike(const Judged& judged, CError& errors)
                     oneBased(stagedNumber) + " as one of two alike: " + heldName(stands.held, alike) + " and " +
                     heldName(number, was) + ". Made as " + heldName(number, was) + ", it would move from block " +
                     std::to_string(was.offset) + " to block " + std::to_string(judged.staged.at(stagedNumber).offset) +
-                    " of each drive, and its data with it: " + leftOutText(held, stands.held, number));
+                    " of each drive, and its data with it: " +
+                    leftOutText(held, stands.held, number, alikeFate(judged, stands.held, stagedNumber)));
             return true;
         }
     }
@@ -548,7 +576,7 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
             return lines.count(entry.first) != 0;
         });
         if (allNamed)
-            rewordFreedNumbers(held, staged, numbers, errors);
+            rewordFreedNumbers(held, staged, numbers, holdsScriptedLayout(held, staged, lines), errors);
         else
             errors.rewordLastError(standard, numbers);
         return;
@@ -565,34 +593,25 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
 }
 
 void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                              const ClearingRun& run, CError& errors)
+                              const ClearingRun& run, const UnkeptSizeRefusal& refusal, CError& errors)
 {
-    if (errors.entries().empty())
+    if (!endsWithUnkeptSizeRefusal(refusal, errors))
         return;
-    const CError::Entry& refusal = errors.entries().back();
-    if (!refusal.isError || refusal.code != ErrorCatalogue::ERROR_INVALID_SIZE)
+    // The creation refused the first drive of the script the stage lacks.
+    if (!holdsScriptedLayout(held, staged, lines))
         return;
-    // The creation refused the first drive of the script the stage lacks;
-    // the controller holds this layout where it holds every drive of the
-    // script with its number, level and the size a capture of it writes.
-    std::string refused;
-    for (const auto& [number, scripted] : lines) {
-        const auto was = held.find(number);
-        if (was == held.end() || !capturedSizeOf(was->second, &scripted) ||
-            (staged.count(number) != 0 && staged.at(number).level != was->second.level))
-            return;
-        if (refused.empty() && staged.count(number) == 0)
-            refused = number;
-    }
-    if (refused.empty() || lines.size() != held.size() || heldAfter(held, refused).empty())
+    const auto unstaged =
+        std::find_if(lines.begin(), lines.end(), [&](const auto& entry) { return staged.count(entry.first) == 0; });
+    if (unstaged == lines.end() || heldAfter(held, unstaged->first).empty())
         return;
-    const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run);
+    const std::string refused = unstaged->first;
+    const std::string alreadyHeld = unkeptHeldText(refused, held.at(refused), run, noCountRestoresLayout(refusal));
     if (alreadyHeld.empty())
         return;
     // The script with one of the counts the creation names, and -reset, is
     // refused here as this one is: only the way after a clear of its own runs.
-    const std::string text = refusal.text;
-    errors.rewordLastError(text, withoutCountGivingUp(refusal.detail) + alreadyHeld);
+    const std::string text = errors.entries().back().text;
+    errors.rewordLastError(text, unkeptSizeDetailWithoutCountGivingUp(refusal) + alreadyHeld);
 }
 
 }  // namespace HeldLayout

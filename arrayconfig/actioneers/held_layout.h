@@ -12,6 +12,7 @@
 
 #include "actioneers/actioneer.h"
 #include "actioneers/number_refusal.h"
+#include "actioneers/size_refusal.h"
 #include "core/device.h"
 #include "script/error_collector.h"
 
@@ -124,12 +125,13 @@ void rewordNumberRefusal(const DrivePlaces& held, const DrivePlaces& staged, con
                          const LogicalDriveNumberRefusal& refusal, CError& errors);
 
 // Where the stage was refused a held drive's own count because no creation
-// makes it (not whole cylinders), and the controller holds every drive of
+// makes it (not whole cylinders: the creation's refusal, its data, whose
+// entry is the last of errors), and the controller holds every drive of
 // the script as the script makes it, with drives after that one: no count
 // the creation names keeps them where they lie, and the entry says that the
 // controller already holds the layout, so that no run need make it, and how
 // to give its data up instead.
 void rewordUnkeptSizeRefusal(const DrivePlaces& held, const DrivePlaces& staged, const ScriptedDrives& lines,
-                             const ClearingRun& run, CError& errors);
+                             const ClearingRun& run, const UnkeptSizeRefusal& refusal, CError& errors);
 
 }  // namespace HeldLayout

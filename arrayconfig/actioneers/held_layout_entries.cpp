@@ -68,6 +68,12 @@ unsigned long long unkeptCylinder(const DrivePlace& was)
                : 0;
 }
 
+// That the controller as it is needs no run, where it holds the layout.
+std::string layoutHeldText(const std::string& layout)
+{
+    return " The controller already holds " + layout + ", so no run needs to make it again.";
+}
+
 // Why the controller as it is needs no run: no run makes the held drive as
 // it holds it, and every other count moves the drives after it, which it
 // holds where they lie.
@@ -75,8 +81,8 @@ std::string alreadyHeldText(const std::string& subject, const DrivePlace& was, u
                             const std::string& layout)
 {
     return " No run makes " + subject + " as large as the controller holds it, " + std::to_string(was.blocks) +
-           " blocks: the creation makes whole cylinders of " + std::to_string(cylinder) +
-           " blocks. The controller already holds " + layout + ", so no run needs to make it again.";
+           " blocks: the creation makes whole cylinders of " + std::to_string(cylinder) + " blocks." +
+           layoutHeldText(layout);
 }
 
 // The Reconfigure that brings the held drive's array to the drives the
@@ -201,9 +207,8 @@ std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged,
     return text + ".";
 }
 
-// What the script does with the number of a held drive that no drive it
-// makes stands for: leaves it out, or gives it a drive of its own, which
-// lies elsewhere.
+}  // namespace
+
 std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, const std::string& number)
 {
     const auto made = staged.find(number);
@@ -211,6 +216,8 @@ std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, con
         return ", which the script leaves out,";
     return ", whose number the script gives a new logical drive on " + joined(made->second.drives) + ",";
 }
+
+namespace {
 
 // Where the controller deletes no logical drive but the last of its array
 // while it holds a caching logical drive: the Reconfigures that delete its
@@ -508,9 +515,10 @@ void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const 
 // drive before them), let the script make the others with their numbers
 // and where they lie; a Reconfigure with Size= 0 then deletes each
 // placeholder, and its array with its last drive, and the arrays after it
-// take their letters back.
+// take their letters back. Where the controller holds the script's layout
+// already, no run needs to make it, and the entry says so first.
 void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
-                        CError& errors)
+                        bool layoutHeld, CError& errors)
 {
     const unsigned long long freed = staged.size();
     unsigned long long nextHeld = ~0ULL;
@@ -541,7 +549,8 @@ void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, cons
                            detail + "; the controller holds no " + numbers +
                                ", which a deletion freed, and holds Logical Drive " + std::to_string(nextHeld + 1) +
                                " and the drives after it by the numbers the hosts know them by: making the "
-                               "script's numbers consecutive would change them. " +
+                               "script's numbers consecutive would change them." +
+                               (layoutHeld ? layoutHeldText("this layout") : std::string()) + " " +
                                placeholderStepsText(freedNumbers));
 }
 
@@ -577,12 +586,14 @@ void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal
                   " first, as a capture of it does, so that each can be made where it lies with its number.");
 }
 
-std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run)
+std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run,
+                           bool unmadeSaid)
 {
     const unsigned long long cylinder = unkeptCylinder(was);
     if (cylinder == 0)
         return std::string();
-    return alreadyHeldText(heldName(number, was), was, cylinder, "this layout") +
+    return (unmadeSaid ? layoutHeldText("this layout") : alreadyHeldText(heldName(number, was), was, cylinder,
+                                                                         "this layout")) +
            givingUpText(run, "this script with one of those counts");
 }
 

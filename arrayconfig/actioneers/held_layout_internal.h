@@ -25,6 +25,10 @@ std::string gapText(const DrivePlaces& held, const DrivePlace& was, unsigned lon
 std::string notNextFirstSentence();
 std::string madeAs(const std::string& heldNumber, const std::string& number);
 std::string roundingText(const DrivePlace& was, const ScriptedDrive* scripted);
+// What the script does with the number of a held drive that no drive it
+// makes stands for: leaves it out, or gives it a drive of its own, which
+// lies elsewhere; as the words after the held drive's name say it.
+std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, const std::string& number);
 // fate: what the script does with the number of the drive left, as the
 // words after its name say it.
 std::string leftOutText(const DrivePlaces& held, const std::string& left, const std::string& after,
@@ -32,8 +36,10 @@ std::string leftOutText(const DrivePlaces& held, const std::string& left, const 
 // Where no creation makes the held drive numbered so as large as the
 // controller holds it: that the controller already holds the layout, and
 // how to give its data up with one of the counts the entry names; empty
-// where a creation makes it.
-std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run);
+// where a creation makes it. unmadeSaid: the entry says already that no
+// run makes the drive with its count, and that is not said again.
+std::string unkeptHeldText(const std::string& number, const DrivePlace& was, const ClearingRun& run,
+                           bool unmadeSaid);
 
 // The entries themselves, each added to errors.
 void refuseChanged(const DrivePlaces& held, const DrivePlaces& staged, const std::string& before,
@@ -46,8 +52,9 @@ void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const
                        CError& errors);
 void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const std::string& heldNumber,
                       const std::string& moved, const ClearingRun& run, CError& errors);
+// layoutHeld: the controller holds the script's layout already.
 void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
-                        CError& errors);
+                        bool layoutHeld, CError& errors);
 void rewordOrderRefusal(const DrivePlaces& held, const LogicalDriveNumberRefusal& refusal, const std::string& text,
                         CError& errors);
 

@@ -547,12 +547,17 @@ TEST(ConfigureTest, AnUnkeptCountSaysWhatEachCountMakesOfTheDrivesAfterIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string detail = unkeptSizeDetail("1", 41943040, "32", row.room, row.following);
-        EXPECT_EQ(detail, row.detail);
+        UnkeptSizeRefusal refusal;
+        refusal.number = "1";
+        refusal.blocks = 41943040;
+        refusal.sectors = "32";
+        refusal.room = row.room;
+        refusal.following = row.following;
+        EXPECT_EQ(unkeptSizeDetail(refusal), row.detail);
         // Where the controller holds the layout, the detail keeps all but
         // its way to give the data up by a count.
         const std::size_t way = row.detail.find(" To give that data up");
-        EXPECT_EQ(withoutCountGivingUp(detail), row.detail.substr(0, way));
+        EXPECT_EQ(unkeptSizeDetailWithoutCountGivingUp(refusal), row.detail.substr(0, way));
     }
 }
 

@@ -779,12 +779,14 @@ const LayoutByNumber FIRST_DRIVE_DELETED_LAYOUT = {{1, "drives [2,3,4] from bloc
                                                    {2, "drives [2,3,4] from block 514112, 1028160 blocks"},
                                                    {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
 // Not the advice to make the numbers consecutive, which would renumber every
-// volume the hosts know, but the runs in steps that keep the numbers.
+// volume the hosts know, but that the controller holds the layout already,
+// and the runs in steps that keep the numbers.
 const std::string FIRST_DRIVE_DELETED_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
     "Drive: 2, next available: 1; the controller holds no Logical Drive 1, which a deletion freed, and holds "
     "Logical Drive 2 and the drives after it by the numbers the hosts know them by: making the script's numbers "
-    "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array of free "
+    "consecutive would change them. The controller already holds this layout, so no run needs to make it again. "
+    "Runs in steps keep them: this script with -reset, with a new array of free "
     "drives (those the controller lists as unassigned) made before its first array and holding a placeholder "
     "LogicalDrive= 1, and the script's own arrays lettered one further; then a Reconfigure of that placeholder "
     "with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie with "
@@ -799,12 +801,14 @@ const LayoutByNumber MIDDLE_DRIVE_DELETED_LAYOUT = {{0, "drives [0,1] from block
                                                     {2, "drives [2,3,4] from block 0, 1028160 blocks"},
                                                     {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
 // Not the advice to make the numbers consecutive, which would renumber the
-// volumes after the freed number, but a placeholder between the arrays.
+// volumes after the freed number, but that the controller holds the layout
+// already, and a placeholder between the arrays.
 const std::string MIDDLE_DRIVE_DELETED_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
     "Drive: 3, next available: 2; the controller holds no Logical Drive 2, which a deletion freed, and holds "
     "Logical Drive 3 and the drives after it by the numbers the hosts know them by: making the script's numbers "
-    "consecutive would change them. Runs in steps keep them: this script with -reset, with a new array of free "
+    "consecutive would change them. The controller already holds this layout, so no run needs to make it again. "
+    "Runs in steps keep them: this script with -reset, with a new array of free "
     "drives (those the controller lists as unassigned) made after Logical Drive 1 and holding a placeholder "
     "LogicalDrive= 2, and the script's own arrays after Array A lettered one further; then a Reconfigure of that "
     "placeholder with Size= 0, which deletes it, and its array with its last drive, and leaves the others where "

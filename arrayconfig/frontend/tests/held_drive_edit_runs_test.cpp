@@ -190,6 +190,23 @@ const std::string EXCHANGED_DRIVES_REFUSAL =
     "1I:1:8 moves it to those drives, and Logical Drives 2 and 3 with it; and one of Array C with Drive= 1I:1:3, "
     "1I:1:4, 1I:1:5 moves it where the script makes it.";
 
+// LD 2 left out, and the drives after it numbered one lower.
+std::string leftOutThenRenumbered(const std::string& backup)
+{
+    return program_test::replaced(
+        program_test::replaced(withoutSection(backup, 2), "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
+        "LogicalDrive= 4\n", "LogicalDrive= 3\n");
+}
+
+// LD 3 left out, and the drives of B and C exchanged: LD 2 is made on C's
+// drives, where LD 4 lies and is made again, and LD 4, numbered 3, on B's
+// from block 0, where LD 2 lies.
+std::string secondOfBLeftOutAndArraysExchanged(const std::string& backup)
+{
+    return program_test::replaced(drivesOfBAndCExchanged(withoutSection(backup, 3)), "LogicalDrive= 4\n",
+                                  "LogicalDrive= 3\n");
+}
+
 const std::vector<EditRow> EDIT_ROWS = {
     // Controls: the backup as captured, and a change of a drive that lies
     // last on its array, which moves no other.
@@ -265,13 +282,18 @@ const std::vector<EditRow> EDIT_ROWS = {
                      "last 8160 blocks would be lost: Size= gives whole megabytes"},
     {"ADriveLeftOutInTheMiddle", movesFixture, [](const std::string& b) { return withoutSection(b, 2); }, {"1"}, 2836,
      "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5), which the script leaves out, lies before " + B_THIRD},
-    {"ADriveLeftOutInTheMiddleThenRenumbered", movesFixture,
-     [](const std::string& b) {
-         return program_test::replaced(
-             program_test::replaced(withoutSection(b, 2), "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
-             "LogicalDrive= 4\n", "LogicalDrive= 3\n");
-     },
-     {"1"}, 2836, "makes Logical Drive 2 as one of two alike"},
+    {"ADriveLeftOutInTheMiddleThenRenumbered", movesFixture, leftOutThenRenumbered, {"1"}, 2836,
+     "makes Logical Drive 2 as one of two alike"},
+    // What the script does with the number of the one of two alike taken as
+    // left out: it gives it to the drive made as the other one, or to a held
+    // drive of another array.
+    {"TheNumberOfOneOfTwoAlikeOnTheOther", movesFixture, leftOutThenRenumbered, {"1"}, 2836,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5), whose number the script gives that drive, lies before " +
+         B_THIRD},
+    {"TheNumberOfOneOfTwoAlikeOnAnotherArray", movesFixture, secondOfBLeftOutAndArraysExchanged, {"2"}, 2836,
+     "Logical Drive 2 on Array B (1I:1:3, 1I:1:4, 1I:1:5), whose number the script gives Logical Drive 4 on Array C "
+     "(1I:1:6, 1I:1:7, 1I:1:8), lies before " +
+         B_THIRD},
     {"AnEarlierDriveSmallerOnAStorageSystem", systemFixture,
      [](const std::string& b) { return sized(b, 1, "SizeBlocks= 7800000000"); }, {"0"}, 2843,
      "Logical Drive 2 on Array A (1E:1:1, 1E:1:2, 1E:1:3, 1E:1:4, 1E:1:5) would move from block 1953514496"},

@@ -40,6 +40,9 @@ const std::string NOT_NEXT_TEXT =
     "configuration that has non-consecutive logical drive numbers, then you must change the scriptfile so that the "
     "logical drive numbers are consecutive.";
 
+// What the entry says where the controller holds the script's layout.
+const std::string LAYOUT_HELD = "The controller already holds this layout, so no run needs to make it again.";
+
 // Where the restore starts from.
 enum class Start {
     AS_IT_IS,
@@ -173,7 +176,10 @@ TEST_P(FreedNumberRunsTest, TheEntrysStepsRestoreTheLayoutAndTheNumbers)
         // make the numbers consecutive, which would give them other numbers
         // than the hosts know.
         EXPECT_EQ(refused.errors.find("you must change the scriptfile"), std::string::npos) << refused.errors;
+        // It holds the backup's layout: no run needs to make it.
+        EXPECT_NE(refused.errors.find(LAYOUT_HELD), std::string::npos) << refused.errors;
     } else {
+        EXPECT_EQ(refused.errors.find(LAYOUT_HELD), std::string::npos) << refused.errors;
         // An empty controller does not say whose numbers the script's are:
         // new ones are to be made consecutive, and the steps are for a
         // backup's.
@@ -356,6 +362,28 @@ TEST_F(NumberingRunsTest, AHeldDriveTheScriptDoesNotNameGetsNoStepsThatClearIt)
     EXPECT_EQ(layout(), (LayoutByNumber{{0, "drives [0,1] from block 0, 1028160 blocks"},
                                         {1, "drives [2,3,4] from block 0, 1028160 blocks"},
                                         {2, "drives [8,9] from block 0, 612000 blocks"}}));
+}
+
+// The same backup of a controller a deletion freed Logical Drive 2 on, its
+// Logical Drive 4 given a size of its own (400 MB where the controller holds
+// 1,028,160 blocks), restored with -reset onto the controller as it is,
+// which holds the numbers but not that layout: the entry gives the steps,
+// and says nothing of a layout held.
+TEST_F(NumberingRunsTest, ABackupWithASizeOfItsOwnIsNoLayoutTheControllerHolds)
+{
+    startFrom("transformations_moves.json", true, MIDDLE_DELETED);
+    std::string script = capture("backup.ini");
+    const std::string sized = "Size= 502\n; SizeBlocks= 1028160\n";
+    const std::size_t last = script.find(sized, script.find("\nLogicalDrive= 4\n"));
+    ASSERT_NE(last, std::string::npos) << script;
+    script.replace(last, sized.size(), "Size= 400\n");
+    const std::string state = readFile(m_directory.file("state.json"));
+    const ScriptRun refused = applyFile("edited.ini", script, {"-reset"});
+    EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
+    EXPECT_EQ(refused.errors.find(LAYOUT_HELD), std::string::npos) << refused.errors;
+    EXPECT_TRUE(program_test::placeholderStepsOf(refused.errors).given) << refused.errors;
+    EXPECT_TRUE(program_test::bmicWritesWithChangedBytes(refused.log).empty()) << refused.log;
+    EXPECT_EQ(readFile(m_directory.file("state.json")), state);
 }
 
 // A drive made where a deletion freed a number: the controller numbers it

@@ -279,8 +279,9 @@ protected:
 };
 
 // A middle logical drive deleted leaves a capture numbered 1 and 3, which no
-// restore in one run can number so: it is refused, naming both numbers and
-// the runs in steps that keep them, and the controller keeps both drives.
+// restore in one run can number so: it is refused, naming both numbers, that
+// the controller holds the layout already, and the runs in steps that keep
+// them, and the controller keeps both drives.
 TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
 {
     ::setenv("KRNVXM_FIXTURE", fixturePath("creation_controller.json").c_str(), 1);
@@ -304,7 +305,8 @@ TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
               "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested "
               "Logical Drive: 3, next available: 2; the controller holds no Logical Drive 2, which a deletion freed, "
               "and holds Logical Drive 3 and the drives after it by the numbers the hosts know them by: making the "
-              "script's numbers consecutive would change them. Runs in steps keep them: this script with -reset, "
+              "script's numbers consecutive would change them. The controller already holds this layout, so no "
+              "run needs to make it again. Runs in steps keep them: this script with -reset, "
               "with a new array of free drives (those the controller lists as unassigned) made after Logical Drive 1 "
               "and holding a placeholder LogicalDrive= 2, and the script's own arrays after Array A lettered one "
               "further; then a Reconfigure of that placeholder with Size= 0, which deletes it, and its array with "

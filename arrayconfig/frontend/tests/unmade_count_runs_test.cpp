@@ -234,6 +234,12 @@ TEST_P(UnmadeCountRunsTest, TheEntrySaysWhatEachCountMovesOnTheControllerAsItIsA
     EXPECT_NE(heldEntry.find("The controller already holds this layout, so no run needs to make it again."),
               std::string::npos)
         << heldEntry;
+    // That no run makes the drive with its count is said once, by the count
+    // or by the size the controller holds.
+    const std::string unmade = "No run makes Logical Drive " + std::to_string(row.refused + 1) + " ";
+    const std::size_t said = heldEntry.find(unmade);
+    EXPECT_NE(said, std::string::npos) << heldEntry;
+    EXPECT_EQ(heldEntry.find(unmade, said + 1), std::string::npos) << heldEntry;
     static const std::regex GIVING_UP("To give that data up, clear the controller first \\(([^)]*)\\) and then apply "
                                       "this script with one of those counts without -reset\\.");
     std::smatch givingUp;
