@@ -183,6 +183,9 @@ public:
     // modules of this folder (their own files), not here. ---
     bool applyControllerSettings(ScriptControllerSection* section);
     bool hasControllerSettings(ScriptControllerSection* section);
+    // The section's controller setting lines, in script order: those the run
+    // applies after every array and logical drive.
+    static std::vector<const ScriptCommand*> controllerSettingLines(const ScriptCommandList& commands);
     bool setBootVolume(ActioneerDevice controller, ScriptCommand* command, std::string& failureText);
     bool applyInitiatorCommands(ScriptControllerSection* section);
     std::vector<ScriptCommandList> groupInitiatorCommands(ScriptControllerSection* section, bool& ok);

@@ -150,7 +150,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     if (ok)
         ok = applyControllerSettings(record);
     if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty()))
-        m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(record->device()));
+        m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(*record));
     return ok;
 }
 
@@ -190,9 +190,14 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
     // Dry, the array is made on the stage, where its logical drives are made
     // in the tree alone.
     array = createArray(controller, caching, drives, interfaceType, spares, rebuildMode);
-    if (array)
-        m_sectionState.madeArrays.push_back(
-            Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL));
+    if (array) {
+        SectionState::MadeArray made{Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL),
+                                     {}};
+        for (const ScriptCommand* command : *arraySection->commands)
+            if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::LOGICAL_DRIVE)
+                made.drives.push_back(command->value);
+        m_sectionState.madeArrays.push_back(made);
+    }
     return array && errorCount(*m_error) == before;
 }
 
@@ -386,8 +391,9 @@ ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists
     return ArrayIdentifierUse::NEW;
 }
 
-std::string CConfigActioneer::madeDrivesDetail(ActioneerDevice controller) const
+std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& record) const
 {
+    const DevicePtr controller = record.device();
     // Dry nothing is made.
     if (dry())
         return std::string();
@@ -421,13 +427,29 @@ std::string CConfigActioneer::madeDrivesDetail(ActioneerDevice controller) const
     // nothing before, a clear takes only what this run made.
     if (m_sectionState.cleared || m_sectionState.refusedAfterCreation || made.empty() || notMade.empty())
         return detail;
+    // Only an array that is to take a drive not made is named again; the
+    // words are those of the script's own form.
+    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
     std::string arrays;
-    for (const std::string& label : m_sectionState.madeArrays)
-        if (!label.empty() && findArrayByLabel(controller, label))
-            arrays += (arrays.empty() ? "Array " : ", Array ") + label;
-    detail += "; to go on, run the rest of the script on its own: the sections of the drives not made";
+    for (const SectionState::MadeArray& array : m_sectionState.madeArrays)
+        if (!array.label.empty() && findArrayByLabel(controller, array.label) &&
+            std::any_of(array.drives.begin(), array.drives.end(), [&notMade](const std::string& number) {
+                return std::find(notMade.begin(), notMade.end(), number) != notMade.end();
+            }))
+            arrays += (arrays.empty() ? "Array " : ", Array ") + array.label;
+    detail += std::string("; to go on, run the rest of the script on its own: the ") +
+              (xml ? "<LogicalDrive> elements" : "sections") + " of the drives not made";
     if (!arrays.empty())
-        detail += ", with " + arrays + ", made in this run, named without its Drive= and OnlineSpare= lines";
+        detail += ", with " + arrays + ", made in this run, named without its " +
+                  (xml ? "<Drive> and <OnlineSpare> elements" : "Drive= and OnlineSpare= lines");
+    // The run stopped before the controller settings, which it applies
+    // last: the first drive it made may have set them back to defaults.
+    std::string settings;
+    for (const ScriptCommand* line : controllerSettingLines(*record.commands))
+        settings += (settings.empty() ? "" : ", ") +
+                    (xml ? "<" + line->rawKey + ">" + line->rawValue + "</" + line->rawKey + ">" : line->writtenText());
+    if (!settings.empty())
+        detail += ", and the script's controller settings, which this run did not apply: " + settings;
     if (!m_heldBeforeRun)
         detail += "; or run the whole script again with -reset, which clears what this run made";
     return detail;

@@ -88,7 +88,13 @@ public:
         std::vector<std::string> madeDrives;       // those made in the run (since the clear)
         NamedLogicalDrives namedDrives;            // the numbers the section names
         bool refusedAfterCreation = false;         // a drive's presentation or settings refused once it was made
-        std::vector<std::string> madeArrays;       // the labels of the arrays made in the run
+        // An array made in the run: its label, and the logical-drive numbers
+        // its sub-section asks for.
+        struct MadeArray {
+            std::string label;
+            std::vector<std::string> drives;
+        };
+        std::vector<MadeArray> madeArrays;
     };
 
 private:
@@ -103,7 +109,7 @@ private:
     // once the drive was made: the drive stays, without them.
     // Without a clear, a failure that only the controller gives after the
     // run made a drive says so too, and how to go on from there.
-    std::string madeDrivesDetail(ActioneerDevice controller) const;
+    std::string madeDrivesDetail(const ScriptControllerSection& record) const;
 
     SectionState m_sectionState;
     // Whether a controller the script names held a logical drive before the

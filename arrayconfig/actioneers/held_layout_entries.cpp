@@ -249,6 +249,64 @@ std::string cachingDeletionsText(const DrivePlaces& held)
            "; a Reconfigure can then delete that first drive, moving those after it down with their data.";
 }
 
+// Where the steps end with the deletion of the held drive left before the
+// one after it (the controller deletes a drive before the last of its
+// array, its caching drives deleted first where they bar that), the last
+// step: the script's own drives that the controller then holds none of, each
+// on drives no drive it keeps lies on, made in a run of their own without
+// -reset, each array new and each drive numbered NEXT. The controller gives
+// a new logical drive the lowest number it holds none of, so they take the
+// script's numbers only where those are the lowest the steps leave free, in
+// their order; elsewhere, and for a caching drive, no step is given.
+std::string scriptsOwnDrivesText(const DrivePlaces& held, const DrivePlaces& staged, const std::string& left,
+                                 const std::string& after)
+{
+    const DrivePlace& moved = held.at(after);
+    if (!moved.deletesBeforeLast)
+        return std::string();
+    DrivePlaces kept;
+    for (const auto& [number, lies] : held)
+        if (number != left && !(moved.cachingBarsDeletion && lies.caching))
+            kept.emplace(number, lies);
+    std::vector<std::string> own;
+    for (const auto& [number, place] : staged) {
+        const auto there = kept.find(number);
+        if (there != kept.end() && sortedDrives(there->second) == sortedDrives(place) &&
+            there->second.level == place.level)
+            continue;
+        if (place.caching)
+            return std::string();
+        for (const auto& [keptNumber, lies] : kept)
+            for (const std::string& id : place.drives)
+                if (std::find(lies.drives.begin(), lies.drives.end(), id) != lies.drives.end())
+                    return std::string();
+        own.push_back(number);
+    }
+    if (own.empty())
+        return std::string();
+    std::sort(own.begin(), own.end(), [](const std::string& a, const std::string& b) {
+        return std::strtoull(a.c_str(), nullptr, 10) < std::strtoull(b.c_str(), nullptr, 10);
+    });
+    std::string drives;
+    unsigned long long lowest = 0;
+    for (const std::string& number : own) {
+        while (kept.count(std::to_string(lowest)) != 0)
+            ++lowest;
+        if (std::to_string(lowest++) != number)
+            return std::string();
+        drives += std::string(drives.empty() ? "" : " and ") + "Logical Drive " + oneBased(number) + " (on " +
+                  joined(staged.at(number).drives) + ")";
+    }
+    const bool one = own.size() == 1;
+    return " Then make the script's own " + drives + " in a run of " + (one ? "its" : "their") +
+           " own without -reset: " +
+           (one ? "its section, with its array new (Array= NEXT, with its Drive= line) and LogicalDrive= NEXT"
+                : "their sections, in that order, with each array new (Array= NEXT, with its Drive= line) and each "
+                  "LogicalDrive= NEXT") +
+           ", which the controller makes as " + numbersText(own) + ", the lowest number" + (one ? "" : "s") +
+           " it then holds none of.";
+}
+
 }  // namespace
 
 std::string oneBased(const std::string& number)
@@ -503,7 +561,8 @@ void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const 
         return;
     }
     errors.addError(ErrorCatalogue::ERROR_INVALID_LOGICAL_DRIVE,
-                    "," + moved + leftOutText(held, left, heldNumber, scriptedFate(held, staged, left)) + givingUpText(run));
+                    "," + moved + leftOutText(held, left, heldNumber, scriptedFate(held, staged, left)) +
+                        scriptsOwnDrivesText(held, staged, left, heldNumber) + givingUpText(run));
 }
 
 // Where the controller holds none of the numbers from the next one the

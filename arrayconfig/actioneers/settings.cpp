@@ -2,7 +2,9 @@
 // section, applied to the matched controller in a fixed order (SSP state and path
 // mode, the loop kinds in script order, surface scan mode, cache flush, split read
 // cache, initiators).
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "actioneers/actioneer.h"
@@ -149,12 +151,19 @@ bool isArgumentInRange(ActioneerDevice device, const std::string& operationName,
     return true;
 }
 
+std::vector<const ScriptCommand*> CActioneer::controllerSettingLines(const ScriptCommandList& commands)
+{
+    std::vector<const ScriptCommand*> lines;
+    for (const ScriptCommand* command : commands)
+        if (command->scope == SCOPE_CONTROLLER &&
+            std::find(std::begin(SETTING_KINDS), std::end(SETTING_KINDS), command->kind) != std::end(SETTING_KINDS))
+            lines.push_back(command);
+    return lines;
+}
+
 bool CActioneer::hasControllerSettings(ScriptControllerSection* section)
 {
-    for (CommandType::Value kind : SETTING_KINDS)
-        if (findCommand(*section->commands, SCOPE_CONTROLLER, kind))
-            return true;
-    return false;
+    return !controllerSettingLines(*section->commands).empty();
 }
 
 bool chassisNameRefusalSaysWhy(const CError& errors)

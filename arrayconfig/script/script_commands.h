@@ -94,6 +94,9 @@ public:
     // holds it here, and the check of repeated settings refuses a second one.
     std::string action;
     std::string method;
+    // Whether the script was read from XML: an entry that tells the user
+    // which lines to write again names them as elements there.
+    bool xml = false;
 
 private:
     static constexpr size_t NO_KEYWORD = static_cast<size_t>(-1);

@@ -297,6 +297,7 @@ bool InputFileReader::readIniFile(const std::string& path)
 
 bool InputFileReader::readXmlFile(const std::string& path)
 {
+    m_commandTable.xml = true;
     Common::InputStreamFromFile stream(path.c_str());
     // A script that cannot be read must not pass as an empty one: applying nothing and
     // reporting success would hide that the user's configuration was never applied.

@@ -221,4 +221,31 @@ inline std::string firstDriveDeletionOf(const std::string& entry)
     return "Array= " + what[1].str() + "\nLogicalDrive= " + what[2].str() + "\nSize= 0\n";
 }
 
+// The last step an entry gives after the deletions, the script's own drives
+// made in a run of their own: "Then make the script's own Logical Drive 1
+// (on 1I:1:3, 1I:1:4) in a run of its own without -reset: its section, with
+// its array new (Array= NEXT, with its Drive= line) and LogicalDrive= NEXT",
+// each drive as its one-based number and the drives of its new array; none
+// where the entry gives no such step.
+struct OwnDrive {
+    std::string number;
+    std::string drives;
+};
+
+inline std::vector<OwnDrive> scriptsOwnDrivesOf(const std::string& entry)
+{
+    static const std::regex STEP("Then make the script's own (.*?) in a run of (its|their) own without -reset: "
+                                 "(its section|their sections, in that order,), with (its|each) array new "
+                                 "\\(Array= NEXT, with its Drive= line\\) and (each )?LogicalDrive= NEXT");
+    static const std::regex DRIVE("Logical Drive ([0-9]+) \\(on ([^)]*)\\)");
+    std::vector<OwnDrive> drives;
+    std::smatch what;
+    if (!std::regex_search(entry, what, STEP))
+        return drives;
+    const std::string list = what[1].str();
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), DRIVE); it != std::sregex_iterator(); ++it)
+        drives.push_back({(*it)[1].str(), (*it)[2].str()});
+    return drives;
+}
+
 }  // namespace program_test

@@ -10,8 +10,10 @@
 // blocks) there are 3702184800 left, 1807707 MB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,176 @@ INSTANTIATE_TEST_SUITE_P(Controllers, DeviceRefusalRunsTest, ::testing::Values(L
                          [](const ::testing::TestParamInfo<Controller>& info) {
                              return std::string(info.index == 0 ? "Local" : "StorageSystem");
                          });
+
+// The controller refuses a logical drive's cache write (0xC0) after its
+// record: the drive stays made, and the run stops before the drives after it
+// and before the controller settings, which it applies last. The way on,
+// followed as its words say, from INI and XML, reaches what the same script
+// makes where nothing is refused (the oracle: a fresh copy of the fixture),
+// with the script's controller settings.
+struct WayOnRow {
+    const char* name;
+    bool xml;
+    ScriptLines script;
+    // Which cache write the controller refuses.
+    int refusedCacheWrite;
+    // The one error entry, without the controller it names.
+    std::string entry;
+
+    friend void PrintTo(const WayOnRow& row, std::ostream* out) { *out << row.name; }
+};
+
+// Settings that differ from the defaults the controller's first logical
+// drive sets (ReadCache 25, WriteCache 75, RebuildPriority Low), then two
+// drives on Array A.
+ScriptLines settingsAndTwoDrives()
+{
+    ScriptLines lines = header(LOCAL);
+    lines.insert(lines.end(), {{"ReadCache", "50"}, {"WriteCache", "50"}, {"RebuildPriority", "High"}});
+    lines.insert(lines.end(), {{"Array", "A"}, {"Drive", LOCAL.drives}});
+    addDrive(lines, "1", "100000");
+    addDrive(lines, "2", "200000");
+    return lines;
+}
+
+// Logical Drive 1 on Array A, Logical Drives 2 and 3 on Array B.
+ScriptLines twoArrays()
+{
+    ScriptLines lines = header(LOCAL);
+    lines.insert(lines.end(), {{"Array", "A"}, {"Drive", LOCAL.drives}});
+    addDrive(lines, "1", "100000");
+    lines.insert(lines.end(), {{"Array", "B"}, {"Drive", std::string(LOCAL.fourth) + ", 2I:1:5, 2I:1:6"}});
+    addDrive(lines, "2", "200000");
+    addDrive(lines, "3", "50000");
+    return lines;
+}
+
+const std::string CACHE_REFUSED = "ERROR: (2838) Cannot create Logical Drive, Volume: ";
+const std::string CACHE_ANSWER = ", the logical drive is on the controller but its array accelerator is not set, "
+                                 "the controller answered command status 4; made: ";
+const std::string WITH_RESET = "; or run the whole script again with -reset, which clears what this run made";
+
+const std::vector<WayOnRow> WAY_ON_ROWS = {
+    {"TheSettingsAfterTheFirstDrivesCacheWrite", false, settingsAndTwoDrives(), 1,
+     CACHE_REFUSED + "1" + CACHE_ANSWER +
+         "Logical Drive 1; not made: Logical Drive 2; to go on, run the rest of the script on its own: the sections "
+         "of the drives not made, with Array A, made in this run, named without its Drive= and OnlineSpare= lines, "
+         "and the script's controller settings, which this run did not apply: ReadCache= 50, WriteCache= 50, "
+         "RebuildPriority= High" + WITH_RESET},
+    {"TheSettingsAfterTheFirstDrivesCacheWriteInXml", true, settingsAndTwoDrives(), 1,
+     CACHE_REFUSED + "1" + CACHE_ANSWER +
+         "Logical Drive 1; not made: Logical Drive 2; to go on, run the rest of the script on its own: the "
+         "<LogicalDrive> elements of the drives not made, with Array A, made in this run, named without its <Drive> "
+         "and <OnlineSpare> elements, and the script's controller settings, which this run did not apply: "
+         "<ReadCache>50</ReadCache>, <WriteCache>50</WriteCache>, <RebuildPriority>High</RebuildPriority>" +
+         WITH_RESET},
+    // Logical Drive 1's record is followed by two cache writes.
+    {"OnlyTheArrayOfADriveNotMade", false, twoArrays(), 3,
+     CACHE_REFUSED + "2" + CACHE_ANSWER +
+         "Logical Drive 1, Logical Drive 2; not made: Logical Drive 3; to go on, run the rest of the script on its "
+         "own: the sections of the drives not made, with Array B, made in this run, named without its Drive= and "
+         "OnlineSpare= lines" + WITH_RESET},
+    {"OnlyTheArrayOfADriveNotMadeInXml", true, twoArrays(), 3,
+     CACHE_REFUSED + "2" + CACHE_ANSWER +
+         "Logical Drive 1, Logical Drive 2; not made: Logical Drive 3; to go on, run the rest of the script on its "
+         "own: the <LogicalDrive> elements of the drives not made, with Array B, made in this run, named without "
+         "its <Drive> and <OnlineSpare> elements" + WITH_RESET},
+};
+
+// The rest of the script as a user writes it from the entry: its controller
+// lines, the settings the entry names, and the lines of each drive not made,
+// each in its array's lines, the Drive= and OnlineSpare= lines left out of
+// an array the entry names as made.
+ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry, bool xml)
+{
+    // The first and second group of each match of item in the part of the
+    // entry that part matches first.
+    const auto matchesIn = [&entry](const char* part, const char* item) {
+        std::vector<std::pair<std::string, std::string>> found;
+        std::smatch what;
+        if (!std::regex_search(entry, what, std::regex(part)))
+            return found;
+        const std::string list = what[1].str();
+        const std::regex pattern(item);
+        for (auto it = std::sregex_iterator(list.begin(), list.end(), pattern); it != std::sregex_iterator(); ++it)
+            found.push_back({(*it)[1].str(), (*it)[2].str()});
+        return found;
+    };
+    std::vector<std::string> notMade;
+    for (const auto& number : matchesIn("; not made: ([^;]*);", "Logical Drive ([0-9]+)()"))
+        notMade.push_back(number.first);
+    std::vector<std::string> named;
+    for (const auto& label : matchesIn("with ((Array [A-Z]+)(, Array [A-Z]+)*), made in this run", "Array ([A-Z]+)()"))
+        named.push_back(label.first);
+    ScriptLines rest(script.begin(), script.begin() + 3);
+    for (const auto& setting : matchesIn("which this run did not apply: ([^;]*)",
+                                         xml ? "<([A-Za-z]+)>([^<]*)</[A-Za-z]+>" : "([A-Za-z]+)= ([^,]*)"))
+        rest.push_back(setting);
+    ScriptLines arrayLines;
+    bool taking = false;
+    for (const auto& line : script) {
+        if (line.first == "Array") {
+            arrayLines = {line};
+            taking = false;
+        } else if ((line.first == "Drive" || line.first == "OnlineSpare") && !taking) {
+            if (std::find(named.begin(), named.end(), arrayLines.front().second) == named.end())
+                arrayLines.push_back(line);
+        } else if (line.first == "LogicalDrive") {
+            taking = std::find(notMade.begin(), notMade.end(), line.second) != notMade.end();
+            if (taking) {
+                rest.insert(rest.end(), arrayLines.begin(), arrayLines.end());
+                arrayLines.clear();
+            }
+        }
+        if (taking)
+            rest.push_back(line);
+    }
+    return rest;
+}
+
+class WayOnRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<WayOnRow> {};
+
+TEST_P(WayOnRunsTest, TheWayOnAsWordedReachesTheScriptsConfiguration)
+{
+    const WayOnRow& row = GetParam();
+    const std::string scriptName = row.xml ? "script.xml" : "script.ini";
+    TemporaryDirectory oracle;
+    program_test::keepStandInFilesIn(oracle);
+    ::setenv("KRNVXM_FIXTURE", fixturePath(LOCAL.fixture).c_str(), 1);
+    writeFile(oracle.file(scriptName), scriptText(row.script, row.xml));
+    const ScriptRun clean = program_test::runInFolder(oracle, {"-i", scriptName});
+    ASSERT_EQ(clean.status, 0) << clean.errors;
+    const std::string expected = captureInFolder(oracle);
+
+    TemporaryDirectory folder;
+    program_test::keepStandInFilesIn(folder);
+    writeFile(folder.file(scriptName), scriptText(row.script, row.xml));
+    ::setenv("KRNVXM_FAULTS",
+             ("[{\"opcode\": \"0xC0\", \"nth\": " + std::to_string(row.refusedCacheWrite) + ", \"command_status\": 4}]")
+                 .c_str(),
+             1);
+    const ScriptRun refused = program_test::runInFolder(folder, {"-i", scriptName});
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(refused.status, 2838 & 0xFF);
+    const std::vector<std::string> errors = errorLines(refused.errors);
+    ASSERT_EQ(errors.size(), 1u) << refused.errors;
+    EXPECT_EQ(errors.front(), row.entry);
+
+    writeFile(folder.file(scriptName), scriptText(restOfTheScript(row.script, errors.front(), row.xml), row.xml));
+    const ScriptRun rest = program_test::runInFolder(folder, {"-i", scriptName});
+    EXPECT_EQ(rest.status, 0) << rest.errors << readFile(folder.file(scriptName));
+    // The arrays and drives as the oracle holds them, and the script's own
+    // settings; those it does not name the refused cache write left as it
+    // found them.
+    const std::string after = captureInFolder(folder);
+    const std::string arrays = "; Array Specifications\n";
+    EXPECT_EQ(after.substr(after.find(arrays)), expected.substr(expected.find(arrays)));
+    for (auto line = row.script.begin() + 3; line != row.script.end() && line->first != "Array"; ++line)
+        EXPECT_NE(after.find("\n" + line->first + "= " + line->second + "\n"), std::string::npos) << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WayOnRunsTest, ::testing::ValuesIn(WAY_ON_ROWS),
+                         [](const ::testing::TestParamInfo<WayOnRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -566,15 +566,15 @@ const std::string FIRST_NEIGHBOUR_MOVES =
     "drive holds, and a new logical drive takes the space after the last one of its array: no script can make it "
     "where it lies, whatever its numbers. Runs in steps can: make first, on Array A before it, a logical drive that "
     "fills those blocks, then it and the others as the controller holds them; DELETION The capture as it is, "
-    "Logical Drive 1 included, is such a first drive. To give that data up, clear the controller first "
+    "Logical Drive 1 included, is such a first drive.OWN To give that data up, clear the controller first "
     "(ClearConfigurationWithDataLoss= YES) and then apply this script without -reset.\tController ";
 
 std::string firstNeighbourEntry(const std::string& drives, const std::string& start, const std::string& made,
-                                const std::string& deletion, const std::string& controller)
+                                const std::string& deletion, const std::string& own, const std::string& controller)
 {
     std::string entry = FIRST_NEIGHBOUR_MOVES + controller + "\n";
     for (const auto& [word, text] : {std::pair<std::string, std::string>{"DRIVES", drives}, {"START", start},
-                                     {"NEW", made}, {"DELETION", deletion}})
+                                     {"NEW", made}, {"DELETION", deletion}, {"OWN", own}})
         for (std::size_t at = entry.find(word); at != std::string::npos; at = entry.find(word, at + text.size()))
             entry.replace(at, word.size(), text);
     return entry;
@@ -586,7 +586,11 @@ const std::vector<FirstNeighbourRow> FIRST_NEIGHBOUR_ROWS = {
     // block 40,955,040; caching array B (1I:1:3, 1I:1:4) the cache LD 3 of
     // LD 2. The controller deletes a drive before the last of its array only
     // while it holds no caching drive: the steps delete LD 3, and with it B,
-    // then LD 1, and LD 2 comes down to block 0 of A's drives. Given up, the
+    // then LD 1, and LD 2 comes down to block 0 of A's drives; last, the
+    // script's own LD 1 is made on the freed solid-state drives as Logical
+    // Drive 1, the lowest number free, 20000 MB as 5019 cylinders of 8160
+    // blocks, 40,955,040, and the arrays take their letters in the order of
+    // their first logical drives, as the script names them. Given up, the
     // script makes both drives from block 0 in whole cylinders of 8160
     // blocks: 20000 MB (40,960,000 blocks) as 5019 of them, 40,955,040
     // blocks, and 9996 MB (20,471,808) as 2508, 20,465,280.
@@ -597,8 +601,12 @@ const std::vector<FirstNeighbourRow> FIRST_NEIGHBOUR_ROWS = {
                          "caching logical drive, as it holds Logical Drive 3: a Reconfigure of Array B with "
                          "LogicalDrive= 3 and Size= 0 first deletes it, and its array with its last drive; a "
                          "Reconfigure can then delete that first drive, moving those after it down with their data.",
+                         " Then make the script's own Logical Drive 1 (on 1I:1:3, 1I:1:4) in a run of its own "
+                         "without -reset: its section, with its array new (Array= NEXT, with its Drive= line) and "
+                         "LogicalDrive= NEXT, which the controller makes as Logical Drive 1, the lowest number it "
+                         "then holds none of.",
                          "VXW Brivane RC Orvante, SLOT 1"),
-     {{1, "drives [0,1] from block 0, 20473440 blocks"}},
+     {{0, "drives [2,3] from block 0, 40955040 blocks"}, {1, "drives [0,1] from block 0, 20473440 blocks"}},
      {{0, "drives [2,3] from block 0, 40955040 blocks"}, {1, "drives [0,1] from block 0, 20465280 blocks"}}},
     // presentation_empty_storage_system.json with a mirror A (1E:1:1,
     // 1E:1:2) of LD 1, 1000 MB (2,040,000 blocks), and LD 2 after it, 500 MB
@@ -614,7 +622,7 @@ const std::vector<FirstNeighbourRow> FIRST_NEIGHBOUR_ROWS = {
      firstNeighbourEntry("1E:1:1, 1E:1:2", "2040000", "1E:1:6",
                          "this controller deletes no logical drive but the last of its array, so that first drive "
                          "stays, holding those blocks.",
-                         "VXW Brivane Vault Halcyon, WWN 50014380029A4C00"),
+                         "", "VXW Brivane Vault Halcyon, WWN 50014380029A4C00"),
      {{0, "drives [0,1] from block 0, 2040000 blocks"}, {1, "drives [0,1] from block 2040000, 1020000 blocks"}},
      {{0, "drives [5] from block 0, 1020000 blocks"}, {1, "drives [0,1] from block 0, 1011840 blocks"}}},
 };
@@ -664,6 +672,18 @@ TEST_P(FirstNeighbourRunsTest, TheEntrySaysWhatTheScriptMakesAndItsStepsRun)
             deletions.push_back(first);
         for (const std::string& deletion : deletions)
             applyCleanly(RECONFIGURE + row.controller + deletion);
+        // Then the script's own drives the entry names, each section as
+        // the script writes it, in a new array and numbered NEXT.
+        std::string own;
+        for (const program_test::OwnDrive& drive : program_test::scriptsOwnDrivesOf(refused.errors)) {
+            const std::size_t section = script.find("\nLogicalDrive= " + drive.number + "\n");
+            ASSERT_NE(section, std::string::npos) << script;
+            const std::size_t lines = script.find('\n', section + 1) + 1;
+            own += "Array= NEXT\nDrive= " + drive.drives + "\nLogicalDrive= NEXT\n" +
+                   script.substr(lines, script.find("\n\n", lines) + 1 - lines);
+        }
+        if (!own.empty())
+            applyCleanly(CONFIGURE + row.controller + own);
         EXPECT_EQ(layout(), row.kept);
 
         // The data given up as the entry says: the clear, then the script
