@@ -17,10 +17,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -352,9 +354,7 @@ class SwapResume : public SwapFixture {
 protected:
     // The first run, killed right after its stride-th checkpoint is in place.
     void run_until_killed(const SwapCase& c, const SwapFolders& folders, int stride = 1) {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", stride);
-        const ProgramRun run =
-            run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+        const ProgramRun run = killed_first_run(c, folders, directory_.path(), stride);
         ASSERT_EQ(run.exit_status, -1) << run.shown;
         ASSERT_TRUE(fs::exists(directory_.path() / checkpoint_name));
     }
@@ -364,11 +364,28 @@ protected:
                            directory_.path(), {}, run_limit);
     }
 
+    // A first run in working, killed right after its after-th checkpoint.
+    // A computation's identity is a digest of its settings, its start time
+    // (to the second) and its event log (stamped to the second and the
+    // millisecond): two computations of one case, begun in the same second
+    // with piped answers, may carry one identity, and each then takes the
+    // other's drives for its own. The tests that hand one computation's
+    // drives to another are about computations that differ, so each begins
+    // in a second of its own.
+    static ProgramRun killed_first_run(const SwapCase& c, const SwapFolders& folders, const fs::path& working,
+                                       int after) {
+        static std::time_t last_ended = 0;
+        while (std::time(nullptr) <= last_ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", after);
+        ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), working, {}, run_limit);
+        last_ended = std::time(nullptr);
+        return run;
+    }
+
     // The first run in working, killed right after its after-th checkpoint.
     static void run_until_killed_in(const SwapCase& c, const SwapFolders& folders, const fs::path& working,
                                     int after) {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", after);
-        const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), working, {}, run_limit);
+        const ProgramRun run = killed_first_run(c, folders, working, after);
         ASSERT_EQ(run.exit_status, -1) << run.shown;
     }
 

@@ -129,12 +129,7 @@ TEST_P(AnotherComputationsDrive, IsNeverWrittenAndItsComputationResumes) {
     run_until_killed(y_case, y_folders, row.same_names ? 2 : 1);
     ScratchDirectory x_directory;
     SwapFolders x_folders(x_case.folders);
-    {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 2);
-        const ProgramRun run =
-            run_program(kalvex_test::sse3_build, answers(x_case, x_folders), x_directory.path(), {}, run_limit);
-        ASSERT_EQ(run.exit_status, -1) << run.shown;
-    }
+    run_until_killed_in(x_case, x_folders, x_directory.path(), 2);
     const std::set<std::string> x_names = saved_number_names(x_folders.paths()[0]);
     const std::set<std::string> y_names = saved_number_names(y_folders.paths()[0]);
     ASSERT_FALSE(y_names.empty());
