@@ -88,11 +88,29 @@ struct RefusalRow {
     std::string made;
     // The script given as XML, one element a line.
     bool xml = false;
+    // The storage system lists no host (withoutHosts).
+    bool noHosts = false;
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* out)
 {
     *out << row.name;
+}
+
+// The fixture without the tables the storage system lists its hosts from
+// (its access lists, host records, server names and logins), each moved
+// aside under a name the stand-in does not read: it holds its logical drives
+// and presents them, and lists no host.
+std::string withoutHosts(std::string fixture)
+{
+    for (const std::string table : {"\"aces\"", "\"host_attributes\"", "\"server_names\"", "\"logged_in_devices\""}) {
+        const std::string aside = "\"unread_" + table.substr(1);
+        EXPECT_NE(fixture.find(table + ":"), std::string::npos) << table;
+        for (std::size_t at = fixture.find(table + ":"); at != std::string::npos;
+             at = fixture.find(table + ":", at + aside.size()))
+            fixture.replace(at, table.size(), aside);
+    }
+    return fixture;
 }
 
 const std::vector<RefusalRow> ROWS = {
@@ -147,6 +165,11 @@ const std::vector<RefusalRow> ROWS = {
     {"ANonHexadecimalIdBesideALogicalDriveInXml", "presentation_empty_storage_system.json",
      CONFIGURE + VAULT + FIRST_DRIVE, CONFIGURE + VAULT + SECOND_DRIVE + NOT_HEXADECIMAL, 2854 & 0xFF,
      NOT_HEXADECIMAL_REFUSAL, "", true},
+    // A storage system that holds logical drives and lists no host.
+    {"AdaptersJoinedBySemicolonsWhereNoHostIsListed", "host_access_storage_system.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith(JOINED_BY_A_SEMICOLON), 2854 & 0xFF, JOINED_BY_A_SEMICOLON_REFUSAL, "", false, true},
+    {"ANonHexadecimalIdWhereNoHostIsListedInXml", "host_access_storage_system.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith(NOT_HEXADECIMAL), 2854 & 0xFF, NOT_HEXADECIMAL_REFUSAL, "", true, true},
 };
 
 class NewDriveAccessRefusalRunsTest : public program_test::StandInTest,
@@ -160,7 +183,8 @@ TEST_P(NewDriveAccessRefusalRunsTest, TheRunSaysWhatItMadeOrMakesNothing)
     const RefusalRow& row = GetParam();
     program_test::keepStandInFilesIn(m_folder);
     // Every logical drive out of use, so that the first script may delete one.
-    const std::string fixture = readFile(fixturePath(row.fixture));
+    const std::string fixture =
+        row.noHosts ? withoutHosts(readFile(fixturePath(row.fixture))) : readFile(fixturePath(row.fixture));
     writeFile(m_folder.file("fixture.json"), fixture.find("\"raid\"") != std::string::npos
                                                  ? program_test::drivesOutOfUse(fixture)
                                                  : fixture);
