@@ -1,6 +1,7 @@
 #include "actioneers/dry_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,11 @@ Common::list<DevicePtr> devicesOfType(const DevicePtr& root, const char* type)
     return found;
 }
 
+unsigned long long logicalDrivesListed(const DevicePtr& root)
+{
+    return devicesOfType(root, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size();
+}
+
 }  // namespace
 
 ActioneerDevice stageRoot(const ActioneerDevice& section)
@@ -55,6 +61,17 @@ ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
                                  Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE})
             if (holder->hasAttribute(name))
                 m_published.push_back({holder, {name, Core::attributeText(holder, name)}});
+    // The controller counts a remote logical drive among its own, which the
+    // tree lists as a remote volume: the stage's count keeps it.
+    const unsigned long long listed = logicalDrivesListed(m_root);
+    for (const DevicePtr& holder : {m_section, m_root})
+        if (holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT)) {
+            const unsigned long long counted = std::strtoull(
+                Core::attributeText(holder, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT)
+                    .c_str(),
+                nullptr, 10);
+            m_countedBeyondTree.push_back({holder, counted > listed ? counted - listed : 0});
+        }
     if (start == StageStart::CLEARED)
         unhangConfiguration();
     // The clear resets the controller's settings, which turns presentation
@@ -147,13 +164,18 @@ void ControllerStage::refresh() const
     // The count first: the operations' filters read it as they list the
     // operations the staged tree offers. Nothing is read from the
     // controller: its attributes are the stage's (presentation off, say).
-    const Common::string count = Common::string(
-        std::to_string(devicesOfType(m_root, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE).size())
-            .c_str());
-    for (const DevicePtr& holder : {m_section, m_root})
-        if (holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
-            holder->publishAttribute(Core::AttributePair(
-                Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT, Core::AttributeValue(count)));
+    const unsigned long long listed = logicalDrivesListed(m_root);
+    for (const DevicePtr& holder : {m_section, m_root}) {
+        if (!holder->hasAttribute(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT))
+            continue;
+        unsigned long long count = listed;
+        for (const auto& [counter, beyond] : m_countedBeyondTree)
+            if (counter.get() == holder.get())
+                count = listed + beyond;
+        holder->publishAttribute(
+            Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
+                                Core::AttributeValue(Common::string(std::to_string(count).c_str()))));
+    }
     // The operations are listed as they are next asked for, once the
     // presentation state is the stage's again: a discovery's filter takes
     // it away as the listing passes.

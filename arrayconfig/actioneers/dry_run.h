@@ -35,8 +35,9 @@ public:
     ControllerStage& operator=(const ControllerStage&) = delete;
 
     // The operations the controller offers are those of the staged tree, and
-    // the count the numbering goes by is that of its logical drives, not the
-    // one the controller reports.
+    // the count the numbering goes by moves with the logical drives the stage
+    // makes and clears: the tree's logical drives, and those the controller
+    // counts that the tree lists as none of them (a remote logical drive).
     void refresh() const;
     // The controller cleared again where it stands, as a later section's
     // ClearConfigurationWithDataLoss= YES clears it.
@@ -69,6 +70,10 @@ private:
     // were, put back as it ends, before the reading: a reading that does not
     // read them again finds them as the controller holds them.
     std::vector<std::pair<ActioneerDevice, std::pair<std::string, std::string>>> m_published;
+    // For each device that publishes a count of logical drives, how many of
+    // those it counted the tree did not list as logical drives as the stage
+    // was made: the run numbers by the controller's count, which holds them.
+    std::vector<std::pair<ActioneerDevice, unsigned long long>> m_countedBeyondTree;
     // Held once the stage stands and let go before its end reads the
     // controller again: an operation's re-reads on the stage are its
     // listing, and the arrays made on it stand in the tree alone.

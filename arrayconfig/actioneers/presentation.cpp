@@ -2,6 +2,7 @@
 // storage system, the adapters that may see a logical drive, and its
 // preferred path.
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "actioneers/actioneer.h"
@@ -53,6 +54,38 @@ DevicePtr presentationFindInitiator(const DevicePtr& scope, const std::string& i
         Core::AttributePair(Interface::StorageMod::Initiator::ATTR_NAME_INITIATOR_ID,
                             Core::AttributeValue(Common::string(initiatorId.c_str(), initiatorId.size()))));
     return finder.findFirst(Core::DeviceFinder::SEARCH_DOWN);
+}
+
+// An adapter is named by its WWN, a hexadecimal number, and a list parts
+// the names by ",": a name of another form (two names parted by ";" or a
+// blank, a letter past F) is no host's on any storage system.
+bool adapterIdFormed(const std::string& id)
+{
+    return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// A listed id that names no host the storage system lists is refused, with
+// its entry. Where the system lists no host yet (it holds no logical drive),
+// what needs no host to be judged still is: an id of no adapter's form.
+bool adapterIdRefused(const std::string& id, const DevicePtr& host, bool hostsListed, CError& errors)
+{
+    if (hostsListed ? static_cast<bool>(host) : adapterIdFormed(id))
+        return false;
+    errors.addError(ERROR_INVALID_SSP_ADAPTER, ", Adapter ID: \"" + id + "\"");
+    return true;
+}
+
+// Before the hosts are listed: whether the list holds only ids of an
+// adapter's form, each other one refused.
+bool adapterIdsFormed(const std::string& adapterList, CError& errors)
+{
+    bool formed = true;
+    for (const std::string& piece : StringUtils::split(adapterList, ","))
+        if (!piece.empty() && adapterIdRefused(piece, DevicePtr(), false, errors))
+            formed = false;
+    return formed;
 }
 
 // The number a script gives the drive (counted from 1).
@@ -175,8 +208,10 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         m_error->addError(ERROR_SSP_CHANGE_FAILED, ", the controller of the logical drive was not found.");
         return false;
     }
+    // Dry, on a box whose state the stage cannot know, the run meets the
+    // state and the hosts; the ids' form is judged here.
     if (dry() && !m_dryRun->presentationKnown())
-        return true;
+        return adapterIdsFormed(adapterList, *m_error);
     if (!isSSPEnabled(logicalDrive)) {
         m_error->addError(ERROR_SSP_NOT_ENABLED, "");
         return false;
@@ -187,7 +222,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
     }
 
     if (dry() && m_dryRun->hostsUnseen())
-        return true;
+        return adapterIdsFormed(adapterList, *m_error);
     std::vector<std::string> current;
     Common::shared_ptr<Core::DeviceAssociation> association =
         logicalDrive->hasAssociation(Interface::StorageMod::LogicalDrive::ASSOCIATION_INITIATOR_WITH_ACCESS)
@@ -207,8 +242,7 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
         if (piece.empty() || std::find(wanted.begin(), wanted.end(), piece) != wanted.end())
             continue;
         const DevicePtr initiator = presentationFindInitiator(scope, piece);
-        if (!initiator) {
-            m_error->addError(ERROR_INVALID_SSP_ADAPTER, ", Adapter ID: \"" + piece + "\"");
+        if (adapterIdRefused(piece, initiator, true, *m_error)) {
             known = false;
             continue;
         }

@@ -5,8 +5,9 @@
 // is before its first write: the error file holds the refusal, no data-out
 // request reaches the controller and a capture after the run is the capture
 // before it. A box that holds no logical drive shows its presentation state
-// and its hosts only once it holds one: there the drive is made before its
-// access is refused, and the entry says so. The stand-in's hosts
+// and its hosts only once it holds one: there an id's form is judged before
+// the first write, and an id of an adapter's form that names no host is
+// refused once the drive is made, and the entry says so. The stand-in's hosts
 // (host_access_storage_system.json and the variants of its storage system):
 // 5001438001A2B3E8, db01 5001438001A2B3D6, web01 5001438001A2B3C4; the
 // entries are worked out by hand from the fixtures.
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,27 @@ std::string secondDriveWith(const std::string& lines)
 const std::string FIRST_DRIVE = "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n";
 const std::string LOCAL_FIRST_DRIVE = "Array= A\nDrive= 1I:1:1, 1I:1:2\nLogicalDrive= 1\nRAID= 1\nSize= 10000\n";
 const std::string ENABLE = "LogicalDriveSSPState= Enable\n";
+// A second drive on that array.
+const std::string SECOND_DRIVE = "Array= A\nLogicalDrive= 2\nRAID= 1\nSize= 10000\n";
+const std::string UNKNOWN_ID = "SSPAdaptersWithAccess= 5001438001A2B3C5\n";
+const std::string UNKNOWN_ID_AFTER_THE_DRIVE =
+    "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3C5\"; made: Logical Drive 1; not made: none";
+const std::string JOINED_BY_A_SEMICOLON = "SSPAdaptersWithAccess= 5001438001A2B3D6; 5001438001A2B3C4\n";
+const std::string JOINED_BY_A_SEMICOLON_REFUSAL =
+    "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3D6; 5001438001A2B3C4\"";
+const std::string NOT_HEXADECIMAL = "SSPAdaptersWithAccess= 5001438001A2B3G6\n";
+const std::string NOT_HEXADECIMAL_REFUSAL = "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3G6\"";
+
+// An INI script's lines as the elements of an XML one.
+std::string asXml(const std::string& ini)
+{
+    program_test::ScriptLines lines;
+    std::istringstream text(ini);
+    for (std::string line; std::getline(text, line);)
+        if (const std::size_t at = line.find("= "); at != std::string::npos)
+            lines.push_back({line.substr(0, at), line.substr(at + 2)});
+    return program_test::scriptText(lines, true);
+}
 const std::string NO_SSP = "ERROR: (2064) Controller does not support SSP";
 
 struct RefusalRow {
@@ -63,11 +86,31 @@ struct RefusalRow {
     // The logical drive the run made before the refusal ("" for none): the
     // capture holds it, without an access list.
     std::string made;
+    // The script given as XML, one element a line.
+    bool xml = false;
+    // The storage system lists no host (withoutHosts).
+    bool noHosts = false;
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* out)
 {
     *out << row.name;
+}
+
+// The fixture without the tables the storage system lists its hosts from
+// (its access lists, host records, server names and logins), each moved
+// aside under a name the stand-in does not read: it holds its logical drives
+// and presents them, and lists no host.
+std::string withoutHosts(std::string fixture)
+{
+    for (const std::string table : {"\"aces\"", "\"host_attributes\"", "\"server_names\"", "\"logged_in_devices\""}) {
+        const std::string aside = "\"unread_" + table.substr(1);
+        EXPECT_NE(fixture.find(table + ":"), std::string::npos) << table;
+        for (std::size_t at = fixture.find(table + ":"); at != std::string::npos;
+             at = fixture.find(table + ":", at + aside.size()))
+            fixture.replace(at, table.size(), aside);
+    }
+    return fixture;
 }
 
 const std::vector<RefusalRow> ROWS = {
@@ -92,20 +135,41 @@ const std::vector<RefusalRow> ROWS = {
     // new drive.
     {"PresentationOfALocalControllersNewDrives", "creation_controller.json", "",
      CONFIGURE + LOCAL + "SSPState= Enable\n" + LOCAL_FIRST_DRIVE, 2064 & 0xFF, NO_SSP, ""},
-    // An empty storage system lists its hosts once it holds a logical drive.
+    // An empty storage system lists its hosts once it holds a logical drive:
+    // an id of an adapter's form that names none of them (one digit off
+    // web01's) is refused once the drive is made.
     {"TheFirstDriveOfAnEmptyStorageSystem", "presentation_empty_storage_system.json", "",
-     CONFIGURE + VAULT + FIRST_DRIVE + "SSPAdaptersWithAccess= 5001438001A2B3D6; 5001438001A2B3C4\n", 2854 & 0xFF,
-     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3D6; 5001438001A2B3C4\"; made: Logical "
-     "Drive 1; not made: none",
-     "1"},
+     CONFIGURE + VAULT + FIRST_DRIVE + UNKNOWN_ID, 2854 & 0xFF, UNKNOWN_ID_AFTER_THE_DRIVE, "1"},
     // The same drive numbered NEXT: the drive made is the one it names.
     {"TheFirstDriveOfAnEmptyStorageSystemNumberedNext", "presentation_empty_storage_system.json", "",
+     CONFIGURE + VAULT + "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= NEXT\nRAID= 1\nSize= 10000\n" + UNKNOWN_ID,
+     2854 & 0xFF, UNKNOWN_ID_AFTER_THE_DRIVE, "1"},
+    // An id's form needs no host to be judged: two ids parted by ";", and an
+    // id with a letter past F, are refused before the first write, on a
+    // storage system that holds no logical drive and on one that holds one.
+    {"AdaptersJoinedBySemicolonsOnAnEmptyStorageSystem", "presentation_empty_storage_system.json", "",
+     CONFIGURE + VAULT + FIRST_DRIVE + JOINED_BY_A_SEMICOLON, 2854 & 0xFF, JOINED_BY_A_SEMICOLON_REFUSAL, ""},
+    {"AdaptersJoinedBySemicolonsOnAnEmptyStorageSystemInXml", "presentation_empty_storage_system.json", "",
+     CONFIGURE + VAULT + FIRST_DRIVE + JOINED_BY_A_SEMICOLON, 2854 & 0xFF, JOINED_BY_A_SEMICOLON_REFUSAL, "", true},
+    {"AdaptersJoinedBySemicolonsOnAnEmptyStorageSystemNumberedNext", "presentation_empty_storage_system.json", "",
      CONFIGURE + VAULT + "Array= A\nDrive= 1E:1:1, 1E:1:2\nLogicalDrive= NEXT\nRAID= 1\nSize= 10000\n" +
-         "SSPAdaptersWithAccess= 5001438001A2B3D6; 5001438001A2B3C4\n",
-     2854 & 0xFF,
-     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3D6; 5001438001A2B3C4\"; made: Logical "
-     "Drive 1; not made: none",
-     "1"},
+         JOINED_BY_A_SEMICOLON,
+     2854 & 0xFF, JOINED_BY_A_SEMICOLON_REFUSAL, ""},
+    {"ANonHexadecimalIdOnAnEmptyStorageSystem", "presentation_empty_storage_system.json", "",
+     CONFIGURE + VAULT + FIRST_DRIVE + NOT_HEXADECIMAL, 2854 & 0xFF, NOT_HEXADECIMAL_REFUSAL, ""},
+    {"ANonHexadecimalIdOnAnEmptyStorageSystemInXml", "presentation_empty_storage_system.json", "",
+     CONFIGURE + VAULT + FIRST_DRIVE + NOT_HEXADECIMAL, 2854 & 0xFF, NOT_HEXADECIMAL_REFUSAL, "", true},
+    {"AdaptersJoinedBySemicolonsBesideALogicalDrive", "presentation_empty_storage_system.json",
+     CONFIGURE + VAULT + FIRST_DRIVE, CONFIGURE + VAULT + SECOND_DRIVE + JOINED_BY_A_SEMICOLON, 2854 & 0xFF,
+     JOINED_BY_A_SEMICOLON_REFUSAL, ""},
+    {"ANonHexadecimalIdBesideALogicalDriveInXml", "presentation_empty_storage_system.json",
+     CONFIGURE + VAULT + FIRST_DRIVE, CONFIGURE + VAULT + SECOND_DRIVE + NOT_HEXADECIMAL, 2854 & 0xFF,
+     NOT_HEXADECIMAL_REFUSAL, "", true},
+    // A storage system that holds logical drives and lists no host.
+    {"AdaptersJoinedBySemicolonsWhereNoHostIsListed", "host_access_storage_system.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith(JOINED_BY_A_SEMICOLON), 2854 & 0xFF, JOINED_BY_A_SEMICOLON_REFUSAL, "", false, true},
+    {"ANonHexadecimalIdWhereNoHostIsListedInXml", "host_access_storage_system.json", DELETE_THE_SECOND_DRIVE,
+     secondDriveWith(NOT_HEXADECIMAL), 2854 & 0xFF, NOT_HEXADECIMAL_REFUSAL, "", true, true},
 };
 
 class NewDriveAccessRefusalRunsTest : public program_test::StandInTest,
@@ -119,7 +183,8 @@ TEST_P(NewDriveAccessRefusalRunsTest, TheRunSaysWhatItMadeOrMakesNothing)
     const RefusalRow& row = GetParam();
     program_test::keepStandInFilesIn(m_folder);
     // Every logical drive out of use, so that the first script may delete one.
-    const std::string fixture = readFile(fixturePath(row.fixture));
+    const std::string fixture =
+        row.noHosts ? withoutHosts(readFile(fixturePath(row.fixture))) : readFile(fixturePath(row.fixture));
     writeFile(m_folder.file("fixture.json"), fixture.find("\"raid\"") != std::string::npos
                                                  ? program_test::drivesOutOfUse(fixture)
                                                  : fixture);
@@ -129,13 +194,21 @@ TEST_P(NewDriveAccessRefusalRunsTest, TheRunSaysWhatItMadeOrMakesNothing)
         ASSERT_EQ(before.status, 0) << before.errors;
     }
     const std::string before = captureInFolder(m_folder);
+    const std::string stateBefore = readFile(m_folder.file("state.json"));
 
-    const ScriptRun run = applyScriptInFolder(m_folder, row.script, {});
+    ScriptRun run;
+    if (row.xml) {
+        writeFile(m_folder.file("script.xml"), asXml(row.script));
+        run = program_test::runInFolder(m_folder, {"-i", "script.xml"});
+    } else {
+        run = applyScriptInFolder(m_folder, row.script, {});
+    }
     EXPECT_EQ(run.status, row.status) << run.errors;
     EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{row.error}) << run.errors;
     const std::string after = captureInFolder(m_folder);
     if (row.made.empty()) {
         EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>{});
+        EXPECT_EQ(readFile(m_folder.file("state.json")), stateBefore);
         EXPECT_EQ(after, before);
         return;
     }
