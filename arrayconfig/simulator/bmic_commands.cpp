@@ -474,7 +474,8 @@ BmicResult readServerName(const BmicContext& c) {
     std::vector<std::uint8_t> table(SERVER_NAME_TABLE_SIZE, 0);
     if (c.domain.contains("server_names")) {
         const auto stored = hexBytes(c.domain["server_names"].get<std::string>(), "server_names");
-        std::memcpy(table.data(), stored.data(), std::min(stored.size(), table.size()));
+        // An empty text gives no bytes, and no buffer to copy from.
+        std::copy_n(stored.begin(), std::min(stored.size(), table.size()), table.begin());
     }
     return c.senseIn(table);
 }

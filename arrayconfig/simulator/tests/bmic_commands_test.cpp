@@ -98,6 +98,16 @@ TEST_F(BmicCommands, SetControllerParametersChangesWhatBothControllersOfASystemS
     EXPECT_EQ(m_document["storage_systems"][0]["controller_parameters"]["sAccessID"], "NEW-ACCESS");
 }
 
+// A storage system whose fixture keeps an empty server-name table reads as
+// one that holds no name: all zeros, with nothing copied from an empty text.
+TEST_F(BmicCommands, AnEmptyServerNameTableReadsAsNoName) {
+    load("capture_storage_system.json");
+    m_document["storage_systems"][0]["server_names"] = "";
+    std::vector<std::uint8_t> table(2048, 0xEE);
+    ASSERT_EQ(send("vault1-A@fc0", 0xD7, Mode::DATA_IN, table).completion.commandStatus, CommandStatus::SUCCESS);
+    EXPECT_EQ(table, std::vector<std::uint8_t>(2048, 0));
+}
+
 TEST_F(BmicCommands, LogicalDriveCommandsAreAddressedByUnit) {
     load("raid_levels.json");
     std::vector<std::uint8_t> config(512, 0);
