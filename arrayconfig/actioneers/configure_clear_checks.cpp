@@ -161,8 +161,21 @@ bool CConfigActioneer::checkBeforeClear()
     return ok;
 }
 
+namespace {
+
+bool g_checkBeforeFirstWriteLeftOut = false;
+
+}  // namespace
+
+void CConfigActioneer::leaveOutCheckBeforeFirstWrite()
+{
+    g_checkBeforeFirstWriteLeftOut = true;
+}
+
 bool CConfigActioneer::checkBeforeFirstWrite()
 {
+    if (g_checkBeforeFirstWriteLeftOut)
+        return true;
     // A run that clears nothing writes as it goes: a line it refuses part
     // way leaves what it made before, and a rerun of the mended script then
     // meets those drives and arrays made already. So the steps are run dry
