@@ -55,6 +55,7 @@ TEST_P(ClearKeptArrayRunsTest, TheBackupUnderResetIsRefusedBeforeTheClearAsOnThe
                                   ORVANTE);
     EXPECT_EQ(checked.status, 2828 & 0xFF);
     EXPECT_EQ(dataOutRequests(checked.log), std::vector<std::string>{});
+    EXPECT_FALSE(checked.stateWritten);
     EXPECT_EQ(captureInFolder(m_reset), before);
 
     // On the copy cleared beforehand, the kept array is Array A and holds no
