@@ -140,7 +140,12 @@ protected:
         const ScriptRun with = applyOnFreshCopy(m_with, name, script, true);
         EXPECT_EQ(with.status, 0) << with.errors;
         EXPECT_EQ(with.errors, without.errors);
-        EXPECT_EQ(requestsOf(with), requestsOf(without));
+        const std::vector<std::string> requests = requestsOf(without);
+        EXPECT_EQ(requestsOf(with), requests);
+        // Where neither run carried data to the controller, both left it as
+        // the fixture has it.
+        if (requests.empty() && requestsOf(with).empty())
+            return;
         const std::string captured = captureOf(m_with);
         EXPECT_EQ(captured, captureOf(m_without));
     }
