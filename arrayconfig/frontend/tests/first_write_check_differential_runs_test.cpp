@@ -51,12 +51,14 @@ std::vector<std::string> fixtureNames()
 }
 
 // The requests that carry data to a controller, without the process and
-// sequence numbers of the run. The controller's scan after a rescan carries
-// none and changes nothing: the check reads the controller as the run does,
-// and a reading rescans.
+// sequence numbers of the run and the bytes each changed: a new logical
+// drive's record carries a stamp of the clock, whose bytes differ from run
+// to run. The controller's scan after a rescan carries no data and changes
+// nothing: the check reads the controller as the run does, and a reading
+// rescans.
 std::vector<std::string> requestsOf(const ScriptRun& run)
 {
-    static const std::regex RUN_NUMBERS("pid=[0-9]+ seq=[0-9]+ ");
+    static const std::regex RUN_NUMBERS("pid=[0-9]+ seq=[0-9]+ | changed=[^ ]*");
     std::vector<std::string> requests;
     for (const std::string& request : dataOutRequests(run.log))
         if (request.find(" dlen=0 ") == std::string::npos)
