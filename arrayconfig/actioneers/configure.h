@@ -40,6 +40,11 @@ public:
 
     void run() override;
 
+    // The test build's seam: every later run leaves the check before the
+    // first write out, so that a test compares a run with the check to the
+    // same run without it. Only the test build's start-up calls it.
+    static void leaveOutCheckBeforeFirstWrite();
+
     // The run's own steps for one section once its controller is cleared as
     // the script asks: the maintenance, each array with each of its logical
     // drives made, presented and given its settings, then the controller's

@@ -20,11 +20,86 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "actioneers/array_letters.h"
 #include "actioneers/configure.h"
 #include "actioneers/dry_scope.h"
 #include "actioneers/held_layout.h"
+#include "common/error_catalogue.h"
+#include "core/attribute_text.h"
+#include "interface/presentation_mod/array.h"
 #include "script/error_collector.h"
+#include "script/script_model_readers.h"
+
+namespace {
+
+// An array the clear keeps, as the controller names it before the clear.
+struct KeptArrayBefore {
+    KeptArray kept;
+    std::string label;
+    std::vector<std::string> driveIds;
+};
+
+std::vector<KeptArrayBefore> keptArraysBefore(const ActioneerDevice& controller)
+{
+    std::vector<KeptArrayBefore> arrays;
+    for (KeptArray& kept : arraysTheClearKeeps(controller)) {
+        KeptArrayBefore before{kept, Core::attributeText(kept.array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL),
+                               {}};
+        for (const ActioneerDevice& drive : kept.drives)
+            before.driveIds.push_back(ScriptModel::getDriveId(drive));
+        arrays.push_back(std::move(before));
+    }
+    return arrays;
+}
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+// A refusal the arrays the clear keeps bear on: a script's array letter,
+// which they take first once the clear has run, or one of their drives.
+bool keptArraysBearOn(const CError::Entry& refusal, const std::vector<KeptArrayBefore>& kept)
+{
+    if (refusal.code == ErrorCatalogue::ERROR_NOT_NEXT_ARRAY || refusal.code == ErrorCatalogue::ERROR_ARRAY_EXISTS)
+        return true;
+    for (const KeptArrayBefore& array : kept)
+        for (const std::string& id : array.driveIds)
+            if (refusal.detail.find("\"" + id + "\"") != std::string::npos)
+                return true;
+    return false;
+}
+
+// Which arrays and logical drives the clear keeps, and why a script run
+// with -reset cannot make its arrays as on an empty controller. Read while
+// the stage stands, which names the kept arrays as the clear leaves them.
+std::string keptArraysNote(const std::vector<KeptArrayBefore>& kept)
+{
+    std::string arrays;
+    std::size_t drives = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        std::vector<std::string> units;
+        for (std::uint16_t unit : kept[i].kept.units)
+            units.push_back(std::to_string(unit + 1));
+        drives += units.size();
+        arrays += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + std::string("Array ") + kept[i].label + " (" +
+                  joined(kept[i].driveIds) + ") as Array " +
+                  Core::attributeText(kept[i].kept.array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) +
+                  ", for Logical Drive" + (units.size() == 1 ? " " : "s ") + joined(units);
+    }
+    return "; the clear keeps " + arrays + ": another controller owns " +
+           (drives == 1 ? "that logical drive" : "those logical drives") +
+           ", which no clear of this controller deletes, so a script's new arrays start at Array " +
+           arrayIndexToLetter(static_cast<int>(kept.size())) + " and take none of " +
+           (kept.size() == 1 ? "its" : "their") + " drives";
+}
+
+}  // namespace
 
 bool CConfigActioneer::checkBeforeClear()
 {
@@ -52,6 +127,7 @@ bool CConfigActioneer::checkBeforeClear()
                     run.clearLine = {clear->writtenText(), clear->lineNumber};
                 }
             run.unassigned = unassignedDriveIds(controller);
+            std::vector<KeptArrayBefore> kept = keptArraysBefore(controller);
             firstDrive.emplace(controller, true);
             m_numberRefusal.reset();
             m_sizeRefusal.reset();
@@ -62,13 +138,18 @@ bool CConfigActioneer::checkBeforeClear()
             for (const ScriptControllerSection* section : sections)
                 lines.insert(lines.end(), section->commands->begin(), section->commands->end());
             return [this, controller, held = std::move(held), lines = std::move(lines),
-                    run = std::move(run)](bool applied, CError& errors) {
+                    run = std::move(run), kept = std::move(kept)](bool applied, CError& errors) {
                 // Where the stage laid the drives out, read while it stands.
                 const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
                 const HeldLayout::ScriptedDrives scripted = HeldLayout::scriptedDrives(lines);
                 // A section refused already is refused for that alone, as the
                 // run refuses it.
                 if (!applied || errors.hasErrors()) {
+                    if (!kept.empty() && !errors.entries().empty() && errors.entries().back().isError &&
+                        keptArraysBearOn(errors.entries().back(), kept)) {
+                        const CError::Entry refusal = errors.entries().back();
+                        errors.rewordLastError(refusal.text, refusal.detail + keptArraysNote(kept));
+                    }
                     if (m_numberRefusal)
                         HeldLayout::rewordNumberRefusal(held, staged, scripted, *m_numberRefusal, errors);
                     if (m_sizeRefusal)
@@ -82,8 +163,21 @@ bool CConfigActioneer::checkBeforeClear()
     return ok;
 }
 
+namespace {
+
+bool g_checkBeforeFirstWriteLeftOut = false;
+
+}  // namespace
+
+void CConfigActioneer::leaveOutCheckBeforeFirstWrite()
+{
+    g_checkBeforeFirstWriteLeftOut = true;
+}
+
 bool CConfigActioneer::checkBeforeFirstWrite()
 {
+    if (g_checkBeforeFirstWriteLeftOut)
+        return true;
     // A run that clears nothing writes as it goes: a line it refuses part
     // way leaves what it made before, and a rerun of the mended script then
     // meets those drives and arrays made already. So the steps are run dry

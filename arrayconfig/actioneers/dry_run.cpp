@@ -16,6 +16,8 @@
 #include "interface/storage_mod/storage_system.h"
 #include "common/error_catalogue.h"
 #include "schema/array.h"
+#include "schema/logical_drive.h"
+#include "schema/physical_drive.h"
 #include "schema/filters/controller_feature_filters.h"
 
 namespace QorlDevice = Interface::QORLMod::Device;
@@ -47,6 +49,33 @@ ActioneerDevice stageRoot(const ActioneerDevice& section)
                       Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
         return parent;
     return section;
+}
+
+std::vector<KeptArray> arraysTheClearKeeps(const ActioneerDevice& section)
+{
+    const DevicePtr root = stageRoot(section);
+    std::vector<KeptArray> kept;
+    for (const DevicePtr& device : devicesOfType(root, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
+        if (const auto* array = dynamic_cast<const Schema::Array*>(device.get()))
+            if (std::vector<std::uint16_t> units = Schema::LogicalDrive::unitsLeftAfterDeletion(root, *array);
+                !units.empty())
+            {
+                KeptArray keeps{device, 0, std::move(units), {}};
+                for (const DevicePtr& drive :
+                     devicesOfType(root, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+                    if (const auto* physical = dynamic_cast<const Schema::PhysicalDrive*>(drive.get());
+                        physical != nullptr && (array->getDataDriveMap().isSet(physical->getDriveIndex()) ||
+                                                array->getSpareDriveMap().isSet(physical->getDriveIndex())))
+                        keeps.drives.push_back(drive);
+                kept.push_back(std::move(keeps));
+            }
+    // The controller numbers the arrays it holds in the order of their first
+    // logical drives.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const KeptArray& a, const KeptArray& b) { return a.units.front() < b.units.front(); });
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        kept[i].number = static_cast<std::uint16_t>(i);
+    return kept;
 }
 
 ControllerStage::ControllerStage(ActioneerDevice section, StageStart start)
@@ -121,17 +150,41 @@ void ControllerStage::clear()
 
 void ControllerStage::unhangConfiguration()
 {
+    // What the clear keeps stays on the stage as the clear leaves it: an
+    // array that holds a logical drive the clear does not delete, with its
+    // drives, numbered again, and only that drive's unit in its map.
+    const std::vector<KeptArray> kept = arraysTheClearKeeps(m_section);
+    const auto keptArray = [&kept](const DevicePtr& device) {
+        return std::any_of(kept.begin(), kept.end(),
+                           [&device](const KeptArray& array) { return array.array.get() == device.get(); });
+    };
     for (const char* type : {Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                              Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY})
         for (const DevicePtr& device : devicesOfType(m_root, type))
-            if (const DevicePtr holder = device->getParent())
+            if (const DevicePtr holder = device->getParent(); holder && !keptArray(device))
                 holder->unpublishDevice(device);
+    for (const KeptArray& array : kept) {
+        auto& staged = dynamic_cast<Schema::Array&>(*array.array);
+        const LogicalDriveMap units = staged.getLogicalDriveMap();
+        for (std::uint64_t unit = 0; unit < units.byteSize() * 8 && unit <= 0xFFFF; ++unit)
+            if (units.isSet(unit) &&
+                std::find(array.units.begin(), array.units.end(), static_cast<std::uint16_t>(unit)) == array.units.end())
+                staged.removeLogicalDrive(static_cast<std::uint16_t>(unit));
+        staged.setArrayNumber(array.number);
+    }
+    const auto inKeptArray = [&kept](const DevicePtr& drive) {
+        return std::any_of(kept.begin(), kept.end(), [&drive](const KeptArray& array) {
+            return std::any_of(array.drives.begin(), array.drives.end(),
+                               [&drive](const DevicePtr& kept) { return kept.get() == drive.get(); });
+        });
+    };
     for (const DevicePtr& drive :
          devicesOfType(m_root, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         const std::string role =
             Core::attributeText(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE);
-        if (role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA &&
-            role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE)
+        if ((role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_DATA &&
+             role != Interface::StorageMod::PhysicalDrive::ATTR_VALUE_DRIVE_TYPE_SPARE) ||
+            inKeptArray(drive))
             continue;
         drive->publishAttribute(Core::AttributePair(
             Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE,

@@ -17,8 +17,9 @@
 #include "schema/stage_mark.h"
 #include "script/error_collector.h"
 
-// The controller staged in the device tree: as the clear leaves it (no array,
-// no logical drive, every drive of an array unassigned), or as it is. The run
+// The controller staged in the device tree: as the clear leaves it (no
+// logical drive, no array but one the clear keeps, every drive of another
+// array unassigned), or as it is. The run
 // makes a new array and its spares in the tree alone until its first logical
 // drive is written, so on the stage they run as the run's own steps and send
 // nothing; staging sends nothing either. When the stage ends the tree is read

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "common/pointers.h"
 #include "core/device.h"
@@ -18,6 +20,22 @@
 // A storage system's drives and logical drives hang below the system, beside
 // its array controllers: the stage of such a section is the system's tree.
 Common::shared_ptr<Core::Device> stageRoot(const Common::shared_ptr<Core::Device>& section);
+
+// An array that a clear of the controller keeps: it holds a logical drive
+// the clear does not delete (a remote volume's, which another controller
+// owns), and the controller numbers it again among the arrays it keeps.
+struct KeptArray {
+    Common::shared_ptr<Core::Device> array;
+    // Its number once the clear has run.
+    std::uint16_t number = 0;
+    // The logical drives it keeps, zero-based.
+    std::vector<std::uint16_t> units;
+    // Its data drives and spares, which it keeps too.
+    std::vector<Common::shared_ptr<Core::Device>> drives;
+};
+// The arrays a clear of the section's controller keeps, in the order it
+// leaves them numbered, by the clear's own rule of what it deletes.
+std::vector<KeptArray> arraysTheClearKeeps(const Common::shared_ptr<Core::Device>& section);
 
 // What a step's operation does to the stage where a dry run reaches its send
 // (CActioneer::send), in place of the send.

@@ -117,6 +117,12 @@ void Array::setSpareDriveMap(const PhysicalDriveMap& map)
     m_spareDriveMap = map;
 }
 
+void Array::setArrayNumber(std::uint16_t number)
+{
+    m_arrayNumber = number;
+    publishAttribute(Core::AttributePair(Interface::StorageMod::Array::ATTR_NAME_ARRAY_NUMBER, decimalText(number)));
+}
+
 std::uint64_t Array::freeBlocks(std::uint64_t driveCount, std::uint64_t totalPerDrive, std::uint64_t reservedPerDrive,
                                 std::uint64_t used)
 {

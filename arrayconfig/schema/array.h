@@ -67,6 +67,9 @@ public:
     void addLogicalDrive(std::uint16_t number);
     void removeLogicalDrive(std::uint16_t number);
     void setSpareDriveMap(const PhysicalDriveMap& map);
+    // Numbered again where it stands, as the controller numbers the arrays
+    // a clear leaves: in the order of their first logical drives.
+    void setArrayNumber(std::uint16_t number);
 
     std::int32_t getSpareRebuildMode() const { return m_spareRebuildMode; }
     void setSpareRebuildMode(std::int32_t mode) { m_spareRebuildMode = mode; }

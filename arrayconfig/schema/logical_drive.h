@@ -7,6 +7,7 @@
 #define ARRAYCONFIG_SCHEMA_LOGICAL_DRIVE_H
 
 #include <cstdint>
+#include <vector>
 
 #include "commands/device_access.h"
 #include "commands/forward_devices.h"
@@ -64,6 +65,16 @@ public:
     // through the BMIC access of the drive it concerns.
     static Core::OperationReturn deleteLogicalDrive(Common::shared_ptr<Core::Device> start, BMICDevice* access,
                                                     bool forced, bool skipCaching);
+    // The logical drives that deletion takes from start: every one at or
+    // below it. A remote volume the controller reaches is none of them:
+    // another controller owns it.
+    static Common::list<Common::shared_ptr<Core::Device> > drivesDeletedFrom(const Common::shared_ptr<Core::Device>& start);
+    // The units of the array that a deletion of every logical drive from
+    // start leaves configured, in ascending order: those of its map that no
+    // deleted drive carries. The controller keeps an array while a unit of
+    // it stays, a remote volume's.
+    static std::vector<std::uint16_t> unitsLeftAfterDeletion(const Common::shared_ptr<Core::Device>& start,
+                                                             const Array& array);
     static Core::OperationReturn removeConfiguration(LogicalDrive& drive);
     // True when the drive was a primary and its destroy command went out.
     static bool destroySSDCache(LogicalDrive& drive, bool forced);

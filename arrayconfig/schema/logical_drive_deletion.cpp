@@ -415,7 +415,7 @@ Core::OperationReturn deleteBelow(const Common::shared_ptr<Core::Device>& start,
                                   std::vector<std::uint16_t>& removed)
 {
     Core::OperationReturn result;
-    DeviceList drives = findAll(start, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    DeviceList drives = LogicalDrive::drivesDeletedFrom(start);
     LogicalDrive::sortDevicesByAttribute(drives, Interface::StorageMod::LogicalDrive::ATTR_NAME_DATA_OFFSET, true);
     const DeviceList cacheArrays = findAll(start, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY,
                                            Interface::StorageMod::Array::ATTR_VALUE_ARRAY_TYPE_CACHE);
@@ -498,6 +498,27 @@ Core::OperationReturn LogicalDrive::deleteLogicalDrive(Common::shared_ptr<Core::
                                 Core::AttributeValue(numberList(kept).c_str())));
     }
     return result;
+}
+
+Common::list<Common::shared_ptr<Core::Device> > LogicalDrive::drivesDeletedFrom(
+    const Common::shared_ptr<Core::Device>& start)
+{
+    return findAll(start, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+}
+
+std::vector<std::uint16_t> LogicalDrive::unitsLeftAfterDeletion(const Common::shared_ptr<Core::Device>& start,
+                                                                const Array& array)
+{
+    std::vector<std::uint16_t> deleted;
+    for (const auto& drive : drivesDeletedFrom(start))
+        deleted.push_back(getDriveNumber(*drive));
+    std::vector<std::uint16_t> left;
+    const LogicalDriveMap& units = array.getLogicalDriveMap();
+    for (std::uint64_t unit = 0; unit < units.byteSize() * 8 && unit <= 0xFFFF; ++unit)
+        if (units.isSet(unit) &&
+            std::find(deleted.begin(), deleted.end(), static_cast<std::uint16_t>(unit)) == deleted.end())
+            left.push_back(static_cast<std::uint16_t>(unit));
+    return left;
 }
 
 Core::OperationReturn LogicalDrive::removeConfiguration(LogicalDrive& drive)
