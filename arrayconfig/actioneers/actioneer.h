@@ -296,6 +296,10 @@ protected:
     const ControllerList* m_controllers = nullptr;
     // Unique ids of the arrays createArray made in this run.
     std::vector<std::string> m_createdArrays;
+    // Whether the last access list refused named an id of an adapter's form
+    // that no listed host has: a box lists its hosts only once it holds a
+    // drive, so that refusal can come after the drive was made.
+    bool m_accessNamedNoHost = false;
     // The check that runs the steps dry ahead of a clear or of the first
     // write (a DryRun), while it lives; null in the run. It sets and clears it.
     DryScope* m_dryRun = nullptr;

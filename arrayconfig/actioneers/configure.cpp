@@ -104,6 +104,8 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     m_sectionState.madeDrives.clear();
     m_sectionState.madeArrays.clear();
     m_sectionState.refusedAfterCreation = false;
+    m_sectionState.accessRefusedDrive.clear();
+    m_sectionState.accessRefusedArray.clear();
     m_sectionState.requestedDrives.clear();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
     if (m_sectionState.cleared) {
@@ -425,23 +427,42 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
     // Without a clear the run stops with what it made on the controller: a
     // rerun of the whole script would meet it. Where the controllers held
     // nothing before, a clear takes only what this run made.
-    if (m_sectionState.cleared || m_sectionState.refusedAfterCreation || made.empty() || notMade.empty())
+    // A drive made whose access list named no host the box lists can only
+    // be refused once made: the box lists its hosts once it holds a drive.
+    // A Reconfigure gives that drive its access; a clear would not do, for
+    // it takes the presentation the drive switched on with it.
+    const bool accessStep = !m_sectionState.accessRefusedDrive.empty();
+    if (m_sectionState.cleared || made.empty() ||
+        (!accessStep && (m_sectionState.refusedAfterCreation || notMade.empty())))
         return detail;
-    // Only an array that is to take a drive not made is named again; the
-    // words are those of the script's own form.
+    // The words are those of the script's own form.
     const bool xml = m_commandTable != nullptr && m_commandTable->xml;
-    std::string arrays;
-    for (const SectionState::MadeArray& array : m_sectionState.madeArrays)
-        if (!array.label.empty() && findArrayByLabel(controller, array.label) &&
-            std::any_of(array.drives.begin(), array.drives.end(), [&notMade](const std::string& number) {
-                return std::find(notMade.begin(), notMade.end(), number) != notMade.end();
-            }))
-            arrays += (arrays.empty() ? "Array " : ", Array ") + array.label;
-    detail += std::string("; to go on, run the rest of the script on its own: the ") +
-              (xml ? "<LogicalDrive> elements" : "sections") + " of the drives not made";
-    if (!arrays.empty())
-        detail += ", with " + arrays + ", made in this run, named without its " +
-                  (xml ? "<Drive> and <OnlineSpare> elements" : "Drive= and OnlineSpare= lines");
+    if (accessStep) {
+        const std::string& number = m_sectionState.accessRefusedDrive;
+        const std::string& array = m_sectionState.accessRefusedArray;
+        detail += "; to go on, give Logical Drive " + number + " its access in a Reconfigure of it: " +
+                  (xml ? "<Action>Reconfigure</Action> with the script's <Method> and <Controller> elements, "
+                         "<Array>" + array + "</Array>, <LogicalDrive>" + number +
+                             "</LogicalDrive> and its <SSPAdaptersWithAccess> element"
+                       : "Action= Reconfigure with the script's Method= and Controller= lines, Array= " + array +
+                             ", LogicalDrive= " + number + " and its SSPAdaptersWithAccess= line") +
+                  ", mended to ids of hosts the storage system lists";
+    }
+    if (!notMade.empty()) {
+        // Only an array that is to take a drive not made is named again.
+        std::string arrays;
+        for (const SectionState::MadeArray& array : m_sectionState.madeArrays)
+            if (!array.label.empty() && findArrayByLabel(controller, array.label) &&
+                std::any_of(array.drives.begin(), array.drives.end(), [&notMade](const std::string& number) {
+                    return std::find(notMade.begin(), notMade.end(), number) != notMade.end();
+                }))
+                arrays += (arrays.empty() ? "Array " : ", Array ") + array.label;
+        detail += std::string(accessStep ? "; then" : "; to go on,") + " run the rest of the script on its own: the " +
+                  (xml ? "<LogicalDrive> elements" : "sections") + " of the drives not made";
+        if (!arrays.empty())
+            detail += ", with " + arrays + ", made in this run, named without its " +
+                      (xml ? "<Drive> and <OnlineSpare> elements" : "Drive= and OnlineSpare= lines");
+    }
     // The run stopped before the controller settings, which it applies
     // last: the first drive it made may have set them back to defaults.
     std::string settings;
@@ -450,7 +471,7 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
                     (xml ? "<" + line->rawKey + ">" + line->rawValue + "</" + line->rawKey + ">" : line->writtenText());
     if (!settings.empty())
         detail += ", and the script's controller settings, which this run did not apply: " + settings;
-    if (!m_heldBeforeRun)
+    if (!m_heldBeforeRun && !accessStep)
         detail += "; or run the whole script again with -reset, which clears what this run made";
     return detail;
 }

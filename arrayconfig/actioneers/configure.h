@@ -100,6 +100,10 @@ public:
             std::vector<std::string> drives;
         };
         std::vector<MadeArray> madeArrays;
+        // The drive made whose access list named an id no listed host has
+        // (its one-based number and its array's label); empty for none.
+        std::string accessRefusedDrive;
+        std::string accessRefusedArray;
     };
 
 private:

@@ -434,8 +434,18 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     for (auto child = array->childrenBegin(); child != array->childrenEnd() && result; ++child)
         if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
                 StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
-            !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID)))
+            !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID))) {
+            m_accessNamedNoHost = false;
             result = applyLogicalDriveSettings(driveSection, *child, number);
+            // The drive stays, without its access: a Reconfigure of it gives
+            // it the list mended.
+            if (!result && m_accessNamedNoHost) {
+                m_sectionState.accessRefusedDrive = ScriptModel::incrementNumberText(
+                    Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER));
+                m_sectionState.accessRefusedArray =
+                    Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
+            }
+        }
     m_sectionState.refusedAfterCreation = !result;
     return result;
 }

@@ -252,8 +252,10 @@ bool CActioneer::setSSPAccess(ActioneerDevice logicalDrive, const std::string& a
             granted.push_back(piece);
         }
     }
-    if (!known)
+    if (!known) {
+        m_accessNamedNoHost = true;
         return false;
+    }
     std::vector<std::string> withdrawals;
     std::vector<std::string> withdrawn;
     for (const std::string& id : current) {

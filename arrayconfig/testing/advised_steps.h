@@ -248,4 +248,29 @@ inline std::vector<OwnDrive> scriptsOwnDrivesOf(const std::string& entry)
     return drives;
 }
 
+// The Reconfigure an entry gives a made drive whose access list named no
+// host: "to go on, give Logical Drive 1 its access in a Reconfigure of it:
+// Action= Reconfigure with the script's Method= and Controller= lines,
+// Array= A, LogicalDrive= 1 and its SSPAdaptersWithAccess= line, mended to
+// ids of hosts the storage system lists" (in an XML script's words, its
+// elements), as the array sub-section a user writes from it with the list
+// given; empty where the entry gives no such step.
+inline std::string accessReconfigureOf(const std::string& entry, bool xml, const std::string& adapters)
+{
+    static const std::regex INI("to go on, give Logical Drive ([0-9]+) its access in a Reconfigure of it: Action= "
+                                "Reconfigure with the script's Method= and Controller= lines, Array= ([A-Z]+), "
+                                "LogicalDrive= ([0-9]+) and its SSPAdaptersWithAccess= line, mended to ids of "
+                                "hosts the storage system lists");
+    static const std::regex XML("to go on, give Logical Drive ([0-9]+) its access in a Reconfigure of it: "
+                                "<Action>Reconfigure</Action> with the script's <Method> and <Controller> "
+                                "elements, <Array>([A-Z]+)</Array>, <LogicalDrive>([0-9]+)</LogicalDrive> and its "
+                                "<SSPAdaptersWithAccess> element, mended to ids of hosts the storage system lists");
+    std::smatch what;
+    if (!std::regex_search(entry, what, xml ? XML : INI))
+        return "";
+    EXPECT_EQ(what[1].str(), what[3].str()) << entry;
+    return "Array= " + what[2].str() + "\nLogicalDrive= " + what[3].str() + "\nSSPAdaptersWithAccess= " +
+           adapters + "\n";
+}
+
 }  // namespace program_test

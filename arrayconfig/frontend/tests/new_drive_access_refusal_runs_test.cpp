@@ -12,6 +12,7 @@
 // 5001438001A2B3E8, db01 5001438001A2B3D6, web01 5001438001A2B3C4; the
 // entries are worked out by hand from the fixtures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "script_process.h"
+#include "testing/advised_steps.h"
 
 namespace new_drive_access_refusal_runs_test {
 
@@ -56,8 +58,12 @@ const std::string ENABLE = "LogicalDriveSSPState= Enable\n";
 // A second drive on that array.
 const std::string SECOND_DRIVE = "Array= A\nLogicalDrive= 2\nRAID= 1\nSize= 10000\n";
 const std::string UNKNOWN_ID = "SSPAdaptersWithAccess= 5001438001A2B3C5\n";
+const std::string WEB01 = "5001438001A2B3C4";
 const std::string UNKNOWN_ID_AFTER_THE_DRIVE =
-    "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3C5\"; made: Logical Drive 1; not made: none";
+    "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3C5\"; made: Logical Drive 1; not made: none; "
+    "to go on, give Logical Drive 1 its access in a Reconfigure of it: Action= Reconfigure with the script's "
+    "Method= and Controller= lines, Array= A, LogicalDrive= 1 and its SSPAdaptersWithAccess= line, mended to ids "
+    "of hosts the storage system lists";
 const std::string JOINED_BY_A_SEMICOLON = "SSPAdaptersWithAccess= 5001438001A2B3D6; 5001438001A2B3C4\n";
 const std::string JOINED_BY_A_SEMICOLON_REFUSAL =
     "ERROR: (2854) Invalid SSP Adapter Id, Adapter ID: \"5001438001A2B3D6; 5001438001A2B3C4\"";
@@ -217,6 +223,68 @@ TEST_P(NewDriveAccessRefusalRunsTest, TheRunSaysWhatItMadeOrMakesNothing)
     EXPECT_NE(made.find("\nRAID= 1\n"), std::string::npos) << after;
     EXPECT_EQ(made.find("SSPAdaptersWithAccess"), std::string::npos) << made;
 }
+
+// The way on from an id of an adapter's form that names no host, followed
+// as a user would: the entry's Reconfigure, written from its words in the
+// script's own form, with the id mended to web01's.
+class AccessWayOnRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<bool> {
+protected:
+    TemporaryDirectory m_folder;
+
+    ScriptRun run(const std::string& script)
+    {
+        if (!GetParam())
+            return applyScriptInFolder(m_folder, script, {});
+        writeFile(m_folder.file("script.xml"), asXml(script));
+        return program_test::runInFolder(m_folder, {"-i", "script.xml"});
+    }
+};
+
+TEST_P(AccessWayOnRunsTest, TheReconfigureTheEntryGivesReachesTheMendedScript)
+{
+    const bool xml = GetParam();
+    program_test::keepStandInFilesIn(m_folder);
+    writeFile(m_folder.file("fixture.json"), readFile(fixturePath("presentation_empty_storage_system.json")));
+    ::setenv("KRNVXM_FIXTURE", m_folder.file("fixture.json").c_str(), 1);
+
+    const ScriptRun refused = run(CONFIGURE + VAULT + FIRST_DRIVE + UNKNOWN_ID);
+    EXPECT_EQ(refused.status, 2854 & 0xFF) << refused.errors;
+    const std::vector<std::string> entries = errorLines(refused.errors);
+    ASSERT_EQ(entries.size(), 1u) << refused.errors;
+    const std::string steps = program_test::accessReconfigureOf(entries.front(), xml, WEB01);
+    ASSERT_NE(steps, "") << entries.front();
+
+    const ScriptRun followed = run("Action= Reconfigure\nMethod= Custom\n" + VAULT + steps);
+    EXPECT_EQ(followed.status, 0) << followed.errors;
+    EXPECT_EQ(errorLines(followed.errors), std::vector<std::string>{}) << followed.errors;
+    // Worked out by hand: the two drives of Array A, the four others free;
+    // 10000 MiB are 20,480,000 blocks, of which whole cylinders of 255 heads
+    // of 32 sectors (8,160 blocks) make 2,509 cylinders, 20,473,440 blocks,
+    // 9,996 MiB; presentation on, with web01 alone given access.
+    const std::string capture = captureInFolder(m_folder);
+    EXPECT_NE(capture.find("\nSSPState= Enabled\n; Unassigned Drives\n; 1E:1:3 (2000.3 GB, SAS), 1E:1:4 (2000.3 GB, "
+                           "SAS), 1E:1:5 (2000.3 GB, SAS), 1E:1:6 (2000.3 GB, SAS)\n\n; Array Specifications\nArray= "
+                           "A\n; Array Drive Type is SAS\n; 1E:1:1 (2000.3 GB, SAS), 1E:1:2 (2000.3 GB, SAS)\nDrive= "
+                           "1E:1:1, 1E:1:2\nOnlineSpare= No\n\n"),
+              std::string::npos)
+        << capture;
+    EXPECT_EQ(driveSection(capture, "1"), "LogicalDrive= 1\nRAID= 1\nSize= 9996\n; SizeBlocks= 20473440\nSectors= "
+                                          "32\nStripSize= 128\nCaching= Enabled\nSSPAdaptersWithAccess = " +
+                                              WEB01 + "\n")
+        << capture;
+    EXPECT_EQ(driveSection(capture, "2"), "") << capture;
+
+    // The mended script run on the storage system as it was reaches the
+    // same.
+    writeFile(m_folder.file("fixture.json"), readFile(fixturePath("presentation_empty_storage_system.json")));
+    ::unlink(m_folder.file("state.json").c_str());
+    const ScriptRun mended = run(CONFIGURE + VAULT + FIRST_DRIVE + "SSPAdaptersWithAccess= " + WEB01 + "\n");
+    EXPECT_EQ(mended.status, 0) << mended.errors;
+    EXPECT_EQ(program_test::maskDate(captureInFolder(m_folder)), program_test::maskDate(capture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AccessWayOnRunsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Xml" : "Ini"; });
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewDriveAccessRefusalRunsTest, ::testing::ValuesIn(ROWS),
                          [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });

@@ -216,10 +216,13 @@ std::vector<std::string> withoutLeftOutSteps(std::vector<std::string> lines)
 // which shows its presentation state and its hosts only once it holds a
 // logical drive, the run without -reset meets a refusal of a drive's access
 // or path once it made the drive, and names what it made; under -reset the
-// check before the clear refuses it with nothing made.
+// check before the clear refuses it with nothing made. Where a drive's
+// access named no host, the entry goes on with the Reconfigure that gives
+// the made drive its access, which is no part of the -reset run's entry.
 std::vector<std::string> withoutMadeDrives(std::vector<std::string> lines)
 {
-    static const std::regex MADE("^(.*); made: Logical Drive [^;\t]*; not made: [^;\t]*$");
+    static const std::regex MADE("^(.*); made: Logical Drive [^;\t]*; not made: [^;\t]*(; to go on, give Logical "
+                                 "Drive [0-9]+ its access in a Reconfigure of it: [^;\t]*)?$");
     for (std::string& line : lines) {
         std::smatch what;
         if (std::regex_match(line, what, MADE))
