@@ -218,11 +218,13 @@ std::vector<std::string> withoutLeftOutSteps(std::vector<std::string> lines)
 // or path once it made the drive, and names what it made; under -reset the
 // check before the clear refuses it with nothing made. Where a drive's
 // access named no host, the entry goes on with the Reconfigure that gives
-// the made drive its access, which is no part of the -reset run's entry.
+// the made drive its access and the rest of the script, which are no part
+// of the -reset run's entry.
 std::vector<std::string> withoutMadeDrives(std::vector<std::string> lines)
 {
     static const std::regex MADE("^(.*); made: Logical Drive [^;\t]*; not made: [^;\t]*(; to go on, give Logical "
-                                 "Drive [0-9]+ its access in a Reconfigure of it: [^;\t]*)?$");
+                                 "Drive [0-9]+ its access in a Reconfigure of it: [^;\t]*(; then run the rest of "
+                                 "the script on its own: [^;\t]*)?)?$");
     for (std::string& line : lines) {
         std::smatch what;
         if (std::regex_match(line, what, MADE))
