@@ -18,7 +18,11 @@
 #
 # "private_mounts.sh --options" prints the unshare options that work here
 # (nothing where none do); a caller that exports them in
-# PRIVATE_MOUNTS_OPTIONS spares every start the trial.
+# PRIVATE_MOUNTS_OPTIONS spares every start the trial. They hold only where
+# they were found: inside the namespace, where the process is root, a test
+# program started again (a test that starts one by hand) needs other options,
+# and the subordinate ids of the user outside cannot be mapped a second time.
+# So they go with the start, and a wrapper started in there tries its own.
 namespace_options() {
   if [ "$(id -u)" -eq 0 ]; then
     set -- "-m"
@@ -43,7 +47,8 @@ if [ -z "${PRIVATE_MOUNTS_OPTIONS+set}" ]; then
 fi
 if [ -n "$PRIVATE_MOUNTS_OPTIONS" ]; then
   # shellcheck disable=SC2086
-  exec unshare $PRIVATE_MOUNTS_OPTIONS sh -c 'mount -t tmpfs tmpfs /dev/shm && mount -t tmpfs -o mode=755 tmpfs /run &&
+  exec unshare $PRIVATE_MOUNTS_OPTIONS sh -c 'unset PRIVATE_MOUNTS_OPTIONS
+    mount -t tmpfs tmpfs /dev/shm && mount -t tmpfs -o mode=755 tmpfs /run &&
     PRIVATE_MOUNTS_RUN=$(stat -c %d /run) && export PRIVATE_MOUNTS_RUN && exec "$@"' sh "$@"
 fi
 exec "$@"
