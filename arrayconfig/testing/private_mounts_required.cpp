@@ -6,9 +6,10 @@
 // mount namespace that cmake/private_mounts.sh made for it, with fresh, empty
 // /run and /dev/shm, however it was started: started any other way (by hand,
 // from a debugger, by another runner) it starts itself again through the
-// wrapper, once; where no namespace can be made even then, every test skips
-// and says why. The program then passes having run nothing: the test command's
-// runners (tools/run_tests) fail such a run, and a plain ctest shows the skips.
+// wrapper, once; where no namespace can be made even then, or nothing can be
+// mounted in it, every test skips and says why. The program then passes
+// having run nothing: the test command's runners (tools/run_tests) fail such
+// a run, and a plain ctest shows the skips.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -67,6 +68,14 @@ class SkipEveryTest : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        // The wrapper made the namespace and says why nothing could be mounted.
+        const char* refused = std::getenv("PRIVATE_MOUNTS_REFUSED");
+        if (refused != nullptr && *refused != '\0')
+            GTEST_SKIP() << "a mount namespace of its own was made (cmake/private_mounts.sh), but no file system "
+                            "can be mounted in it ("
+                         << refused
+                         << "), and a test must not reach the machine's own /run and /dev/shm: run the tests "
+                            "where a process may mount a tmpfs in a mount namespace of its own";
         GTEST_SKIP() << "no mount namespace of its own can be made here (cmake/private_mounts.sh), and a test "
                         "must not reach the machine's own /run and /dev/shm: run the tests as root, or allow "
                         "unprivileged user namespaces";

@@ -5,8 +5,9 @@
 // /dev/shm never sees it. A test program that holds this header and was
 // started any other way (by hand, from a debugger) starts itself again
 // through the wrapper, once, before anything else of it runs; where no
-// namespace can be made even then, every test that asks for the folder
-// fails, saying why, and the others run as they are.
+// namespace can be made even then, or nothing can be mounted in it, every
+// test that asks for the folder fails, saying why, and the others run as they
+// are.
 #pragma once
 
 #include <stdlib.h>
@@ -65,13 +66,20 @@ inline bool in_private_mounts() {
 // The private /dev/shm; throws, saying why, where the program runs without
 // it (a test fails at that point, before it makes anything).
 inline std::filesystem::path private_tmpfs() {
-    if (!in_private_mounts()) {
+    if (in_private_mounts()) return "/dev/shm";
+    // The wrapper made the namespace and says why nothing could be mounted.
+    if (const char* refused = std::getenv("PRIVATE_MOUNTS_REFUSED"); refused != nullptr && *refused != '\0') {
         throw std::runtime_error(
-            "no mount namespace of its own can be made here (cmake/private_mounts.sh), and a test must not make "
-            "its folders in the machine's own /dev/shm: run the tests as root, or allow unprivileged user "
-            "namespaces");
+            std::string("a mount namespace of its own was made (cmake/private_mounts.sh), but no file system can "
+                        "be mounted in it (") +
+            refused +
+            "), and a test must not make its folders in the machine's own /dev/shm: run the tests where a "
+            "process may mount a tmpfs in a mount namespace of its own");
     }
-    return "/dev/shm";
+    throw std::runtime_error(
+        "no mount namespace of its own can be made here (cmake/private_mounts.sh), and a test must not make "
+        "its folders in the machine's own /dev/shm: run the tests as root, or allow unprivileged user "
+        "namespaces");
 }
 
 }  // namespace kalvex_test

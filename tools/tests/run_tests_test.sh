@@ -13,7 +13,7 @@ program=${1:?"usage: $0 <an array-configuration test program>"}
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/refusing" "$scratch/tmp"
+mkdir "$scratch/refusing" "$scratch/refusing_mounts" "$scratch/tmp"
 
 # An unshare that refuses, as in a container whose seccomp filter refuses
 # new namespaces: found first in PATH, it stands for the machine's own.
@@ -27,7 +27,10 @@ printf '#!/bin/sh\nexec env -u PRIVATE_MOUNTS_RUN -u PRIVATE_MOUNTS_STARTED_AGAI
 # A process that ends well without GoogleTest's summary, as a program that
 # exits from a test's child, or a wrapper that starts nothing, does.
 printf '#!/bin/sh\nexit 0\n' > "$scratch/no_summary"
-chmod +x "$scratch/refusing/unshare" "$scratch/skipping_everything" "$scratch/no_summary"
+# A mount that refuses, as under a security profile that lets a process make
+# a mount namespace and refuses it any file system.
+printf '#!/bin/sh\necho "mount: /dev/shm: permission denied." >&2\nexit 32\n' > "$scratch/refusing_mounts/mount"
+chmod +x "$scratch/refusing/unshare" "$scratch/refusing_mounts/mount" "$scratch/skipping_everything" "$scratch/no_summary"
 
 failures=0
 # check <case> <expected exit: 0 or non-zero> <text the output holds, or ""> <environment...> -- <runner's arguments...>
@@ -97,6 +100,11 @@ if [ -z "$("$top/cmake/private_mounts.sh" --options)" ]; then
     "(see cmake/private_mounts.sh: run as root, or allow unprivileged user namespaces)"
   exit 1
 fi
+# Where the namespace can be made but nothing mounted in it, the wrapper
+# starts a program as it is: the runner starts none, and says why.
+check "a mount that refuses" non-zero \
+  "a mount namespace can be made here, but nothing can be mounted in it (mount: /dev/shm: permission denied.)" \
+  PATH="$scratch/refusing_mounts:$PATH" -- "" "$program"
 # The first test case of the program, "Suite.Name" (suite lines end in ".",
 # test lines are indented; gtest_main prints a line of its own first). awk
 # reads the list to its end: leaving early would cut the program off with a
