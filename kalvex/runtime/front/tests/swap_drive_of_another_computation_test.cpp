@@ -614,6 +614,113 @@ TEST_F(SwapResume, AnotherComputationAtARenamedOnesOldPlaceIsNoCopy) {
     expect_resumes_with_only_enter(c, z_folders, old_place);
 }
 
+// The ways a checkpoint file is left that no resume can read, every other
+// byte of it kept: a bit changed, the file cut short, its seal gone.
+struct Unreadable {
+    const char* label;
+    void (*spoil)(const fs::path& file);
+};
+void change_a_bit(const fs::path& file) {
+    flip_bit(file, static_cast<long>(read_file(file).size() / 2));
+}
+void cut_short(const fs::path& file) {
+    const std::string bytes = read_file(file);
+    kalvex_test::write_file(file, bytes.substr(0, bytes.size() / 2));
+}
+void unseal(const fs::path& file) {
+    const std::string bytes = read_file(file);
+    const std::size_t seal = bytes.rfind(std::string("H\0a\0s\0h\0:\0", 10));
+    ASSERT_NE(seal, std::string::npos) << file;
+    kalvex_test::write_file(file, bytes.substr(0, seal));
+}
+const Unreadable unreadable_files[] = {{"BitChanged", change_a_bit}, {"CutShort", cut_short}, {"Unsealed", unseal}};
+void PrintTo(const Unreadable& row, std::ostream* out) { *out << row.label; }
+
+// A computation stopped, its working folder renamed, another begun in a
+// fresh folder of the old name and stopped, and that one's checkpoint file
+// then left unreadable: the first one's markers carry its identity and none
+// of its folders shows a later checkpoint of it, so the first, started in
+// its new place with only ENTER, resumes to MPFR's digits, leaving the other
+// one's swap folders and working folder as they were. (It once stopped as a
+// copy of its working folder and advised keeping the later checkpoint file
+// and deleting the other: its own.)
+class UnreadableCheckpointAtARenamedOnesOldPlace : public SwapResume,
+                                                   public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableCheckpointAtARenamedOnesOldPlace, LetsItResumeWithOnlyEnter) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    const fs::path old_place = directory_.path() / "working";
+    const fs::path renamed = directory_.path() / "renamed";
+    run_until_killed_then_renamed(c, y_folders, old_place, renamed, 1);
+    SwapFolders z_folders(c.folders);
+    fs::create_directory(old_place);
+    run_until_killed_in(c, z_folders, old_place, 2);
+    GetParam().spoil(old_place / checkpoint_name);
+    std::vector<fs::path> z_watched = z_folders.paths();
+    z_watched.push_back(old_place);
+    const auto z_before = folder_state(z_watched);
+    expect_resumes_with_only_enter(c, y_folders, renamed);
+    EXPECT_EQ(folder_state(z_watched), z_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointAtARenamedOnesOldPlace, ::testing::ValuesIn(unreadable_files),
+                         [](const ::testing::TestParamInfo<Unreadable>& info) { return info.param.label; });
+
+// A backup of the working folder taken while the computation was stopped,
+// the computation then resumed and stopped two checkpoints later, and its
+// checkpoint file there left unreadable: the backup, started with only
+// ENTER, stops before anything is written (names, sizes, times and hashes
+// the same in every swap folder and the other working folder, its own
+// checkpoint as it was), names that file
+// as one whose computation cannot be read and advises deleting no
+// checkpoint file; the file given back whole, the computation resumes there
+// with only ENTER to MPFR's digits. (The backup once stopped as a copy and
+// advised deleting the checkpoint file of the one not the later by its
+// age, with no age to be read from the damaged one.)
+class UnreadableCheckpointOfALaterCopy : public SwapResume, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableCheckpointOfALaterCopy, StopsWithNothingChangedAndNoCheckpointToDelete) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path working = directory_.path() / "working";
+    const fs::path backup = directory_.path() / "backup";
+    fs::create_directory(working);
+    run_until_killed_in(c, folders, working, 1);
+    fs::copy(working, backup, fs::copy_options::recursive);
+    {
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 2);
+        const ProgramRun resumed = start_with_enter(working);
+        ASSERT_EQ(resumed.exit_status, -1) << resumed.shown;
+    }
+    const std::string whole = read_file(working / checkpoint_name);
+    GetParam().spoil(working / checkpoint_name);
+    std::vector<fs::path> watched = folders.paths();
+    watched.push_back(working);
+    const auto before = folder_state(watched);
+    // The start's own folder is only looked at whole: every start proves it
+    // writable with a test file first.
+    const auto backup_before = snapshot({backup});
+    const ProgramRun stale = start_with_enter(backup);
+    EXPECT_EQ(stale.exit_status, 1) << stale.shown;
+    EXPECT_EQ(folder_state(watched), before) << stale.shown;
+    EXPECT_EQ(snapshot({backup}), backup_before);
+    EXPECT_NE(stale.shown.find("holds a checkpoint file whose computation cannot be read:\n" +
+                               fs::canonical(working).string() + "/" + checkpoint_name + "\n"),
+              std::string::npos)
+        << stale.shown;
+    EXPECT_NE(stale.shown.find("a saved number of a later checkpoint"), std::string::npos) << stale.shown;
+    EXPECT_EQ(stale.shown.find("delete"), std::string::npos) << stale.shown;
+    EXPECT_EQ(stale.shown.find("Delete"), std::string::npos) << stale.shown;
+    EXPECT_EQ(stale.shown.find("Begin Computation:"), std::string::npos) << stale.shown;
+
+    kalvex_test::write_file(working / checkpoint_name, whole);
+    expect_resumes_with_only_enter(c, folders, working);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointOfALaterCopy, ::testing::ValuesIn(unreadable_files),
+                         [](const ::testing::TestParamInfo<Unreadable>& info) { return info.param.label; });
+
 // A backup of the working folder taken while the computation was stopped,
 // the computation then resumed and stopped again two or three checkpoints
 // later, and its working folder renamed (or on a drive not mounted): the
