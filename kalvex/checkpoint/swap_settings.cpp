@@ -193,6 +193,11 @@ Judged judge_folder(const std::wstring& dir, const std::string& identity, const 
         const There there = checkpoint_there(claim.owner, identity, resumed);
         if (there != There::copy) claim.kind = km_R03_claim::Kind::ours;
         judged.unreadable_there = there == There::unreadable;
+    } else if (claim.kind == km_R03_claim::Kind::other_owner && !km_R03_read_marker(dir, false).carries_identity) {
+        // A marker without an identity is another computation's by the
+        // checkpoint in the working folder it names: one that cannot be
+        // read shows no computation there.
+        judged.unreadable_there = checkpoint_there(claim.owner, identity, resumed) == There::unreadable;
     }
     judged.owner = claim.owner;
     judged.claim = claim.kind;
@@ -447,6 +452,7 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             for (const auto& [p, judged] : gone[g]) {
                 if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
                 if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
+                if (judged.unreadable_there) refuse_unreadable_checkpoint(judged, saved.groups[g].paths[p].dir, {});
             }
         }
         // An older copy of the working folder stops too, before a marker of

@@ -535,8 +535,9 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
         km_R03_print_dir(dir);
         kmb_CON_print("\n");
         kmb_CON_red(true);
-        kmb_CON_print("does not carry this computation's identity, so the swap folders cannot show\n"
-                      "that no later checkpoint of it is there.\n");
+        kmb_CON_print("does not carry this computation's identity: the swap folders show neither that\n"
+                      "the file is another computation's nor that no later checkpoint of this one is\n"
+                      "there.\n");
     }
     kmb_CON_white();
     kmb_ERR_fatal("The checkpoint in the working folder the markers name cannot be read.");

@@ -61,8 +61,9 @@ struct Judged {
     Gone gone = Gone::no;
     km_R03_claim::Kind claim = km_R03_claim::Kind::none;
     std::string owner;  // the working folder the marker names (bytes)
-    // The marker is this computation's, and the checkpoint file in the
-    // working folder it names is one whose computation cannot be read.
+    // The checkpoint file in the working folder the marker names is one
+    // whose computation cannot be read, and the marker is this
+    // computation's or carries no identity.
     bool unreadable_there = false;
 };
 

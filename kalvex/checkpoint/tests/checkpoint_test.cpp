@@ -868,22 +868,30 @@ TEST_F(CheckpointFolder, SavedNumbersOfALaterCheckpointShowAnOlderCopy) {
 // computation cannot be read (no whole, sealed file): it shows neither a
 // copy nor another computation, so nothing is advised by its age. The
 // resume takes its folders back where every marker carries its identity
-// and none shows a later checkpoint of it; otherwise it stops naming that
-// file, with nothing changed and no checkpoint file to be deleted. (It once
-// stopped as a copy, advising to keep the later checkpoint file and delete
-// the other: its own, where the file was another computation's.)
+// and none shows a later checkpoint of it; otherwise (a marker without an
+// identity shows neither) it stops naming that file, with nothing changed
+// and no checkpoint file to be deleted. (It once stopped as a copy, advising
+// to keep the later checkpoint file and delete the other: its own, where the
+// file was another computation's.)
 TEST_F(CheckpointFolder, UnreadableCheckpointAtTheNamedWorkingFolderIsJudgedByTheSwapFolders) {
     const std::string identity(km_R03_identity_digits, 'a');
+    // The second folder's marker: as this version writes it, the tag alone
+    // (as the stop for a missing marker has it written again), or the tag
+    // and the working folder (as the previous version wrote it).
+    enum class Marker { as_written, tag_alone, earlier_version };
     struct Row {
         const char* name;
         std::vector<std::string> numbers;  // in the first swap folder
-        bool second_carries_identity;      // the second folder's marker
+        Marker second;
         bool stops;
     };
+    const std::vector<std::string> named_numbers = {"kxr_checkpoint4_0_R.ksf", "kxr_checkpoint5_0_Q.ksf"};
     const Row rows[] = {
-        {"nothing later", {"kxr_checkpoint4_0_R.ksf", "kxr_checkpoint5_0_Q.ksf"}, true, false},
-        {"a later checkpoint's number", {"kxr_checkpoint5_0_Q.ksf", "kxr_checkpoint7_0_P.ksf"}, true, true},
-        {"a marker without the identity", {"kxr_checkpoint4_0_R.ksf", "kxr_checkpoint5_0_Q.ksf"}, false, true},
+        {"nothing later", named_numbers, Marker::as_written, false},
+        {"a later checkpoint's number", {"kxr_checkpoint5_0_Q.ksf", "kxr_checkpoint7_0_P.ksf"}, Marker::as_written,
+         true},
+        {"a marker of the tag alone", named_numbers, Marker::tag_alone, true},
+        {"a marker of the earlier version", named_numbers, Marker::earlier_version, true},
     };
     kxr_CPT_Resumed resumed;
     resumed.identity_in = kxr_CPT_identity_in_folder;
@@ -911,10 +919,10 @@ TEST_F(CheckpointFolder, UnreadableCheckpointAtTheNamedWorkingFolderIsJudgedByTh
         frame += L"ML                :\t0\r\n";
         for (const std::string& number : row.numbers) write_bytes(fs::path(swap[0]) / number, {1, 2, 3});
         const fs::path second_marker = fs::path(swap[1]) / "kxr_SwapPathID.txt";
-        if (!row.second_carries_identity) {
-            // The tag alone, as the stop for a missing marker has it written again.
+        if (row.second != Marker::as_written) {
             std::vector<unsigned char> marker = read_bytes(second_marker);
-            marker.resize(4);
+            const auto line = std::find(marker.begin(), marker.end(), '\n');
+            marker.erase(marker.begin() + 4, row.second == Marker::tag_alone ? marker.end() : line);
             write_bytes(second_marker, marker);
         }
         const auto take_back = [&] {

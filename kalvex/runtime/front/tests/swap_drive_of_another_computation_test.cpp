@@ -636,36 +636,85 @@ void unseal(const fs::path& file) {
 const Unreadable unreadable_files[] = {{"BitChanged", change_a_bit}, {"CutShort", cut_short}, {"Unsealed", unseal}};
 void PrintTo(const Unreadable& row, std::ostream* out) { *out << row.label; }
 
-// A computation stopped, its working folder renamed, another begun in a
-// fresh folder of the old name and stopped, and that one's checkpoint file
-// then left unreadable: the first one's markers carry its identity and none
-// of its folders shows a later checkpoint of it, so the first, started in
-// its new place with only ENTER, resumes to MPFR's digits, leaving the other
-// one's swap folders and working folder as they were. (It once stopped as a
-// copy of its working folder and advised keeping the later checkpoint file
-// and deleting the other: its own.)
-class UnreadableCheckpointAtARenamedOnesOldPlace : public SwapResume,
-                                                   public ::testing::WithParamInterface<Unreadable> {};
+// A computation Y stopped, its working folder renamed, another one Z begun
+// in a fresh folder of the old name and stopped, and Z's checkpoint file
+// then left unreadable.
+class UnreadableCheckpointAtARenamedOnesOldPlace : public SwapResume {
+protected:
+    // earlier_markers: Y's markers as the previous version wrote them, the
+    // tag and the working folder alone.
+    void begin_both(const Unreadable& unreadable, bool earlier_markers) {
+        fs::create_directory(old_place);
+        run_until_killed_in(c, y_folders, old_place, 1);
+        for (const fs::path& folder : y_folders.paths()) {
+            if (!earlier_markers) break;
+            const fs::path marker = folder / "kxr_SwapPathID.txt";
+            const std::string text = read_file(marker);
+            const std::size_t line = text.find('\n');
+            ASSERT_NE(line, std::string::npos) << text;
+            kalvex_test::write_file(marker, text.substr(0, 4) + text.substr(line));
+        }
+        fs::rename(old_place, renamed);
+        fs::create_directory(old_place);
+        run_until_killed_in(c, z_folders, old_place, 2);
+        unreadable.spoil(old_place / checkpoint_name);
+        z_watched = z_folders.paths();
+        z_watched.push_back(old_place);
+    }
 
-TEST_P(UnreadableCheckpointAtARenamedOnesOldPlace, LetsItResumeWithOnlyEnter) {
     const SwapCase& c = pi_over_three;
     SwapFolders y_folders = start_case(c);
+    SwapFolders z_folders{c.folders};
     const fs::path old_place = directory_.path() / "working";
     const fs::path renamed = directory_.path() / "renamed";
-    run_until_killed_then_renamed(c, y_folders, old_place, renamed, 1);
-    SwapFolders z_folders(c.folders);
-    fs::create_directory(old_place);
-    run_until_killed_in(c, z_folders, old_place, 2);
-    GetParam().spoil(old_place / checkpoint_name);
-    std::vector<fs::path> z_watched = z_folders.paths();
-    z_watched.push_back(old_place);
+    std::vector<fs::path> z_watched;
+};
+
+// Y's markers carry its identity and none of its folders shows a later
+// checkpoint of it: Y, started in its new place with only ENTER, resumes to
+// MPFR's digits, leaving Z's swap folders and working folder as they were.
+// (It once stopped as a copy of its working folder and advised keeping the
+// later checkpoint file and deleting the other: its own.)
+class UnreadableCheckpointAtARenamedOnesOldPlaceEach : public UnreadableCheckpointAtARenamedOnesOldPlace,
+                                                       public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableCheckpointAtARenamedOnesOldPlaceEach, LetsItResumeWithOnlyEnter) {
+    ASSERT_NO_FATAL_FAILURE(begin_both(GetParam(), false));
     const auto z_before = folder_state(z_watched);
     expect_resumes_with_only_enter(c, y_folders, renamed);
     EXPECT_EQ(folder_state(z_watched), z_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointAtARenamedOnesOldPlace, ::testing::ValuesIn(unreadable_files),
+INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointAtARenamedOnesOldPlaceEach,
+                         ::testing::ValuesIn(unreadable_files),
                          [](const ::testing::TestParamInfo<Unreadable>& info) { return info.param.label; });
+
+// Y's markers as the previous version wrote them show no computation, and
+// the file they are judged by shows none either: Y's start stops before
+// anything is written (names, sizes, times and hashes the same in Y's and
+// Z's swap folders and in Z's working folder, Y's checkpoint as it was),
+// names Z's file as one whose computation cannot be read and advises
+// deleting no checkpoint file. (It once called Y's folders the drives of
+// another computation that could still be resumed from there.)
+TEST_F(UnreadableCheckpointAtARenamedOnesOldPlace, StopsOneWithEarlierMarkersWithNothingChanged) {
+    ASSERT_NO_FATAL_FAILURE(begin_both(unreadable_files[0], true));
+    std::vector<fs::path> watched = z_watched;
+    watched.insert(watched.end(), y_folders.paths().begin(), y_folders.paths().end());
+    const auto before = folder_state(watched);
+    const auto y_before = snapshot({renamed});
+    const ProgramRun y_run = start_with_enter(renamed);
+    EXPECT_EQ(y_run.exit_status, 1) << y_run.shown;
+    EXPECT_EQ(folder_state(watched), before) << y_run.shown;
+    EXPECT_EQ(snapshot({renamed}), y_before);
+    EXPECT_NE(y_run.shown.find("holds a checkpoint file whose computation cannot be read:\n" +
+                               fs::canonical(old_place).string() + "/" + checkpoint_name + "\n"),
+              std::string::npos)
+        << y_run.shown;
+    EXPECT_NE(y_run.shown.find("does not carry this computation's identity"), std::string::npos) << y_run.shown;
+    EXPECT_EQ(y_run.shown.find("delete"), std::string::npos) << y_run.shown;
+    EXPECT_EQ(y_run.shown.find("Delete"), std::string::npos) << y_run.shown;
+    EXPECT_EQ(y_run.shown.find("Begin Computation:"), std::string::npos) << y_run.shown;
+}
 
 // A backup of the working folder taken while the computation was stopped,
 // the computation then resumed and stopped two checkpoints later, and its
