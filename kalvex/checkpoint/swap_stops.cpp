@@ -457,6 +457,20 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     kmb_ERR_fatal("The computation's checkpoint is in two working folders.");
 }
 
+// "The swap folder <dir> holds <number>", in red but for the two names:
+// where a saved number of a later checkpoint was found.
+void print_later_number(const std::wstring& dir, const std::string& number) {
+    kmb_CON_print("The swap folder\n");
+    kmb_CON_white();
+    km_R03_print_dir(dir);
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("holds ");
+    kmb_CON_white();
+    kmb_CON_print(number.c_str());
+    kmb_CON_red(true);
+}
+
 [[noreturn]] void refuse_older_copy(const std::wstring& dir, const Judged& judged, const std::string& number) {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
@@ -471,15 +485,7 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     print_folder(error ? std::string(".") : here.string());
     kmb_CON_print("\n");
     kmb_CON_red(true);
-    kmb_CON_print("The swap folder\n");
-    kmb_CON_white();
-    km_R03_print_dir(dir);
-    kmb_CON_print("\n");
-    kmb_CON_red(true);
-    kmb_CON_print("holds ");
-    kmb_CON_white();
-    kmb_CON_print(number.c_str());
-    kmb_CON_red(true);
+    print_later_number(dir, number);
     kmb_CON_print(", a saved number of a later checkpoint: the\n"
                   "computation went on from another copy of its working folder, and a resume\n"
                   "from this older one would delete the numbers that the newer one needs.\n");
@@ -517,15 +523,7 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
                   "not show whether it is this computation's (a copy of its working folder) or\n"
                   "another computation's begun there.\n");
     if (!number.empty()) {
-        kmb_CON_print("The swap folder\n");
-        kmb_CON_white();
-        km_R03_print_dir(dir);
-        kmb_CON_print("\n");
-        kmb_CON_red(true);
-        kmb_CON_print("holds ");
-        kmb_CON_white();
-        kmb_CON_print(number.c_str());
-        kmb_CON_red(true);
+        print_later_number(dir, number);
         kmb_CON_print(", a saved number of a later checkpoint of this\n"
                       "computation than this working folder's: a resume from here would lose the\n"
                       "numbers that the later one needs.\n");

@@ -636,6 +636,21 @@ void unseal(const fs::path& file) {
 const Unreadable unreadable_files[] = {{"BitChanged", change_a_bit}, {"CutShort", cut_short}, {"Unsealed", unseal}};
 void PrintTo(const Unreadable& row, std::ostream* out) { *out << row.label; }
 
+// A start stopped, naming the checkpoint file in the working folder named
+// as one whose computation cannot be read, with why that does not let it
+// resume, and advising to delete nothing: neither file shows its age.
+void expect_names_unreadable(const ProgramRun& run, const fs::path& named, const char* why) {
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("holds a checkpoint file whose computation cannot be read:\n" +
+                             fs::canonical(named).string() + "/" + checkpoint_name + "\n"),
+              std::string::npos)
+        << run.shown;
+    EXPECT_NE(run.shown.find(why), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("delete"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Delete"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Begin Computation:"), std::string::npos) << run.shown;
+}
+
 // A computation Y stopped, its working folder renamed, another one Z begun
 // in a fresh folder of the old name and stopped, and Z's checkpoint file
 // then left unreadable.
@@ -703,17 +718,9 @@ TEST_F(UnreadableCheckpointAtARenamedOnesOldPlace, StopsOneWithEarlierMarkersWit
     const auto before = folder_state(watched);
     const auto y_before = snapshot({renamed});
     const ProgramRun y_run = start_with_enter(renamed);
-    EXPECT_EQ(y_run.exit_status, 1) << y_run.shown;
     EXPECT_EQ(folder_state(watched), before) << y_run.shown;
     EXPECT_EQ(snapshot({renamed}), y_before);
-    EXPECT_NE(y_run.shown.find("holds a checkpoint file whose computation cannot be read:\n" +
-                               fs::canonical(old_place).string() + "/" + checkpoint_name + "\n"),
-              std::string::npos)
-        << y_run.shown;
-    EXPECT_NE(y_run.shown.find("does not carry this computation's identity"), std::string::npos) << y_run.shown;
-    EXPECT_EQ(y_run.shown.find("delete"), std::string::npos) << y_run.shown;
-    EXPECT_EQ(y_run.shown.find("Delete"), std::string::npos) << y_run.shown;
-    EXPECT_EQ(y_run.shown.find("Begin Computation:"), std::string::npos) << y_run.shown;
+    expect_names_unreadable(y_run, old_place, "does not carry this computation's identity");
 }
 
 // A backup of the working folder taken while the computation was stopped,
@@ -721,12 +728,12 @@ TEST_F(UnreadableCheckpointAtARenamedOnesOldPlace, StopsOneWithEarlierMarkersWit
 // checkpoint file there left unreadable: the backup, started with only
 // ENTER, stops before anything is written (names, sizes, times and hashes
 // the same in every swap folder and the other working folder, its own
-// checkpoint as it was), names that file
-// as one whose computation cannot be read and advises deleting no
-// checkpoint file; the file given back whole, the computation resumes there
-// with only ENTER to MPFR's digits. (The backup once stopped as a copy and
-// advised deleting the checkpoint file of the one not the later by its
-// age, with no age to be read from the damaged one.)
+// checkpoint as it was), names that file as one whose computation cannot
+// be read and advises deleting no checkpoint file; the file given back
+// whole, the computation resumes there with only ENTER to MPFR's digits.
+// (The backup once stopped as a copy and advised deleting the checkpoint
+// file of the one not the later by its age, with no age to be read from the
+// damaged one.)
 class UnreadableCheckpointOfALaterCopy : public SwapResume, public ::testing::WithParamInterface<Unreadable> {};
 
 TEST_P(UnreadableCheckpointOfALaterCopy, StopsWithNothingChangedAndNoCheckpointToDelete) {
@@ -734,14 +741,7 @@ TEST_P(UnreadableCheckpointOfALaterCopy, StopsWithNothingChangedAndNoCheckpointT
     SwapFolders folders = start_case(c);
     const fs::path working = directory_.path() / "working";
     const fs::path backup = directory_.path() / "backup";
-    fs::create_directory(working);
-    run_until_killed_in(c, folders, working, 1);
-    fs::copy(working, backup, fs::copy_options::recursive);
-    {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 2);
-        const ProgramRun resumed = start_with_enter(working);
-        ASSERT_EQ(resumed.exit_status, -1) << resumed.shown;
-    }
+    ASSERT_NO_FATAL_FAILURE(run_on_past_a_backup(c, folders, working, backup, 1, 2));
     const std::string whole = read_file(working / checkpoint_name);
     GetParam().spoil(working / checkpoint_name);
     std::vector<fs::path> watched = folders.paths();
@@ -751,17 +751,9 @@ TEST_P(UnreadableCheckpointOfALaterCopy, StopsWithNothingChangedAndNoCheckpointT
     // writable with a test file first.
     const auto backup_before = snapshot({backup});
     const ProgramRun stale = start_with_enter(backup);
-    EXPECT_EQ(stale.exit_status, 1) << stale.shown;
     EXPECT_EQ(folder_state(watched), before) << stale.shown;
     EXPECT_EQ(snapshot({backup}), backup_before);
-    EXPECT_NE(stale.shown.find("holds a checkpoint file whose computation cannot be read:\n" +
-                               fs::canonical(working).string() + "/" + checkpoint_name + "\n"),
-              std::string::npos)
-        << stale.shown;
-    EXPECT_NE(stale.shown.find("a saved number of a later checkpoint"), std::string::npos) << stale.shown;
-    EXPECT_EQ(stale.shown.find("delete"), std::string::npos) << stale.shown;
-    EXPECT_EQ(stale.shown.find("Delete"), std::string::npos) << stale.shown;
-    EXPECT_EQ(stale.shown.find("Begin Computation:"), std::string::npos) << stale.shown;
+    expect_names_unreadable(stale, working, "a saved number of a later checkpoint");
 
     kalvex_test::write_file(working / checkpoint_name, whole);
     expect_resumes_with_only_enter(c, folders, working);
@@ -796,14 +788,8 @@ TEST_P(OlderCopyOfTheWorkingFolder, StopsBeforeAnythingIsWrittenAndTheNewerResum
     const fs::path working = directory_.path() / "working";
     const fs::path backup = directory_.path() / "backup";
     const fs::path renamed = directory_.path() / "renamed";
-    fs::create_directory(working);
-    run_until_killed_in(c, folders, working, GetParam().backup_after);
-    fs::copy(working, backup, fs::copy_options::recursive);
-    {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", GetParam().later);
-        const ProgramRun resumed = start_with_enter(working);
-        ASSERT_EQ(resumed.exit_status, -1) << resumed.shown;
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        run_on_past_a_backup(c, folders, working, backup, GetParam().backup_after, GetParam().later));
     fs::rename(working, renamed);
     const auto before = folder_state(folders.paths());
     const std::string backup_checkpoint = read_file(backup / checkpoint_name);
