@@ -170,21 +170,34 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
     }
 }
 
-// Whether the checkpoint in the other working folder the marker names is
-// this computation's: a copy of its working folder. Another computation
-// begun at its old place, after the folder was renamed, is none; a file
-// whose computation cannot be read is taken for a copy.
-bool copy_there(const std::string& owner, const std::string& identity, const kxr_CPT_Resumed* resumed) {
-    if (resumed == nullptr || resumed->identity_in == nullptr) return true;
+// Whose the checkpoint is in the other working folder the marker names: this
+// computation's (a copy of its working folder), another's (begun at its old
+// place after the folder was renamed), or a file whose computation cannot be
+// read (damaged, cut short, unsealed). Without a way to read it, a copy.
+enum class There { copy, another, unreadable };
+There checkpoint_there(const std::string& owner, const std::string& identity, const kxr_CPT_Resumed* resumed) {
+    if (resumed == nullptr || resumed->identity_in == nullptr) return There::copy;
     const std::string there = resumed->identity_in(owner);
-    return there.empty() || there == identity;
+    if (there.empty()) return There::unreadable;
+    return there == identity ? There::copy : There::another;
 }
 
 Judged judge_folder(const std::wstring& dir, const std::string& identity, const kxr_CPT_Resumed* resumed) {
     Judged judged;
     km_R03_claim claim = km_R03_judge_claim(dir, identity);
-    if (claim.kind == km_R03_claim::Kind::copy && !copy_there(claim.owner, identity, resumed)) {
-        claim.kind = km_R03_claim::Kind::ours;
+    if (claim.kind == km_R03_claim::Kind::copy) {
+        // A file whose computation cannot be read shows neither copy nor
+        // other computation: the folder is taken as ours, and the judging of
+        // all the folders together decides whether anything shows a later
+        // checkpoint of this computation.
+        const There there = checkpoint_there(claim.owner, identity, resumed);
+        if (there != There::copy) claim.kind = km_R03_claim::Kind::ours;
+        judged.unreadable_there = there == There::unreadable;
+    } else if (claim.kind == km_R03_claim::Kind::other_owner && !km_R03_read_marker(dir, false).carries_identity) {
+        // A marker without an identity is another computation's by the
+        // checkpoint in the working folder it names: one that cannot be
+        // read shows no computation there.
+        judged.unreadable_there = checkpoint_there(claim.owner, identity, resumed) == There::unreadable;
     }
     judged.owner = claim.owner;
     judged.claim = claim.kind;
@@ -226,6 +239,12 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+// Whether the folder's marker carries this identity, as a run writes it.
+bool carries_identity(const std::wstring& dir, const std::string& identity) {
+    const km_R03_marker marker = km_R03_read_marker(dir, false);
+    return marker.carries_identity && marker.as_written && marker.identity == identity;
+}
+
 // A folder that shows this working folder to hold an older copy of the
 // checkpoint, with the saved number of a later one that shows it.
 struct LaterCheckpoint {
@@ -246,8 +265,7 @@ std::optional<LaterCheckpoint> later_checkpoint(const std::vector<std::pair<std:
     std::optional<LaterCheckpoint> next_step;
     std::set<std::wstring> found;
     for (const auto& [dir, judged] : ours) {
-        const km_R03_marker marker = km_R03_read_marker(dir, false);
-        if (!marker.carries_identity || !marker.as_written || marker.identity != identity) continue;
+        if (!carries_identity(dir, identity)) continue;
         for (const std::string& name : names_in(name_bytes(dir))) {
             found.insert(std::wstring(name.begin(), name.end()));
             const std::int64_t id = saved_number_id(name);
@@ -434,16 +452,27 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             for (const auto& [p, judged] : gone[g]) {
                 if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
                 if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
+                if (judged.unreadable_there) refuse_unreadable_checkpoint(judged, saved.groups[g].paths[p].dir, {});
             }
         }
         // An older copy of the working folder stops too, before a marker of
         // its folders is taken back or any of the later checkpoint's saved
         // numbers is deleted as unnamed by this one.
-        if (resumed != nullptr && resumed->checkpoint_id >= 0) {
-            if (const auto later = later_checkpoint(ours, *resumed, identity)) {
-                refuse_older_copy(later->dir, later->judged, later->number);
+        std::optional<LaterCheckpoint> later;
+        if (resumed != nullptr && resumed->checkpoint_id >= 0) later = later_checkpoint(ours, *resumed, identity);
+        // A checkpoint that cannot be read at the working folder the markers
+        // name is left to no guess by age: the resume goes on only where
+        // every folder's marker carries this computation's identity and none
+        // shows a later checkpoint of it.
+        const auto unreadable = std::find_if(ours.begin(), ours.end(),
+                                             [](const auto& entry) { return entry.second.unreadable_there; });
+        if (unreadable != ours.end()) {
+            if (later) refuse_unreadable_checkpoint(unreadable->second, later->dir, later->number);
+            for (const auto& [dir, judged] : ours) {
+                if (!carries_identity(dir, identity)) refuse_unreadable_checkpoint(unreadable->second, dir, {});
             }
         }
+        if (later) refuse_older_copy(later->dir, later->judged, later->number);
         // The stops first, then the markers of every folder that is there,
         // so that no flag offered is dropped by a stop after it.
         for (std::size_t g = 0; g < saved.groups.size(); g++) {

@@ -457,6 +457,20 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     kmb_ERR_fatal("The computation's checkpoint is in two working folders.");
 }
 
+// "The swap folder <dir> holds <number>", in red but for the two names:
+// where a saved number of a later checkpoint was found.
+void print_later_number(const std::wstring& dir, const std::string& number) {
+    kmb_CON_print("The swap folder\n");
+    kmb_CON_white();
+    km_R03_print_dir(dir);
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("holds ");
+    kmb_CON_white();
+    kmb_CON_print(number.c_str());
+    kmb_CON_red(true);
+}
+
 [[noreturn]] void refuse_older_copy(const std::wstring& dir, const Judged& judged, const std::string& number) {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
@@ -471,15 +485,7 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     print_folder(error ? std::string(".") : here.string());
     kmb_CON_print("\n");
     kmb_CON_red(true);
-    kmb_CON_print("The swap folder\n");
-    kmb_CON_white();
-    km_R03_print_dir(dir);
-    kmb_CON_print("\n");
-    kmb_CON_red(true);
-    kmb_CON_print("holds ");
-    kmb_CON_white();
-    kmb_CON_print(number.c_str());
-    kmb_CON_red(true);
+    print_later_number(dir, number);
     kmb_CON_print(", a saved number of a later checkpoint: the\n"
                   "computation went on from another copy of its working folder, and a resume\n"
                   "from this older one would delete the numbers that the newer one needs.\n");
@@ -491,6 +497,48 @@ constexpr const char* several_unusable = "Swap folders of one group cannot be us
     }
     kmb_CON_white();
     kmb_ERR_fatal("This working folder holds an older copy of the computation's checkpoint.");
+}
+
+// Another working folder's checkpoint that cannot be read shows neither
+// its age nor whose it is: no advice may rest on either, and both files,
+// like every swap folder, are left as they are.
+[[noreturn]] void refuse_unreadable_checkpoint(const Judged& judged, const std::wstring& dir,
+                                               const std::string& number) {
+    const kmb_ERR_FatalNote kept(
+        L"Nothing has been changed in any swap folder, and neither checkpoint file has\n"
+        L"been changed: keep both, since neither can be told the later. Put back a whole\n"
+        L"copy of the file that cannot be read (from a backup, for one), then start again.",
+        kmb_ERR_FatalNote::alone);
+    std::string file = judged.owner;
+    if (file.empty() || file.back() != '/') file += '/';
+    file += kmb_STR_w_to_a_direct(kxr_checkpoint_file_name);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe working folder that this computation's swap folders' markers name, where\n"
+                  "it last ran, holds a checkpoint file whose computation cannot be read:\n");
+    kmb_CON_white();
+    print_folder(file);
+    kmb_CON_print("\n");
+    kmb_CON_red(true);
+    kmb_CON_print("It is damaged, cut short or not sealed as a run of kalvex seals it, so it does\n"
+                  "not show whether it is this computation's (a copy of its working folder) or\n"
+                  "another computation's begun there.\n");
+    if (!number.empty()) {
+        print_later_number(dir, number);
+        kmb_CON_print(", a saved number of a later checkpoint of this\n"
+                      "computation than this working folder's: a resume from here would lose the\n"
+                      "numbers that the later one needs.\n");
+    } else {
+        kmb_CON_print("The marker of the swap folder\n");
+        kmb_CON_white();
+        km_R03_print_dir(dir);
+        kmb_CON_print("\n");
+        kmb_CON_red(true);
+        kmb_CON_print("does not carry this computation's identity: the swap folders show neither that\n"
+                      "the file is another computation's nor that no later checkpoint of this one is\n"
+                      "there.\n");
+    }
+    kmb_CON_white();
+    kmb_ERR_fatal("The checkpoint in the working folder the markers name cannot be read.");
 }
 
 // The swap settings block disagrees with itself: no run wrote it. A check

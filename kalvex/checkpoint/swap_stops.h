@@ -61,6 +61,10 @@ struct Judged {
     Gone gone = Gone::no;
     km_R03_claim::Kind claim = km_R03_claim::Kind::none;
     std::string owner;  // the working folder the marker names (bytes)
+    // The checkpoint file in the working folder the marker names is one
+    // whose computation cannot be read, and the marker is this
+    // computation's or carries no identity.
+    bool unreadable_there = false;
 };
 
 void print_cause(const Judged& judged);
@@ -70,6 +74,13 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
 // one it went on from elsewhere: the folder dir holds number, a saved number
 // of that later checkpoint.
 [[noreturn]] void refuse_older_copy(const std::wstring& dir, const Judged& judged, const std::string& number);
+// The checkpoint file in the working folder that judged's marker names is
+// one whose computation cannot be read, and the folder dir does not show
+// that this computation has no later checkpoint: it holds number, a saved
+// number of a later one, or (number empty) its marker does not carry this
+// computation's identity.
+[[noreturn]] void refuse_unreadable_checkpoint(const Judged& judged, const std::wstring& dir,
+                                               const std::string& number);
 [[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged);
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
 [[noreturn]] void refuse_copied_working_folder(const Judged& judged);

@@ -864,6 +864,98 @@ TEST_F(CheckpointFolder, SavedNumbersOfALaterCheckpointShowAnOlderCopy) {
     }
 }
 
+// The working folder the markers name holds a checkpoint file whose
+// computation cannot be read (no whole, sealed file): it shows neither a
+// copy nor another computation, so nothing is advised by its age. The
+// resume takes its folders back where every marker carries its identity
+// and none shows a later checkpoint of it; otherwise (a marker without an
+// identity shows neither) it stops naming that file, with nothing changed
+// and no checkpoint file to be deleted. (It once stopped as a copy, advising
+// to keep the later checkpoint file and delete the other: its own, where the
+// file was another computation's.)
+TEST_F(CheckpointFolder, UnreadableCheckpointAtTheNamedWorkingFolderIsJudgedByTheSwapFolders) {
+    const std::string identity(km_R03_identity_digits, 'a');
+    // The second folder's marker: as this version writes it, the tag alone
+    // (as the stop for a missing marker has it written again), or the tag
+    // and the working folder (as the previous version wrote it).
+    enum class Marker { as_written, tag_alone, earlier_version };
+    struct Row {
+        const char* name;
+        std::vector<std::string> numbers;  // in the first swap folder
+        Marker second;
+        bool stops;
+    };
+    const std::vector<std::string> named_numbers = {"kxr_checkpoint4_0_R.ksf", "kxr_checkpoint5_0_Q.ksf"};
+    const Row rows[] = {
+        {"nothing later", named_numbers, Marker::as_written, false},
+        {"a later checkpoint's number", {"kxr_checkpoint5_0_Q.ksf", "kxr_checkpoint7_0_P.ksf"}, Marker::as_written,
+         true},
+        {"a marker of the tag alone", named_numbers, Marker::tag_alone, true},
+        {"a marker of the earlier version", named_numbers, Marker::earlier_version, true},
+    };
+    kxr_CPT_Resumed resumed;
+    resumed.identity_in = kxr_CPT_identity_in_folder;
+    resumed.checkpoint_id = 5;
+    resumed.named = {L"kxr_checkpoint4_0_R.ksf", L"kxr_checkpoint5_0_Q.ksf"};
+    for (const Row& row : rows) {
+        kalvex_test::Folders swap(kalvex_test::Medium::tmpfs, 2);
+        const fs::path named = swap.root() / "working";
+        fs::create_directory(named);
+        const fs::path unreadable = named / "kalvex Checkpoint File.txt";
+        write_bytes(unreadable, {0xFF, 0xFE, '=', 0});
+        std::wstring frame;
+        {
+            km_R03_rfd descriptor;
+            for (std::size_t g = 0; g < 2; g++) {
+                ASSERT_EQ(descriptor.add_group(km_R03_raid0), nullptr);
+                ASSERT_EQ(descriptor.add_path(g, swap[g]), nullptr);
+            }
+            descriptor.compute_blocks();
+            descriptor.identity = identity;
+            descriptor.mark_owner(named.string());
+            descriptor.keep_markers(true);
+            kxr_CPT_write_swap_settings(frame, descriptor, true);
+        }
+        frame += L"ML                :\t0\r\n";
+        for (const std::string& number : row.numbers) write_bytes(fs::path(swap[0]) / number, {1, 2, 3});
+        const fs::path second_marker = fs::path(swap[1]) / "kxr_SwapPathID.txt";
+        if (row.second != Marker::as_written) {
+            std::vector<unsigned char> marker = read_bytes(second_marker);
+            const auto line = std::find(marker.begin(), marker.end(), '\n');
+            marker.erase(marker.begin() + 4, row.second == Marker::tag_alone ? marker.end() : line);
+            write_bytes(second_marker, marker);
+        }
+        const auto take_back = [&] {
+            km_R03_rfd taken;
+            taken.identity = identity;
+            kxr_CPT_load_swap_settings(frame, 0, taken, nullptr, &resumed);
+        };
+        if (!row.stops) {
+            EXPECT_EXIT(
+                {
+                    std::freopen("/dev/null", "r", stdin);
+                    std::freopen("/dev/null", "w", stdout);
+                    take_back();
+                    std::exit(0);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << row.name;
+            continue;
+        }
+        const auto before = swap.files();
+        std::map<fs::path, std::vector<unsigned char>> bytes_before;
+        for (const fs::path& file : before) bytes_before[file] = read_bytes(file);
+        const std::string out = fatal_output(take_back);
+        const std::size_t cause = out.find("holds a checkpoint file whose computation cannot be read:\n");
+        EXPECT_NE(cause, std::string::npos) << row.name << ": " << out;
+        EXPECT_NE(out.find(unreadable.string() + "\n", cause), std::string::npos) << row.name << ": " << out;
+        EXPECT_EQ(out.find("delete"), std::string::npos) << row.name << ": " << out;
+        EXPECT_EQ(out.find("Delete"), std::string::npos) << row.name << ": " << out;
+        EXPECT_EQ(swap.files(), before) << row.name;
+        for (const auto& [file, bytes] : bytes_before) EXPECT_EQ(read_bytes(file), bytes) << row.name << ": " << file;
+    }
+}
+
 // Flags no run can have saved: a count that is not the flagged paths', more
 // flags than the group carries.
 TEST_F(CheckpointFolder, SwapSettingsWithFlagsNoRunWroteAreRefused) {

@@ -398,6 +398,19 @@ protected:
         fs::copy(working, backup, fs::copy_options::recursive);
     }
 
+    // The first run in the fresh folder working, killed right after its
+    // backup_after-th checkpoint; that folder copied whole to backup; then
+    // resumed there and killed right after its later-th checkpoint since.
+    static void run_on_past_a_backup(const SwapCase& c, const SwapFolders& folders, const fs::path& working,
+                                     const fs::path& backup, int backup_after, int later) {
+        fs::create_directory(working);
+        run_until_killed_in(c, folders, working, backup_after);
+        fs::copy(working, backup, fs::copy_options::recursive);
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", later);
+        const ProgramRun resumed = start_with_enter(working);
+        ASSERT_EQ(resumed.exit_status, -1) << resumed.shown;
+    }
+
     static ProgramRun start_with_enter(const fs::path& working) {
         return run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n"), working,
                            {}, run_limit);

@@ -614,6 +614,154 @@ TEST_F(SwapResume, AnotherComputationAtARenamedOnesOldPlaceIsNoCopy) {
     expect_resumes_with_only_enter(c, z_folders, old_place);
 }
 
+// The ways a checkpoint file is left that no resume can read, every other
+// byte of it kept: a bit changed, the file cut short, its seal gone.
+struct Unreadable {
+    const char* label;
+    void (*spoil)(const fs::path& file);
+};
+void change_a_bit(const fs::path& file) {
+    flip_bit(file, static_cast<long>(read_file(file).size() / 2));
+}
+void cut_short(const fs::path& file) {
+    const std::string bytes = read_file(file);
+    kalvex_test::write_file(file, bytes.substr(0, bytes.size() / 2));
+}
+void unseal(const fs::path& file) {
+    const std::string bytes = read_file(file);
+    const std::size_t seal = bytes.rfind(std::string("H\0a\0s\0h\0:\0", 10));
+    ASSERT_NE(seal, std::string::npos) << file;
+    kalvex_test::write_file(file, bytes.substr(0, seal));
+}
+const Unreadable unreadable_files[] = {{"BitChanged", change_a_bit}, {"CutShort", cut_short}, {"Unsealed", unseal}};
+void PrintTo(const Unreadable& row, std::ostream* out) { *out << row.label; }
+
+// A start stopped, naming the checkpoint file in the working folder named
+// as one whose computation cannot be read, with why that does not let it
+// resume, and advising to delete nothing: neither file shows its age.
+void expect_names_unreadable(const ProgramRun& run, const fs::path& named, const char* why) {
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_NE(run.shown.find("holds a checkpoint file whose computation cannot be read:\n" +
+                             fs::canonical(named).string() + "/" + checkpoint_name + "\n"),
+              std::string::npos)
+        << run.shown;
+    EXPECT_NE(run.shown.find(why), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("delete"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Delete"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Begin Computation:"), std::string::npos) << run.shown;
+}
+
+// A computation Y stopped, its working folder renamed, another one Z begun
+// in a fresh folder of the old name and stopped, and Z's checkpoint file
+// then left unreadable.
+class UnreadableCheckpointAtARenamedOnesOldPlace : public SwapResume {
+protected:
+    // earlier_markers: Y's markers as the previous version wrote them, the
+    // tag and the working folder alone.
+    void begin_both(const Unreadable& unreadable, bool earlier_markers) {
+        fs::create_directory(old_place);
+        run_until_killed_in(c, y_folders, old_place, 1);
+        for (const fs::path& folder : y_folders.paths()) {
+            if (!earlier_markers) break;
+            const fs::path marker = folder / "kxr_SwapPathID.txt";
+            const std::string text = read_file(marker);
+            const std::size_t line = text.find('\n');
+            ASSERT_NE(line, std::string::npos) << text;
+            kalvex_test::write_file(marker, text.substr(0, 4) + text.substr(line));
+        }
+        fs::rename(old_place, renamed);
+        fs::create_directory(old_place);
+        run_until_killed_in(c, z_folders, old_place, 2);
+        unreadable.spoil(old_place / checkpoint_name);
+        z_watched = z_folders.paths();
+        z_watched.push_back(old_place);
+    }
+
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    SwapFolders z_folders{c.folders};
+    const fs::path old_place = directory_.path() / "working";
+    const fs::path renamed = directory_.path() / "renamed";
+    std::vector<fs::path> z_watched;
+};
+
+// Y's markers carry its identity and none of its folders shows a later
+// checkpoint of it: Y, started in its new place with only ENTER, resumes to
+// MPFR's digits, leaving Z's swap folders and working folder as they were.
+// (It once stopped as a copy of its working folder and advised keeping the
+// later checkpoint file and deleting the other: its own.)
+class UnreadableCheckpointAtARenamedOnesOldPlaceEach : public UnreadableCheckpointAtARenamedOnesOldPlace,
+                                                       public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableCheckpointAtARenamedOnesOldPlaceEach, LetsItResumeWithOnlyEnter) {
+    ASSERT_NO_FATAL_FAILURE(begin_both(GetParam(), false));
+    const auto z_before = folder_state(z_watched);
+    expect_resumes_with_only_enter(c, y_folders, renamed);
+    EXPECT_EQ(folder_state(z_watched), z_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointAtARenamedOnesOldPlaceEach,
+                         ::testing::ValuesIn(unreadable_files),
+                         [](const ::testing::TestParamInfo<Unreadable>& info) { return info.param.label; });
+
+// Y's markers as the previous version wrote them show no computation, and
+// the file they are judged by shows none either: Y's start stops before
+// anything is written (names, sizes, times and hashes the same in Y's and
+// Z's swap folders and in Z's working folder, Y's checkpoint as it was),
+// names Z's file as one whose computation cannot be read and advises
+// deleting no checkpoint file. (It once called Y's folders the drives of
+// another computation that could still be resumed from there.)
+TEST_F(UnreadableCheckpointAtARenamedOnesOldPlace, StopsOneWithEarlierMarkersWithNothingChanged) {
+    ASSERT_NO_FATAL_FAILURE(begin_both(unreadable_files[0], true));
+    std::vector<fs::path> watched = z_watched;
+    watched.insert(watched.end(), y_folders.paths().begin(), y_folders.paths().end());
+    const auto before = folder_state(watched);
+    const auto y_before = snapshot({renamed});
+    const ProgramRun y_run = start_with_enter(renamed);
+    EXPECT_EQ(folder_state(watched), before) << y_run.shown;
+    EXPECT_EQ(snapshot({renamed}), y_before);
+    expect_names_unreadable(y_run, old_place, "does not carry this computation's identity");
+}
+
+// A backup of the working folder taken while the computation was stopped,
+// the computation then resumed and stopped two checkpoints later, and its
+// checkpoint file there left unreadable: the backup, started with only
+// ENTER, stops before anything is written (names, sizes, times and hashes
+// the same in every swap folder and the other working folder, its own
+// checkpoint as it was), names that file as one whose computation cannot
+// be read and advises deleting no checkpoint file; the file given back
+// whole, the computation resumes there with only ENTER to MPFR's digits.
+// (The backup once stopped as a copy and advised deleting the checkpoint
+// file of the one not the later by its age, with no age to be read from the
+// damaged one.)
+class UnreadableCheckpointOfALaterCopy : public SwapResume, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableCheckpointOfALaterCopy, StopsWithNothingChangedAndNoCheckpointToDelete) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    const fs::path working = directory_.path() / "working";
+    const fs::path backup = directory_.path() / "backup";
+    ASSERT_NO_FATAL_FAILURE(run_on_past_a_backup(c, folders, working, backup, 1, 2));
+    const std::string whole = read_file(working / checkpoint_name);
+    GetParam().spoil(working / checkpoint_name);
+    std::vector<fs::path> watched = folders.paths();
+    watched.push_back(working);
+    const auto before = folder_state(watched);
+    // The start's own folder is only looked at whole: every start proves it
+    // writable with a test file first.
+    const auto backup_before = snapshot({backup});
+    const ProgramRun stale = start_with_enter(backup);
+    EXPECT_EQ(folder_state(watched), before) << stale.shown;
+    EXPECT_EQ(snapshot({backup}), backup_before);
+    expect_names_unreadable(stale, working, "a saved number of a later checkpoint");
+
+    kalvex_test::write_file(working / checkpoint_name, whole);
+    expect_resumes_with_only_enter(c, folders, working);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointOfALaterCopy, ::testing::ValuesIn(unreadable_files),
+                         [](const ::testing::TestParamInfo<Unreadable>& info) { return info.param.label; });
+
 // A backup of the working folder taken while the computation was stopped,
 // the computation then resumed and stopped again two or three checkpoints
 // later, and its working folder renamed (or on a drive not mounted): the
@@ -640,14 +788,8 @@ TEST_P(OlderCopyOfTheWorkingFolder, StopsBeforeAnythingIsWrittenAndTheNewerResum
     const fs::path working = directory_.path() / "working";
     const fs::path backup = directory_.path() / "backup";
     const fs::path renamed = directory_.path() / "renamed";
-    fs::create_directory(working);
-    run_until_killed_in(c, folders, working, GetParam().backup_after);
-    fs::copy(working, backup, fs::copy_options::recursive);
-    {
-        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", GetParam().later);
-        const ProgramRun resumed = start_with_enter(working);
-        ASSERT_EQ(resumed.exit_status, -1) << resumed.shown;
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        run_on_past_a_backup(c, folders, working, backup, GetParam().backup_after, GetParam().later));
     fs::rename(working, renamed);
     const auto before = folder_state(folders.paths());
     const std::string backup_checkpoint = read_file(backup / checkpoint_name);
