@@ -120,7 +120,7 @@ struct SwapCase {
     std::uint64_t parameter;  // 0: the menu asks for none
     Oracle oracle;
     const char* file_stem;    // "%" for Dec or Hex
-    int raid;                 // quick configuration 2 (RAID 0) or 3 (RAID 3)
+    int raid;                 // quick configuration 1 (the default path), 2 (RAID 0) or 3 (RAID 3)
     int folders;
     int algorithm = 0;        // index in the constant's algorithm menu
     // The memory cap as the menu takes it; "1" is below every minimum, which
@@ -195,6 +195,9 @@ inline std::string answers(const SwapCase& c, const std::vector<fs::path>& paths
             input += "5\n" + std::to_string(p / per_group) + "\n" + paths[p].string() + "\n";
         }
         input += "0\n";
+    } else if (c.raid == 1) {
+        // The default path only: the working folder.
+        input += "10\n1\n";
     } else {
         input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(paths.size()) + "\n";
         for (const fs::path& path : paths) input += path.string() + "\n";

@@ -307,8 +307,10 @@ INSTANTIATE_TEST_SUITE_P(AtAStart, AnotherComputationsDriveUnseenOwner, ::testin
 // and back after; renamed, and another computation Z begun and stopped at
 // the old path; deleted, or only its checkpoint deleted (Y given up). Or
 // Y's markers written again as the tag alone, as the stop of a missing
-// marker says, beside the saved numbers. Every way a set-up takes a path:
-// quick RAID 3, quick RAID 0, the menu's path added to a group. X is
+// marker says, beside the saved numbers. X begun in a working folder of its
+// own, in the empty folder made at Y's old path, or in one of Y's swap
+// folders. Every way a set-up takes a path: quick RAID 3, quick RAID 0, the
+// menu's path added to a group, the default path. X is
 // refused before anything is written in any of Y's folders (names, sizes,
 // times and hashes as they were, no changing call in the first watched),
 // one refusal naming together every one of Y's folders a quick set-up was
@@ -333,13 +335,16 @@ enum class YNow {
     deleted,             // given up: the whole working folder deleted
     checkpoint_deleted,  // given up: only its checkpoint deleted
 };
+// Where X begins.
+enum class XIn { own_folder, old_place, first_y_folder };
 struct NewComputationOverStoppedOne {
     const char* label;
     YNow y;
-    int raid;    // X's quick configuration, 2 or 3
+    int raid;    // X's quick configuration: 1 (the default path, X in Y's first folder), 2 or 3
     int groups;  // X's RAID-3 groups made in the menu (1: the quick configuration)
     // X's folders in order: the index of Y's folder taken there, -1 for a fresh one.
     std::vector<int> taken;
+    XIn x_in = XIn::own_folder;
 };
 const NewComputationOverStoppedOne new_over_stopped[] = {
     {"ResumableQuickRaid3", YNow::stopped, 3, 1, {0, 1, 2}},
@@ -349,6 +354,8 @@ const NewComputationOverStoppedOne new_over_stopped[] = {
     {"OutOfSightAddedPath", YNow::moved_away, 3, 2, {-1, -1, 2, -1}},
     {"RenamedEmptyFolderLeftQuickRaid3", YNow::renamed_empty_left, 3, 1, {0, 1, 2}},
     {"RenamedEmptyFolderLeftAddedPath", YNow::renamed_empty_left, 3, 2, {-1, -1, 2, -1}},
+    {"RenamedNextJobInTheEmptyFolderQuickRaid3", YNow::renamed_empty_left, 3, 1, {0, 1, 2}, XIn::old_place},
+    {"RenamedEmptyFolderLeftDefaultPath", YNow::renamed_empty_left, 1, 1, {0}, XIn::first_y_folder},
     {"NotMountedQuickRaid0", YNow::not_mounted, 2, 1, {0, -1, 2}},
     {"AnotherAtTheOldPlaceQuickRaid3", YNow::another_at_old, 3, 1, {0, 1, 2}},
     {"TagOnlyMarkersQuickRaid3", YNow::tag_only_markers, 3, 1, {0, 1, 2}},
@@ -400,7 +407,10 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) 
     }
     const bool given_up = row.y == YNow::deleted || row.y == YNow::checkpoint_deleted;
 
-    ScratchDirectory x_directory;
+    ScratchDirectory x_own;
+    const fs::path x_working = row.x_in == XIn::old_place        ? y_working
+                               : row.x_in == XIn::first_y_folder ? y_folders.paths()[0]
+                                                                 : x_own.path();
     SwapFolders x_fresh(static_cast<int>(row.taken.size()));
     std::vector<fs::path> x_paths;
     std::vector<fs::path> y_taken;
@@ -415,18 +425,25 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) 
     // A quick set-up's answers end with its last path: the paths refused, it
     // asks for all of them again. The menu's end with the last of Y's
     // folders, which it refuses as it is added: whatever came after would
-    // set up other folders.
-    const std::string input = answers_up_to(x_case, x_paths, row.groups > 1 ? y_taken.back() : x_paths.back());
+    // set up other folders. The default path's with its choice.
+    const bool by_default = row.raid == 1;
+    std::string input;
+    if (by_default) {
+        input = answers(x_case, std::vector<fs::path>{});
+        input.resize(input.find("\n10\n1\n") + 6);
+    } else {
+        input = answers_up_to(x_case, x_paths, row.groups > 1 ? y_taken.back() : x_paths.back());
+    }
 
     const auto before = folder_state(y_folders.paths());
     const auto working_before = folder_state(watched);
-    const fs::path calls = x_directory.path() / "calls in the first";
+    const fs::path calls = x_own.path() / "calls in the first";
     ProgramRun x_run;
     {
         const kalvex_test::PreloadSettings watching(
             KALVEX_FOLDER_CALLS, {{"KALVEX_FOLDER_CALLS_FOLDER", y_taken.front().string()},
                                   {"KALVEX_FOLDER_CALLS_LOG", calls.string()}});
-        x_run = run_program(kalvex_test::sse3_build, input, x_directory.path(), {}, run_limit);
+        x_run = run_program(kalvex_test::sse3_build, input, x_working, {}, run_limit);
     }
     EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown;
     EXPECT_EQ(folder_state(watched), working_before) << x_run.shown;
@@ -446,20 +463,27 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) 
     }
     EXPECT_EQ(refusals, row.groups > 1 ? y_taken.size() : 1u) << x_run.shown;
     const SavedNumbersRefusal refusal = saved_numbers_refusal(x_run.shown);
-    EXPECT_EQ(refusal.paths, row.groups > 1 ? std::vector<fs::path>{y_taken.back()} : y_taken) << x_run.shown;
+    // The default path is named as the settings show it.
+    std::vector<fs::path> named_paths = row.groups > 1 ? std::vector<fs::path>{y_taken.back()} : y_taken;
+    if (by_default) named_paths = {"** Default Path **"};
+    if (by_default) {
+        EXPECT_TRUE(refusal.paths.empty()) << x_run.shown;
+    } else {
+        EXPECT_EQ(refusal.paths, named_paths) << x_run.shown;
+    }
     const std::string names_owner = "Its marker names the working folder of their computation:\n" + y_named + "\n";
     std::string shows = "Nothing there shows their computation now: the folder may have been renamed\n";
     if (row.y == YNow::stopped) shows = "It holds their computation's checkpoint: resume the computation there.\n";
     if (row.y == YNow::another_at_old) shows = "It holds the checkpoint of another computation, not of theirs";
     if (row.y == YNow::tag_only_markers) shows = "Its marker names no working folder: nothing in it shows whose";
-    for (const fs::path& path : refusal.paths) {
+    for (const fs::path& path : named_paths) {
         const std::string named = "\n" + path.string() + "\n";
         const std::string expected = named + (row.y == YNow::tag_only_markers ? "" : names_owner) + shows;
         EXPECT_NE(x_run.shown.find(expected), std::string::npos) << expected << "\n" << x_run.shown;
     }
     EXPECT_EQ(x_run.shown.find("Every path whose marker names that working folder holds that computation's\n"
                                "saved numbers too.") != std::string::npos,
-              row.groups > 1)
+              row.groups > 1 || by_default)
         << x_run.shown;
     // The way on; a checkpoint file only where it carries the identity of
     // the computation whose numbers they are.
@@ -478,10 +502,10 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) 
         // names; the next try takes them all.
         EXPECT_EQ(follow_saved_numbers_refusal(x_run.shown), y_taken);
         const ProgramRun x_again =
-            run_program(kalvex_test::sse3_build, answers(x_case, x_paths), x_directory.path(), {}, run_limit);
+            run_program(kalvex_test::sse3_build, answers(x_case, x_paths), x_working, {}, run_limit);
         ASSERT_EQ(x_again.exit_status, 0) << x_again.shown;
-        expect_digits_in(x_case, x_directory.path());
-        EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
+        expect_digits_in(x_case, x_working);
+        EXPECT_FALSE(fs::exists(x_working / checkpoint_name));
         for (const fs::path& path : x_paths) EXPECT_TRUE(names_in(path).empty()) << path;
         return;
     }
