@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kalvex/bignum/algorithm_tables.h"
+#include "kalvex/checkpoint/checkpoint.h"
 #include "kalvex/constants/catalogue.h"
 #include "kalvex/constants/constant.h"
 #include "kalvex/runtime/base/console.h"
@@ -198,7 +199,12 @@ void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits,
 // ---------------------------------------------------------------------------
 // Settings record
 
-kxr_ComputeParameters::kxr_ComputeParameters() = default;
+// A refusal of a swap folder that holds saved numbers says whether the
+// working folder its marker names holds their computation's checkpoint,
+// which only the checkpoint layer reads.
+kxr_ComputeParameters::kxr_ComputeParameters() {
+    swap_descriptor.identity_in = kxr_CPT_identity_in_folder;
+}
 
 kxr_ComputeParameters::~kxr_ComputeParameters() {
     destroy();

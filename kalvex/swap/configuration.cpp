@@ -73,59 +73,184 @@ int open_marker(const std::wstring& dir) {
     return ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool holds_checkpoint(const std::string& owner) {
+// Whether a working folder holds a checkpoint file, as one look at it
+// shows: there, shown not there (the look found no such file or folder), or
+// unknown (the look failed otherwise: a folder that cannot be read).
+enum class Checkpoint { there, absent, unknown };
+Checkpoint checkpoint_in(const std::string& owner) {
     struct stat about;
-    return ::stat((owner + "/" + km_R03_owner_checkpoint_name).c_str(), &about) == 0;
+    if (::stat((owner + "/" + km_R03_owner_checkpoint_name).c_str(), &about) == 0) return Checkpoint::there;
+    return errno == ENOENT || errno == ENOTDIR ? Checkpoint::absent : Checkpoint::unknown;
 }
 
-// What an interrupted computation leaves in its folders: the markers (kept
-// while a checkpoint names the paths, and after any kill) and the saved
-// numbers. A marker still locked belongs to a run that is alive; one that
-// names an owner folder holding a checkpoint file, to a computation that
-// can still be resumed from there. A marker that carries an identity is
-// that computation's wherever its working folder went: renamed, moved or on
-// a drive not mounted yet, the folder it names shows nothing, and the
-// computation may still be resumed from its new place. Only where that
-// folder is there without a checkpoint is the computation shown to be given
-// up (or to have died before its first) and the folder free. A marker
-// without an identity (an earlier version's) and without such an owner was
-// left by a run that died before it had a checkpoint (or while writing its
-// first): nothing can resume from it, and the folder is free again. Saved
-// numbers without any marker are another computation's whose marker went.
-// Null when the folder is free; given_up then tells whether the marker names
-// an owner folder that is there but holds no checkpoint any more (the
-// computation was given up by deleting it), so that the saved numbers left
-// beside the marker are that computation's, which nothing can resume.
-const char* refuse_foreign(const std::wstring& dir, bool& given_up) {
-    given_up = false;
-    const km_R03_marker marker = km_R03_read_marker(dir, true);
-    if (marker.found) {
-        // The working folder the marker names; none when a run died before
-        // its first checkpoint.
-        const std::string& owner = marker.owner;
-        if (marker.lock_error != 0) {
-            return marker_refused;
-        }
-        if (!owner.empty()) {
-            if (holds_checkpoint(owner)) {
-                return km_R03_foreign_message;
-            }
-            // An owner folder that cannot be seen (a drive not mounted)
-            // proves nothing about its checkpoint: its numbers stay.
-            struct stat about;
-            given_up = errno == ENOENT && ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
-        }
-        return marker.carries_identity && !given_up ? km_R03_unseen_owner_message : nullptr;
-    }
+bool holds_checkpoint(const std::string& owner) {
+    return checkpoint_in(owner) == Checkpoint::there;
+}
+
+// Whether the folder holds saved numbers of any computation.
+bool holds_saved_numbers(const std::wstring& dir) {
     std::vector<std::string> names;
-    if (kmf_IO_current().list(folder_with_slash(dir).c_str(), names) == 0) {
-        for (const std::string& name : names) {
-            if (is_checkpoint_object(name)) {
-                return km_R03_foreign_message;
-            }
+    if (kmf_IO_current().list(folder_with_slash(dir).c_str(), names) != 0) return false;
+    return std::any_of(names.begin(), names.end(), is_checkpoint_object);
+}
+
+// A folder that holds saved numbers is never another computation's to take,
+// whatever its marker says: a computation given up and one whose working
+// folder was renamed, moved or is on a drive not mounted leave the same
+// folders. Without saved numbers, what an interrupted computation left is
+// judged by its marker. One still locked belongs to a run that is alive;
+// one that names an owner folder holding a checkpoint file, to a
+// computation that can still be resumed from there. A marker that carries
+// an identity is that computation's wherever its working folder went: only
+// where that folder is there without a checkpoint is the computation shown
+// to have finished or died before its first, and the folder free. A marker
+// without an identity (an earlier version's) and without such an owner was
+// left by a run that died before it had a checkpoint: the folder is free.
+// Null when the folder is free.
+const char* refuse_foreign(const std::wstring& dir) {
+    const km_R03_marker marker = km_R03_read_marker(dir, true);
+    if (marker.found && marker.lock_error != 0) {
+        return marker_refused;
+    }
+    if (holds_saved_numbers(dir)) {
+        return km_R03_saved_numbers_message;
+    }
+    if (!marker.found) {
+        return nullptr;
+    }
+    // The working folder the marker names; none when a run died before its
+    // first checkpoint.
+    const std::string& owner = marker.owner;
+    bool finished = false;
+    if (!owner.empty()) {
+        const Checkpoint checkpoint = checkpoint_in(owner);
+        if (checkpoint == Checkpoint::there) {
+            return km_R03_foreign_message;
+        }
+        // An owner folder that cannot be seen (a drive not mounted) proves
+        // nothing about its checkpoint.
+        struct stat about;
+        finished = checkpoint == Checkpoint::absent && ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
+    }
+    return marker.carries_identity && !finished ? km_R03_unseen_owner_message : nullptr;
+}
+
+// What a folder that holds saved numbers shows of whose they are.
+enum class Shows {
+    no_marker,           // no marker beside them
+    no_folder_named,     // a marker that names no working folder (the tag alone)
+    nothing,             // the working folder named holds no checkpoint that can be seen
+    its_checkpoint,      // it holds a checkpoint carrying the marker's identity
+    another_checkpoint,  // it holds another computation's checkpoint
+    unread_checkpoint,   // it holds a checkpoint whose computation cannot be read
+    no_identity,         // it holds a checkpoint; the marker carries no identity as a run writes it
+};
+struct Holder {
+    std::wstring dir;
+    std::string owner;  // the working folder the marker names (bytes)
+    Shows shows = Shows::no_marker;
+};
+
+Holder judge_holder(const std::wstring& dir, std::string (*identity_in)(const std::string&)) {
+    Holder holder;
+    holder.dir = dir;
+    const km_R03_marker marker = km_R03_read_marker(dir, false);
+    if (!marker.found) return holder;
+    holder.owner = marker.owner;
+    if (holder.owner.empty()) {
+        holder.shows = Shows::no_folder_named;
+    } else if (!holds_checkpoint(holder.owner)) {
+        holder.shows = Shows::nothing;
+    } else if (!marker.carries_identity || !marker.as_written) {
+        holder.shows = Shows::no_identity;
+    } else {
+        const std::string there = identity_in != nullptr ? identity_in(holder.owner) : std::string();
+        holder.shows = there.empty()                ? Shows::unread_checkpoint
+                       : there == marker.identity ? Shows::its_checkpoint
+                                                  : Shows::another_checkpoint;
+    }
+    return holder;
+}
+
+const char* shown_words(Shows shows) {
+    switch (shows) {
+        case Shows::no_marker:
+            return "It holds no marker \"kxr_SwapPathID.txt\": nothing in it shows whose they are.";
+        case Shows::no_folder_named:
+            return "Its marker names no working folder: nothing in it shows whose they are.";
+        case Shows::nothing:
+            return "Nothing there shows their computation now: the folder may have been renamed\n"
+                   "or moved, or its drive may not be mounted yet.";
+        case Shows::its_checkpoint:
+            return "It holds their computation's checkpoint: resume the computation there.";
+        case Shows::another_checkpoint:
+            return "It holds the checkpoint of another computation, not of theirs: it is not their\n"
+                   "computation's working folder now.";
+        case Shows::unread_checkpoint:
+            return "It holds a checkpoint whose computation cannot be read: nothing shows it to be\n"
+                   "theirs.";
+        case Shows::no_identity:
+            return "It holds a checkpoint, but their marker carries no identity that shows\n"
+                   "whether that checkpoint is of their computation.";
+    }
+    return "";
+}
+
+// The refusal of folders that hold saved numbers, each with whose they are
+// as far as it shows, then the way on. one_at_a_time: a path given alone,
+// whose computation's other paths the set-up cannot name.
+void warn_holders(const std::vector<Holder>& holders, bool one_at_a_time) {
+    const bool alone = holders.size() == 1;
+    std::string head = alone ? km_R03_saved_numbers_message
+                             : "These paths hold saved numbers (\"kxr_checkpoint*.ksf\") of interrupted\n"
+                               "computations, which a new computation never takes.";
+    head.back() = ':';
+    kmb_CON_warning(head.c_str());
+    bool owner_named = false;
+    std::vector<std::string> resumable;
+    for (const Holder& holder : holders) {
+        kmb_CON_print("\n");
+        km_R03_print_dir(holder.dir);
+        kmb_CON_red(true);
+        kmb_CON_print("\n");
+        if (!holder.owner.empty()) {
+            owner_named = true;
+            kmb_CON_print("Its marker names the working folder of their computation:\n");
+            km_R03_print_dir(kmb_STR_path_to_w(holder.owner));
+            kmb_CON_red(true);
+            kmb_CON_print("\n");
+        }
+        kmb_CON_print(shown_words(holder.shows));
+        kmb_CON_print("\n");
+        if (holder.shows == Shows::its_checkpoint &&
+            std::find(resumable.begin(), resumable.end(), holder.owner) == resumable.end()) {
+            resumable.push_back(holder.owner);
         }
     }
-    return nullptr;
+    const bool others = one_at_a_time && owner_named;
+    if (others) {
+        kmb_CON_print("Every path whose marker names that working folder holds that computation's\n"
+                      "saved numbers too.\n");
+    }
+    kmb_CON_print(alone ? "\nChoose another path, or resume or finish that computation first, from its\n"
+                        : "\nChoose other paths, or resume or finish their computation first, from its\n");
+    kmb_CON_print("working folder wherever it is now. Where it was given up, delete\n"
+                  "\"kxr_SwapPathID.txt\" and every \"kxr_checkpoint*.ksf\" file in ");
+    kmb_CON_print(others  ? "this path and in\neach of those"
+                  : alone ? "this path"
+                          : "each path named\nabove");
+    if (resumable.empty()) {
+        kmb_CON_print(".");
+    } else {
+        // Only a checkpoint that carries their identity is theirs to delete.
+        kmb_CON_print(", and \"kalvex Checkpoint File.txt\" in the working folder of their\ncomputation:");
+        for (const std::string& owner : resumable) {
+            kmb_CON_print("\n");
+            km_R03_print_dir(kmb_STR_path_to_w(owner));
+            kmb_CON_red(true);
+        }
+    }
+    kmb_CON_white();
 }
 
 // Opens, locks and fills the marker. The lock stays while the path is
@@ -171,8 +296,13 @@ const char* read_path(std::wstring& path) {
 // A refusal as the set-ups show it. A folder refused as another
 // computation's is followed by that computation's working folder, from its
 // marker, printed as the folder's own bytes: the user then knows which
-// computation to resume, or to give up.
-void warn_refused(const char* message, const std::wstring& dir) {
+// computation to resume, or to give up. A path given alone that holds saved
+// numbers is refused with what it shows of them.
+void warn_refused(const char* message, const std::wstring& dir, std::string (*identity_in)(const std::string&)) {
+    if (message == km_R03_saved_numbers_message) {
+        warn_holders({judge_holder(dir, identity_in)}, true);
+        return;
+    }
     std::string owner;
     if (message == km_R03_foreign_message) {
         owner = km_R03_foreign_owner(dir);
@@ -200,9 +330,10 @@ void warn_refused(const char* message, const std::wstring& dir) {
     kmb_CON_white();
 }
 
-void pause_after(const char* message, const std::wstring& dir = std::wstring()) {
+void pause_after(const char* message, const std::wstring& dir = std::wstring(),
+                 std::string (*identity_in)(const std::string&) = nullptr) {
     if (message != nullptr) {
-        warn_refused(message, dir);
+        warn_refused(message, dir, identity_in);
         kmb_CON_print("\n\n");
         kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
     }
@@ -379,9 +510,8 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
     }
     // Asked before the writable check, whose test file would be written
     // into another computation's folder.
-    bool given_up = false;
     if (!taking_back) {
-        if (const char* foreign = refuse_foreign(dir, given_up)) {
+        if (const char* foreign = refuse_foreign(dir)) {
             return foreign;
         }
     }
@@ -410,7 +540,6 @@ const char* km_R03_rfd::add_path(std::size_t group_index, const std::wstring& di
     path->marker = marker;
     path->device = folder.st_dev;
     path->inode = folder.st_ino;
-    path->given_up_numbers = given_up;
     group.paths.push_back(std::move(path));
     ready = false;
     return nullptr;
@@ -453,9 +582,8 @@ void km_R03_rfd::clear_paths() {
     std::vector<std::string> names;
     for (const auto& group : groups) {
         for (const auto& path : group->paths) {
-            // The working directory holds the user's own files: never swept,
-            // but for the saved numbers of a computation given up there.
-            if (path->dir.empty() && !path->given_up_numbers) {
+            // The working directory holds the user's own files: never swept.
+            if (path->dir.empty()) {
                 continue;
             }
             // A path flagged failed is never touched again.
@@ -467,16 +595,6 @@ void km_R03_rfd::clear_paths() {
                 continue;
             }
             for (const std::string& name : names) {
-                // Nothing can resume them, and left in the folder they would
-                // pass for the numbers of a computation that can still be
-                // resumed once this run's marker is gone.
-                if (path->given_up_numbers && is_checkpoint_object(name)) {
-                    io.unlink((folder + name).c_str());
-                    continue;
-                }
-                if (path->dir.empty()) {
-                    continue;
-                }
                 const bool swap_name = name.size() > 6 && name.compare(0, 4, "kxr_") == 0 &&
                                        name.compare(name.size() - 3, 3, ".sf") == 0;
                 const bool checkpoint_object = name.size() > 17 && name.compare(0, 14, "kxr_checkpoint") == 0;
@@ -484,6 +602,60 @@ void km_R03_rfd::clear_paths() {
                     io.unlink((folder + name).c_str());
                 }
             }
+        }
+    }
+}
+
+void km_R03_rfd::quick_paths(std::uint64_t drives, int width, bool group_per_path) {
+    auto ask = [width](std::uint64_t i, std::wstring& path) {
+        for (;;) {
+            kmb_CON_print("Path ");
+            if (width > 0) {
+                kmb_CON_print_u64_right(i, width);
+            } else {
+                kmb_CON_print_u64(i);
+            }
+            kmb_CON_print(":  ");
+            const char* message = read_path(path);
+            if (message == nullptr) {
+                return;
+            }
+            kmb_CON_warning(message);
+            kmb_CON_print("\n\n");
+        }
+    };
+    // Judged together before any is added: every path that holds saved
+    // numbers is named in one refusal, and nothing is written in any folder
+    // before it.
+    std::vector<std::wstring> paths(drives);
+    for (;;) {
+        for (std::uint64_t i = 0; i < drives; ++i) {
+            ask(i, paths[i]);
+        }
+        std::vector<Holder> holders;
+        for (const std::wstring& path : paths) {
+            if (refuse_foreign(path) == km_R03_saved_numbers_message) {
+                holders.push_back(judge_holder(path, identity_in));
+            }
+        }
+        if (holders.empty()) {
+            break;
+        }
+        warn_holders(holders, false);
+        kmb_CON_print("\n\n");
+    }
+    for (std::uint64_t i = 0; i < drives; ++i) {
+        if (group_per_path) {
+            add_group(km_R03_raid0);
+        }
+        for (;;) {
+            const char* message = add_path(group_per_path ? i : 0, paths[i]);
+            if (message == nullptr) {
+                break;
+            }
+            warn_refused(message, paths[i], identity_in);
+            kmb_CON_print("\n\n");
+            ask(i, paths[i]);
         }
     }
 }
@@ -498,24 +670,7 @@ void km_R03_rfd::quick_raid0() {
     kmb_CON_print(")\n");
     const std::uint64_t drives = kmb_CON_prompt_choice(L"Drives = ", 1, km_R03_max_groups);
     kmb_CON_print("\nEnter the Paths. (SPACE will use the default path.)\n");
-    std::wstring path;
-    for (std::uint64_t i = 0; i < drives; ++i) {
-        add_group(km_R03_raid0);
-        for (;;) {
-            kmb_CON_print("Path ");
-            kmb_CON_print_u64_right(i, 2);
-            kmb_CON_print(":  ");
-            const char* message = read_path(path);
-            if (message == nullptr) {
-                message = add_path(i, path);
-            }
-            if (message == nullptr) {
-                break;
-            }
-            warn_refused(message, path);
-            kmb_CON_print("\n\n");
-        }
-    }
+    quick_paths(drives, 2, true);
 }
 
 void km_R03_rfd::quick_raid3() {
@@ -529,23 +684,7 @@ void km_R03_rfd::quick_raid3() {
     const std::uint64_t drives = kmb_CON_prompt_choice(L"Drives = ", 2, km_R03_max_paths);
     kmb_CON_print("Enter the Paths. (SPACE will use the default path.)\n");
     add_group(km_R03_raid3);
-    std::wstring path;
-    for (std::uint64_t i = 0; i < drives; ++i) {
-        for (;;) {
-            kmb_CON_print("Path ");
-            kmb_CON_print_u64(i);
-            kmb_CON_print(":  ");
-            const char* message = read_path(path);
-            if (message == nullptr) {
-                message = add_path(0, path);
-            }
-            if (message == nullptr) {
-                break;
-            }
-            warn_refused(message, path);
-            kmb_CON_print("\n\n");
-        }
-    }
+    quick_paths(drives, 0, false);
 }
 
 const char* km_R03_rfd::group_menu() {
@@ -652,7 +791,7 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
                 return nullptr;
             case 1:
                 if (const char* message = configure_default()) {
-                    warn_refused(message, std::wstring());
+                    warn_refused(message, std::wstring(), identity_in);
                     kmb_CON_print("\n\n");
                     break;
                 }
@@ -671,7 +810,7 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
             case 5: {
                 std::wstring path;
                 const char* message = path_menu(path);
-                pause_after(message, path);
+                pause_after(message, path, identity_in);
                 break;
             }
             default: reset(); break;

@@ -152,9 +152,6 @@ struct km_R03_path {
     // that an exception ends), so that the resume finds the folder it striped
     // the saved numbers over.
     bool keep_marker = false;
-    // The folder was taken over from a computation given up by deleting its
-    // checkpoint: the saved numbers it left go with the sweep.
-    bool given_up_numbers = false;
 
     // What this start knows of the files the computation left in the folder
     // of a path flagged failed, which is not looked at again from the flag on
@@ -249,16 +246,23 @@ public:
     // is refused while swap files are open.
     const char* add_group(std::int32_t type);
     // Checks that the folder is not in use by another run (its marker is
-    // locked) and not holding what an interrupted computation that can still
-    // be resumed left (a marker naming an owner folder that holds its
-    // checkpoint, a marker carrying a computation's identity unless the
-    // owner folder it names is there without a checkpoint, or saved numbers
-    // "kxr_checkpoint*.ksf" without a marker), all before anything is
-    // written there; then that it is writable and not configured already
-    // (same device and inode); then writes the marker "gg\tp" and keeps it
-    // open and locked. taking_back: the resume of the checkpoint that left
-    // them, which takes its own marker back as it is.
+    // locked), holds no saved numbers "kxr_checkpoint*.ksf" of any
+    // computation (km_R03_saved_numbers_message, whatever its marker says),
+    // and holds no marker of an interrupted computation that can still be
+    // resumed (one naming an owner folder that holds its checkpoint, or one
+    // carrying a computation's identity unless the owner folder it names is
+    // there without a checkpoint), all before anything is written there;
+    // then that it is writable and not configured already (same device and
+    // inode); then writes the marker "gg\tp" and keeps it open and locked.
+    // taking_back: the resume of the checkpoint that left them, which takes
+    // its own marker back as it is.
     const char* add_path(std::size_t group, const std::wstring& dir, bool taking_back = false);
+    // The checkpoint layer's reader of the identity of the computation whose
+    // checkpoint lies in a working folder (empty where none can be read),
+    // set by the settings record: a refusal of saved numbers tells by it
+    // whether the working folder their marker names holds their
+    // computation. Null: every checkpoint found there counts as unread.
+    std::string (*identity_in)(const std::string& folder) = nullptr;
     // Drops every group and path (buffer_total back to 64 MiB); files still
     // open are listed in a warning and detached.
     void release_groups();
@@ -282,7 +286,9 @@ public:
     // Deletes leftover swap files ("kxr_*.sf", not checkpoint objects) from
     // every configured folder except the working directory.
     void clear_paths();
-    // The quick set-ups of the menu (console dialogues).
+    // The quick set-ups of the menu (console dialogues). Every path of the
+    // set-up is read before any is added: the paths that hold saved numbers
+    // are refused together, and all are asked again.
     void quick_raid0();
     void quick_raid3();
 
@@ -303,6 +309,12 @@ public:
 
 private:
     km_R03_rf* make_file(std::uint64_t bytes, const wchar_t* name, bool create);
+    // The quick set-ups' dialogue: drives paths read, all asked again while
+    // any holds saved numbers, then each added (to a RAID-0 group of its own
+    // made for it, group_per_path, else to group 0), a path refused for
+    // another reason asked again alone. width: the columns of the path's
+    // number (0: as many as it takes).
+    void quick_paths(std::uint64_t drives, int width, bool group_per_path);
     const char* refuse_in_use() const;
     const char* group_menu();
     // The path read, for the refusal shown after it.
@@ -332,5 +344,13 @@ inline constexpr const char* km_R03_unseen_owner_message =
     "mounted yet. Choose another path, or resume or finish that computation first,\n"
     "from its working folder wherever it is now. Where it was given up, delete\n"
     "\"kxr_SwapPathID.txt\" and every \"kxr_checkpoint*.ksf\" file in this path.";
+// A new computation never takes a folder that holds saved numbers: nothing
+// a look at other folders shows tells a computation given up from one whose
+// working folder was renamed, moved or is on a drive not mounted yet. The
+// set-ups print the whole refusal: whose they are, as far as the folder
+// shows it, and the way on.
+inline constexpr const char* km_R03_saved_numbers_message =
+    "This path holds the saved numbers (\"kxr_checkpoint*.ksf\") of an interrupted\n"
+    "computation, which a new computation never takes.";
 inline constexpr const char* km_R03_in_use_message =
     "This raid file descriptor is already in use and has active allocations.";

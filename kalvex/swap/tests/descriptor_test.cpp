@@ -233,9 +233,11 @@ TEST(SwapConfiguration, AFolderInUseByAnotherRunIsRefused) {
 // (its marker, naming the folder of its checkpoint or carrying its identity,
 // or its saved numbers) belongs to it: a new configuration is refused, as a
 // path of a group or as the default path, and changes nothing, and the
-// resume takes its own marker back as it is. A marker whose computation left
-// no checkpoint in a working folder that is there (it died before its first,
-// or while writing it, or was given up) frees the folder again.
+// resume takes its own marker back as it is. Saved numbers are refused
+// whatever the marker beside them says: nothing in other folders tells a
+// computation given up from one whose working folder went elsewhere. A
+// marker alone whose computation left no checkpoint in a working folder that
+// is there (it died before its first, or finished) frees the folder again.
 TEST(SwapConfiguration, AFolderAResumableComputationLeftIsRefused) {
     struct Row {
         const char* name;
@@ -246,19 +248,26 @@ TEST(SwapConfiguration, AFolderAResumableComputationLeftIsRefused) {
     const Row rows[] = {
         {"marker of a resumable run", true, {{"kxr_SwapPathID.txt", "01\t0\n@"}}, km_R03_foreign_message},
         {"and its saved number", true,
-         {{"kxr_SwapPathID.txt", "00\t0\n@"}, {"kxr_checkpoint3_1_P0.ksf", "x"}}, km_R03_foreign_message},
-        {"saved number without marker", false, {{"kxr_checkpoint12_0_SeriesQ.ksf", "x"}}, km_R03_foreign_message},
-        {"marker of a run without checkpoint", false,
-         {{"kxr_SwapPathID.txt", "00\t0\n@"}, {"kxr_checkpoint1_0_Sqrt.ksf", "x"}}, nullptr},
+         {{"kxr_SwapPathID.txt", "00\t0\n@"}, {"kxr_checkpoint3_1_P0.ksf", "x"}}, km_R03_saved_numbers_message},
+        {"saved number without marker", false, {{"kxr_checkpoint12_0_SeriesQ.ksf", "x"}},
+         km_R03_saved_numbers_message},
+        {"marker of a run without checkpoint", false, {{"kxr_SwapPathID.txt", "00\t0\n@"}}, nullptr},
+        {"a run without checkpoint's marker beside saved numbers", false,
+         {{"kxr_SwapPathID.txt", "00\t0\n@"}, {"kxr_checkpoint1_0_Sqrt.ksf", "x"}}, km_R03_saved_numbers_message},
         {"marker without owner", false, {{"kxr_SwapPathID.txt", "00\t0"}}, nullptr},
+        {"marker without owner beside saved numbers", false,
+         {{"kxr_SwapPathID.txt", "00\t0"}, {"kxr_checkpoint1_0_Sqrt.ksf", "x"}}, km_R03_saved_numbers_message},
         // A marker that carries an identity ("%") is its computation's
         // wherever its working folder went ("#" stands for a folder not
         // there).
-        {"marker with an identity, its working folder not there", false,
-         {{"kxr_SwapPathID.txt", "00\t0 %\n#"}, {"kxr_checkpoint3_1_P0.ksf", "x"}},
+        {"marker with an identity, its working folder not there", false, {{"kxr_SwapPathID.txt", "00\t0 %\n#"}},
          km_R03_unseen_owner_message},
+        {"an identity's marker, its working folder not there, beside saved numbers", false,
+         {{"kxr_SwapPathID.txt", "00\t0 %\n#"}, {"kxr_checkpoint3_1_P0.ksf", "x"}}, km_R03_saved_numbers_message},
         {"marker with an identity, its working folder there without checkpoint", false,
-         {{"kxr_SwapPathID.txt", "00\t0 %\n@"}, {"kxr_checkpoint3_1_P0.ksf", "x"}}, nullptr},
+         {{"kxr_SwapPathID.txt", "00\t0 %\n@"}}, nullptr},
+        {"an identity's marker, its working folder there without checkpoint, beside saved numbers", false,
+         {{"kxr_SwapPathID.txt", "00\t0 %\n@"}, {"kxr_checkpoint3_1_P0.ksf", "x"}}, km_R03_saved_numbers_message},
         {"marker with an identity of a resumable run", true, {{"kxr_SwapPathID.txt", "01\t0 %\n@"}},
          km_R03_foreign_message},
         {"other files only", false, {{"kxr_0123456789abcdef.sf", "x"}, {"notes.ksf", "x"}}, nullptr},

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -119,7 +120,7 @@ struct SwapCase {
     std::uint64_t parameter;  // 0: the menu asks for none
     Oracle oracle;
     const char* file_stem;    // "%" for Dec or Hex
-    int raid;                 // quick configuration 2 (RAID 0) or 3 (RAID 3)
+    int raid;                 // quick configuration 1 (the default path), 2 (RAID 0) or 3 (RAID 3)
     int folders;
     int algorithm = 0;        // index in the constant's algorithm menu
     // The memory cap as the menu takes it; "1" is below every minimum, which
@@ -194,6 +195,9 @@ inline std::string answers(const SwapCase& c, const std::vector<fs::path>& paths
             input += "5\n" + std::to_string(p / per_group) + "\n" + paths[p].string() + "\n";
         }
         input += "0\n";
+    } else if (c.raid == 1) {
+        // The default path only: the working folder.
+        input += "10\n1\n";
     } else {
         input += "10\n" + std::to_string(c.raid) + "\n" + std::to_string(paths.size()) + "\n";
         for (const fs::path& path : paths) input += path.string() + "\n";
@@ -203,6 +207,17 @@ inline std::string answers(const SwapCase& c, const std::vector<fs::path>& paths
 }
 
 inline std::string answers(const SwapCase& c, const SwapFolders& folders) { return answers(c, folders.paths()); }
+
+// The answers over the paths, ending with the last that names the folder
+// last: where the set-up refuses its folders it asks for them again, and
+// answers after it would be read as paths or set up other folders.
+inline std::string answers_up_to(const SwapCase& c, const std::vector<fs::path>& paths, const fs::path& last) {
+    std::string input = answers(c, paths);
+    const std::size_t at = input.rfind("\n" + last.string() + "\n");
+    EXPECT_NE(at, std::string::npos) << input;
+    if (at != std::string::npos) input.resize(at + last.string().size() + 2);
+    return input;
+}
 
 // The end's note on a flagged folder (named: where it names the folder)
 // lists, one a line under "may be deleted by hand:", the files the folder
@@ -546,5 +561,88 @@ inline void flip_bit(const fs::path& file, long at) {
 }
 
 inline const std::string give_up_advice = "To give up the computation and start afresh, delete this file";
+
+// The first line of the refusal of swap paths that hold saved numbers: one
+// path, or several named together.
+inline const std::string saved_numbers_refused =
+    "This path holds the saved numbers (\"kxr_checkpoint*.ksf\") of an interrupted\n"
+    "computation, which a new computation never takes:\n";
+inline const std::string saved_numbers_refused_together =
+    "These paths hold saved numbers (\"kxr_checkpoint*.ksf\") of interrupted\n"
+    "computations, which a new computation never takes:\n";
+
+// What the last refusal of swap paths that hold saved numbers in shown
+// names: the paths (each on a line of its own under the first line, or
+// after what the one before shows of whose they are), and the working
+// folders whose checkpoint it says to delete too.
+struct SavedNumbersRefusal {
+    std::vector<fs::path> paths;
+    std::vector<fs::path> checkpoint_folders;
+    std::string advice;  // from "Where it was given up, delete" to its end
+};
+inline SavedNumbersRefusal saved_numbers_refusal(const std::string& shown) {
+    SavedNumbersRefusal refusal;
+    const std::size_t one = shown.rfind(saved_numbers_refused);
+    const std::size_t together = shown.rfind(saved_numbers_refused_together);
+    std::size_t head = one;
+    if (one == std::string::npos || (together != std::string::npos && together > one)) head = together;
+    if (head == std::string::npos) return refusal;
+    const std::size_t choose = shown.find("\nChoose ", head);
+    const std::size_t advice = shown.find("Where it was given up, delete", head);
+    if (choose == std::string::npos || advice == std::string::npos) return refusal;
+    std::istringstream named(shown.substr(head, choose - head));
+    std::string previous;
+    for (std::string line; std::getline(named, line); previous = line) {
+        if (line.rfind("/", 0) == 0 && previous != "Its marker names the working folder of their computation:") {
+            refusal.paths.push_back(line);
+        }
+    }
+    const std::string checkpoints_named = "in the working folder of their\ncomputation:\n";
+    const std::size_t sentence_end = shown.find(".\n", advice);
+    const std::size_t checkpoints = shown.find(checkpoints_named, advice);
+    if (checkpoints == std::string::npos || checkpoints > sentence_end) {
+        refusal.advice = shown.substr(advice, sentence_end - advice + 1);
+        return refusal;
+    }
+    std::size_t at = checkpoints + checkpoints_named.size();
+    for (std::size_t end = shown.find('\n', at); end != std::string::npos && shown[at] == '/';
+         at = end + 1, end = shown.find('\n', at)) {
+        refusal.checkpoint_folders.push_back(shown.substr(at, end - at));
+    }
+    refusal.advice = shown.substr(advice, at - advice);
+    return refusal;
+}
+
+// The refusal followed as the user reads it: in every path it names, the
+// file its advice names first and every file of the pattern it names next
+// deleted, and the file it names last in each working folder it names for
+// it. Answers the paths named.
+inline std::vector<fs::path> follow_saved_numbers_refusal(const std::string& shown) {
+    const SavedNumbersRefusal refusal = saved_numbers_refusal(shown);
+    std::vector<std::string> quoted;
+    for (std::size_t at = refusal.advice.find('"'); at != std::string::npos;) {
+        const std::size_t end = refusal.advice.find('"', at + 1);
+        if (end == std::string::npos) break;
+        quoted.push_back(refusal.advice.substr(at + 1, end - at - 1));
+        at = refusal.advice.find('"', end + 1);
+    }
+    EXPECT_GE(quoted.size(), 2u) << refusal.advice;
+    if (quoted.size() < 2) return refusal.paths;
+    const std::string& pattern = quoted[1];
+    const std::size_t star = pattern.find('*');
+    EXPECT_NE(star, std::string::npos) << pattern;
+    for (const fs::path& path : refusal.paths) {
+        fs::remove(path / quoted[0]);
+        for (const std::string& name : names_in(path)) {
+            if (name.size() >= pattern.size() - 1 && name.rfind(pattern.substr(0, star), 0) == 0 &&
+                name.ends_with(pattern.substr(star + 1))) {
+                fs::remove(path / name);
+            }
+        }
+    }
+    EXPECT_EQ(refusal.checkpoint_folders.empty(), quoted.size() < 3) << refusal.advice;
+    for (const fs::path& folder : refusal.checkpoint_folders) fs::remove(folder / quoted.back());
+    return refusal.paths;
+}
 
 }  // namespace swap_compute_test

@@ -299,46 +299,118 @@ TEST_P(AnotherComputationsDriveUnseenOwner, IsNeverWrittenAndItsComputationResum
 INSTANTIATE_TEST_SUITE_P(AtAStart, AnotherComputationsDriveUnseenOwner, ::testing::ValuesIn(unseen_owners),
                          [](const ::testing::TestParamInfo<UnseenOwner>& info) { return info.param.label; });
 
-// A new computation X set up through the menus with swap folders of Y,
-// stopped after a checkpoint, while the working folder Y's markers name
-// cannot be seen: renamed (Y resumes there), or out of sight while X is set
-// up and back after. Each of Y's folders is refused before anything is
-// written there, naming Y's working folder as its markers hold it and what
-// to do; nothing in Y's folders changes, and Y resumes with only ENTER to
-// MPFR's digits. Every way a set-up takes a path: quick RAID 3, quick RAID
-// 0, the menu's path added to a group. (X took such folders: it rewrote
-// Y's markers, its first resume deleted Y's saved numbers and its end the
-// markers, and Y could never be resumed.)
-struct NewComputationOverUnseenOwner {
+// A new computation X set up through the menus with swap folders of Y, Pi
+// over RAID 3 stopped after a checkpoint, whatever became of Y's working
+// folder: where its markers say; renamed, with or without an empty folder
+// made at the old path (Y resumes in the renamed one); out of sight while X
+// is set up, moved away or the empty mount point of a drive not mounted yet,
+// and back after; renamed, and another computation Z begun and stopped at
+// the old path; deleted, or only its checkpoint deleted (Y given up). Or
+// Y's markers written again as the tag alone, as the stop of a missing
+// marker says, beside the saved numbers. X begun in a working folder of its
+// own, in the empty folder made at Y's old path, or in one of Y's swap
+// folders. Every way a set-up takes a path: quick RAID 3, quick RAID 0, the
+// menu's path added to a group, the default path. X is
+// refused before anything is written in any of Y's folders (names, sizes,
+// times and hashes as they were, no changing call in the first watched),
+// one refusal naming together every one of Y's folders a quick set-up was
+// given (the menu: the path as it is added), each with the working folder
+// its marker names and what that folder shows. Where Y can resume, it does
+// with only ENTER to MPFR's digits (Z after it too); where it was given up,
+// the refusal followed as printed frees every path it names at X's next
+// try, and X ends with MPFR's digits, leaving nothing in its folders. (X
+// took the folders of a renamed or unmounted working folder that left an
+// empty one in its place, and of tag-only markers: it rewrote Y's markers
+// and deleted its saved numbers; with Z at the old place it named Z's
+// working folder as the owner and said to delete Z's checkpoint; a deleted
+// working folder took one try per folder.)
+enum class YNow {
+    stopped,             // where its markers say, its checkpoint there
+    renamed,             // renamed, nothing left at the old path
+    renamed_empty_left,  // renamed, an empty folder made at the old path
+    moved_away,          // out of sight while X is set up, back after
+    not_mounted,         // an empty mount point in its place while X is set up, back after
+    another_at_old,      // renamed, Z begun and stopped at the old path
+    tag_only_markers,    // where its markers say, the markers written again as the tag alone
+    deleted,             // given up: the whole working folder deleted
+    checkpoint_deleted,  // given up: only its checkpoint deleted
+};
+// Where X begins.
+enum class XIn { own_folder, old_place, first_y_folder };
+struct NewComputationOverStoppedOne {
     const char* label;
-    bool renamed;  // Y resumes in its renamed working folder; else in its own, back in sight
-    int raid;      // X's quick configuration, 2 or 3
-    int groups;    // X's RAID-3 groups made in the menu (1: the quick configuration)
+    YNow y;
+    int raid;    // X's quick configuration: 1 (the default path, X in Y's first folder), 2 or 3
+    int groups;  // X's RAID-3 groups made in the menu (1: the quick configuration)
     // X's folders in order: the index of Y's folder taken there, -1 for a fresh one.
     std::vector<int> taken;
+    XIn x_in = XIn::own_folder;
 };
-const NewComputationOverUnseenOwner new_over_unseen[] = {
-    {"RenamedOneFolderQuickRaid3", true, 3, 1, {0, -1, -1}},
-    {"OutOfSightAllFoldersQuickRaid3", false, 3, 1, {0, 1, 2}},
-    {"RenamedQuickRaid0", true, 2, 1, {-1, 1}},
-    {"OutOfSightAddedPath", false, 3, 2, {-1, -1, 2, -1}},
+const NewComputationOverStoppedOne new_over_stopped[] = {
+    {"ResumableQuickRaid3", YNow::stopped, 3, 1, {0, 1, 2}},
+    {"RenamedOneFolderQuickRaid3", YNow::renamed, 3, 1, {0, -1, -1}},
+    {"OutOfSightAllFoldersQuickRaid3", YNow::moved_away, 3, 1, {0, 1, 2}},
+    {"RenamedQuickRaid0", YNow::renamed, 2, 1, {-1, 1}},
+    {"OutOfSightAddedPath", YNow::moved_away, 3, 2, {-1, -1, 2, -1}},
+    {"RenamedEmptyFolderLeftQuickRaid3", YNow::renamed_empty_left, 3, 1, {0, 1, 2}},
+    {"RenamedEmptyFolderLeftAddedPath", YNow::renamed_empty_left, 3, 2, {-1, -1, 2, -1}},
+    {"RenamedNextJobInTheEmptyFolderQuickRaid3", YNow::renamed_empty_left, 3, 1, {0, 1, 2}, XIn::old_place},
+    {"RenamedEmptyFolderLeftDefaultPath", YNow::renamed_empty_left, 1, 1, {0}, XIn::first_y_folder},
+    {"NotMountedQuickRaid0", YNow::not_mounted, 2, 1, {0, -1, 2}},
+    {"AnotherAtTheOldPlaceQuickRaid3", YNow::another_at_old, 3, 1, {0, 1, 2}},
+    {"TagOnlyMarkersQuickRaid3", YNow::tag_only_markers, 3, 1, {0, 1, 2}},
+    {"DeletedWorkingFolderQuickRaid3", YNow::deleted, 3, 1, {0, 1, 2}},
+    {"GivenUpItsFoldersServeANewComputationElsewhere", YNow::checkpoint_deleted, 3, 1, {0, 1, 2}},
 };
-void PrintTo(const NewComputationOverUnseenOwner& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const NewComputationOverStoppedOne& row, std::ostream* out) { *out << row.label; }
 
-class NewComputationOverAStoppedOnesFolders
-    : public YInItsOwnFolder,
-      public ::testing::WithParamInterface<NewComputationOverUnseenOwner> {};
+class NewComputationOverAStoppedOnesFolders : public YInItsOwnFolder,
+                                              public ::testing::WithParamInterface<NewComputationOverStoppedOne> {};
 
-TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedWhileItsWorkingFolderCannotBeSeen) {
-    const NewComputationOverUnseenOwner& row = GetParam();
+TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) {
+    const NewComputationOverStoppedOne& row = GetParam();
     const SwapCase& y_case = pi_over_three;
     SwapFolders y_folders = start_case(y_case);
     ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
     // The folder as the kernel resolved it when Y started there.
     const std::string y_named = (fs::canonical(directory_.path()) / "y").string();
-    fs::rename(y_working, y_elsewhere);
+    SwapFolders z_folders(y_case.folders);
+    std::vector<fs::path> watched = {y_working};
+    switch (row.y) {
+        case YNow::stopped: break;
+        case YNow::renamed:
+        case YNow::moved_away: fs::rename(y_working, y_elsewhere); watched = {y_elsewhere}; break;
+        case YNow::renamed_empty_left:
+        case YNow::not_mounted:
+            fs::rename(y_working, y_elsewhere);
+            fs::create_directory(y_working);
+            watched = {y_elsewhere, y_working};
+            break;
+        case YNow::another_at_old:
+            fs::rename(y_working, y_elsewhere);
+            fs::create_directory(y_working);
+            run_until_killed_in(y_case, z_folders, y_working, 2);
+            watched = z_folders.paths();
+            watched.push_back(y_elsewhere);
+            watched.push_back(y_working);
+            break;
+        case YNow::tag_only_markers:
+            for (const fs::path& folder : y_folders.paths()) {
+                const fs::path marker = folder / "kxr_SwapPathID.txt";
+                const std::string tag = read_file(marker).substr(0, 4);
+                fs::remove(marker);
+                kalvex_test::write_file(marker, tag);
+            }
+            break;
+        case YNow::deleted: fs::remove_all(y_working); watched.clear(); break;
+        case YNow::checkpoint_deleted: fs::remove(y_working / checkpoint_name); break;
+    }
+    const bool given_up = row.y == YNow::deleted || row.y == YNow::checkpoint_deleted;
 
-    ScratchDirectory x_directory;
+    ScratchDirectory x_own;
+    const fs::path x_working = row.x_in == XIn::old_place        ? y_working
+                               : row.x_in == XIn::first_y_folder ? y_folders.paths()[0]
+                                                                 : x_own.path();
     SwapFolders x_fresh(static_cast<int>(row.taken.size()));
     std::vector<fs::path> x_paths;
     std::vector<fs::path> y_taken;
@@ -350,71 +422,106 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedWhileItsWorkingFolderCann
     x_case.raid = row.raid;
     x_case.groups = row.groups;
     x_case.folders = static_cast<int>(x_paths.size());
-    // The answers end with the last of Y's folders: each refused one is asked
-    // again (a quick set-up reads the next answer as the path again), and
-    // whatever came after would set up other folders.
-    std::string input = answers(x_case, x_paths);
-    const std::size_t last = input.rfind("\n" + y_taken.back().string() + "\n");
-    ASSERT_NE(last, std::string::npos) << input;
-    input.resize(last + y_taken.back().string().size() + 2);
+    // A quick set-up's answers end with its last path: the paths refused, it
+    // asks for all of them again. The menu's end with the last of Y's
+    // folders, which it refuses as it is added: whatever came after would
+    // set up other folders. The default path's with its choice.
+    const bool by_default = row.raid == 1;
+    std::string input;
+    if (by_default) {
+        input = answers(x_case, std::vector<fs::path>{});
+        input.resize(input.find("\n10\n1\n") + 6);
+    } else {
+        input = answers_up_to(x_case, x_paths, row.groups > 1 ? y_taken.back() : x_paths.back());
+    }
 
     const auto before = folder_state(y_folders.paths());
-    const auto working_before = folder_state({y_elsewhere});
-    const fs::path calls = x_directory.path() / "calls in the first";
+    const auto working_before = folder_state(watched);
+    const fs::path calls = x_own.path() / "calls in the first";
     ProgramRun x_run;
     {
         const kalvex_test::PreloadSettings watching(
             KALVEX_FOLDER_CALLS, {{"KALVEX_FOLDER_CALLS_FOLDER", y_taken.front().string()},
                                   {"KALVEX_FOLDER_CALLS_LOG", calls.string()}});
-        x_run = run_program(kalvex_test::sse3_build, input, x_directory.path(), {}, run_limit);
+        x_run = run_program(kalvex_test::sse3_build, input, x_working, {}, run_limit);
     }
     EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown;
-    EXPECT_EQ(folder_state({y_elsewhere}), working_before) << x_run.shown;
+    EXPECT_EQ(folder_state(watched), working_before) << x_run.shown;
     const std::string log = fs::exists(calls) ? read_file(calls) : std::string();
     EXPECT_EQ(changing_calls(log), "");
     fs::remove(calls);
     EXPECT_NE(x_run.exit_status, 0) << x_run.shown;
     EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
-    const std::string refusal =
-        "This path holds the marker of another computation, which may still be\n"
-        "resumed from the working folder its marker names:\n" +
-        y_named +
-        "\nThat folder cannot be seen now: it was renamed or moved, or its drive is not\n"
-        "mounted yet. Choose another path, or resume or finish that computation first,\n"
-        "from its working folder wherever it is now. Where it was given up, delete\n"
-        "\"kxr_SwapPathID.txt\" and every \"kxr_checkpoint*.ksf\" file in this path.";
-    std::size_t refusals = 0;
-    for (std::size_t at = x_run.shown.find(refusal); at != std::string::npos; at = x_run.shown.find(refusal, at + 1)) {
-        refusals++;
-    }
-    EXPECT_EQ(refusals, y_taken.size()) << x_run.shown;
 
-    if (!row.renamed) fs::rename(y_elsewhere, y_working);
-    expect_resumes_with_only_enter(y_case, y_folders, row.renamed ? y_elsewhere : y_working);
+    // One refusal for the quick set-up's paths, named together; one for the
+    // path the menu added.
+    std::size_t refusals = 0;
+    for (const std::string& head : {saved_numbers_refused, saved_numbers_refused_together}) {
+        for (std::size_t at = x_run.shown.find(head); at != std::string::npos; at = x_run.shown.find(head, at + 1)) {
+            refusals++;
+        }
+    }
+    EXPECT_EQ(refusals, row.groups > 1 ? y_taken.size() : 1u) << x_run.shown;
+    const SavedNumbersRefusal refusal = saved_numbers_refusal(x_run.shown);
+    // The default path is named as the settings show it.
+    std::vector<fs::path> named_paths = row.groups > 1 ? std::vector<fs::path>{y_taken.back()} : y_taken;
+    if (by_default) named_paths = {"** Default Path **"};
+    if (by_default) {
+        EXPECT_TRUE(refusal.paths.empty()) << x_run.shown;
+    } else {
+        EXPECT_EQ(refusal.paths, named_paths) << x_run.shown;
+    }
+    const std::string names_owner = "Its marker names the working folder of their computation:\n" + y_named + "\n";
+    std::string shows = "Nothing there shows their computation now: the folder may have been renamed\n";
+    if (row.y == YNow::stopped) shows = "It holds their computation's checkpoint: resume the computation there.\n";
+    if (row.y == YNow::another_at_old) shows = "It holds the checkpoint of another computation, not of theirs";
+    if (row.y == YNow::tag_only_markers) shows = "Its marker names no working folder: nothing in it shows whose";
+    for (const fs::path& path : named_paths) {
+        const std::string named = "\n" + path.string() + "\n";
+        const std::string expected = named + (row.y == YNow::tag_only_markers ? "" : names_owner) + shows;
+        EXPECT_NE(x_run.shown.find(expected), std::string::npos) << expected << "\n" << x_run.shown;
+    }
+    EXPECT_EQ(x_run.shown.find("Every path whose marker names that working folder holds that computation's\n"
+                               "saved numbers too.") != std::string::npos,
+              row.groups > 1 || by_default)
+        << x_run.shown;
+    // The way on; a checkpoint file only where it carries the identity of
+    // the computation whose numbers they are.
+    EXPECT_EQ(refusal.advice.rfind("Where it was given up, delete\n\"kxr_SwapPathID.txt\" and every "
+                                   "\"kxr_checkpoint*.ksf\" file in ",
+                                   0),
+              0u)
+        << refusal.advice;
+    EXPECT_EQ(refusal.checkpoint_folders,
+              row.y == YNow::stopped ? std::vector<fs::path>{y_named} : std::vector<fs::path>{})
+        << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("delete its \"kalvex Checkpoint File.txt\""), std::string::npos) << x_run.shown;
+
+    if (given_up) {
+        // As the user reads it: the files it names deleted in every path it
+        // names; the next try takes them all.
+        EXPECT_EQ(follow_saved_numbers_refusal(x_run.shown), y_taken);
+        const ProgramRun x_again =
+            run_program(kalvex_test::sse3_build, answers(x_case, x_paths), x_working, {}, run_limit);
+        ASSERT_EQ(x_again.exit_status, 0) << x_again.shown;
+        expect_digits_in(x_case, x_working);
+        EXPECT_FALSE(fs::exists(x_working / checkpoint_name));
+        for (const fs::path& path : x_paths) EXPECT_TRUE(names_in(path).empty()) << path;
+        return;
+    }
+    if (row.y == YNow::moved_away || row.y == YNow::not_mounted) {
+        fs::remove(y_working);
+        fs::rename(y_elsewhere, y_working);
+    }
+    const bool moved_on = row.y == YNow::renamed || row.y == YNow::renamed_empty_left || row.y == YNow::another_at_old;
+    expect_resumes_with_only_enter(y_case, y_folders, moved_on ? y_elsewhere : y_working);
+    if (row.y == YNow::another_at_old) expect_resumes_with_only_enter(y_case, z_folders, y_working);
 }
 
-INSTANTIATE_TEST_SUITE_P(AtItsSetUp, NewComputationOverAStoppedOnesFolders, ::testing::ValuesIn(new_over_unseen),
-                         [](const ::testing::TestParamInfo<NewComputationOverUnseenOwner>& info) {
+INSTANTIATE_TEST_SUITE_P(AtItsSetUp, NewComputationOverAStoppedOnesFolders, ::testing::ValuesIn(new_over_stopped),
+                         [](const ::testing::TestParamInfo<NewComputationOverStoppedOne>& info) {
                              return info.param.label;
                          });
-
-// Kept beside them: Y given up by deleting its checkpoint, its working folder
-// where its markers say. A new computation X, begun in another working
-// folder over all of Y's swap folders, takes them and ends with MPFR's
-// digits, leaving nothing of either in them.
-TEST_F(YInItsOwnFolder, GivenUpItsFoldersServeANewComputationElsewhere) {
-    const SwapCase& c = pi_over_three;
-    SwapFolders y_folders = start_case(c);
-    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
-    fs::remove(y_working / checkpoint_name);
-    ScratchDirectory x_directory;
-    const ProgramRun x_run =
-        run_program(kalvex_test::sse3_build, answers(c, y_folders), x_directory.path(), {}, run_limit);
-    ASSERT_EQ(x_run.exit_status, 0) << x_run.shown;
-    expect_digits_in(c, x_directory.path());
-    EXPECT_FALSE(fs::exists(x_directory.path() / checkpoint_name));
-    for (const fs::path& path : y_folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
-}
 
 // A working folder copied as a backup while its computation was stopped,
 // both copies holding its checkpoint: a start in the copy its markers do not

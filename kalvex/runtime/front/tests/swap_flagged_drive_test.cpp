@@ -217,11 +217,13 @@ TEST_F(SwapResume, DamagedNumberOfADegradedGroupNamesThePathsThatHoldItsFiles) {
 // goes on from parity: from the open that failed on, no file call names the
 // folder (the folder calls library watches it), so its saved numbers and
 // its marker stay there, and the end of the computation names it as one
-// whose files may be deleted by hand. Left so, the folder is free for the
-// next computation, whose sweep takes them. (The run deleted them there, and
-// the marker, once the computation ended; before that, the saved numbers
-// stayed with the marker gone, and every later run on the path was refused
-// as holding the numbers of a computation that can still be resumed.)
+// whose files may be deleted by hand. Left so, the next computation is
+// refused the folder, which holds saved numbers, and changes nothing there;
+// the refusal followed as printed, it takes the folder and leaves nothing.
+// (The run deleted them there, and the marker, once the computation ended;
+// before that, the saved numbers stayed with the marker gone, and every
+// later run on the path was refused as holding the numbers of a
+// computation that can still be resumed.)
 TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsItsFolderAsItIsAndFreeForTheNext) {
     const SwapCase c{"PiRaid3", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 3, 3};
     SwapFolders folders = start_case(c);
@@ -260,6 +262,13 @@ TEST_F(SwapResume, DriveFlaggedFailedOnResumeKeepsItsFolderAsItIsAndFreeForTheNe
     // The same computation again, on the same folders, from the start.
     fs::remove(directory_.path() / file_name(c.file_stem, "Dec"));
     fs::remove(directory_.path() / file_name(c.file_stem, "Hex"));
+    const auto before = snapshot({folders.root()});
+    // Refused, the paths are asked again: the answers end with the last.
+    const std::string input = answers_up_to(c, folders.paths(), failing);
+    run = run_program(kalvex_test::sse3_build, input, directory_.path(), {}, run_limit);
+    EXPECT_NE(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(snapshot({folders.root()}), before);
+    EXPECT_EQ(follow_saved_numbers_refusal(run.shown), std::vector<fs::path>{failing}) << run.shown;
     run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     expect_digits_and_nothing_left(c, folders);

@@ -156,9 +156,11 @@ TEST_F(SwapResume, KilledDuringTheConversionResumesWithTheSameFiles) {
 
 // A square root takes a single checkpoint, which holds the finished root. A
 // run killed while it writes that checkpoint leaves only the "(new)" file
-// and its swap files: nothing resumes, and the same settings start over in
-// the same folders. That run, killed right after the checkpoint, resumes to
-// the digit files without iterating again. The cap is 6 MiB above the
+// and its swap files: nothing resumes. The same settings started over in the
+// same folders are refused them, which hold its saved numbers, and nothing
+// there changes; the refusal followed as printed, they start over there.
+// That run, killed right after the checkpoint, resumes to the digit files
+// without iterating again. The cap is 6 MiB above the
 // smallest over three folders (206 MiB): what is tested is where the runs
 // stop, and at the smallest cap each run spends seconds in swap levels that
 // the plain square-root row already passes through.
@@ -173,6 +175,13 @@ TEST_F(SwapResume, SqrtKilledWritingItsOnlyCheckpointStartsOverThenResumes) {
     }
     ASSERT_FALSE(fs::exists(directory_.path() / checkpoint_name));
     ASSERT_TRUE(fs::exists(directory_.path() / "kalvex Checkpoint File (new).txt"));
+    const auto before = snapshot({folders.root()});
+    // Refused, the paths are asked again: the answers end with the last.
+    const std::string input = answers_up_to(c, folders.paths(), folders.paths().back());
+    const ProgramRun refused = run_program(kalvex_test::sse3_build, input, directory_.path(), {}, run_limit);
+    EXPECT_NE(refused.exit_status, 0) << refused.shown;
+    EXPECT_EQ(snapshot({folders.root()}), before);
+    EXPECT_EQ(follow_saved_numbers_refusal(refused.shown), folders.paths()) << refused.shown;
     run_until_killed(c, folders);
     const ProgramRun run = restart();
     ASSERT_EQ(run.exit_status, 0) << run.shown;

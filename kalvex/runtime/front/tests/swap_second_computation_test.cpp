@@ -43,12 +43,18 @@ TEST_F(SwapResume, InterruptedComputationKeepsItsFoldersFromASecondOne) {
     const ProgramRun refused = run_program(kalvex_test::sse3_build, answers(second, folders), elsewhere.path(), {},
                                            run_limit);
     EXPECT_NE(refused.exit_status, 0) << refused.shown;
-    // Named as its marker holds it, every link resolved.
-    EXPECT_NE(refused.shown.find("This path holds the marker or the saved numbers of another computation,\n"
-                                 "which was interrupted and can still be resumed from its own working folder:\n" +
-                                 fs::canonical(directory_.path()).string() + "\nChoose another path"),
-              std::string::npos)
-        << refused.shown;
+    // Both folders named together, with the working folder as their markers
+    // hold it, every link resolved.
+    const SavedNumbersRefusal refusal = saved_numbers_refusal(refused.shown);
+    EXPECT_EQ(refusal.paths, folders.paths()) << refused.shown;
+    for (const fs::path& path : folders.paths()) {
+        EXPECT_NE(refused.shown.find("\n" + path.string() +
+                                     "\nIts marker names the working folder of their computation:\n" +
+                                     fs::canonical(directory_.path()).string() +
+                                     "\nIt holds their computation's checkpoint: resume the computation there.\n"),
+                  std::string::npos)
+            << refused.shown;
+    }
     EXPECT_NE(refused.shown.find("kxr_checkpoint*.ksf"), std::string::npos) << refused.shown;
     EXPECT_EQ(refused.shown.find("Begin Computation:"), std::string::npos) << refused.shown;
     EXPECT_EQ(snapshot({directory_.path(), folders.root()}), before);
@@ -234,16 +240,27 @@ TEST_F(SwapResume, SecondComputationInTheWorkingFolderOfARunningOneIsRefused) {
 }
 
 // A computation given up by deleting only its checkpoint file: another one
-// runs in the same folders, and ends leaving nothing behind. (The given-up
-// run's saved numbers stayed beside the new run's markers, and once those
-// were gone every later run on the folders was refused as holding the
-// numbers of a computation that can still be resumed.)
+// in the same working folder is refused its folders, which hold the saved
+// numbers nothing shows to be given up, and changes nothing in them; the
+// refusal followed as printed, it runs in the same folders, and ends
+// leaving nothing behind. (The given-up run's saved numbers stayed beside
+// the new run's markers, and once those were gone every later run on the
+// folders was refused as holding the numbers of a computation that can
+// still be resumed.)
 TEST_F(SwapResume, ComputationGivenUpByDeletingItsCheckpointLeavesNothingBehind) {
     const SwapCase& c = swap_cases[0];
     SwapFolders folders = start_case(c);
     // Pi saves numbers of other names than the square root's.
     run_until_killed(resumed_cases[1].run, folders, 2);
     fs::remove(directory_.path() / checkpoint_name);
+    const auto before = snapshot({folders.root()});
+    // Refused, the paths are asked again: the answers end with the last.
+    const std::string input = answers_up_to(c, folders.paths(), folders.paths().back());
+    const ProgramRun refused = run_program(kalvex_test::sse3_build, input, directory_.path(), {}, run_limit);
+    EXPECT_NE(refused.exit_status, 0) << refused.shown;
+    EXPECT_EQ(snapshot({folders.root()}), before);
+    EXPECT_EQ(refused.shown.find("Begin Computation:"), std::string::npos) << refused.shown;
+    EXPECT_EQ(follow_saved_numbers_refusal(refused.shown), folders.paths()) << refused.shown;
     const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
     ASSERT_EQ(run.exit_status, 0) << run.shown;
     expect_digits_and_nothing_left(c, folders);
