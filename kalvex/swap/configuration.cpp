@@ -199,11 +199,14 @@ const char* shown_words(Shows shows) {
 // The refusal of folders that hold saved numbers, each with whose they are
 // as far as it shows, then the way on. one_at_a_time: a path given alone,
 // whose computation's other paths the set-up cannot name.
-void warn_holders(const std::vector<Holder>& holders, bool one_at_a_time) {
+// marker_only: a path that holds the marker alone, refused since the working
+// folder it names holds a checkpoint.
+void warn_holders(const std::vector<Holder>& holders, bool one_at_a_time, bool marker_only = false) {
     const bool alone = holders.size() == 1;
-    std::string head = alone ? km_R03_saved_numbers_message
-                             : "These paths hold saved numbers (\"kxr_checkpoint*.ksf\") of interrupted\n"
-                               "computations, which a new computation never takes.";
+    std::string head = marker_only ? km_R03_marker_only_message
+                       : alone     ? km_R03_saved_numbers_message
+                                   : "These paths hold saved numbers (\"kxr_checkpoint*.ksf\") of interrupted\n"
+                                     "computations, which a new computation never takes.";
     head.back() = ':';
     kmb_CON_warning(head.c_str());
     bool owner_named = false;
@@ -305,6 +308,13 @@ void warn_refused(const char* message, const std::wstring& dir, std::string (*id
     }
     std::string owner;
     if (message == km_R03_foreign_message) {
+        // Its checkpoint is named for deletion only where it carries the
+        // marker's identity: another computation may have begun at a renamed
+        // one's old place, and the file may be that one's.
+        if (const Holder holder = judge_holder(dir, identity_in); holder.shows != Shows::its_checkpoint) {
+            warn_holders({holder}, false, true);
+            return;
+        }
         owner = km_R03_foreign_owner(dir);
     } else if (message == km_R03_unseen_owner_message) {
         // As the marker names it: that folder cannot be seen, so no other

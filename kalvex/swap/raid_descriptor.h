@@ -352,5 +352,10 @@ inline constexpr const char* km_R03_unseen_owner_message =
 inline constexpr const char* km_R03_saved_numbers_message =
     "This path holds the saved numbers (\"kxr_checkpoint*.ksf\") of an interrupted\n"
     "computation, which a new computation never takes.";
+// The same where the path holds the marker alone and the checkpoint in the
+// working folder it names does not show itself to be that marker's.
+inline constexpr const char* km_R03_marker_only_message =
+    "This path holds the marker (\"kxr_SwapPathID.txt\") of an interrupted computation,\n"
+    "which a new computation never takes.";
 inline constexpr const char* km_R03_in_use_message =
     "This raid file descriptor is already in use and has active allocations.";

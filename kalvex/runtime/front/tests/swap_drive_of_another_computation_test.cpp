@@ -523,6 +523,60 @@ INSTANTIATE_TEST_SUITE_P(AtItsSetUp, NewComputationOverAStoppedOnesFolders, ::te
                              return info.param.label;
                          });
 
+// Y renamed and Z begun at its old place, one of Y's folders holding its
+// marker alone (its saved numbers put aside while X is set up): X is refused
+// that folder with what the working folder its marker names shows, Z's
+// checkpoint there, and is never told to delete that checkpoint file, which
+// is Z's. (It said "To give it up, delete its "kalvex Checkpoint File.txt"",
+// naming Z's working folder as the owner.) Y and Z both resume with only
+// ENTER once the numbers are back.
+TEST_F(YInItsOwnFolder, MarkerAloneWhereAnotherBeganAtTheOldPlaceNamesNoCheckpointToDelete) {
+    const SwapCase& y_case = pi_over_three;
+    SwapFolders y_folders = start_case(y_case);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    const std::string y_named = (fs::canonical(directory_.path()) / "y").string();
+    fs::rename(y_working, y_elsewhere);
+    fs::create_directory(y_working);
+    SwapFolders z_folders(y_case.folders);
+    run_until_killed_in(y_case, z_folders, y_working, 2);
+    const fs::path marker_alone = y_folders.paths()[0];
+    // On the swap folders' own file system, for a rename.
+    const fs::path aside = marker_alone.parent_path() / "aside";
+    fs::create_directory(aside);
+    for (const std::string& name : saved_number_names(marker_alone)) fs::rename(marker_alone / name, aside / name);
+    ASSERT_TRUE(saved_number_names(marker_alone).empty());
+
+    std::vector<fs::path> watched = z_folders.paths();
+    watched.insert(watched.end(), {y_working, y_elsewhere});
+    const auto before = folder_state(y_folders.paths());
+    const auto others_before = folder_state(watched);
+    ScratchDirectory x_own;
+    SwapCase x_case = y_case;
+    x_case.raid = 2;
+    x_case.folders = 1;
+    const ProgramRun x_run = run_program(kalvex_test::sse3_build, answers_up_to(x_case, {marker_alone}, marker_alone),
+                                         x_own.path(), {}, run_limit);
+    EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown;
+    EXPECT_EQ(folder_state(watched), others_before) << x_run.shown;
+    EXPECT_NE(x_run.exit_status, 0) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+    const std::string expected =
+        "This path holds the marker (\"kxr_SwapPathID.txt\") of an interrupted computation,\n"
+        "which a new computation never takes:\n" +
+        marker_alone.string() + "\nIts marker names the working folder of their computation:\n" + y_named +
+        "\nIt holds the checkpoint of another computation, not of theirs: it is not their\n"
+        "computation's working folder now.\n";
+    EXPECT_NE(x_run.shown.find(expected), std::string::npos) << expected << "\n" << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("\"kalvex Checkpoint File.txt\""), std::string::npos) << x_run.shown;
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(aside)) {
+        fs::rename(entry.path(), marker_alone / entry.path().filename());
+    }
+    fs::remove(aside);
+    expect_resumes_with_only_enter(y_case, y_folders, y_elsewhere);
+    expect_resumes_with_only_enter(y_case, z_folders, y_working);
+}
+
 // A working folder copied as a backup while its computation was stopped,
 // both copies holding its checkpoint: a start in the copy its markers do not
 // name stops, naming both working folders, and changes nothing in any swap
