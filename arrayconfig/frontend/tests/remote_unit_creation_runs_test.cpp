@@ -299,6 +299,63 @@ INSTANTIATE_TEST_SUITE_P(Controllers, RemoteUnitRestoreRunsTest, ::testing::Valu
                              return std::string(info.param.controller.name);
                          });
 
+// The check before the first write, or before the clear, makes a drive
+// numbered NEXT on the unit the run makes it on: a later line that names
+// the number NEXT made is refused as the run would refuse it (2837), before
+// anything is written, not as a number out of turn (2836) after a drive the
+// check made on the other controller's unit.
+struct CheckRow {
+    const char* name;
+    Controller controller;
+    bool clears;
+    // The array's letter and drives, and the numbers made before NEXT.
+    const char* array;
+    const char* drives;
+    std::vector<const char*> numbered;
+    // The number NEXT makes.
+    const char* nextMakes;
+};
+
+const CheckRow CHECK_ROWS[] = {
+    {"RemoteAtUnit4", CONTROLLERS[0], false, "D", "2I:1:4, 2I:1:5", {}, "6"},
+    {"RemoteAloneAtUnit1", CONTROLLERS[1], false, "E", "2I:1:4, 2I:1:5", {}, "6"},
+    {"RemoteAtUnit4AfterAClear", CONTROLLERS[0], true, "B", "1I:1:1, 1I:1:2", {"2", "3", "4", "5"}, "6"},
+    {"RemoteAloneAtUnit1AfterAClear", CONTROLLERS[1], true, "B", "1I:1:1, 1I:1:2", {"2"}, "3"},
+};
+
+class RemoteUnitCheckRunsTest : public StandInTest, public ::testing::WithParamInterface<CheckRow> {
+protected:
+    TemporaryDirectory m_folder;
+};
+
+TEST_P(RemoteUnitCheckRunsTest, ANumberNextMadeIsRefusedAsTheRunRefusesIt)
+{
+    const CheckRow& row = GetParam();
+    ScriptLines lines = {{"Action", "Configure"}, {"Method", "Custom"}, {"Controller", "SLOT 1"}};
+    if (row.clears)
+        lines.push_back({"ClearConfigurationWithDataLoss", "YES"});
+    lines.insert(lines.end(), {{"Array", row.array}, {"Drive", row.drives}});
+    for (const char* number : row.numbered)
+        lines.insert(lines.end(), {{"LogicalDrive", number}, {"RAID", "1"}, {"Size", "100"}});
+    for (const char* number : {"NEXT", row.nextMakes})
+        lines.insert(lines.end(), {{"LogicalDrive", number}, {"RAID", "1"}, {"Size", "100"}});
+
+    useController(m_folder, row.controller);
+    const std::string before = captureInFolder(m_folder);
+    const ScriptRun run = applyLines(m_folder, lines, false);
+    EXPECT_EQ(run.status, 2837 & 0xFF) << run.errors;
+    EXPECT_EQ(errorLines(run.errors),
+              std::vector<std::string>{std::string("ERROR: (2837) New Logical Drive ID already exists, requested "
+                                                   "Logical Drive = ") +
+                                       row.nextMakes});
+    EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>{});
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(captureInFolder(m_folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, RemoteUnitCheckRunsTest, ::testing::ValuesIn(CHECK_ROWS),
+                         [](const ::testing::TestParamInfo<CheckRow>& info) { return std::string(info.param.name); });
+
 class RemoteUnitAutoConfigureRunsTest : public StandInTest, public ::testing::WithParamInterface<Controller> {
 protected:
     TemporaryDirectory m_folder;
