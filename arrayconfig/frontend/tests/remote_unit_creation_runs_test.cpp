@@ -97,17 +97,6 @@ ScriptRun applyLines(const TemporaryDirectory& folder, const ScriptLines& lines,
     return runInFolder(folder, arguments);
 }
 
-// A command log's data-out requests without the process and sequence numbers
-// that differ from run to run.
-std::vector<std::string> requestsOf(const std::string& log)
-{
-    static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ ");
-    std::vector<std::string> requests;
-    for (const std::string& request : dataOutRequests(log))
-        requests.push_back(std::regex_replace(request, RUN_NUMBERS, ""));
-    return requests;
-}
-
 // Every logical drive the first capture lists is the same in the second.
 void expectDrivesKept(const std::string& before, const std::string& after)
 {
@@ -166,8 +155,8 @@ TEST_P(RemoteUnitCreationRunsTest, ANewDriveTakesTheNextFreeUnit)
     const ScriptRun next = applyLines(m_other, newArray("NEXT"), xml());
     EXPECT_EQ(next.status, 0) << next.errors;
     EXPECT_EQ(next.errors, "");
-    EXPECT_FALSE(requestsOf(next.log).empty());
-    EXPECT_EQ(requestsOf(next.log), requestsOf(run.log));
+    EXPECT_FALSE(dataOutRequestsOfAnyRun(next.log).empty());
+    EXPECT_EQ(dataOutRequestsOfAnyRun(next.log), dataOutRequestsOfAnyRun(run.log));
     EXPECT_EQ(captureInFolder(m_other), after);
 }
 

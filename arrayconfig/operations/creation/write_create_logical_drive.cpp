@@ -382,15 +382,18 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     };
     const std::uint16_t limit = access.maxLogicalDrives();
     Common::list<unsigned short> numbers;
-    switch (takeFreeNumbers(existing, 1, limit, [&](std::uint16_t candidate) { return readSlot(candidate, true); },
-                            numbers)) {
-    case SlotState::UNREAD:
+    // False, with the result the run returns, where the numbers are not all
+    // taken; the first one's slot is kept as the record.
+    const auto takeNumbers = [&](std::uint16_t count) {
+        const bool first = numbers.empty();
+        const SlotState taken = takeFreeNumbers(
+            existing, count, limit, [&](std::uint16_t candidate) { return readSlot(candidate, first); }, numbers);
+        if (taken == SlotState::HELD)
+            result = noFreeNumber();
+        return taken == SlotState::FREE;
+    };
+    if (!takeNumbers(1))
         return result;
-    case SlotState::HELD:
-        return noFreeNumber();
-    case SlotState::FREE:
-        break;
-    }
     std::uint16_t number = numbers.front();
     LogicalDriveMap created = array.getLogicalDriveMap();
     created.clear();
@@ -452,15 +455,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
             record.bFastParityInitialization = 0;
         // Every slot is read before the first write: where too few are free
         // the request ends with nothing written.
-        switch (takeFreeNumbers(existing, static_cast<std::uint16_t>(volumes - 1), limit,
-                                [&](std::uint16_t candidate) { return readSlot(candidate, false); }, numbers)) {
-        case SlotState::UNREAD:
+        if (!takeNumbers(static_cast<std::uint16_t>(volumes - 1)))
             return result;
-        case SlotState::HELD:
-            return noFreeNumber();
-        case SlotState::FREE:
-            break;
-        }
     }
 
     auto nextNumber = numbers.begin();
