@@ -153,6 +153,9 @@ bool CAutoconfigActioneer::runAutoConfigureOperation(ActioneerDevice controller,
     const Core::OperationReturn result = send(controller, operation, StageEffect::inTreeAlone());
     if (result.isSuccess())
         return true;
-    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED, formatFailureReason(", ", "", ", " + refusalReason(result), result));
+    const std::string noFreeNumber = noFreeNumberText(result, controller);
+    m_error->addError(ERROR_AUTO_CONFIGURE_FAILED,
+                      noFreeNumber.empty() ? formatFailureReason(", ", "", ", " + refusalReason(result), result)
+                                           : ", " + noFreeNumber);
     return false;
 }

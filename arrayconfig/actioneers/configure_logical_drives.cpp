@@ -829,6 +829,8 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     std::string reason = volume;
     if (written)
         reason = volume + ", the logical drive is on the controller but its array accelerator is not set";
+    else if (const std::string noFreeNumber = noFreeNumberText(result, array); !noFreeNumber.empty())
+        reason = volume + ", " + noFreeNumber;
     else if (reasonGiven)
         reason = unknownError && !answer.empty() ? volume : formatRefusal(volume, result);
     m_error->addError(code, reason + sense);

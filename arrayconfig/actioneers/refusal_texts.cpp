@@ -263,6 +263,17 @@ std::string formatRefusal(const std::string& subject, const Core::OperationRetur
     return status.empty() ? subject : subject + ", status: " + valueWords(status, STATUS_PREFIX);
 }
 
+std::string noFreeNumberText(const Core::OperationReturn& result, const Common::shared_ptr<Core::Device>& device)
+{
+    if (runValueText(result, QorlReturn::ATTR_NAME_OPERATION_FAILURE_REASON) !=
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED)
+        return std::string();
+    const std::uint64_t most = maxLogicalDrivesOf(device);
+    return "the controller has no free logical drive number: " +
+           (most != 0 ? "each of the " + std::to_string(most) + " it takes" : std::string("each it takes")) +
+           " holds a logical drive, its own or another controller's";
+}
+
 std::string statusWords(const std::string& status)
 {
     return valueWords(status, STATUS_PREFIX);

@@ -51,6 +51,11 @@ std::string partlyWrittenDetail(const Core::OperationReturn& outcome, const std:
 // ", Volume = 3"), then its failure reason in words, or without one the
 // result's status in words (", status: failure"), so a refusal is never bare.
 std::string formatRefusal(const std::string& subject, const Core::OperationReturn& result);
+// The creation's refusal where every logical drive number the controller of
+// device takes holds a logical drive, some of them drives of another
+// controller the tree does not list, in words: "the controller has no free
+// logical drive number: ..."; empty for any other result.
+std::string noFreeNumberText(const Core::OperationReturn& result, const Common::shared_ptr<Core::Device>& device);
 // A device status in words: "ATTR_VALUE_STATUS_EXPANDING" reads "expanding";
 // a value of another form is shown as it is.
 std::string statusWords(const std::string& status);

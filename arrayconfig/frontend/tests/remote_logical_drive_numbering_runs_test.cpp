@@ -58,17 +58,6 @@ ScriptLines arrayD(const std::string& number)
             {"Drive", "2I:1:1, 2I:1:2"}, {"LogicalDrive", number}, {"RAID", "1"},          {"Size", "500"}};
 }
 
-// A command log's data-out requests without the process and sequence numbers
-// that differ from run to run.
-std::vector<std::string> requestsOf(const std::string& log)
-{
-    static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ ");
-    std::vector<std::string> requests;
-    for (const std::string& request : dataOutRequests(log))
-        requests.push_back(std::regex_replace(request, RUN_NUMBERS, ""));
-    return requests;
-}
-
 class RemoteLogicalDriveNumberingRunsTest : public program_test::StandInTest,
                                             public ::testing::WithParamInterface<bool> {
 protected:
@@ -102,8 +91,8 @@ TEST_P(RemoteLogicalDriveNumberingRunsTest, TheCountPlusOneMakesTheDriveNextMake
     TemporaryDirectory next;
     const ScriptRun oracle = runOnController(next, arrayD("NEXT"));
     ASSERT_EQ(oracle.status, 0) << oracle.errors;
-    EXPECT_FALSE(requestsOf(oracle.log).empty());
-    EXPECT_EQ(requestsOf(run.log), requestsOf(oracle.log));
+    EXPECT_FALSE(dataOutRequestsOfAnyRun(oracle.log).empty());
+    EXPECT_EQ(dataOutRequestsOfAnyRun(run.log), dataOutRequestsOfAnyRun(oracle.log));
     EXPECT_EQ(after, captureInFolder(next));
 }
 

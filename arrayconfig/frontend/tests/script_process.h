@@ -259,6 +259,17 @@ inline std::vector<std::string> dataOutRequests(const std::string& log)
     return requests;
 }
 
+// The same without the process and sequence numbers that differ from run to
+// run.
+inline std::vector<std::string> dataOutRequestsOfAnyRun(const std::string& log)
+{
+    static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ ");
+    std::vector<std::string> requests;
+    for (const std::string& request : dataOutRequests(log))
+        requests.push_back(std::regex_replace(request, RUN_NUMBERS, ""));
+    return requests;
+}
+
 // The lines of a capture's logical drive of that number, up to the blank line
 // that ends its section; "" when the capture holds none.
 inline std::string driveSection(const std::string& capture, const std::string& number)

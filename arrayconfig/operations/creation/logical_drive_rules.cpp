@@ -1,6 +1,8 @@
 // The layout rules of a new logical drive: RAID fields, parity options,
 // largest size, size and volume checks with the disk geometry, spares,
 // alignment fit and the numbers of several new drives.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/device_association.h"
@@ -320,6 +322,36 @@ void WriteCreateLogicalDrive::allocateLogicalDriveNumbers(const Common::list<Com
     }
     for (; count > 0; --count, ++k)
         numbers.push_back(k);
+}
+
+WriteCreateLogicalDrive::SlotState WriteCreateLogicalDrive::takeFreeNumbers(
+    const Common::list<Common::shared_ptr<Core::Device>>& existing, std::uint16_t count, std::uint16_t limit,
+    const SlotReader& read, Common::list<unsigned short>& numbers)
+{
+    const std::size_t wanted = numbers.size() + count;
+    Common::list<unsigned short> missing;
+    allocateLogicalDriveNumbers(existing, missing,
+                                static_cast<std::uint16_t>(std::min<std::size_t>(
+                                    0xFFFF, std::max<std::size_t>(limit, wanted))));
+    // Where every slot is free, the numbers read are the rule's own, each
+    // once, in its order: a controller that holds no drive beyond the
+    // tree's is asked what it was always asked.
+    std::size_t turn = 0;
+    for (const unsigned short number : missing) {
+        if (numbers.size() >= wanted)
+            break;
+        const bool rulesOwn = turn++ < wanted;
+        if (!numbers.empty() && number <= numbers.back())
+            continue;
+        if (!rulesOwn && number >= limit)
+            break;
+        const SlotState state = read(number);
+        if (state == SlotState::UNREAD)
+            return state;
+        if (state == SlotState::FREE)
+            numbers.push_back(number);
+    }
+    return numbers.size() >= wanted ? SlotState::FREE : SlotState::HELD;
 }
 
 }  // namespace Operations

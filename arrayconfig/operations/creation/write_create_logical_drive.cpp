@@ -12,6 +12,7 @@
 #include "interface/config_mod/array.h"
 #include "interface/config_mod/array_controller.h"
 #include "interface/config_mod/logical_drive.h"
+#include "interface/config_mod/unavailable_operation_reason.h"
 #include "interface/qorl_mod/device.h"
 #include "interface/qorl_mod/operation_return.h"
 #include "interface/storage_mod/array.h"
@@ -80,17 +81,26 @@ void sortByDriveNumber(DeviceList& drives)
     }
 }
 
-std::uint16_t firstFreeNumber(const DeviceList& sorted)
+// On a staged controller no slot is read: a number is held there where an
+// array the stage keeps holds its unit with no logical drive the tree lists
+// (another controller's, which a clear keeps), as the controller would
+// answer for it.
+WriteCreateLogicalDrive::SlotState stagedSlot(const DevicePtr& owner, std::uint16_t number)
 {
-    std::uint16_t number = 0;
-    for (const DevicePtr& drive : sorted) {
-        if (drive->hasAttribute(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) &&
-            drive->getValueString(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER) !=
-                Creation::unsignedText(number))
-            break;
-        ++number;
-    }
-    return number;
+    for (const DevicePtr& device : Creation::findAllOfType(owner, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY))
+        if (const auto* array = dynamic_cast<const Schema::Array*>(device.get());
+            array != nullptr && number < array->getLogicalDriveMap().byteSize() * 8 &&
+            array->getLogicalDriveMap().isSet(number))
+            return WriteCreateLogicalDrive::SlotState::HELD;
+    return WriteCreateLogicalDrive::SlotState::FREE;
+}
+
+// Every slot the controller has holds a logical drive, some of them drives
+// the tree does not list.
+Core::OperationReturn noFreeNumber()
+{
+    return Creation::failureResult(
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
 }
 
 // Copies a drive map (the data drives, or the spares) into the record's
@@ -345,36 +355,57 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     DeviceList existing =
         Creation::findAllOfType(owner, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     sortByDriveNumber(existing);
-    std::uint16_t number = firstFreeNumber(existing);
-    LogicalDriveMap created = array.getLogicalDriveMap();
-    created.clear();
-    created.set(number);
 
-    // On an array of the cleared stage, its controller as a clear would
-    // leave it, every slot is free and the logical drives made are those of
-    // the tree: the creation writes nothing, and hangs its drives into the
-    // tree. Of the slot it reads only where the controller keeps the
-    // extended maps, the same in every slot. Every array on the stage is one
-    // the run made there, the clear having taken the others from the tree,
-    // and none is on it once the stage's mark is gone.
+    // On an array of the staged controller, as a clear would leave it or as
+    // it is, the logical drives made are those of the tree: the creation
+    // writes nothing, and hangs its drives into the tree. Its slots are
+    // those the stage holds (stagedSlot), and of the slot it takes it reads
+    // only where the controller keeps the extended maps, the same in every
+    // slot. None is on the stage once the stage's mark is gone.
     const bool onStage = Schema::StageMark::holds(array.getSharedThis());
     LOGICAL_DRIVE_CONFIG record;
     std::memset(&record, 0, sizeof record);
-    SenseConfiguration slot(number, 0, extra);
+    // A slot the controller holds a drive in that the tree does not list
+    // passes its number over: the next number no listed drive carries is
+    // read instead.
+    const auto readSlot = [&](std::uint16_t candidate, bool keep) {
+        if (onStage)
+            return stagedSlot(owner, candidate);
+        SenseConfiguration slot(candidate, 0, extra);
+        if (!sendCommandPublishStatus(slot, array, result) || !result.isSuccess())
+            return SlotState::UNREAD;
+        if (slot.payload()->wAssignedDrives != 0)
+            return SlotState::HELD;
+        if (keep)
+            std::memcpy(&record, slot.payload(), sizeof record);
+        return SlotState::FREE;
+    };
+    const std::uint16_t limit = access.maxLogicalDrives();
+    Common::list<unsigned short> numbers;
+    // False, with the result the run returns, where the numbers are not all
+    // taken; the first one's slot is kept as the record.
+    const auto takeNumbers = [&](std::uint16_t count) {
+        const bool first = numbers.empty();
+        const SlotState taken = takeFreeNumbers(
+            existing, count, limit, [&](std::uint16_t candidate) { return readSlot(candidate, first); }, numbers);
+        if (taken == SlotState::HELD)
+            result = noFreeNumber();
+        return taken == SlotState::FREE;
+    };
+    if (!takeNumbers(1))
+        return result;
+    std::uint16_t number = numbers.front();
+    LogicalDriveMap created = array.getLogicalDriveMap();
+    created.clear();
+    created.set(number);
     if (onStage) {
+        SenseConfiguration slot(number, 0, extra);
         Core::OperationReturn read(QorlReturn::ATTR_VALUE_STATUS_SUCCESS);
         if (sendCommandPublishStatus(slot, array, read) && read.isSuccess()) {
             record.wOffsetToExtendedDriveAssignmentMap = slot.payload()->wOffsetToExtendedDriveAssignmentMap;
             record.wOffsetToExtendedSpareAssignmentMap = slot.payload()->wOffsetToExtendedSpareAssignmentMap;
             record.wOffsetToExtendedPhysicalDriveOrderList = slot.payload()->wOffsetToExtendedPhysicalDriveOrderList;
         }
-    } else {
-        if (!sendCommandPublishStatus(slot, array, result) || !result.isSuccess())
-            return result;
-        std::memcpy(&record, slot.payload(), sizeof record);
-        if (record.wAssignedDrives != 0)
-            return Creation::failureResult(
-                Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
     }
 
     Common::string level;
@@ -419,21 +450,13 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
     if (isAcceleratedIoPath(self))
         record.bMoreUnitFlags |= CREATE_LOGICAL_DRIVE_ACCELERATED_PATH_BIT;
 
-    Common::list<unsigned short> numbers;
     if (volumes > 1) {
-        allocateLogicalDriveNumbers(existing, numbers, volumes);
         if (isRapidParityInitializationRequested(record))
             record.bFastParityInitialization = 0;
-        // Every slot is sensed before the first write: a slot in use ends the
-        // request with nothing written.
-        for (auto next = ++numbers.begin(); !onStage && next != numbers.end(); ++next) {
-            SenseConfiguration other(*next, 0, extra);
-            if (!sendCommandPublishStatus(other, array, result) || !result.isSuccess())
-                return result;
-            if (other.payload()->wAssignedDrives != 0)
-                return Creation::failureResult(
-                    Interface::ConfigMod::LogicalDrive::ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
-        }
+        // Every slot is read before the first write: where too few are free
+        // the request ends with nothing written.
+        if (!takeNumbers(static_cast<std::uint16_t>(volumes - 1)))
+            return result;
     }
 
     auto nextNumber = numbers.begin();

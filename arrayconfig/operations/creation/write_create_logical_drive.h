@@ -6,6 +6,7 @@
 #define ARRAYCONFIG_OPERATIONS_WRITE_CREATE_LOGICAL_DRIVE_H
 
 #include <cstdint>
+#include <functional>
 
 #include "commands/drive_maps.h"
 #include "commands/payloads/cache_payloads.h"
@@ -52,6 +53,24 @@ public:
                               std::uint16_t existing, std::uint64_t maximum, Common::string& failureReason) const;
     static void allocateLogicalDriveNumbers(const Common::list<Common::shared_ptr<Core::Device>>& existing,
                                             Common::list<unsigned short>& numbers, std::uint16_t count);
+
+    // --- The numbers a creation takes. ---
+    // What the slot of a number holds: nothing (free), a logical drive (one
+    // the tree may not list: a remote volume another controller owns), or
+    // unknown, its reading having failed.
+    enum class SlotState { FREE, HELD, UNREAD };
+    typedef std::function<SlotState(std::uint16_t)> SlotReader;
+    // The one choice of the numbers a creation takes, in the run as on a
+    // staged controller, each with its own reader of the slots. Appends to
+    // numbers, ascending and after the last it holds, up to count numbers
+    // that no listed drive carries (the allocation rule's order) and whose
+    // slot the reader finds free; a held slot passes its number over. Past
+    // the slots the controller has (limit), only the rule's own numbers are
+    // read. FREE with every number taken; HELD where no further slot is
+    // free; UNREAD as soon as a reading fails.
+    static SlotState takeFreeNumbers(const Common::list<Common::shared_ptr<Core::Device>>& existing,
+                                     std::uint16_t count, std::uint16_t limit, const SlotReader& read,
+                                     Common::list<unsigned short>& numbers);
 
     // --- Controller cache of a new drive. ---
     void applyLogicalDriveAccelerator(Schema::Array& array, std::uint16_t number, Core::OperationReturn& result) const;

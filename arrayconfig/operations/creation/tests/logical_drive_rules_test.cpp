@@ -4,6 +4,7 @@
 // of several new drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -305,6 +306,65 @@ TEST(LogicalDriveRules, NewDrivesTakeTheLowestFreeNumbers)
     EXPECT_EQ(allocate({0, 1, 3}, 3), (std::vector<unsigned short>{2, 4, 5}));
     EXPECT_EQ(allocate({}, 2), (std::vector<unsigned short>{0, 1}));
     EXPECT_EQ(allocate({0, 2}, 3), (std::vector<unsigned short>{1, 3, 4}));
+}
+
+// A slot held by a drive the tree does not list passes its number over to
+// the next one no listed drive carries; where no slot is free below the
+// controller's limit the choice says so. Each row: the listed drives, the
+// held slots, the slot whose reading fails (-1: none), the limit, the counts
+// asked in turn; the slots read, the numbers taken, the last answer.
+struct TakeRow {
+    std::vector<int> existing;
+    std::vector<unsigned short> held;
+    int unread;
+    std::uint16_t limit;
+    std::vector<std::uint16_t> counts;
+    std::vector<unsigned short> read;
+    std::vector<unsigned short> taken;
+    Operations::WriteCreateLogicalDrive::SlotState answer;
+};
+
+TEST(LogicalDriveRules, NewDrivesTakeTheNextFreeSlots)
+{
+    using State = Operations::WriteCreateLogicalDrive::SlotState;
+    const TakeRow rows[] = {
+        // Nothing held: the allocation's own numbers, each read once.
+        {{0, 1, 3}, {}, -1, 32, {1, 2}, {2, 4, 5}, {2, 4, 5}, State::FREE},
+        {{0, 1, 3}, {2}, -1, 32, {1}, {2, 4}, {4}, State::FREE},
+        {{0}, {2}, -1, 32, {1, 2}, {1, 2, 3, 4}, {1, 3, 4}, State::FREE},
+        // Every slot below the limit held.
+        {{0, 1}, {2, 3}, -1, 4, {1}, {2, 3}, {}, State::HELD},
+        {{0}, {2}, -1, 4, {1, 2}, {1, 2, 3}, {1, 3}, State::HELD},
+        // Past the limit only the allocation's own numbers are read.
+        {{0, 1}, {}, -1, 2, {1}, {2}, {2}, State::FREE},
+        {{}, {}, 1, 32, {2}, {0, 1}, {0}, State::UNREAD},
+    };
+    for (const TakeRow& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.read));
+        Common::list<Common::shared_ptr<Core::Device>> drives;
+        for (int number : row.existing) {
+            Common::shared_ptr<Core::Device> drive = makeArray(1, 0);
+            drive->publishAttribute(
+                Core::AttributePair(StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER,
+                                    Core::AttributeValue(Common::string(std::to_string(number).c_str()))));
+            drives.push_back(drive);
+        }
+        std::vector<unsigned short> read;
+        const auto reader = [&](std::uint16_t number) {
+            read.push_back(number);
+            if (number == row.unread)
+                return State::UNREAD;
+            return std::find(row.held.begin(), row.held.end(), number) != row.held.end() ? State::HELD : State::FREE;
+        };
+        Common::list<unsigned short> numbers;
+        State answer = State::FREE;
+        for (std::uint16_t count : row.counts)
+            if (answer == State::FREE)
+                answer = Operations::WriteCreateLogicalDrive::takeFreeNumbers(drives, count, row.limit, reader, numbers);
+        EXPECT_EQ(read, row.read);
+        EXPECT_EQ(std::vector<unsigned short>(numbers.begin(), numbers.end()), row.taken);
+        EXPECT_EQ(answer, row.answer);
+    }
 }
 
 }  // namespace
