@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/string_utils.h"
 #include "script/capture_text.h"
 #include "script/controller_model.h"
 
@@ -12,6 +13,8 @@ namespace {
 const char SSP_STATE[] = "SSPState";
 const char SSP_ENABLED[] = "Enabled";
 const char SSP_DISABLED[] = "Disabled";
+// As a capture joins the hosts of an access list, and the entries their items.
+const char LIST_SEPARATOR[] = ", ";
 
 // The controller's section as a capture writes it, in the INI form: the
 // settings are then read from the very lines a capture would give back.
@@ -69,14 +72,6 @@ const PresentationReading::DriveAccess* capturedDrive(const PresentationReading&
     return nullptr;
 }
 
-std::string listed(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : ", ") + item;
-    return text;
-}
-
 std::string xmlElement(const std::string& name, const std::string& value)
 {
     return "<" + name + ">" + CaptureText::xmlText(value) + "</" + name + ">";
@@ -93,12 +88,9 @@ PresentationReading readPresentation(const ActioneerDevice& controller)
     reading.controllerId = model.m_id;
     reading.settings = settingLines(capturedSection(model));
     for (const Array& array : model.m_arrays)
-        for (const LogicalDrive& drive : array.m_logicalDrives) {
-            std::string hosts;
-            for (const std::string& host : drive.m_initiatorsWithAccess)
-                hosts += (hosts.empty() ? "" : ", ") + host;
-            reading.drives.push_back({array.m_id, drive.m_number, hosts});
-        }
+        for (const LogicalDrive& drive : array.m_logicalDrives)
+            reading.drives.push_back(
+                {array.m_id, drive.m_number, StringUtils::join(drive.m_initiatorsWithAccess, LIST_SEPARATOR)});
     return reading;
 }
 
@@ -142,20 +134,21 @@ ClearChanges clearChanges(const PresentationReading& before, const PresentationR
         std::vector<std::string> visible;
         for (const auto& drive : after.drives)
             visible.push_back("Logical Drive " + drive.number);
-        parts.push_back("selective storage presentation, switched off, so every host now sees " + listed(visible));
+        parts.push_back("selective storage presentation, switched off, so every host now sees " +
+                        StringUtils::join(visible, LIST_SEPARATOR));
+    } else if (!accessChanged.empty()) {
+        parts.push_back("the hosts with access to " + StringUtils::join(accessChanged, LIST_SEPARATOR));
     }
-    else if (!accessChanged.empty())
-        parts.push_back("the hosts with access to " + listed(accessChanged));
     if (!resetNames.empty())
-        parts.push_back("the controller settings " + listed(resetNames) + ", set to their defaults");
-    for (const std::string& part : parts)
-        changes.named += (changes.named.empty() ? "" : "; ") + part;
+        parts.push_back("the controller settings " + StringUtils::join(resetNames, LIST_SEPARATOR) +
+                        ", set to their defaults");
+    changes.named = StringUtils::join(parts, "; ");
 
     if (!xml) {
         std::vector<std::string> lines = {"Action= Reconfigure", "Method= Custom", "Controller= " + after.controllerId};
         for (const auto& line : back)
             lines.push_back(line.first + "= " + line.second);
-        changes.wayBack = "run a script of these lines: " + listed(lines);
+        changes.wayBack = "run a script of these lines: " + StringUtils::join(lines, LIST_SEPARATOR);
         return changes;
     }
     std::string elements = xmlElement("Action", "Reconfigure") + xmlElement("Method", "Custom") + "<Controller ID=\"" +
