@@ -24,6 +24,7 @@ namespace failed_clear_presentation_runs_test {
 
 namespace {
 
+using program_test::accessOf;
 using program_test::readFile;
 using program_test::runInFolder;
 using program_test::ScriptLines;
@@ -72,19 +73,7 @@ const std::vector<FailedClearRow> ROWS = {
     {"ResetXml", false, true},
 };
 
-// The box's presentation switch and each host's LUNs as the stand-in keeps
-// them: "0,1", "all" for a grant of every LUN, "none" without an entry.
-std::string accessOf(const std::string& state, const std::string& host)
-{
-    const std::string aces = stateMember(stateMember(state, "access_control"), "aces");
-    static const std::regex ENTRY(
-        "\\{\"fibre\":\"([0-9A-F]+)\",\"grant_all\":(true|false)(,\"luns\":\\[([0-9,]*)\\])?\\}");
-    for (auto it = std::sregex_iterator(aces.begin(), aces.end(), ENTRY); it != std::sregex_iterator(); ++it)
-        if ((*it)[1].str() == host)
-            return (*it)[2].str() == "true" ? "all" : (*it)[4].str();
-    return "none";
-}
-
+// The box's presentation switch as the stand-in keeps it: "true" or "false".
 std::string presentationOf(const std::string& state)
 {
     return stateMember(stateMember(state, "access_control"), "enabled");
