@@ -129,10 +129,11 @@ std::string clearFailureDetail(const Core::OperationReturn& result, const std::v
     const std::string opening = ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result);
     if (changes.named.empty())
         return opening + partlyWrittenDetail(result, gone, kept);
-    auto list = [](std::string drives, const std::vector<std::string>& others) {
-        for (const std::string& other : others)
-            drives += (drives.empty() ? "" : ", ") + other;
-        return drives;
+    // The logical drives, then the arrays that went with them or stayed.
+    auto list = [](const std::string& drives, std::vector<std::string> arrays) {
+        if (!drives.empty())
+            arrays.insert(arrays.begin(), drives);
+        return StringUtils::join(arrays, ", ");
     };
     const std::string deletedList = list(logicalDriveNumberList(deletedNumbers), gone);
     const std::string keptList = list(
