@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "actioneers/clear_changes.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/dry_scope.h"
 #include "actioneers/refusal_texts.h"
@@ -95,13 +96,24 @@ std::vector<ClearedArray> arraysBeforeClear(const ActioneerDevice& controller)
 // A clear deletes the logical drives one command each and puts none back: a
 // refusal part way leaves some deleted, which the entry names along with the
 // arrays that went with their last logical drive and those still there.
-std::string clearFailureDetail(const Core::OperationReturn& result, const std::vector<ClearedArray>& arrays)
+// Before the first deletion it has set the controller's settings to their
+// defaults and switched presentation off: where that changed anything, the
+// entry names it first, the drives then as deleted or not, and ends with the
+// way back; "not changed" is said only where nothing was.
+std::string clearFailureDetail(const Core::OperationReturn& result, const std::vector<ClearedArray>& arrays,
+                               const ClearChanges& changes)
 {
-    if (!result.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN))
-        return formatFailureReason(", Unable to clear the configuration: ", ".", UNABLE_TO_CLEAR, result);
+    const std::string wayBack = changes.wayBack.empty() ? "" : "; to go back, " + changes.wayBack;
+    if (!result.hasAttribute(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN)) {
+        if (changes.named.empty())
+            return formatFailureReason(", Unable to clear the configuration: ", ".", UNABLE_TO_CLEAR, result);
+        return ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result) +
+               ", changed: " + changes.named + wayBack;
+    }
+    const std::string deletedNumbers =
+        result.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str();
     std::vector<std::string> deleted;
-    std::istringstream numbers(
-        result.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_WRITTEN).c_str());
+    std::istringstream numbers(deletedNumbers);
     for (std::string number; numbers >> number;)
         deleted.push_back(number);
     std::vector<std::string> gone;
@@ -114,8 +126,23 @@ std::string clearFailureDetail(const Core::OperationReturn& result, const std::v
             });
         (allDeleted ? gone : kept).push_back("Array " + array.label);
     }
-    return ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result) +
-           partlyWrittenDetail(result, gone, kept);
+    const std::string opening = ", Unable to clear the configuration" + formatFailureReason(": ", "", "", result);
+    if (changes.named.empty())
+        return opening + partlyWrittenDetail(result, gone, kept);
+    // The logical drives, then the arrays that went with them or stayed.
+    auto list = [](const std::string& drives, std::vector<std::string> arrays) {
+        if (!drives.empty())
+            arrays.insert(arrays.begin(), drives);
+        return StringUtils::join(arrays, ", ");
+    };
+    const std::string deletedList = list(logicalDriveNumberList(deletedNumbers), gone);
+    const std::string keptList = list(
+        logicalDriveNumberList(
+            result.getValueString(Interface::StorageMod::ArrayController::ATTR_NAME_LOGICAL_DRIVES_NOT_WRITTEN)
+                .c_str()),
+        kept);
+    return opening + ", changed: " + changes.named + (deletedList.empty() ? "" : "; deleted: " + deletedList) +
+           (keptList.empty() ? "" : "; not deleted: " + keptList) + wayBack;
 }
 
 // The clear is not offered only because logical drives of the controller are
@@ -342,6 +369,8 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
             device->getOperation(Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION);
         setOperationArgument(operation, Interface::ConfigMod::StorageSystem::OPERATION_WRITE_CLEAR_CONFIGURATION, "");
         const std::vector<ClearedArray> arrays = arraysBeforeClear(device);
+        // Dry nothing is changed, and the stage is read no further.
+        const PresentationReading before = dry() ? PresentationReading() : readPresentation(device);
         const Core::OperationReturn result = send(device, operation, clearStage);
         readAgain(device);
         // A clear that ran and failed left some of the configuration in
@@ -349,7 +378,10 @@ bool CActioneer::clearConfiguration(ScriptControllerSection* section)
         // ones. The controller refused a command the script had right, which
         // is no invalid command of the script.
         if (!result.isSuccess()) {
-            m_error->addError(ERROR_COMMAND_FAILED, clearFailureDetail(result, arrays));
+            const bool xml = m_commandTable != nullptr && m_commandTable->xml;
+            const ClearChanges changes =
+                dry() ? ClearChanges() : clearChanges(before, readPresentation(device), xml);
+            m_error->addError(ERROR_COMMAND_FAILED, clearFailureDetail(result, arrays, changes));
             return false;
         }
         return true;

@@ -174,10 +174,6 @@ std::string deletionReasonText(Common::shared_ptr<Core::Device> logicalDrive, co
     return moves + "only with a battery backed cache, and it has none. Without a battery backed cache" + loss;
 }
 
-namespace {
-
-// The 1-based numbers of a list of 0-based ones, each as "Logical Drive <n>",
-// joined by ", ".
 std::string logicalDriveNumberList(const std::string& numbers)
 {
     std::string text;
@@ -194,8 +190,6 @@ std::string logicalDriveNumberList(const std::string& numbers)
     }
     return text;
 }
-
-}  // namespace
 
 // A change of several logical drives leaves the drives before a refused
 // command changed: the entry names those that hold the change and those that

@@ -39,6 +39,10 @@ std::string formatFailureReason(const std::string& prefix, const std::string& su
 std::string formatFailureReasonWords(const std::string& prefix, const std::string& suffix,
                                      const std::string& fallback, const Core::OperationReturn& result);
 
+// The 1-based numbers of a list of 0-based ones separated by blanks ("1 3"),
+// each as "Logical Drive <n>", joined by ", ": "Logical Drive 2, Logical Drive 4".
+std::string logicalDriveNumberList(const std::string& numbers);
+
 // ", changed: Logical Drive 2; not changed: Logical Drive 3" for a change that
 // wrote some of an array's logical drives, one command each, before the
 // controller refused one; empty when the result names no such drives. The

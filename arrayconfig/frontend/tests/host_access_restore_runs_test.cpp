@@ -19,6 +19,7 @@ namespace host_access_restore_runs_test {
 
 namespace {
 
+using program_test::accessOf;
 using program_test::readFile;
 using program_test::runInFolder;
 using program_test::ScriptRun;
@@ -26,19 +27,6 @@ using program_test::writeFile;
 
 const std::string HALCYON = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00";
 const std::string HEADER = "Action= Reconfigure\nMethod= Custom\nController= WWN 50014380029A4C00\n";
-
-// What the storage system's access list gives the host, as the stand-in
-// keeps it: "all", the LUNs it lists ("0,1"), "" for an entry without LUNs,
-// "none" without an entry.
-std::string accessOf(const std::string& state, const std::string& host)
-{
-    const std::string aces = program_test::stateMember(program_test::stateMember(state, "access_control"), "aces");
-    static const std::regex ENTRY("\\{\"fibre\":\"([0-9A-F]+)\",\"grant_all\":(true|false)(,\"luns\":\\[([0-9,]*)\\])?\\}");
-    for (auto it = std::sregex_iterator(aces.begin(), aces.end(), ENTRY); it != std::sregex_iterator(); ++it)
-        if ((*it)[1].str() == host)
-            return (*it)[2].str() == "true" ? "all" : (*it)[4].str();
-    return "none";
-}
 
 // The logical drive's access line of a capture ("" without one).
 std::string accessLine(const std::string& capture, int number)

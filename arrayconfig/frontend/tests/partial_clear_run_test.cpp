@@ -6,7 +6,8 @@
 // configuration write (0x51) each, the highest data offset first: drive 3,
 // then the three at block 0 in the reverse of their order, 4, 2, 1. Nothing
 // deleted comes back, so the entry names the logical drives deleted and the
-// arrays that went with their last one, and those still there.
+// arrays that went with their last one, and those still there, after the
+// settings the clear had set to their defaults before, and the way back.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -40,6 +41,16 @@ std::vector<std::string> keptNames(const std::string& state)
     return names;
 }
 
+// Before its first deletion the clear set the controller's settings to their
+// defaults: the fixture's cache ratio 25/75, rebuild and expand priority Low
+// and surface scan Disabled became 50/50, Medium, Medium and Idle.
+const std::string SETTINGS_RESET =
+    "the controller settings ReadCache, WriteCache, RebuildPriority, ExpandPriority, SurfaceScanMode, set to their "
+    "defaults";
+const std::string SETTINGS_BACK = "run a script of these lines: Action= Reconfigure, Method= Custom, Controller= "
+                                  "SLOT 1, ReadCache= 25, WriteCache= 75, RebuildPriority= Low, ExpandPriority= Low, "
+                                  "SurfaceScanMode= Disabled";
+
 struct ClearRow {
     const char* name;
     const char* clearLine;  // in the controller's section; "" for none
@@ -61,8 +72,9 @@ const std::vector<ClearRow> CLEAR_ROWS = {
      "ClearConfigurationWithDataLoss= YES\n",
      {"-i", "clear.ini"},
      2,
-     ", Unable to clear the configuration, changed: Logical Drive 3; not changed: Logical Drive 1, "
-     "Logical Drive 2, Logical Drive 4, Array A, Array B, Array C",
+     ", Unable to clear the configuration, changed: " + SETTINGS_RESET +
+         "; deleted: Logical Drive 3; not deleted: Logical Drive 1, Logical Drive 2, Logical Drive 4, Array A, "
+         "Array B, Array C; to go back, " + SETTINGS_BACK,
      {"0x0002 0x0000", "0x0003 0x0001"},
      {"slot1", "A", "striped", "B", "first", "C", "roomy"},
      {"Array= A", "LogicalDrive= 1", "Array= B", "LogicalDrive= 2", "Array= C", "LogicalDrive= 4"}},
@@ -70,8 +82,9 @@ const std::vector<ClearRow> CLEAR_ROWS = {
      "",
      {"-i", "clear.ini", "-reset"},
      3,
-     ", Unable to clear the configuration, changed: Logical Drive 3, Logical Drive 4, Array C; not changed: "
-     "Logical Drive 1, Logical Drive 2, Array A, Array B",
+     ", Unable to clear the configuration, changed: " + SETTINGS_RESET +
+         "; deleted: Logical Drive 3, Logical Drive 4, Array C; not deleted: Logical Drive 1, Logical Drive 2, "
+         "Array A, Array B; to go back, " + SETTINGS_BACK,
      {"0x0002 0x0000", "0x0003 0x0000", "0x0001 0x0001"},
      {"slot1", "A", "striped", "B", "first"},
      {"Array= A", "LogicalDrive= 1", "Array= B", "LogicalDrive= 2"}},

@@ -112,6 +112,19 @@ inline std::string stateMember(const std::string& state, const std::string& name
     return compact.substr(from, at - from);
 }
 
+// What the storage system's access list gives the host, as the stand-in
+// keeps it: "all", the LUNs it lists ("0,1"), "" for an entry without LUNs,
+// "none" without an entry.
+inline std::string accessOf(const std::string& state, const std::string& host)
+{
+    const std::string aces = stateMember(stateMember(state, "access_control"), "aces");
+    static const std::regex ENTRY("\\{\"fibre\":\"([0-9A-F]+)\",\"grant_all\":(true|false)(,\"luns\":\\[([0-9,]*)\\])?\\}");
+    for (auto it = std::sregex_iterator(aces.begin(), aces.end(), ENTRY); it != std::sregex_iterator(); ++it)
+        if ((*it)[1].str() == host)
+            return (*it)[2].str() == "true" ? "all" : (*it)[4].str();
+    return "none";
+}
+
 // The member of one JSON object (the text from its "{") at its own level:
 // a number or a bracketed list, blanks removed; "" when absent.
 inline std::string ownMember(const std::string& object, const std::string& name)
