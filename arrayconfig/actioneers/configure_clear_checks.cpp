@@ -69,20 +69,20 @@ std::vector<HeldLayout::KeptArrayFacts> keptArraysStaged(const std::vector<KeptA
     return facts;
 }
 
-// A refusal the arrays the clear keeps bear on: a script's array letter,
-// which they take first once the clear has run, or one of their drives.
-bool keptArraysBearOnLastError(const std::vector<HeldLayout::KeptArrayFacts>& kept, const CError& errors)
+// A refusal the arrays the clear keeps bear on, by its data: a script's
+// array letter, which they take first once the clear has run, or a new
+// array's drive list (refusedDrives, where the selection refused the last
+// entry; null where it did not) naming one of their drives.
+bool keptArraysBearOnLastError(const std::vector<HeldLayout::KeptArrayFacts>& kept, const CError& errors,
+                               const std::vector<std::string>* refusedDrives)
 {
     if (kept.empty() || errors.entries().empty() || !errors.entries().back().isError)
         return false;
-    const CError::Entry& refusal = errors.entries().back();
-    if (refusal.code == ErrorCatalogue::ERROR_NOT_NEXT_ARRAY || refusal.code == ErrorCatalogue::ERROR_ARRAY_EXISTS)
+    const int code = errors.entries().back().code;
+    if (code == ErrorCatalogue::ERROR_NOT_NEXT_ARRAY || code == ErrorCatalogue::ERROR_ARRAY_EXISTS)
         return true;
-    for (const HeldLayout::KeptArrayFacts& array : kept)
-        for (const std::string& id : array.drives)
-            if (refusal.detail.find("\"" + id + "\"") != std::string::npos)
-                return true;
-    return false;
+    return code == ErrorCatalogue::ERROR_CANNOT_CREATE_ARRAY && refusedDrives != nullptr &&
+           HeldLayout::takesKeptDrives(kept, *refusedDrives);
 }
 
 }  // namespace
@@ -117,6 +117,7 @@ bool CConfigActioneer::checkBeforeClear()
             firstDrive.emplace(controller, true);
             m_numberRefusal.reset();
             m_sizeRefusal.reset();
+            m_refusedArrayDrives.reset();
             m_stagedLines.clear();
             // The lines of every section judged, in the run's order: a drive a
             // later section makes moves a held one as much as an earlier
@@ -137,7 +138,10 @@ bool CConfigActioneer::checkBeforeClear()
                 // A section refused already is refused for that alone, as the
                 // run refuses it.
                 if (!applied || errors.hasErrors()) {
-                    if (keptArraysBearOnLastError(run.kept, errors)) {
+                    const bool selectionRefused =
+                        m_refusedArrayDrives && m_refusedArrayDrives->entry + 1 == errors.entries().size();
+                    if (keptArraysBearOnLastError(run.kept, errors,
+                                                  selectionRefused ? &m_refusedArrayDrives->drives : nullptr)) {
                         const CError::Entry refusal = errors.entries().back();
                         errors.rewordLastError(refusal.text, refusal.detail + HeldLayout::keptArraysNote(run.kept));
                     }

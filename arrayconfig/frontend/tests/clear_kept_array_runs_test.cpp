@@ -303,6 +303,71 @@ TEST_P(ClearKeptArrayRunsTest, TheEntriesFollowedUnderResetEndAsOnTheClearedCopy
     EXPECT_EQ(layoutOf(end), layout) << end;
 }
 
+// A new array's drive list that names a drive of the kept array among
+// others ends its refusal with what the clear keeps, whichever drive the
+// last entry names; one that names none of them does not.
+struct DriveListRow {
+    const char* name;
+    const char* form;
+    const char* drives;  // in place of the kept array's Drive= list
+    bool keptNamed;
+};
+
+class KeptDriveListRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<DriveListRow> {
+protected:
+    TemporaryDirectory m_folder;
+};
+
+TEST_P(KeptDriveListRunsTest, TheRefusalSaysWhatTheClearKeepsWhereTheListNamesItsDrives)
+{
+    const DriveListRow& row = GetParam();
+    const bool xml = isXml(row.form);
+    program_test::useFixtureOutOfUseIn(m_folder, FIXTURE);
+    const std::string before = captureInFolder(m_folder);
+    ASSERT_EQ(runInFolder(m_folder, {"-c", row.form}).status, 0);
+    std::string script = readFile(m_folder.file(row.form));
+
+    // The entries' letters and numbers, as the user takes them.
+    std::smatch found;
+    const ScriptRun backup = runInFolder(m_folder, {"-i", row.form, "-reset"});
+    static const std::regex START("new arrays start at Array ([A-Z])");
+    ASSERT_TRUE(std::regex_search(backup.errors, found, START)) << backup.errors;
+    const std::string note = backup.errors.substr(backup.errors.find("; the clear keeps "));
+    script = arraysFrom(script, xml, found[1].str()[0]);
+    program_test::writeFile(m_folder.file(row.form), script);
+    const ScriptRun letters = runInFolder(m_folder, {"-i", row.form, "-reset"});
+    static const std::regex NEXT("next available: ([0-9]+)");
+    ASSERT_TRUE(std::regex_search(letters.errors, found, NEXT)) << letters.errors;
+    script = numbersFrom(script, xml, std::stoi(found[1].str()));
+    const std::string kept = "1I:1:6, 1I:1:7, 1I:1:8";
+    ASSERT_NE(script.find(kept), std::string::npos);
+    script.replace(script.find(kept), kept.size(), row.drives);
+
+    program_test::writeFile(m_folder.file(row.form), script);
+    const ScriptRun run = runInFolder(m_folder, {"-i", row.form, "-reset"});
+    const std::vector<std::string> refusals = errorLines(run.errors);
+    ASSERT_FALSE(refusals.empty()) << run.errors;
+    EXPECT_EQ(refusals.back().rfind("ERROR: (2829) Cannot create Array, Disk Selection Error: Drive \"", 0), 0u)
+        << run.errors;
+    const bool noted = run.errors.size() >= note.size() &&
+                       run.errors.compare(run.errors.size() - note.size(), note.size(), note) == 0;
+    EXPECT_EQ(noted, row.keptNamed) << run.errors;
+    EXPECT_EQ(run.errors.find("; the clear keeps "), row.keptNamed ? run.errors.size() - note.size() : std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(run.stateWritten);
+    EXPECT_EQ(captureInFolder(m_folder), before);
+}
+
+const DriveListRow DRIVE_LISTS[] = {
+    {"KeptDrivesIni", "backup.ini", "1I:1:6, 1I:1:7, 1I:1:8", true},
+    {"KeptDriveFirstIni", "backup.ini", "1I:1:6, 2I:1:9, 2I:1:3", true},
+    {"KeptDriveFirstXml", "backup.xml", "1I:1:6, 2I:1:9, 2I:1:3", true},
+    {"NoKeptDriveXml", "backup.xml", "2I:1:1, 2I:1:9, 2I:1:3", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, KeptDriveListRunsTest, ::testing::ValuesIn(DRIVE_LISTS),
+                         [](const ::testing::TestParamInfo<DriveListRow>& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Forms, ClearKeptArrayRunsTest, ::testing::Values("backup.ini", "backup.xml"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(std::string(info.param).find('.') + 1);
