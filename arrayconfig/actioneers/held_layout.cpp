@@ -351,8 +351,9 @@ ScriptedDrives asStaged(const ScriptedDrives& lines, const std::map<std::string,
     ScriptedDrives staged;
     std::set<int> made;
     for (const auto& [number, line] : madeFrom) {
-        const auto scripted = std::find_if(lines.begin(), lines.end(),
-                                           [line = line](const auto& entry) { return entry.second.opening.number == line; });
+        const auto scripted = std::find_if(lines.begin(), lines.end(), [line = line](const auto& entry) {
+            return entry.second.opening.number == line;
+        });
         if (scripted == lines.end())
             continue;
         staged[number] = scripted->second;

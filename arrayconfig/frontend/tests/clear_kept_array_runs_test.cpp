@@ -352,8 +352,8 @@ TEST_P(KeptDriveListRunsTest, TheRefusalSaysWhatTheClearKeepsWhereTheListNamesIt
     const bool noted = run.errors.size() >= note.size() &&
                        run.errors.compare(run.errors.size() - note.size(), note.size(), note) == 0;
     EXPECT_EQ(noted, row.keptNamed) << run.errors;
-    EXPECT_EQ(run.errors.find("; the clear keeps "), row.keptNamed ? run.errors.size() - note.size() : std::string::npos)
-        << run.errors;
+    const std::size_t noteAt = row.keptNamed ? run.errors.size() - note.size() : std::string::npos;
+    EXPECT_EQ(run.errors.find("; the clear keeps "), noteAt) << run.errors;
     EXPECT_FALSE(run.stateWritten);
     EXPECT_EQ(captureInFolder(m_folder), before);
 }
