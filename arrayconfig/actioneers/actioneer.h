@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -300,6 +301,14 @@ protected:
     // that no listed host has: a box lists its hosts only once it holds a
     // drive, so that refusal can come after the drive was made.
     bool m_accessNamedNoHost = false;
+    // The drives a new array's drive list named where the selection refused
+    // it, each trimmed, and where its last entry stands in the collector:
+    // what tells a refusal of an array the clear keeps drives of, by data.
+    struct RefusedArrayDrives {
+        std::vector<std::string> drives;
+        std::size_t entry = 0;
+    };
+    std::optional<RefusedArrayDrives> m_refusedArrayDrives;
     // The check that runs the steps dry ahead of a clear or of the first
     // write (a DryRun), while it lives; null in the run. It sets and clears it.
     DryScope* m_dryRun = nullptr;

@@ -152,6 +152,10 @@ bool CActioneer::chooseArrayDrives(ActioneerDevice controller, const std::string
     if (!errors.empty()) {
         for (const std::string& text : errors)
             m_error->addError(ERROR_CANNOT_CREATE_ARRAY, ", Disk Selection Error: " + selectionText(text));
+        RefusedArrayDrives refused;
+        refused.drives = StringUtils::split(trimmedList, ",");
+        refused.entry = m_error->entries().size() - 1;
+        m_refusedArrayDrives = refused;
         return false;
     }
     if (driveList == "*") {

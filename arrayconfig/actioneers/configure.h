@@ -68,6 +68,9 @@ public:
     // After a creation numbered by the script: a warning where the drive
     // made (not in before, by unique identifier) has another number.
     void warnOfOtherNumber(ActioneerDevice array, const std::set<std::string>& before, const std::string& number);
+    // Dry, after a creation: which drive (not in before) the section's line
+    // made first, in m_stagedLines.
+    void noteStagedLine(const ScriptCommandList& commands, ActioneerDevice array, const std::set<std::string>& before);
 
     // After a creation: the switch to selective storage presentation that
     // the section asks for (sspEnabled), with its path mode; false with the
@@ -130,6 +133,11 @@ private:
     std::optional<LogicalDriveNumberRefusal> m_numberRefusal;
     // The same for a restored count that no creation makes.
     std::optional<UnkeptSizeRefusal> m_sizeRefusal;
+    // Dry, for the first drive each logical-drive line made on the stage:
+    // its number text (zero-based) and the line number of its LogicalDrive=
+    // line. The controller may give a drive another number than its line
+    // asks for; the check before a clear names a drive's own lines by it.
+    std::map<std::string, int> m_stagedLines;
 };
 
 // The number a new array of the controller would get: one above the highest.

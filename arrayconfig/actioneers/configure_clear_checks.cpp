@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "actioneers/array_letters.h"
 #include "actioneers/configure.h"
 #include "actioneers/dry_scope.h"
 #include "actioneers/held_layout.h"
@@ -34,69 +33,56 @@
 
 namespace {
 
-// An array the clear keeps, as the controller names it before the clear.
+// An array the clear keeps: its facts as the controller names them before
+// the clear, and the array itself, whose label after the clear the stage
+// gives it.
 struct KeptArrayBefore {
-    KeptArray kept;
-    std::string label;
-    std::vector<std::string> driveIds;
+    HeldLayout::KeptArrayFacts facts;
+    ActioneerDevice array;
 };
 
 std::vector<KeptArrayBefore> keptArraysBefore(const ActioneerDevice& controller)
 {
     std::vector<KeptArrayBefore> arrays;
-    for (KeptArray& kept : arraysTheClearKeeps(controller)) {
-        KeptArrayBefore before{kept, Core::attributeText(kept.array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL),
-                               {}};
+    for (const KeptArray& kept : arraysTheClearKeeps(controller)) {
+        KeptArrayBefore before{{}, kept.array};
+        before.facts.label =
+            Core::attributeText(kept.array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
         for (const ActioneerDevice& drive : kept.drives)
-            before.driveIds.push_back(ScriptModel::getDriveId(drive));
+            before.facts.drives.push_back(ScriptModel::getDriveId(drive));
+        before.facts.units.assign(kept.units.begin(), kept.units.end());
         arrays.push_back(std::move(before));
     }
     return arrays;
 }
 
-std::string joined(const std::vector<std::string>& parts)
+// The kept arrays' facts with the labels the stage gives them, read while
+// it stands.
+std::vector<HeldLayout::KeptArrayFacts> keptArraysStaged(const std::vector<KeptArrayBefore>& kept)
 {
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : ", ") + part;
-    return text;
-}
-
-// A refusal the arrays the clear keeps bear on: a script's array letter,
-// which they take first once the clear has run, or one of their drives.
-bool keptArraysBearOn(const CError::Entry& refusal, const std::vector<KeptArrayBefore>& kept)
-{
-    if (refusal.code == ErrorCatalogue::ERROR_NOT_NEXT_ARRAY || refusal.code == ErrorCatalogue::ERROR_ARRAY_EXISTS)
-        return true;
-    for (const KeptArrayBefore& array : kept)
-        for (const std::string& id : array.driveIds)
-            if (refusal.detail.find("\"" + id + "\"") != std::string::npos)
-                return true;
-    return false;
-}
-
-// Which arrays and logical drives the clear keeps, and why a script run
-// with -reset cannot make its arrays as on an empty controller. Read while
-// the stage stands, which names the kept arrays as the clear leaves them.
-std::string keptArraysNote(const std::vector<KeptArrayBefore>& kept)
-{
-    std::string arrays;
-    std::size_t drives = 0;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        std::vector<std::string> units;
-        for (std::uint16_t unit : kept[i].kept.units)
-            units.push_back(std::to_string(unit + 1));
-        drives += units.size();
-        arrays += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + std::string("Array ") + kept[i].label + " (" +
-                  joined(kept[i].driveIds) + ") as Array " +
-                  Core::attributeText(kept[i].kept.array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) +
-                  ", for Logical Drive" + (units.size() == 1 ? " " : "s ") + joined(units);
+    std::vector<HeldLayout::KeptArrayFacts> facts;
+    for (const KeptArrayBefore& array : kept) {
+        facts.push_back(array.facts);
+        facts.back().labelAfter =
+            Core::attributeText(array.array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
     }
-    return "; the clear keeps " + arrays + ": another controller owns " +
-           (drives == 1 ? "that logical drive" : "those logical drives") +
-           ", which no clear of this controller deletes, so a script's new arrays start at Array " +
-           arrayIndexToLetter(static_cast<int>(kept.size())) + " and take none of " +
-           (kept.size() == 1 ? "its" : "their") + " drives";
+    return facts;
+}
+
+// A refusal the arrays the clear keeps bear on, by its data: a script's
+// array letter, which they take first once the clear has run, or a new
+// array's drive list (refusedDrives, where the selection refused the last
+// entry; null where it did not) naming one of their drives.
+bool keptArraysBearOnLastError(const std::vector<HeldLayout::KeptArrayFacts>& kept, const CError& errors,
+                               const std::vector<std::string>* refusedDrives)
+{
+    if (kept.empty() || errors.entries().empty() || !errors.entries().back().isError)
+        return false;
+    const int code = errors.entries().back().code;
+    if (code == ErrorCatalogue::ERROR_NOT_NEXT_ARRAY || code == ErrorCatalogue::ERROR_ARRAY_EXISTS)
+        return true;
+    return code == ErrorCatalogue::ERROR_CANNOT_CREATE_ARRAY && refusedDrives != nullptr &&
+           HeldLayout::takesKeptDrives(kept, *refusedDrives);
 }
 
 }  // namespace
@@ -131,6 +117,8 @@ bool CConfigActioneer::checkBeforeClear()
             firstDrive.emplace(controller, true);
             m_numberRefusal.reset();
             m_sizeRefusal.reset();
+            m_refusedArrayDrives.reset();
+            m_stagedLines.clear();
             // The lines of every section judged, in the run's order: a drive a
             // later section makes moves a held one as much as an earlier
             // section's does.
@@ -138,17 +126,24 @@ bool CConfigActioneer::checkBeforeClear()
             for (const ScriptControllerSection* section : sections)
                 lines.insert(lines.end(), section->commands->begin(), section->commands->end());
             return [this, controller, held = std::move(held), lines = std::move(lines),
-                    run = std::move(run), kept = std::move(kept)](bool applied, CError& errors) {
-                // Where the stage laid the drives out, read while it stands.
+                    clearing = std::move(run), kept = std::move(kept)](bool applied, CError& errors) {
+                // Where the stage laid the drives out, and the kept arrays'
+                // labels, read while it stands.
                 const HeldLayout::DrivePlaces staged = HeldLayout::drivePlaces(stageRoot(controller));
-                const HeldLayout::ScriptedDrives scripted = HeldLayout::scriptedDrives(lines);
+                HeldLayout::ClearingRun run = clearing;
+                run.kept = keptArraysStaged(kept);
+                // Each drive's lines as the stage numbered it.
+                const HeldLayout::ScriptedDrives scripted =
+                    HeldLayout::asStaged(HeldLayout::scriptedDrives(lines), m_stagedLines);
                 // A section refused already is refused for that alone, as the
                 // run refuses it.
                 if (!applied || errors.hasErrors()) {
-                    if (!kept.empty() && !errors.entries().empty() && errors.entries().back().isError &&
-                        keptArraysBearOn(errors.entries().back(), kept)) {
+                    const bool selectionRefused =
+                        m_refusedArrayDrives && m_refusedArrayDrives->entry + 1 == errors.entries().size();
+                    if (keptArraysBearOnLastError(run.kept, errors,
+                                                  selectionRefused ? &m_refusedArrayDrives->drives : nullptr)) {
                         const CError::Entry refusal = errors.entries().back();
-                        errors.rewordLastError(refusal.text, refusal.detail + keptArraysNote(kept));
+                        errors.rewordLastError(refusal.text, refusal.detail + HeldLayout::keptArraysNote(run.kept));
                     }
                     if (m_numberRefusal)
                         HeldLayout::rewordNumberRefusal(held, staged, scripted, *m_numberRefusal, errors);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -414,8 +415,10 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         return false;
     // The creation reads its controller again; dry, the stage lists its tree
     // again, so that the later steps meet the controller configured.
-    if (dry())
+    if (dry()) {
         readAgain(arrayController);
+        noteStagedLine(*driveSection->commands, array, before);
+    }
 
     // A refusal from here on comes after the drives were made: the entry
     // must say so, and ahead of the run it is one the run would meet with
@@ -448,6 +451,27 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
         }
     m_sectionState.refusedAfterCreation = !result;
     return result;
+}
+
+void CConfigActioneer::noteStagedLine(const ScriptCommandList& commands, ActioneerDevice array,
+                                      const std::set<std::string>& before)
+{
+    const auto opening = std::find_if(commands.begin(), commands.end(), [](const ScriptCommand* command) {
+        return command->kind == CommandType::LOGICAL_DRIVE || command->kind == CommandType::CACHING_LOGICAL_DRIVE;
+    });
+    if (opening == commands.end())
+        return;
+    std::optional<unsigned long long> first;
+    for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
+        if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
+                StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+            !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID))) {
+            const unsigned long long made = std::strtoull(
+                Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER).c_str(), nullptr, 10);
+            first = first ? std::min(*first, made) : made;
+        }
+    if (first)
+        m_stagedLines[std::to_string(*first)] = (*opening)->lineNumber;
 }
 
 void CConfigActioneer::warnOfOtherNumber(ActioneerDevice array, const std::set<std::string>& before,

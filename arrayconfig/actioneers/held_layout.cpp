@@ -346,6 +346,25 @@ ScriptedDrives scriptedDrives(const ScriptCommandList& commands)
     return drives;
 }
 
+ScriptedDrives asStaged(const ScriptedDrives& lines, const std::map<std::string, int>& madeFrom)
+{
+    ScriptedDrives staged;
+    std::set<int> made;
+    for (const auto& [number, line] : madeFrom) {
+        const auto scripted = std::find_if(lines.begin(), lines.end(), [line = line](const auto& entry) {
+            return entry.second.opening.number == line;
+        });
+        if (scripted == lines.end())
+            continue;
+        staged[number] = scripted->second;
+        made.insert(line);
+    }
+    for (const auto& [number, scripted] : lines)
+        if (made.count(scripted.opening.number) == 0)
+            staged.emplace(number, scripted);
+    return staged;
+}
+
 namespace {
 
 // What every rule of refuseMovedDrive judges: the layouts, the script's lines,

@@ -81,9 +81,37 @@ typedef std::map<std::string, ScriptedDrive> ScriptedDrives;
 
 ScriptedDrives scriptedDrives(const ScriptCommandList& commands);
 
+// The same keyed by the numbers the stage made the drives with: madeFrom
+// gives, for the first drive each line made, its number text (zero-based)
+// and the line number of its LogicalDrive= line. Where the controller gives
+// a drive another number than its line asks (a unit another controller's
+// drive holds), an entry about that drive names that drive's own lines.
+// A line the stage made nothing of keeps the number it asks for where no
+// drive made took it.
+ScriptedDrives asStaged(const ScriptedDrives& lines, const std::map<std::string, int>& madeFrom);
+
+// An array a clear of the controller keeps, as data: the label it has
+// before the clear and the one it has after, its drives, and the logical
+// drives another controller owns on it (zero-based units), which keep it.
+struct KeptArrayFacts {
+    std::string label;
+    std::string labelAfter;
+    std::vector<std::string> drives;
+    std::vector<unsigned> units;
+};
+
+// Which arrays and logical drives the clear keeps, and why a script run
+// with -reset cannot make its arrays as on an empty controller: what an
+// entry that bears on them ends with.
+std::string keptArraysNote(const std::vector<KeptArrayFacts>& kept);
+
+// Whether any of the drives is one a kept array holds.
+bool takesKeptDrives(const std::vector<KeptArrayFacts>& kept, const std::vector<std::string>& drives);
+
 // What an entry's steps depend on besides the layouts: how the run clears
-// the controller, and the drives the controller lists as unassigned before
-// the clear, which a step that moves an array may take.
+// the controller, the drives the controller lists as unassigned before
+// the clear, which a step that moves an array may take, and the arrays the
+// clear keeps, whose drives no step takes.
 struct ClearingRun {
     // The clear the reset flag asks for.
     bool reset = true;
@@ -91,6 +119,7 @@ struct ClearingRun {
     // it holds none.
     ScriptLine clearLine;
     std::vector<std::string> unassigned;
+    std::vector<KeptArrayFacts> kept;
 };
 
 // Adds the entry for the first logical drive the stage makes again as the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "actioneers/array_letters.h"
 #include "actioneers/held_layout_internal.h"
 #include "actioneers/refusal_texts.h"
 #include "common/error_catalogue.h"
@@ -208,6 +209,35 @@ std::string keepingStepsText(const DrivePlaces& held, const DrivePlaces& staged,
 }
 
 }  // namespace
+
+std::string keptArraysNote(const std::vector<KeptArrayFacts>& kept)
+{
+    std::string arrays;
+    std::size_t drives = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        std::vector<std::string> units;
+        for (unsigned unit : kept[i].units)
+            units.push_back(std::to_string(unit + 1));
+        drives += units.size();
+        arrays += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + std::string("Array ") + kept[i].label +
+                  " (" + joined(kept[i].drives) + ") as Array " + kept[i].labelAfter + ", for Logical Drive" +
+                  (units.size() == 1 ? " " : "s ") + joined(units);
+    }
+    return "; the clear keeps " + arrays + ": another controller owns " +
+           (drives == 1 ? "that logical drive" : "those logical drives") +
+           ", which no clear of this controller deletes, so a script's new arrays start at Array " +
+           arrayIndexToLetter(static_cast<int>(kept.size())) + " and take none of " +
+           (kept.size() == 1 ? "its" : "their") + " drives";
+}
+
+bool takesKeptDrives(const std::vector<KeptArrayFacts>& kept, const std::vector<std::string>& drives)
+{
+    return std::any_of(kept.begin(), kept.end(), [&](const KeptArrayFacts& array) {
+        return std::any_of(drives.begin(), drives.end(), [&](const std::string& id) {
+            return std::find(array.drives.begin(), array.drives.end(), id) != array.drives.end();
+        });
+    });
+}
 
 std::string scriptedFate(const DrivePlaces& held, const DrivePlaces& staged, const std::string& number)
 {
@@ -530,12 +560,24 @@ void refuseOtherDrives(const DrivePlaces& held, const DrivePlaces& staged, const
     const std::string subject =
         one ? heldName(heldNumber, was) + madeAs(heldNumber, number)
             : numbersText(moving) + " on Array " + was.array + " (" + joined(was.drives) + ")";
+    const std::string lost = " " + subject + " would be made again on " + joined(place.drives) + line +
+                             " where the controller holds " + (one ? "it" : "them") + " on " + joined(was.drives) +
+                             ", and " + (one ? "its" : "their") +
+                             " data would be lost: a logical drive lies across every drive of its array. ";
+    // Its drives stay in an array the clear keeps: no Drive= line of a run
+    // that clears gives them to an array of its own, and the Restore steps
+    // would be refused; only the way that gives the data up runs.
+    if (takesKeptDrives(run.kept, was.drives)) {
+        errors.addErrorWithText(ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE,
+                                firstSentenceOf(ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE),
+                                lost + "No run that clears this controller makes " + (one ? "it" : "them") +
+                                    " again on " + joined(was.drives) + keptArraysNote(run.kept) + "." +
+                                    givingUpText(run));
+        return;
+    }
     errors.addErrorWithText(
         ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE, firstSentenceOf(ErrorCatalogue::ERROR_INVALID_PHYSICAL_DRIVE),
-        " " + subject + " would be made again on " + joined(place.drives) + line + " where the controller holds " +
-            (one ? "it" : "them") + " on " + joined(was.drives) + ", and " + (one ? "its" : "their") +
-            " data would be lost: a logical drive lies across every drive of its array. " +
-            keepingStepsText(held, staged, was, moving, place.drives, run) + givingUpText(run));
+        lost + keepingStepsText(held, staged, was, moving, place.drives, run) + givingUpText(run));
 }
 
 // The entry for a held drive the stage lays out from an earlier block with
