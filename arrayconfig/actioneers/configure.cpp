@@ -106,6 +106,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     m_sectionState.refusedAfterCreation = false;
     m_sectionState.accessRefusedDrive.clear();
     m_sectionState.accessRefusedArray.clear();
+    m_sectionState.firstDriveUnsettled = false;
     m_sectionState.requestedDrives.clear();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
     if (m_sectionState.cleared) {
@@ -432,11 +433,24 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
     // A Reconfigure gives that drive its access; a clear would not do, for
     // it takes the presentation the drive switched on with it.
     const bool accessStep = !m_sectionState.accessRefusedDrive.empty();
+    // The words are those of the script's own form.
+    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
+    // The rest of the script on its own would leave the controller settings
+    // as the unfinished creation left them; a run that makes the first drive
+    // again gives them their defaults, as the script's run does.
+    if (m_sectionState.firstDriveUnsettled && !accessStep && !m_sectionState.cleared && !made.empty()) {
+        detail += "; the creation stopped before the controller set its settings to the defaults its first logical "
+                  "drive gives them, which a run of the rest of the script does not set";
+        if (!m_heldBeforeRun)
+            return detail + "; to go on, run the whole script again with -reset, which clears what this run made";
+        return detail + "; to go on, run the script's section of this controller again with " +
+               (xml ? "<ClearConfigurationWithDataLoss>Yes</ClearConfigurationWithDataLoss>"
+                    : "ClearConfigurationWithDataLoss= Yes") +
+               ", which clears what this run made on it";
+    }
     if (m_sectionState.cleared || made.empty() ||
         (!accessStep && (m_sectionState.refusedAfterCreation || notMade.empty())))
         return detail;
-    // The words are those of the script's own form.
-    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
     if (accessStep) {
         const std::string& number = m_sectionState.accessRefusedDrive;
         const std::string& array = m_sectionState.accessRefusedArray;

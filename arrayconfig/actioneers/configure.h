@@ -104,6 +104,11 @@ public:
         // (its one-based number and its array's label); empty for none.
         std::string accessRefusedDrive;
         std::string accessRefusedArray;
+        // The controller's first logical drive was made without its array
+        // accelerator: its creation stopped before the controller settings
+        // take the defaults a first drive gives them, which no run of the
+        // rest of the script gives.
+        bool firstDriveUnsettled = false;
     };
 
 private:

@@ -791,6 +791,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
     const std::set<std::string> before = logicalDriveIds(array);
+    const bool firstOnController = getParentLogicalDriveCount(array) == 0;
     // Dry, the array is one made on the stage, whose logical drives are made
     // in the tree alone.
     const Core::OperationReturn result = send(array, op, StageEffect::inTreeAlone());
@@ -814,6 +815,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     if (written) {
         readAgain(array->getParent());
         noteMadeDrives();
+        m_sectionState.firstDriveUnsettled = firstOnController;
     }
     // Named by the drive and the controller's answer, whatever the reason
     // text: "unknown error" alone tells the user neither. The creation calls

@@ -256,6 +256,13 @@ ScriptLines settingsAndTwoDrives()
     return lines;
 }
 
+ScriptLines settingsAndOneDrive()
+{
+    ScriptLines lines = settingsAndTwoDrives();
+    lines.resize(lines.size() - 3);
+    return lines;
+}
+
 // Logical Drive 1 on Array A, Logical Drives 2 and 3 on Array B.
 ScriptLines twoArrays()
 {
@@ -273,20 +280,23 @@ const std::string CACHE_ANSWER = ", the logical drive is on the controller but i
                                  "the controller answered command status 4; made: ";
 const std::string WITH_RESET = "; or run the whole script again with -reset, which clears what this run made";
 
+// The controller's first drive made without its accelerator: its creation
+// stopped before the controller's settings took the defaults a first drive
+// gives them (SurfaceScanMode= Idle among them), which the rest of the
+// script on its own would not give.
+const std::string FIRST_DRIVE_UNSETTLED =
+    "; the creation stopped before the controller set its settings to the defaults its first logical drive gives "
+    "them, which a run of the rest of the script does not set; to go on, run the whole script again with -reset, "
+    "which clears what this run made";
+
 const std::vector<WayOnRow> WAY_ON_ROWS = {
     {"TheSettingsAfterTheFirstDrivesCacheWrite", false, settingsAndTwoDrives(), 1,
-     CACHE_REFUSED + "1" + CACHE_ANSWER +
-         "Logical Drive 1; not made: Logical Drive 2; to go on, run the rest of the script on its own: the sections "
-         "of the drives not made, with Array A, made in this run, named without its Drive= and OnlineSpare= lines, "
-         "and the script's controller settings, which this run did not apply: ReadCache= 50, WriteCache= 50, "
-         "RebuildPriority= High" + WITH_RESET},
+     CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
     {"TheSettingsAfterTheFirstDrivesCacheWriteInXml", true, settingsAndTwoDrives(), 1,
-     CACHE_REFUSED + "1" + CACHE_ANSWER +
-         "Logical Drive 1; not made: Logical Drive 2; to go on, run the rest of the script on its own: the "
-         "<LogicalDrive> elements of the drives not made, with Array A, made in this run, named without its <Drive> "
-         "and <OnlineSpare> elements, and the script's controller settings, which this run did not apply: "
-         "<ReadCache>50</ReadCache>, <WriteCache>50</WriteCache>, <RebuildPriority>High</RebuildPriority>" +
-         WITH_RESET},
+     CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
+    // The only drive: none is left to make, but the settings are.
+    {"TheOnlyDrivesCacheWrite", false, settingsAndOneDrive(), 1,
+     CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: none" + FIRST_DRIVE_UNSETTLED},
     // Logical Drive 1's record is followed by two cache writes.
     {"OnlyTheArrayOfADriveNotMade", false, twoArrays(), 3,
      CACHE_REFUSED + "2" + CACHE_ANSWER +
@@ -379,17 +389,22 @@ TEST_P(WayOnRunsTest, TheWayOnAsWordedReachesTheScriptsConfiguration)
     ASSERT_EQ(errors.size(), 1u) << refused.errors;
     EXPECT_EQ(errors.front(), row.entry);
 
-    writeFile(folder.file(scriptName), scriptText(restOfTheScript(row.script, errors.front(), row.xml), row.xml));
-    const ScriptRun rest = program_test::runInFolder(folder, {"-i", scriptName});
-    EXPECT_EQ(rest.status, 0) << rest.errors << readFile(folder.file(scriptName));
-    // The arrays and drives as the oracle holds them, and the script's own
-    // settings; those it does not name the refused cache write left as it
-    // found them.
+    // The first way the entry gives: the rest of the script on its own, or
+    // the whole script again with -reset.
+    const bool rest = errors.front().find("; to go on, run the rest of the script on its own") != std::string::npos;
+    ASSERT_TRUE(rest || errors.front().find("; to go on, run the whole script again with -reset") != std::string::npos)
+        << errors.front();
+    if (rest)
+        writeFile(folder.file(scriptName), scriptText(restOfTheScript(row.script, errors.front(), row.xml), row.xml));
+    const ScriptRun wayOn = program_test::runInFolder(
+        folder, rest ? std::vector<std::string>{"-i", scriptName} : std::vector<std::string>{"-i", scriptName, "-reset"});
+    EXPECT_EQ(wayOn.status, 0) << wayOn.errors << readFile(folder.file(scriptName));
+    // The controller, its settings, arrays and drives as the oracle holds
+    // them: also the settings the script does not name, which the
+    // controller's first drive gives their defaults.
     const std::string after = captureInFolder(folder);
-    const std::string arrays = "; Array Specifications\n";
-    EXPECT_EQ(after.substr(after.find(arrays)), expected.substr(expected.find(arrays)));
-    for (auto line = row.script.begin() + 3; line != row.script.end() && line->first != "Array"; ++line)
-        EXPECT_NE(after.find("\n" + line->first + "= " + line->second + "\n"), std::string::npos) << after;
+    const std::string controllers = "; Controller Specifications\n";
+    EXPECT_EQ(after.substr(after.find(controllers)), expected.substr(expected.find(controllers)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WayOnRunsTest, ::testing::ValuesIn(WAY_ON_ROWS),
