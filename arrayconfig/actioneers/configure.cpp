@@ -79,6 +79,7 @@ void CConfigActioneer::run()
     m_heldBeforeRun = false;
     for (const auto& record : m_controllerSections)
         m_heldBeforeRun = m_heldBeforeRun || holdsLogicalDrive(stageRoot(record->device()));
+    m_appliedSections.clear();
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
@@ -92,6 +93,9 @@ void CConfigActioneer::run()
             ok = clearConfiguration(record);
         if (ok)
             ok = applySection(record, firstDrive);
+        if (ok)
+            m_appliedSections.push_back(
+                {findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::CONTROLLER), m_sectionState.madeDrives});
     }
     m_error->setControllerContext("", "");
 }
@@ -152,7 +156,8 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     }
     if (ok)
         ok = applyControllerSettings(record);
-    if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty()))
+    if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty() ||
+                !m_appliedSections.empty()))
         m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(*record));
     return ok;
 }
@@ -425,6 +430,24 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
     };
     std::string detail = std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") +
                          "; made: " + list(made) + "; not made: " + list(notMade);
+    // The words are those of the script's own form.
+    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
+    // A controller's line as the script gives it: the XML reader keeps the
+    // identifier as written in the value.
+    const auto controllerText = [xml](const ScriptCommand* line) {
+        if (line == nullptr)
+            return std::string();
+        const std::string& id = line->rawValue.empty() ? line->value : line->rawValue;
+        return xml ? "the <Controller> element of " + id : std::string("Controller= ") + id;
+    };
+    // What the run did before it came to this controller stays done: the
+    // entry says what each earlier controller got.
+    std::string applied;
+    for (const AppliedSection& section : m_appliedSections)
+        applied += (applied.empty() ? "" : ", ") + controllerText(section.controllerLine) + " (made: " +
+                   list(section.madeDrives) + ")";
+    if (!applied.empty())
+        detail += "; the script's controllers before this one were configured as it asks: " + applied;
     // Without a clear the run stops with what it made on the controller: a
     // rerun of the whole script would meet it. Where the controllers held
     // nothing before, a clear takes only what this run made.
@@ -433,8 +456,6 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
     // A Reconfigure gives that drive its access; a clear would not do, for
     // it takes the presentation the drive switched on with it.
     const bool accessStep = !m_sectionState.accessRefusedDrive.empty();
-    // The words are those of the script's own form.
-    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
     // The rest of the script on its own would leave the controller settings
     // as the unfinished creation left them; a run that makes the first drive
     // again gives them their defaults, as the script's run does.
@@ -447,6 +468,19 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
                (xml ? "<ClearConfigurationWithDataLoss>Yes</ClearConfigurationWithDataLoss>"
                     : "ClearConfigurationWithDataLoss= Yes") +
                ", which clears what this run made on it";
+    }
+    // Where this controller got nothing, the rest of the script is its
+    // section and those after it.
+    if (!m_sectionState.cleared && made.empty() && !m_sectionState.refusedAfterCreation && !applied.empty()) {
+        const std::string line =
+            controllerText(findCommand(*record.commands, SCOPE_CONTROLLER, CommandType::CONTROLLER));
+        detail += "; to go on, run the rest of the script on its own: its " +
+                  std::string(xml ? "<Action> and <Method> elements and its elements from "
+                                  : "Action= and Method= lines and its lines from ") +
+                  line + " on";
+        if (!m_heldBeforeRun)
+            detail += "; or run the whole script again with -reset, which clears what this run made";
+        return detail;
     }
     if (m_sectionState.cleared || made.empty() ||
         (!accessStep && (m_sectionState.refusedAfterCreation || notMade.empty())))

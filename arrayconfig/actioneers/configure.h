@@ -126,6 +126,13 @@ private:
     std::string madeDrivesDetail(const ScriptControllerSection& record) const;
 
     SectionState m_sectionState;
+    // The sections the run applied in full before the one it applies: each
+    // controller's line, and the logical drives made on it.
+    struct AppliedSection {
+        const ScriptCommand* controllerLine = nullptr;
+        std::vector<std::string> madeDrives;
+    };
+    std::vector<AppliedSection> m_appliedSections;
     // Whether a controller the script names held a logical drive before the
     // run's first write.
     bool m_heldBeforeRun = false;
