@@ -111,6 +111,9 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     m_sectionState.accessRefusedDrive.clear();
     m_sectionState.accessRefusedArray.clear();
     m_sectionState.firstDriveUnsettled = false;
+    m_sectionState.accessToMend = false;
+    m_sectionState.presentationLines.clear();
+    m_sectionState.presentationOff = false;
     m_sectionState.requestedDrives.clear();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
     if (m_sectionState.cleared) {
@@ -488,13 +491,29 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
     if (accessStep) {
         const std::string& number = m_sectionState.accessRefusedDrive;
         const std::string& array = m_sectionState.accessRefusedArray;
-        detail += "; to go on, give Logical Drive " + number + " its access in a Reconfigure of it: " +
+        // The section's own lines of what the drive did not get.
+        const std::vector<const ScriptCommand*>& lines = m_sectionState.presentationLines;
+        std::string named;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string key = lines[i]->rawKey.empty() ? std::string(lines[i]->keyword) : lines[i]->rawKey;
+            named += std::string(i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ") +
+                     (xml ? "<" + key + ">" : key + "=");
+        }
+        const bool accessAlone = lines.size() == 1 && lines.front()->kind == CommandType::SSP_ADAPT_ACCESS;
+        const std::string its = lines.empty() ? std::string()
+                                              : " and its " + named +
+                                                    (xml ? (lines.size() == 1 ? " element" : " elements")
+                                                         : (lines.size() == 1 ? " line" : " lines"));
+        detail += "; to go on, give Logical Drive " + number +
+                  (m_sectionState.presentationOff ? " its presentation"
+                   : accessAlone                  ? " its access"
+                                                  : " its settings") +
+                  " in a Reconfigure of it: " +
                   (xml ? "<Action>Reconfigure</Action> with the script's <Method> and <Controller> elements, "
-                         "<Array>" + array + "</Array>, <LogicalDrive>" + number +
-                             "</LogicalDrive> and its <SSPAdaptersWithAccess> element"
+                         "<Array>" + array + "</Array>, <LogicalDrive>" + number + "</LogicalDrive>" + its
                        : "Action= Reconfigure with the script's Method= and Controller= lines, Array= " + array +
-                             ", LogicalDrive= " + number + " and its SSPAdaptersWithAccess= line") +
-                  ", mended to ids of hosts the storage system lists";
+                             ", LogicalDrive= " + number + its) +
+                  (m_sectionState.accessToMend ? ", mended to ids of hosts the storage system lists" : "");
     }
     if (!notMade.empty()) {
         // Only an array that is to take a drive not made is named again.

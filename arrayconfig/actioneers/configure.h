@@ -69,6 +69,11 @@ public:
     // made (not in before, by unique identifier) has another number.
     void warnOfOtherNumber(ActioneerDevice array, const std::set<std::string>& before, const std::string& number);
 
+    // A made drive left without its presentation or settings: what the way
+    // on names of it, and the drive sub-section's lines it did not get.
+    void notePresentationRefused(const ScriptControllerSection& driveSection, ActioneerDevice drive,
+                                 ActioneerDevice array, bool accessToMend);
+
     // After a creation: the switch to selective storage presentation that
     // the section asks for (sspEnabled), with its path mode; false with the
     // entry made.
@@ -100,10 +105,16 @@ public:
             std::vector<std::string> drives;
         };
         std::vector<MadeArray> madeArrays;
-        // The drive made whose access list named an id no listed host has
+        // The drive made whose presentation or path settings were refused
         // (its one-based number and its array's label); empty for none.
         std::string accessRefusedDrive;
         std::string accessRefusedArray;
+        // Its access list named an id no listed host has.
+        bool accessToMend = false;
+        // The section's lines of those settings, in the run's order.
+        std::vector<const ScriptCommand*> presentationLines;
+        // Presentation, which the section asks for, could not be switched on.
+        bool presentationOff = false;
         // The controller's first logical drive was made without its array
         // accelerator: its creation stopped before the controller settings
         // take the defaults a first drive gives them, which no run of the

@@ -422,6 +422,16 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // them made.
     if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath)) {
         m_sectionState.refusedAfterCreation = true;
+        // The drives stay, presentation off: a Reconfigure of the first of
+        // them with the script's state line switches it on.
+        for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
+            if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
+                    StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+                !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID))) {
+                notePresentationRefused(*driveSection, *child, array, false);
+                m_sectionState.presentationOff = true;
+                break;
+            }
         return false;
     }
 
@@ -437,17 +447,30 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID))) {
             m_accessNamedNoHost = false;
             result = applyLogicalDriveSettings(driveSection, *child, number);
-            // The drive stays, without its access: a Reconfigure of it gives
-            // it the list mended.
-            if (!result && m_accessNamedNoHost) {
-                m_sectionState.accessRefusedDrive = ScriptModel::incrementNumberText(
-                    Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER));
-                m_sectionState.accessRefusedArray =
-                    Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
-            }
+            // The drive stays, without its presentation: a Reconfigure of it
+            // gives it the section's lines again, the access list mended
+            // where it named no host, and as it was where the controller
+            // refused it.
+            if (!result)
+                notePresentationRefused(*driveSection, *child, array, m_accessNamedNoHost);
         }
     m_sectionState.refusedAfterCreation = !result;
     return result;
+}
+
+void CConfigActioneer::notePresentationRefused(const ScriptControllerSection& driveSection, ActioneerDevice drive,
+                                               ActioneerDevice array, bool accessToMend)
+{
+    m_sectionState.accessRefusedDrive =
+        ScriptModel::incrementNumberText(Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER));
+    m_sectionState.accessRefusedArray =
+        Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
+    m_sectionState.accessToMend = accessToMend;
+    m_sectionState.presentationLines.clear();
+    for (const CommandType::Value kind :
+         {CommandType::LDRIVE_SSP_STATE, CommandType::SSP_ADAPT_ACCESS, CommandType::PREF_PATH})
+        if (const ScriptCommand* line = findCommand(*driveSection.commands, SCOPE_LOGICAL_DRIVE, kind))
+            m_sectionState.presentationLines.push_back(line);
 }
 
 void CConfigActioneer::warnOfOtherNumber(ActioneerDevice array, const std::set<std::string>& before,
