@@ -90,6 +90,15 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
     return ids;
 }
 
+// Whether the last entry is the controller's refusal of a presentation
+// command: a Reconfigure sends it again. Other refusals (presentation off
+// where the script does not switch it on, a controller without it) a
+// Reconfigure with the same lines meets again.
+bool controllerRefused(const CError& errors)
+{
+    return !errors.entries().empty() && errors.entries().back().code == ERROR_SSP_CHANGE_FAILED;
+}
+
 }  // namespace
 
 bool isWholeSize(const std::string& size)
@@ -422,9 +431,11 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // them made.
     if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath)) {
         m_sectionState.refusedAfterCreation = true;
-        // The drives stay, presentation off: a Reconfigure of the first of
-        // them with the script's state line switches it on.
-        for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
+        // The drives stay, presentation off: where the controller refused
+        // to switch it on, a Reconfigure of the first of them with the
+        // script's state line switches it on. A controller without it
+        // refuses that too.
+        for (auto child = array->childrenBegin(); controllerRefused(*m_error) && child != array->childrenEnd(); ++child)
             if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
                     StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
                 !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID))) {
@@ -451,7 +462,7 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             // gives it the section's lines again, the access list mended
             // where it named no host, and as it was where the controller
             // refused it.
-            if (!result)
+            if (!result && (m_accessNamedNoHost || controllerRefused(*m_error)))
                 notePresentationRefused(*driveSection, *child, array, m_accessNamedNoHost);
         }
     m_sectionState.refusedAfterCreation = !result;
