@@ -79,6 +79,7 @@ void CConfigActioneer::run()
     m_heldBeforeRun = false;
     for (const auto& record : m_controllerSections)
         m_heldBeforeRun = m_heldBeforeRun || holdsLogicalDrive(stageRoot(record->device()));
+    m_appliedSections.clear();
     for (size_t i = 0; i < m_controllerSections.size() && ok; ++i) {
         ScriptControllerSection* record = m_controllerSections[i].get();
         m_error->setControllerContext(record->controller->m_id, record->controller->m_name);
@@ -92,6 +93,9 @@ void CConfigActioneer::run()
             ok = clearConfiguration(record);
         if (ok)
             ok = applySection(record, firstDrive);
+        if (ok)
+            m_appliedSections.push_back(
+                {findCommand(*record->commands, SCOPE_CONTROLLER, CommandType::CONTROLLER), m_sectionState.madeDrives});
     }
     m_error->setControllerContext("", "");
 }
@@ -106,6 +110,10 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     m_sectionState.refusedAfterCreation = false;
     m_sectionState.accessRefusedDrive.clear();
     m_sectionState.accessRefusedArray.clear();
+    m_sectionState.firstDriveUnsettled = false;
+    m_sectionState.accessToMend = false;
+    m_sectionState.presentationLines.clear();
+    m_sectionState.presentationOff = false;
     m_sectionState.requestedDrives.clear();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
     if (m_sectionState.cleared) {
@@ -151,7 +159,8 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     }
     if (ok)
         ok = applyControllerSettings(record);
-    if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty()))
+    if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty() ||
+                !m_appliedSections.empty()))
         m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(*record));
     return ok;
 }
@@ -424,6 +433,24 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
     };
     std::string detail = std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") +
                          "; made: " + list(made) + "; not made: " + list(notMade);
+    // The words are those of the script's own form.
+    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
+    // A controller's line as the script gives it: the XML reader keeps the
+    // identifier as written in the value.
+    const auto controllerText = [xml](const ScriptCommand* line) {
+        if (line == nullptr)
+            return std::string();
+        const std::string& id = line->rawValue.empty() ? line->value : line->rawValue;
+        return xml ? "the <Controller> element of " + id : std::string("Controller= ") + id;
+    };
+    // What the run did before it came to this controller stays done: the
+    // entry says what each earlier controller got.
+    std::string applied;
+    for (const AppliedSection& section : m_appliedSections)
+        applied += (applied.empty() ? "" : ", ") + controllerText(section.controllerLine) + " (made: " +
+                   list(section.madeDrives) + ")";
+    if (!applied.empty())
+        detail += "; the script's controllers before this one were configured as it asks: " + applied;
     // Without a clear the run stops with what it made on the controller: a
     // rerun of the whole script would meet it. Where the controllers held
     // nothing before, a clear takes only what this run made.
@@ -432,21 +459,61 @@ std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& re
     // A Reconfigure gives that drive its access; a clear would not do, for
     // it takes the presentation the drive switched on with it.
     const bool accessStep = !m_sectionState.accessRefusedDrive.empty();
+    // The rest of the script on its own would leave the controller settings
+    // as the unfinished creation left them; a run that makes the first drive
+    // again gives them their defaults, as the script's run does.
+    if (m_sectionState.firstDriveUnsettled && !accessStep && !m_sectionState.cleared && !made.empty()) {
+        detail += "; the creation stopped before the controller set its settings to the defaults its first logical "
+                  "drive gives them, which a run of the rest of the script does not set";
+        if (!m_heldBeforeRun)
+            return detail + "; to go on, run the whole script again with -reset, which clears what this run made";
+        return detail + "; to go on, run the script's section of this controller again with " +
+               (xml ? "<ClearConfigurationWithDataLoss>Yes</ClearConfigurationWithDataLoss>"
+                    : "ClearConfigurationWithDataLoss= Yes") +
+               ", which clears what this run made on it";
+    }
+    // Where this controller got nothing, the rest of the script is its
+    // section and those after it.
+    if (!m_sectionState.cleared && made.empty() && !m_sectionState.refusedAfterCreation && !applied.empty()) {
+        const std::string line =
+            controllerText(findCommand(*record.commands, SCOPE_CONTROLLER, CommandType::CONTROLLER));
+        detail += "; to go on, run the rest of the script on its own: its " +
+                  std::string(xml ? "<Action> and <Method> elements and its elements from "
+                                  : "Action= and Method= lines and its lines from ") +
+                  line + " on";
+        if (!m_heldBeforeRun)
+            detail += "; or run the whole script again with -reset, which clears what this run made";
+        return detail;
+    }
     if (m_sectionState.cleared || made.empty() ||
         (!accessStep && (m_sectionState.refusedAfterCreation || notMade.empty())))
         return detail;
-    // The words are those of the script's own form.
-    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
     if (accessStep) {
         const std::string& number = m_sectionState.accessRefusedDrive;
         const std::string& array = m_sectionState.accessRefusedArray;
-        detail += "; to go on, give Logical Drive " + number + " its access in a Reconfigure of it: " +
+        // The section's own lines of what the drive did not get.
+        const std::vector<const ScriptCommand*>& lines = m_sectionState.presentationLines;
+        std::string named;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string key = lines[i]->rawKey.empty() ? std::string(lines[i]->keyword) : lines[i]->rawKey;
+            named += std::string(i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ") +
+                     (xml ? "<" + key + ">" : key + "=");
+        }
+        const bool accessAlone = lines.size() == 1 && lines.front()->kind == CommandType::SSP_ADAPT_ACCESS;
+        const std::string its = lines.empty() ? std::string()
+                                              : " and its " + named +
+                                                    (xml ? (lines.size() == 1 ? " element" : " elements")
+                                                         : (lines.size() == 1 ? " line" : " lines"));
+        detail += "; to go on, give Logical Drive " + number +
+                  (m_sectionState.presentationOff ? " its presentation"
+                   : accessAlone                  ? " its access"
+                                                  : " its settings") +
+                  " in a Reconfigure of it: " +
                   (xml ? "<Action>Reconfigure</Action> with the script's <Method> and <Controller> elements, "
-                         "<Array>" + array + "</Array>, <LogicalDrive>" + number +
-                             "</LogicalDrive> and its <SSPAdaptersWithAccess> element"
+                         "<Array>" + array + "</Array>, <LogicalDrive>" + number + "</LogicalDrive>" + its
                        : "Action= Reconfigure with the script's Method= and Controller= lines, Array= " + array +
-                             ", LogicalDrive= " + number + " and its SSPAdaptersWithAccess= line") +
-                  ", mended to ids of hosts the storage system lists";
+                             ", LogicalDrive= " + number + its) +
+                  (m_sectionState.accessToMend ? ", mended to ids of hosts the storage system lists" : "");
     }
     if (!notMade.empty()) {
         // Only an array that is to take a drive not made is named again.

@@ -72,6 +72,11 @@ public:
     // made first, in m_stagedLines.
     void noteStagedLine(const ScriptCommandList& commands, ActioneerDevice array, const std::set<std::string>& before);
 
+    // A made drive left without its presentation or settings: what the way
+    // on names of it, and the drive sub-section's lines it did not get.
+    void notePresentationRefused(const ScriptControllerSection& driveSection, ActioneerDevice drive,
+                                 ActioneerDevice array, bool accessToMend);
+
     // After a creation: the switch to selective storage presentation that
     // the section asks for (sspEnabled), with its path mode; false with the
     // entry made.
@@ -103,10 +108,21 @@ public:
             std::vector<std::string> drives;
         };
         std::vector<MadeArray> madeArrays;
-        // The drive made whose access list named an id no listed host has
+        // The drive made whose presentation or path settings were refused
         // (its one-based number and its array's label); empty for none.
         std::string accessRefusedDrive;
         std::string accessRefusedArray;
+        // Its access list named an id no listed host has.
+        bool accessToMend = false;
+        // The section's lines of those settings, in the run's order.
+        std::vector<const ScriptCommand*> presentationLines;
+        // Presentation, which the section asks for, could not be switched on.
+        bool presentationOff = false;
+        // The controller's first logical drive was made without its array
+        // accelerator: its creation stopped before the controller settings
+        // take the defaults a first drive gives them, which no run of the
+        // rest of the script gives.
+        bool firstDriveUnsettled = false;
     };
 
 private:
@@ -124,6 +140,13 @@ private:
     std::string madeDrivesDetail(const ScriptControllerSection& record) const;
 
     SectionState m_sectionState;
+    // The sections the run applied in full before the one it applies: each
+    // controller's line, and the logical drives made on it.
+    struct AppliedSection {
+        const ScriptCommand* controllerLine = nullptr;
+        std::vector<std::string> madeDrives;
+    };
+    std::vector<AppliedSection> m_appliedSections;
     // Whether a controller the script names held a logical drive before the
     // run's first write.
     bool m_heldBeforeRun = false;

@@ -91,6 +91,15 @@ std::set<std::string> logicalDriveIds(const DevicePtr& array)
     return ids;
 }
 
+// Whether the last entry is the controller's refusal of a presentation
+// command: a Reconfigure sends it again. Other refusals (presentation off
+// where the script does not switch it on, a controller without it) a
+// Reconfigure with the same lines meets again.
+bool controllerRefused(const CError& errors)
+{
+    return !errors.entries().empty() && errors.entries().back().code == ERROR_SSP_CHANGE_FAILED;
+}
+
 }  // namespace
 
 bool isWholeSize(const std::string& size)
@@ -425,6 +434,18 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     // them made.
     if (!presentNewLogicalDrives(sectionController, arrayController, sspEnabled, automaticPath)) {
         m_sectionState.refusedAfterCreation = true;
+        // The drives stay, presentation off: where the controller refused
+        // to switch it on, a Reconfigure of the first of them with the
+        // script's state line switches it on. A controller without it
+        // refuses that too.
+        for (auto child = array->childrenBegin(); controllerRefused(*m_error) && child != array->childrenEnd(); ++child)
+            if (Core::attributeText(*child, QorlDevice::ATTR_NAME_TYPE) ==
+                    StorageLogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+                !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID))) {
+                notePresentationRefused(*driveSection, *child, array, false);
+                m_sectionState.presentationOff = true;
+                break;
+            }
         return false;
     }
 
@@ -440,14 +461,12 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
             !before.count(Core::attributeText(*child, QorlDevice::ATTR_NAME_UNIQUE_ID))) {
             m_accessNamedNoHost = false;
             result = applyLogicalDriveSettings(driveSection, *child, number);
-            // The drive stays, without its access: a Reconfigure of it gives
-            // it the list mended.
-            if (!result && m_accessNamedNoHost) {
-                m_sectionState.accessRefusedDrive = ScriptModel::incrementNumberText(
-                    Core::attributeText(*child, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER));
-                m_sectionState.accessRefusedArray =
-                    Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
-            }
+            // The drive stays, without its presentation: a Reconfigure of it
+            // gives it the section's lines again, the access list mended
+            // where it named no host, and as it was where the controller
+            // refused it.
+            if (!result && (m_accessNamedNoHost || controllerRefused(*m_error)))
+                notePresentationRefused(*driveSection, *child, array, m_accessNamedNoHost);
         }
     m_sectionState.refusedAfterCreation = !result;
     return result;
@@ -472,6 +491,21 @@ void CConfigActioneer::noteStagedLine(const ScriptCommandList& commands, Actione
         }
     if (first)
         m_stagedLines[std::to_string(*first)] = (*opening)->lineNumber;
+}
+
+void CConfigActioneer::notePresentationRefused(const ScriptControllerSection& driveSection, ActioneerDevice drive,
+                                               ActioneerDevice array, bool accessToMend)
+{
+    m_sectionState.accessRefusedDrive =
+        ScriptModel::incrementNumberText(Core::attributeText(drive, StorageLogicalDrive::ATTR_NAME_DRIVE_NUMBER));
+    m_sectionState.accessRefusedArray =
+        Core::attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
+    m_sectionState.accessToMend = accessToMend;
+    m_sectionState.presentationLines.clear();
+    for (const CommandType::Value kind :
+         {CommandType::LDRIVE_SSP_STATE, CommandType::SSP_ADAPT_ACCESS, CommandType::PREF_PATH})
+        if (const ScriptCommand* line = findCommand(*driveSection.commands, SCOPE_LOGICAL_DRIVE, kind))
+            m_sectionState.presentationLines.push_back(line);
 }
 
 void CConfigActioneer::warnOfOtherNumber(ActioneerDevice array, const std::set<std::string>& before,
@@ -815,6 +849,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
         setOperationArgument(op, StorageLogicalDrive::ATTR_NAME_PRIMARY_LUN_TO_CACHE, cachedDriveId);
 
     const std::set<std::string> before = logicalDriveIds(array);
+    const bool firstOnController = getParentLogicalDriveCount(array) == 0;
     // Dry, the array is one made on the stage, whose logical drives are made
     // in the tree alone.
     const Core::OperationReturn result = send(array, op, StageEffect::inTreeAlone());
@@ -838,6 +873,7 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     if (written) {
         readAgain(array->getParent());
         noteMadeDrives();
+        m_sectionState.firstDriveUnsettled = firstOnController;
     }
     // Named by the drive and the controller's answer, whatever the reason
     // text: "unknown error" alone tells the user neither. The creation calls

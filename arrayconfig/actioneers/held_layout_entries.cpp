@@ -617,7 +617,8 @@ void refuseLeftBefore(const DrivePlaces& held, const DrivePlaces& staged, const 
 // and where they lie; a Reconfigure with Size= 0 then deletes each
 // placeholder, and its array with its last drive, and the arrays after it
 // take their letters back. Where the controller holds the script's layout
-// already, no run needs to make it, and the entry says so first.
+// already, no run needs to make it: the entry says so, and gives no steps
+// that would make it again.
 void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, const std::string& detail,
                         bool layoutHeld, CError& errors)
 {
@@ -651,8 +652,7 @@ void rewordFreedNumbers(const DrivePlaces& held, const DrivePlaces& staged, cons
                                ", which a deletion freed, and holds Logical Drive " + std::to_string(nextHeld + 1) +
                                " and the drives after it by the numbers the hosts know them by: making the "
                                "script's numbers consecutive would change them." +
-                               (layoutHeld ? layoutHeldText("this layout") : std::string()) + " " +
-                               placeholderStepsText(freedNumbers));
+                               (layoutHeld ? layoutHeldText("this layout") : " " + placeholderStepsText(freedNumbers)));
 }
 
 // The entry for two drives of one array that the script makes in an order

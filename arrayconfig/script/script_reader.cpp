@@ -127,6 +127,18 @@ std::string joinXmlLines(const Common::string& whole, std::vector<size_t>& lineS
     return joined;
 }
 
+// The script element of a parsed document: with the declaration in front it is
+// the declaration's child; without it the parser hands back the element itself.
+// Empty where neither is it.
+Common::shared_ptr<Common::XmlElement> documentElement(const Common::shared_ptr<Common::XmlElement>& root)
+{
+    if (root->getName() == DOCUMENT_ELEMENT)
+        return root;
+    if (root->hasChild(Common::string(DOCUMENT_ELEMENT)))
+        return root->getChild(Common::string(DOCUMENT_ELEMENT));
+    return Common::shared_ptr<Common::XmlElement>();
+}
+
 // The line (from 1) of an offset into a text whose line ends were dropped; lineStarts
 // holds, in order, the offset at which each line after the first began.
 int lineOfOffset(const std::vector<size_t>& lineStarts, size_t offset)
@@ -334,16 +346,28 @@ bool InputFileReader::readXmlFile(const std::string& path)
         return false;
     }
 
-    // With the declaration in front the document element is the declaration's child;
-    // without it the parser hands back the document element itself.
-    Common::shared_ptr<Common::XmlElement> document;
-    if (root->getName() == DOCUMENT_ELEMENT)
-        document = root;
-    else if (root->hasChild(Common::string(DOCUMENT_ELEMENT)))
-        document = root->getChild(Common::string(DOCUMENT_ELEMENT));
-    else {
+    Common::shared_ptr<Common::XmlElement> document = documentElement(root);
+    if (!document) {
         // An unreadable document, or one without the script element, is no script: an
-        // error, not an empty script that applies nothing and succeeds.
+        // error, not an empty script that applies nothing and succeeds. Where the
+        // document type declaration is what hides the element from the reader (a
+        // quoted identifier it reads as an attribute), the entry says so: the
+        // element is there.
+        if (const std::optional<XmlDeclaration> doctype = findDoctypeDeclaration(joined)) {
+            std::string without = joined;
+            std::fill(without.begin() + static_cast<std::ptrdiff_t>(doctype->begin),
+                      without.begin() + static_cast<std::ptrdiff_t>(doctype->end) + 1, ' ');
+            Common::shared_ptr<Common::XmlElement> bare(new Common::XmlElement(Common::string("null")));
+            Common::parseXml(Common::string(without.data(), without.size()), bare);
+            if (documentElement(bare)) {
+                m_errors->addErrorWithText(
+                    ERROR_INPUT_FILE_OPEN, XML_FAULT_TEXT,
+                    ", File: " + path + lineCountDetail(lineOfOffset(lineStarts, doctype->begin)) +
+                        ", the program does not read the <!DOCTYPE declaration, which keeps the Config.document "
+                        "element after it from being read; remove the declaration");
+                return false;
+            }
+        }
         m_errors->addErrorWithText(ERROR_INPUT_FILE_OPEN, XML_FAULT_TEXT,
                                    ". The file is not an XML script: no Config.document element could be read");
         return false;

@@ -1,5 +1,8 @@
 #include "script/xml_well_formed.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <set>
 #include <utility>
 #include <vector>
@@ -94,5 +97,31 @@ std::optional<XmlFault> findXmlFault(const std::string& source)
     }
     if (!open.empty())
         return XmlFault{open.back().offset, "<" + open.back().name + "> is never closed"};
+    return std::nullopt;
+}
+
+std::optional<XmlDeclaration> findDoctypeDeclaration(const std::string& text)
+{
+    static const std::string COMMENT_OPEN = "<!--";
+    static const std::string DOCTYPE = "<!DOCTYPE";
+    for (std::size_t index = text.find('<'); index != std::string::npos; index = text.find('<', index + 1)) {
+        // A comment ends at the first ">" after its opening, as the tree
+        // reader ends it.
+        if (text.compare(index, COMMENT_OPEN.size(), COMMENT_OPEN) == 0) {
+            index = text.find(TAG_CLOSE, index + COMMENT_OPEN.size());
+            if (index == std::string::npos)
+                return std::nullopt;
+            continue;
+        }
+        if (text.size() - index < DOCTYPE.size() ||
+            !std::equal(DOCTYPE.begin(), DOCTYPE.end(), text.begin() + static_cast<std::ptrdiff_t>(index),
+                        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
+                                                    std::toupper(static_cast<unsigned char>(b)); }))
+            continue;
+        const std::size_t close = text.find(TAG_CLOSE, index);
+        if (close == std::string::npos)
+            return std::nullopt;
+        return XmlDeclaration{index, close};
+    }
     return std::nullopt;
 }

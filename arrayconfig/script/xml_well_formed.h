@@ -20,3 +20,14 @@ struct XmlFault {
 // taken as the tree reader takes them. Tag names are matched without regard to
 // letter case, as the script's keywords are.
 std::optional<XmlFault> findXmlFault(const std::string& text);
+
+// Where the text holds a document type declaration ("<!DOCTYPE ...>", outside
+// comments): the offsets of its "<" and of the ">" that ends it, as the
+// check above ends a declaration. The tree reader takes the declaration for
+// an element, and its quoted identifiers for attributes, which a quote of
+// its own can throw off the rest of the document.
+struct XmlDeclaration {
+    std::size_t begin;
+    std::size_t end;
+};
+std::optional<XmlDeclaration> findDoctypeDeclaration(const std::string& text);

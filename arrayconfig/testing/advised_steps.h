@@ -253,18 +253,22 @@ inline std::vector<OwnDrive> scriptsOwnDrivesOf(const std::string& entry)
 // Action= Reconfigure with the script's Method= and Controller= lines,
 // Array= A, LogicalDrive= 1 and its SSPAdaptersWithAccess= line, mended to
 // ids of hosts the storage system lists" (in an XML script's words, its
-// elements), as the array sub-section a user writes from it with the list
+// elements; without the mending where the controller refused a list that
+// was right; its presentation where the controller did not switch it on), as
+// the array sub-section a user writes from it with the list
 // given; empty where the entry gives no such step.
 inline std::string accessReconfigureOf(const std::string& entry, bool xml, const std::string& adapters)
 {
-    static const std::regex INI("to go on, give Logical Drive ([0-9]+) its access in a Reconfigure of it: Action= "
+    static const std::regex INI("to go on, give Logical Drive ([0-9]+) its (?:access|presentation) in a "
+                                "Reconfigure of it: Action= "
                                 "Reconfigure with the script's Method= and Controller= lines, Array= ([A-Z]+), "
-                                "LogicalDrive= ([0-9]+) and its SSPAdaptersWithAccess= line, mended to ids of "
-                                "hosts the storage system lists");
-    static const std::regex XML("to go on, give Logical Drive ([0-9]+) its access in a Reconfigure of it: "
+                                "LogicalDrive= ([0-9]+) and its SSPAdaptersWithAccess= line(, mended to ids of "
+                                "hosts the storage system lists)?");
+    static const std::regex XML("to go on, give Logical Drive ([0-9]+) its (?:access|presentation) in a "
+                                "Reconfigure of it: "
                                 "<Action>Reconfigure</Action> with the script's <Method> and <Controller> "
                                 "elements, <Array>([A-Z]+)</Array>, <LogicalDrive>([0-9]+)</LogicalDrive> and its "
-                                "<SSPAdaptersWithAccess> element, mended to ids of hosts the storage system lists");
+                                "<SSPAdaptersWithAccess> element(, mended to ids of hosts the storage system lists)?");
     std::smatch what;
     if (!std::regex_search(entry, what, xml ? XML : INI))
         return "";

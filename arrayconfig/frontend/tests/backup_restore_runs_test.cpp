@@ -780,17 +780,12 @@ const LayoutByNumber FIRST_DRIVE_DELETED_LAYOUT = {{1, "drives [2,3,4] from bloc
                                                    {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
 // Not the advice to make the numbers consecutive, which would renumber every
 // volume the hosts know, but that the controller holds the layout already,
-// and the runs in steps that keep the numbers.
+// and no steps that would make it again.
 const std::string FIRST_DRIVE_DELETED_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
     "Drive: 2, next available: 1; the controller holds no Logical Drive 1, which a deletion freed, and holds "
     "Logical Drive 2 and the drives after it by the numbers the hosts know them by: making the script's numbers "
-    "consecutive would change them. The controller already holds this layout, so no run needs to make it again. "
-    "Runs in steps keep them: this script with -reset, with a new array of free "
-    "drives (those the controller lists as unassigned) made before its first array and holding a placeholder "
-    "LogicalDrive= 1, and the script's own arrays lettered one further; then a Reconfigure of that placeholder "
-    "with Size= 0, which deletes it, and its array with its last drive, and leaves the others where they lie with "
-    "their numbers.";
+    "consecutive would change them. The controller already holds this layout, so no run needs to make it again.";
 
 // transformations_moves.json once Logical Drive 2, the first of array B's
 // two, is deleted: Logical Drive 3 moves down to block 0 of B's drives, its
@@ -802,17 +797,12 @@ const LayoutByNumber MIDDLE_DRIVE_DELETED_LAYOUT = {{0, "drives [0,1] from block
                                                     {3, "drives [5,6,7] from block 0, 1028160 blocks"}};
 // Not the advice to make the numbers consecutive, which would renumber the
 // volumes after the freed number, but that the controller holds the layout
-// already, and a placeholder between the arrays.
+// already, and no steps that would make it again.
 const std::string MIDDLE_DRIVE_DELETED_REFUSAL =
     "ERROR: (2836) New Logical Drive ID does not match the next available Logical Drive ID. Requested Logical "
     "Drive: 3, next available: 2; the controller holds no Logical Drive 2, which a deletion freed, and holds "
     "Logical Drive 3 and the drives after it by the numbers the hosts know them by: making the script's numbers "
-    "consecutive would change them. The controller already holds this layout, so no run needs to make it again. "
-    "Runs in steps keep them: this script with -reset, with a new array of free "
-    "drives (those the controller lists as unassigned) made after Logical Drive 1 and holding a placeholder "
-    "LogicalDrive= 2, and the script's own arrays after Array A lettered one further; then a Reconfigure of that "
-    "placeholder with Size= 0, which deletes it, and its array with its last drive, and leaves the others where "
-    "they lie with their numbers.";
+    "consecutive would change them. The controller already holds this layout, so no run needs to make it again.";
 
 const std::vector<LayoutHistoryRow> LAYOUT_HISTORY_ROWS = {
     {"TheMiddleDriveDeleted", "transformations_moves.json", {DELETE_THE_MIDDLE_DRIVE},
@@ -859,8 +849,10 @@ protected:
     }
 
     // Follows the runs in steps for a deleted logical drive on
-    // transformations_moves.json, as the refusal of its backup gives them:
-    // the deletion; the backup refused; then the backup with the placeholder
+    // transformations_moves.json, as the refusal of its backup gives them
+    // once the controller is emptied (as it is, it holds the backup, and the
+    // entry gives no steps): the deletion; the clear in a run of its own;
+    // the backup refused; then the backup with the placeholder
     // array where the entry puts it and the arrays after it lettered one
     // further, under -reset; then the placeholder's deletion, which takes
     // its array with it. Each drive comes back where the deletion left it,
@@ -871,6 +863,7 @@ protected:
         applyCleanly(deletion);
         ASSERT_EQ(layout(), left);
         const std::string backup = capture("backup.ini");
+        applyCleanly("Action= Configure\nMethod= Custom\nController= SLOT 1\nClearConfigurationWithDataLoss= Yes\n");
         const ScriptRun refused = runInFolder(m_directory, {"-i", "backup.ini", "-reset"});
         EXPECT_EQ(refused.status, 2836 & 0xFF) << refused.errors;
         const program_test::PlaceholderSteps steps = program_test::placeholderStepsOf(refused.errors);

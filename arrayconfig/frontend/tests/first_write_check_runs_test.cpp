@@ -256,6 +256,13 @@ ScriptLines settingsAndTwoDrives()
     return lines;
 }
 
+ScriptLines settingsAndOneDrive()
+{
+    ScriptLines lines = settingsAndTwoDrives();
+    lines.resize(lines.size() - 3);
+    return lines;
+}
+
 // Logical Drive 1 on Array A, Logical Drives 2 and 3 on Array B.
 ScriptLines twoArrays()
 {
@@ -273,20 +280,23 @@ const std::string CACHE_ANSWER = ", the logical drive is on the controller but i
                                  "the controller answered command status 4; made: ";
 const std::string WITH_RESET = "; or run the whole script again with -reset, which clears what this run made";
 
+// The controller's first drive made without its accelerator: its creation
+// stopped before the controller's settings took the defaults a first drive
+// gives them (SurfaceScanMode= Idle among them), which the rest of the
+// script on its own would not give.
+const std::string FIRST_DRIVE_UNSETTLED =
+    "; the creation stopped before the controller set its settings to the defaults its first logical drive gives "
+    "them, which a run of the rest of the script does not set; to go on, run the whole script again with -reset, "
+    "which clears what this run made";
+
 const std::vector<WayOnRow> WAY_ON_ROWS = {
     {"TheSettingsAfterTheFirstDrivesCacheWrite", false, settingsAndTwoDrives(), 1,
-     CACHE_REFUSED + "1" + CACHE_ANSWER +
-         "Logical Drive 1; not made: Logical Drive 2; to go on, run the rest of the script on its own: the sections "
-         "of the drives not made, with Array A, made in this run, named without its Drive= and OnlineSpare= lines, "
-         "and the script's controller settings, which this run did not apply: ReadCache= 50, WriteCache= 50, "
-         "RebuildPriority= High" + WITH_RESET},
+     CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
     {"TheSettingsAfterTheFirstDrivesCacheWriteInXml", true, settingsAndTwoDrives(), 1,
-     CACHE_REFUSED + "1" + CACHE_ANSWER +
-         "Logical Drive 1; not made: Logical Drive 2; to go on, run the rest of the script on its own: the "
-         "<LogicalDrive> elements of the drives not made, with Array A, made in this run, named without its <Drive> "
-         "and <OnlineSpare> elements, and the script's controller settings, which this run did not apply: "
-         "<ReadCache>50</ReadCache>, <WriteCache>50</WriteCache>, <RebuildPriority>High</RebuildPriority>" +
-         WITH_RESET},
+     CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
+    // The only drive: none is left to make, but the settings are.
+    {"TheOnlyDrivesCacheWrite", false, settingsAndOneDrive(), 1,
+     CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: none" + FIRST_DRIVE_UNSETTLED},
     // Logical Drive 1's record is followed by two cache writes.
     {"OnlyTheArrayOfADriveNotMade", false, twoArrays(), 3,
      CACHE_REFUSED + "2" + CACHE_ANSWER +
@@ -379,21 +389,135 @@ TEST_P(WayOnRunsTest, TheWayOnAsWordedReachesTheScriptsConfiguration)
     ASSERT_EQ(errors.size(), 1u) << refused.errors;
     EXPECT_EQ(errors.front(), row.entry);
 
-    writeFile(folder.file(scriptName), scriptText(restOfTheScript(row.script, errors.front(), row.xml), row.xml));
-    const ScriptRun rest = program_test::runInFolder(folder, {"-i", scriptName});
-    EXPECT_EQ(rest.status, 0) << rest.errors << readFile(folder.file(scriptName));
-    // The arrays and drives as the oracle holds them, and the script's own
-    // settings; those it does not name the refused cache write left as it
-    // found them.
+    // The first way the entry gives: the rest of the script on its own, or
+    // the whole script again with -reset.
+    const bool rest = errors.front().find("; to go on, run the rest of the script on its own") != std::string::npos;
+    ASSERT_TRUE(rest || errors.front().find("; to go on, run the whole script again with -reset") != std::string::npos)
+        << errors.front();
+    if (rest)
+        writeFile(folder.file(scriptName), scriptText(restOfTheScript(row.script, errors.front(), row.xml), row.xml));
+    const ScriptRun wayOn = program_test::runInFolder(
+        folder, rest ? std::vector<std::string>{"-i", scriptName} : std::vector<std::string>{"-i", scriptName, "-reset"});
+    EXPECT_EQ(wayOn.status, 0) << wayOn.errors << readFile(folder.file(scriptName));
+    // The controller, its settings, arrays and drives as the oracle holds
+    // them: also the settings the script does not name, which the
+    // controller's first drive gives their defaults.
     const std::string after = captureInFolder(folder);
-    const std::string arrays = "; Array Specifications\n";
-    EXPECT_EQ(after.substr(after.find(arrays)), expected.substr(expected.find(arrays)));
-    for (auto line = row.script.begin() + 3; line != row.script.end() && line->first != "Array"; ++line)
-        EXPECT_NE(after.find("\n" + line->first + "= " + line->second + "\n"), std::string::npos) << after;
+    const std::string controllers = "; Controller Specifications\n";
+    EXPECT_EQ(after.substr(after.find(controllers)), expected.substr(expected.find(controllers)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WayOnRunsTest, ::testing::ValuesIn(WAY_ON_ROWS),
                          [](const ::testing::TestParamInfo<WayOnRow>& info) { return std::string(info.param.name); });
+
+// Two controllers of creation_controller.json's kind, SLOT 1 and SLOT 2
+// (a copy of the first with its own slot, bus and serial number).
+std::string twoControllers()
+{
+    const std::string fixture = readFile(fixturePath(LOCAL.fixture));
+    const std::string list = "\"controllers\": [";
+    const std::size_t start = fixture.find(list) + list.size();
+    const std::size_t end = fixture.rfind(']');
+    std::string second = fixture.substr(start, end - start);
+    second = second.substr(0, second.find_last_not_of(" \n") + 1);
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"\"id\": \"slot1\"", "\"id\": \"slot2\""},
+                                                                                    {"\"slot\": 1,", "\"slot\": 2,"},
+                                                                                    {"\"pci_bus\": 3,", "\"pci_bus\": 4,"},
+                                                                                    {"H5Z001", "H5Z002"}})
+        for (std::size_t at = second.find(from); at != std::string::npos; at = second.find(from, at + to.size()))
+            second.replace(at, from.size(), to);
+    return fixture.substr(0, end) + "," + second + "\n" + fixture.substr(end);
+}
+
+// A drive on each controller, and a setting of the second's that differs
+// from the controller's default.
+ScriptLines driveOnEachController()
+{
+    ScriptLines lines = header(LOCAL);
+    lines.insert(lines.end(), {{"Array", "A"}, {"Drive", LOCAL.drives}});
+    addDrive(lines, "1", "100000");
+    lines.insert(lines.end(), {{"Controller", "SLOT 2"}, {"RebuildPriority", "High"}, {"Array", "A"},
+                               {"Drive", LOCAL.drives}});
+    addDrive(lines, "1", "50000");
+    return lines;
+}
+
+// The second controller refuses its first creation: the first controller
+// has its drive and settings, the second nothing. The entry says what the
+// first got and how to go on; each way, followed as worded, reaches what the
+// script makes where nothing is refused (the oracle: a fresh copy).
+struct TwoControllerRow {
+    const char* name;
+    bool xml;
+    // Follow the -reset way, else the rest of the script.
+    bool reset;
+
+    friend void PrintTo(const TwoControllerRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class TwoControllerWayOnRunsTest : public program_test::StandInTest,
+                                   public ::testing::WithParamInterface<TwoControllerRow> {};
+
+TEST_P(TwoControllerWayOnRunsTest, TheEntryNamesTheFirstControllersDrivesAndItsWayOnRuns)
+{
+    const TwoControllerRow& row = GetParam();
+    const std::string scriptName = row.xml ? "script.xml" : "script.ini";
+    const ScriptLines script = driveOnEachController();
+    TemporaryDirectory oracle;
+    writeFile(oracle.file("fixture.json"), twoControllers());
+    ::setenv("KRNVXM_FIXTURE", oracle.file("fixture.json").c_str(), 1);
+    program_test::keepStandInFilesIn(oracle);
+    writeFile(oracle.file(scriptName), scriptText(script, row.xml));
+    const ScriptRun clean = program_test::runInFolder(oracle, {"-i", scriptName});
+    ASSERT_EQ(clean.status, 0) << clean.errors;
+    const std::string expected = captureInFolder(oracle);
+
+    TemporaryDirectory folder;
+    program_test::keepStandInFilesIn(folder);
+    writeFile(folder.file(scriptName), scriptText(script, row.xml));
+    ::setenv("KRNVXM_FAULTS",
+             "[{\"opcode\": \"0x51\", \"target\": \"slot2\", \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]", 1);
+    const ScriptRun refused = program_test::runInFolder(folder, {"-i", scriptName});
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(refused.status, 2838 & 0xFF);
+    const std::vector<std::string> errors = errorLines(refused.errors);
+    ASSERT_EQ(errors.size(), 1u) << refused.errors;
+    EXPECT_EQ(errors.front(),
+              std::string("ERROR: (2838) Cannot create Logical Drive, Volume: 1, the controller answered sense key 5 "
+                          "(illegal request), ASC 0x24, ASCQ 0x00; made: none; not made: Logical Drive 1; the "
+                          "script's controllers before this one were configured as it asks: ") +
+                  (row.xml ? "the <Controller> element of SLOT 1" : "Controller= SLOT 1") +
+                  " (made: Logical Drive 1); to go on, run the rest of the script on its own: its " +
+                  (row.xml ? "<Action> and <Method> elements and its elements from the <Controller> element of SLOT 2"
+                           : "Action= and Method= lines and its lines from Controller= SLOT 2") +
+                  " on" + WITH_RESET);
+
+    if (!row.reset) {
+        // The script's first two lines and every line from the second
+        // controller's on.
+        ScriptLines rest(script.begin(), script.begin() + 2);
+        rest.insert(rest.end(), std::find(script.begin(), script.end(), ScriptLines::value_type{"Controller", "SLOT 2"}),
+                    script.end());
+        writeFile(folder.file(scriptName), scriptText(rest, row.xml));
+    }
+    const ScriptRun wayOn = program_test::runInFolder(
+        folder, row.reset ? std::vector<std::string>{"-i", scriptName, "-reset"} : std::vector<std::string>{"-i", scriptName});
+    EXPECT_EQ(wayOn.status, 0) << wayOn.errors << readFile(folder.file(scriptName));
+    const std::string after = captureInFolder(folder);
+    const std::string controllers = "; Controller Specifications\n";
+    EXPECT_EQ(after.substr(after.find(controllers)), expected.substr(expected.find(controllers)));
+}
+
+const TwoControllerRow TWO_CONTROLLER_ROWS[] = {
+    {"TheRestOfTheScript", false, false},
+    {"TheRestOfTheScriptInXml", true, false},
+    {"TheWholeScriptWithReset", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TwoControllerWayOnRunsTest, ::testing::ValuesIn(TWO_CONTROLLER_ROWS),
+                         [](const ::testing::TestParamInfo<TwoControllerRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 

@@ -122,6 +122,15 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
          EXIT_INPUT_FILE,
          "ERROR: (2867) Failure parsing input file, File: script.xml. Error at line: 15, a second root element "
          "<Config.document>; a script is one element\n"},
+        // The Config.document element is there: the declaration, whose quoted
+        // file name the reader cannot follow, is what keeps it from being read.
+        {"an XML script with a DOCTYPE that names its file", "script.xml",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE Config.document SYSTEM \"config.dtd\">\n" +
+             XML_MIRROR.substr(XML_MIRROR.find("<Config.document>")),
+         EXIT_INPUT_FILE,
+         "ERROR: (2867) Failure parsing input file, File: script.xml. Error at line: 2, the program does not read "
+         "the <!DOCTYPE declaration, which keeps the Config.document element after it from being read; remove the "
+         "declaration\n"},
         // Opened and read whole: the file is there, its content is cut short.
         {"an XML script cut short", "script.xml", XML_MIRROR.substr(0, XML_MIRROR.find("</Array>")), EXIT_INPUT_FILE,
          "ERROR: (2867) Failure parsing input file, File: script.xml. Error at line: 6, <Array> is never closed\n"},
@@ -202,6 +211,34 @@ TEST_F(HostileScriptRuns, RefusedScriptsNameTheirFaultAndChangeNothing)
     }
     // Nothing was built: the controller still has no array.
     EXPECT_EQ(capture().find("Array= "), std::string::npos);
+}
+
+// The refusal of a DOCTYPE the reader cannot follow names the line of the
+// declaration; with that line removed, as the entry says, the script is the
+// mirror and makes it.
+TEST_F(HostileScriptRuns, AScriptWithoutTheDoctypeItWasRefusedForApplies)
+{
+    const std::string doctype = "<!DOCTYPE Config.document SYSTEM \"config.dtd\">\n";
+    const std::string script = "<?xml version=\"1.0\"?>\n" + doctype +
+                               XML_MIRROR.substr(XML_MIRROR.find("<Config.document>"));
+    const ScriptRun refused = apply("script.xml", script);
+    ASSERT_EQ(refused.status, EXIT_INPUT_FILE) << refused.errors;
+    const std::string line = "Error at line: ";
+    const std::size_t at = refused.errors.find(line);
+    ASSERT_NE(at, std::string::npos) << refused.errors;
+    const int number = std::atoi(refused.errors.c_str() + at + line.size());
+    std::string without;
+    std::size_t start = 0;
+    for (int current = 1; start < script.size(); ++current) {
+        const std::size_t end = script.find('\n', start) + 1;
+        if (current != number)
+            without += script.substr(start, end - start);
+        start = end;
+    }
+    EXPECT_EQ(without.find("DOCTYPE"), std::string::npos) << without;
+    const ScriptRun applied = apply("script.xml", without);
+    ASSERT_EQ(applied.status, 0) << applied.errors;
+    expectMirrorMade();
 }
 
 // Saved with carriage returns alone, a script that opens with a comment, as

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +286,118 @@ TEST_P(AccessWayOnRunsTest, TheReconfigureTheEntryGivesReachesTheMendedScript)
 
 INSTANTIATE_TEST_SUITE_P(Forms, AccessWayOnRunsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Xml" : "Ini"; });
+
+// The controller refuses what a made drive was to get: presentation
+// switched on (every try of the state command), or its access list, which
+// names a host it lists (the grant, the second command of the kind). The
+// drive stays without it, and the run stops before the controller settings.
+// The entry's Reconfigure with the script's lines and the settings it names,
+// followed as worded, reaches what the script makes where nothing is refused
+// (the oracle: the same history and script on a fresh copy).
+struct RefusedPresentationRow {
+    const char* name;
+    bool xml;
+    // The refused SSP command (0x87): the first to match, and how many after.
+    int nth;
+    int count;
+    // The entry up to "; made:", and what the Reconfigure gives the drive.
+    std::string refusal;
+    std::string gives;
+
+    friend void PrintTo(const RefusedPresentationRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class RefusedAccessWayOnRunsTest : public program_test::StandInTest,
+                                   public ::testing::WithParamInterface<RefusedPresentationRow> {
+protected:
+    ScriptRun run(const TemporaryDirectory& folder, const std::string& script)
+    {
+        if (!GetParam().xml)
+            return applyScriptInFolder(folder, script, {});
+        writeFile(folder.file("script.xml"), asXml(script));
+        return program_test::runInFolder(folder, {"-i", "script.xml"});
+    }
+
+    // host_access_ssp_off.json, its drives out of use, with Logical Drive 2
+    // deleted: the script makes it again.
+    void startIn(const TemporaryDirectory& folder)
+    {
+        program_test::keepStandInFilesIn(folder);
+        writeFile(folder.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse("host_access_ssp_off.json"));
+        ::setenv("KRNVXM_FIXTURE", folder.file("fixture.json").c_str(), 1);
+        const ScriptRun deleted = applyScriptInFolder(folder, DELETE_THE_SECOND_DRIVE, {});
+        ASSERT_EQ(deleted.status, 0) << deleted.errors;
+    }
+};
+
+TEST_P(RefusedAccessWayOnRunsTest, TheReconfigureTheEntryGivesReachesTheScriptsConfiguration)
+{
+    const RefusedPresentationRow& row = GetParam();
+    const bool xml = row.xml;
+    const std::string script = CONFIGURE + VAULT + "SSPState= Enable\nRebuildPriority= High\n" +
+                               "Array= A\nLogicalDrive= 2\nRAID= 5\nSize= 10000\nSSPAdaptersWithAccess= " + WEB01 +
+                               "\n";
+    TemporaryDirectory oracle;
+    startIn(oracle);
+    const ScriptRun clean = run(oracle, script);
+    ASSERT_EQ(clean.status, 0) << clean.errors;
+    const std::string expected = captureInFolder(oracle);
+
+    TemporaryDirectory folder;
+    startIn(folder);
+    ::setenv("KRNVXM_FAULTS",
+             ("[{\"opcode\": \"0x87\", \"nth\": " + std::to_string(row.nth) + ", \"count\": " + std::to_string(row.count) +
+              ", \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]")
+                 .c_str(),
+             1);
+    const ScriptRun refused = run(folder, script);
+    ::unsetenv("KRNVXM_FAULTS");
+    EXPECT_EQ(refused.status, 2853 & 0xFF) << refused.errors;
+    const std::vector<std::string> entries = errorLines(refused.errors);
+    ASSERT_EQ(entries.size(), 1u) << refused.errors;
+    EXPECT_EQ(entries.front(),
+              "ERROR: (2853) Cannot change SSP settings, " + row.refusal +
+                  ": the controller answered sense key 5 (illegal request), ASC 0x24, ASCQ 0x00; made: Logical "
+                  "Drive 2; not made: none; to go on, give Logical Drive 2 " + row.gives + " in a Reconfigure of it: " +
+                  (xml ? "<Action>Reconfigure</Action> with the script's <Method> and <Controller> elements, "
+                         "<Array>A</Array>, <LogicalDrive>2</LogicalDrive> and its <SSPAdaptersWithAccess> element, "
+                         "and the script's controller settings, which this run did not apply: "
+                         "<SSPState>Enable</SSPState>, <RebuildPriority>High</RebuildPriority>"
+                       : "Action= Reconfigure with the script's Method= and Controller= lines, Array= A, "
+                         "LogicalDrive= 2 and its SSPAdaptersWithAccess= line, and the script's controller "
+                         "settings, which this run did not apply: SSPState= Enable, RebuildPriority= High"));
+
+    const std::string steps = program_test::accessReconfigureOf(entries.front(), xml, WEB01);
+    ASSERT_NE(steps, "") << entries.front();
+    std::string settings;
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(entries.front(), named, std::regex("which this run did not apply: (.*)$")));
+    const std::string list = named[1].str();
+    const std::regex setting(xml ? "<([A-Za-z]+)>([^<]*)</[A-Za-z]+>" : "([A-Za-z]+)= ([^,]*)");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), setting); it != std::sregex_iterator(); ++it)
+        settings += (*it)[1].str() + "= " + (*it)[2].str() + "\n";
+    const ScriptRun followed = run(folder, "Action= Reconfigure\nMethod= Custom\n" + VAULT + settings + steps);
+    EXPECT_EQ(followed.status, 0) << followed.errors;
+    const std::string after = captureInFolder(folder);
+    const std::string controllers = "; Controller Specifications\n";
+    EXPECT_EQ(program_test::withAccessListsSorted(after.substr(after.find(controllers))),
+              program_test::withAccessListsSorted(expected.substr(expected.find(controllers))));
+}
+
+const std::string NOT_SWITCHED_ON = "presentation could not be switched on";
+const std::string NOT_GRANTED = "Logical Drive 2, access not granted to " + WEB01;
+
+const RefusedPresentationRow REFUSED_PRESENTATION_ROWS[] = {
+    {"PresentationNotSwitchedOn", false, 1, 0, NOT_SWITCHED_ON, "its presentation"},
+    {"PresentationNotSwitchedOnInXml", true, 1, 0, NOT_SWITCHED_ON, "its presentation"},
+    {"AccessNotGranted", false, 2, 1, NOT_GRANTED, "its access"},
+    {"AccessNotGrantedInXml", true, 2, 1, NOT_GRANTED, "its access"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedAccessWayOnRunsTest, ::testing::ValuesIn(REFUSED_PRESENTATION_ROWS),
+                         [](const ::testing::TestParamInfo<RefusedPresentationRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewDriveAccessRefusalRunsTest, ::testing::ValuesIn(ROWS),
                          [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });

@@ -154,9 +154,11 @@ protected:
 
 class FreedNumberRunsTest : public NumberingRunsTest, public ::testing::WithParamInterface<FreedNumberRow> {};
 
-// The backup is refused with nothing written, its entry gives the
-// placeholder steps, and they, followed as the entry reads, restore every
-// drive where it lay with its number: the capture is the backup again.
+// The backup is refused with nothing written. Onto the controller as it
+// is, which holds it, the entry says so and gives no steps; onto the
+// controller emptied it gives the placeholder steps, and they, followed as
+// the entry reads, restore every drive where it lay with its number: the
+// capture is the backup again.
 TEST_P(FreedNumberRunsTest, TheEntrysStepsRestoreTheLayoutAndTheNumbers)
 {
     const FreedNumberRow& row = GetParam();
@@ -196,6 +198,16 @@ TEST_P(FreedNumberRunsTest, TheEntrysStepsRestoreTheLayoutAndTheNumbers)
     }
 
     const program_test::PlaceholderSteps steps = program_test::placeholderStepsOf(refused.errors);
+    if (row.start == Start::AS_IT_IS) {
+        // No steps that would make again what the controller holds: it is
+        // the backup as it stands.
+        EXPECT_FALSE(steps.given) << refused.errors;
+        EXPECT_EQ(layout(), row.layout);
+        const std::string held = capture("held.ini");
+        EXPECT_EQ(held.substr(0, held.find("\n; HBA SSP Specifications")),
+                  backup.substr(0, backup.find("\n; HBA SSP Specifications")));
+        return;
+    }
     ASSERT_TRUE(steps.given) << refused.errors;
     const std::string placed = program_test::withPlaceholders(backup, steps);
     const ScriptRun restored = applyFile("placed.ini", placed, {"-reset"});

@@ -306,11 +306,7 @@ TEST_F(ResetRestoreRunsTest, ACaptureWithANumberGapLosesNoLogicalDrive)
               "Logical Drive: 3, next available: 2; the controller holds no Logical Drive 2, which a deletion freed, "
               "and holds Logical Drive 3 and the drives after it by the numbers the hosts know them by: making the "
               "script's numbers consecutive would change them. The controller already holds this layout, so no "
-              "run needs to make it again. Runs in steps keep them: this script with -reset, "
-              "with a new array of free drives (those the controller lists as unassigned) made after Logical Drive 1 "
-              "and holding a placeholder LogicalDrive= 2, and the script's own arrays after Array A lettered one "
-              "further; then a Reconfigure of that placeholder with Size= 0, which deletes it, and its array with "
-              "its last drive, and leaves the others where they lie with their numbers." +
+              "run needs to make it again." +
                   ORVANTE);
     EXPECT_TRUE(program_test::dataOutUnits(restored.log, "0x51").empty()) << restored.log;
     EXPECT_EQ(configurationLines(capture()), kept);
