@@ -272,11 +272,13 @@ inline std::vector<std::string> dataOutRequests(const std::string& log)
     return requests;
 }
 
-// The same without the process and sequence numbers that differ from run to
-// run.
+// The same without what differs from run to run: the process and sequence
+// numbers, and the bytes each write changed, since a new logical drive's
+// record carries a stamp of the clock, and which of its bytes differ from
+// the slot's old ones depends on when the run writes it.
 inline std::vector<std::string> dataOutRequestsOfAnyRun(const std::string& log)
 {
-    static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ ");
+    static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ | changed=[^ ]*");
     std::vector<std::string> requests;
     for (const std::string& request : dataOutRequests(log))
         requests.push_back(std::regex_replace(request, RUN_NUMBERS, ""));
