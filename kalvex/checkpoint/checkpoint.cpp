@@ -26,6 +26,7 @@
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/fault_handling.h"
+#include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/swap/swap_file.h"
 
 namespace {
@@ -404,6 +405,10 @@ std::wstring kxr_Checkpoint::refusal_note() const {
 
 std::wstring kxr_Checkpoint::drives_back_note() const {
     return kxr_CPT_drives_back_note(folder);
+}
+
+void kxr_CPT_register_identity_reader() {
+    km_R03_set_identity_reader(kxr_CPT_identity_in_folder);
 }
 
 std::string kxr_CPT_identity_in_folder(const std::string& folder) {

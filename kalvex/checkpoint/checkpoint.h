@@ -314,6 +314,9 @@ inline constexpr int kxr_checkpoint_format = 2;
 // empty where no whole, sealed checkpoint file can be read there. Only
 // reads: the file may be another computation's.
 std::string kxr_CPT_identity_in_folder(const std::string& folder);
+// Hands kxr_CPT_identity_in_folder down to the swap layer's judging of
+// folders (km_R03_set_identity_reader); called once where the program starts.
+void kxr_CPT_register_identity_reader();
 
 // True when name has the form kxr_checkpoint<digits>_<digits>_<word>.ksf with
 // a word of letters and digits: the only files a checkpoint may name.

@@ -176,8 +176,9 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
 // read (damaged, cut short, unsealed). Without a way to read it, a copy.
 enum class There { copy, another, unreadable };
 There checkpoint_there(const std::string& owner, const std::string& identity, const kxr_CPT_Resumed* resumed) {
-    if (resumed == nullptr || resumed->identity_in == nullptr) return There::copy;
-    const std::string there = resumed->identity_in(owner);
+    const km_R03_identity_reader identity_in = km_R03_identity_reader_set();
+    if (resumed == nullptr || identity_in == nullptr) return There::copy;
+    const std::string there = identity_in(owner);
     if (there.empty()) return There::unreadable;
     return there == identity ? There::copy : There::another;
 }

@@ -10,12 +10,10 @@
 
 class km_R03_rfd;
 
-// What a resume's judging of its folders reads from checkpoints. The
-// checkpoint's reading of files sits above this block's: it is handed down.
+// What a resume's judging of its folders reads from the checkpoint resumed.
+// Whose a checkpoint in another working folder is, it asks the reader the
+// program set at its start (km_R03_set_identity_reader).
 struct kxr_CPT_Resumed {
-    // The identity of the computation whose checkpoint lies in the working
-    // folder of these bytes; empty where none can be read.
-    std::string (*identity_in)(const std::string& folder) = nullptr;
     // The checkpoint resumed: its checkpoint_id (-1 where not known) and the
     // object files its frames name.
     std::int64_t checkpoint_id = -1;

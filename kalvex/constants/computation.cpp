@@ -199,12 +199,7 @@ void kxr_build_tables(km_MULv3::TwiddleTables& tables, void* block, km_u64 bits,
 // ---------------------------------------------------------------------------
 // Settings record
 
-// A refusal of a swap folder that holds saved numbers says whether the
-// working folder its marker names holds their computation's checkpoint,
-// which only the checkpoint layer reads.
-kxr_ComputeParameters::kxr_ComputeParameters() {
-    swap_descriptor.identity_in = kxr_CPT_identity_in_folder;
-}
+kxr_ComputeParameters::kxr_ComputeParameters() = default;
 
 kxr_ComputeParameters::~kxr_ComputeParameters() {
     destroy();

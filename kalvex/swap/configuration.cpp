@@ -151,7 +151,7 @@ struct Holder {
     Shows shows = Shows::no_marker;
 };
 
-Holder judge_holder(const std::wstring& dir, std::string (*identity_in)(const std::string&)) {
+Holder judge_holder(const std::wstring& dir) {
     Holder holder;
     holder.dir = dir;
     const km_R03_marker marker = km_R03_read_marker(dir, false);
@@ -164,6 +164,7 @@ Holder judge_holder(const std::wstring& dir, std::string (*identity_in)(const st
     } else if (!marker.carries_identity || !marker.as_written) {
         holder.shows = Shows::no_identity;
     } else {
+        const km_R03_identity_reader identity_in = km_R03_identity_reader_set();
         const std::string there = identity_in != nullptr ? identity_in(holder.owner) : std::string();
         holder.shows = there.empty()                ? Shows::unread_checkpoint
                        : there == marker.identity ? Shows::its_checkpoint
@@ -206,7 +207,7 @@ void warn_holders(const std::vector<Holder>& holders, bool one_at_a_time, bool m
     std::string head = marker_only ? km_R03_marker_only_message
                        : alone     ? km_R03_saved_numbers_message
                                    : "These paths hold saved numbers (\"kxr_checkpoint*.ksf\") of interrupted\n"
-                                     "computations, which a new computation never takes.";
+                                     "computations, which no other run of kalvex takes.";
     head.back() = ':';
     kmb_CON_warning(head.c_str());
     bool owner_named = false;
@@ -301,9 +302,9 @@ const char* read_path(std::wstring& path) {
 // marker, printed as the folder's own bytes: the user then knows which
 // computation to resume, or to give up. A path given alone that holds saved
 // numbers is refused with what it shows of them.
-void warn_refused(const char* message, const std::wstring& dir, std::string (*identity_in)(const std::string&)) {
+void warn_refused(const char* message, const std::wstring& dir) {
     if (message == km_R03_saved_numbers_message) {
-        warn_holders({judge_holder(dir, identity_in)}, true);
+        warn_holders({judge_holder(dir)}, true);
         return;
     }
     std::string owner;
@@ -311,7 +312,7 @@ void warn_refused(const char* message, const std::wstring& dir, std::string (*id
         // Its checkpoint is named for deletion only where it carries the
         // marker's identity: another computation may have begun at a renamed
         // one's old place, and the file may be that one's.
-        if (const Holder holder = judge_holder(dir, identity_in); holder.shows != Shows::its_checkpoint) {
+        if (const Holder holder = judge_holder(dir); holder.shows != Shows::its_checkpoint) {
             warn_holders({holder}, false, true);
             return;
         }
@@ -340,10 +341,9 @@ void warn_refused(const char* message, const std::wstring& dir, std::string (*id
     kmb_CON_white();
 }
 
-void pause_after(const char* message, const std::wstring& dir = std::wstring(),
-                 std::string (*identity_in)(const std::string&) = nullptr) {
+void pause_after(const char* message, const std::wstring& dir = std::wstring()) {
     if (message != nullptr) {
-        warn_refused(message, dir, identity_in);
+        warn_refused(message, dir);
         kmb_CON_print("\n\n");
         kmb_CON_prompt_number(kmb_CON_press_enter, 0, UINT64_MAX);
     }
@@ -645,7 +645,7 @@ void km_R03_rfd::quick_paths(std::uint64_t drives, int width, bool group_per_pat
         std::vector<Holder> holders;
         for (const std::wstring& path : paths) {
             if (refuse_foreign(path) == km_R03_saved_numbers_message) {
-                holders.push_back(judge_holder(path, identity_in));
+                holders.push_back(judge_holder(path));
             }
         }
         if (holders.empty()) {
@@ -663,7 +663,7 @@ void km_R03_rfd::quick_paths(std::uint64_t drives, int width, bool group_per_pat
             if (message == nullptr) {
                 break;
             }
-            warn_refused(message, paths[i], identity_in);
+            warn_refused(message, paths[i]);
             kmb_CON_print("\n\n");
             ask(i, paths[i]);
         }
@@ -801,7 +801,7 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
                 return nullptr;
             case 1:
                 if (const char* message = configure_default()) {
-                    warn_refused(message, std::wstring(), identity_in);
+                    warn_refused(message, std::wstring());
                     kmb_CON_print("\n\n");
                     break;
                 }
@@ -820,7 +820,7 @@ const char* km_R03_rfd::menu_configure(std::uint64_t bytes_needed) {
             case 5: {
                 std::wstring path;
                 const char* message = path_menu(path);
-                pause_after(message, path, identity_in);
+                pause_after(message, path);
                 break;
             }
             default: reset(); break;

@@ -13,6 +13,18 @@
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_file.h"
 
+namespace {
+km_R03_identity_reader identity_reader = nullptr;
+}  // namespace
+
+void km_R03_set_identity_reader(km_R03_identity_reader reader) {
+    identity_reader = reader;
+}
+
+km_R03_identity_reader km_R03_identity_reader_set() {
+    return identity_reader;
+}
+
 std::wstring km_R03_dir_name(const std::wstring& dir) {
     return dir.empty() ? std::wstring(L"** Default Path **") : dir;
 }

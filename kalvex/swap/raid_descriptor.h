@@ -257,12 +257,6 @@ public:
     // taking_back: the resume of the checkpoint that left them, which takes
     // its own marker back as it is.
     const char* add_path(std::size_t group, const std::wstring& dir, bool taking_back = false);
-    // The checkpoint layer's reader of the identity of the computation whose
-    // checkpoint lies in a working folder (empty where none can be read),
-    // set by the settings record: a refusal of saved numbers tells by it
-    // whether the working folder their marker names holds their
-    // computation. Null: every checkpoint found there counts as unread.
-    std::string (*identity_in)(const std::string& folder) = nullptr;
     // Drops every group and path (buffer_total back to 64 MiB); files still
     // open are listed in a warning and detached.
     void release_groups();
@@ -322,6 +316,16 @@ private:
     void free_buffers();
 };
 
+// The checkpoint layer's reader of the identity of the computation whose
+// checkpoint lies in a working folder (empty where none can be read). The
+// checkpoint's reading of files sits above this layer: the program sets it
+// once where it starts, so that every descriptor (a computation's, the I/O
+// analysis's) and every resume judge a folder's saved numbers alike. Null
+// until set: every checkpoint found counts as unread.
+using km_R03_identity_reader = std::string (*)(const std::string& folder);
+void km_R03_set_identity_reader(km_R03_identity_reader reader);
+km_R03_identity_reader km_R03_identity_reader_set();
+
 // The refusal every configuration change gives while swap files are open.
 // The file whose presence in a marker's owner folder means that its
 // computation can still be resumed (the checkpoint's own name).
@@ -351,11 +355,11 @@ inline constexpr const char* km_R03_unseen_owner_message =
 // shows it, and the way on.
 inline constexpr const char* km_R03_saved_numbers_message =
     "This path holds the saved numbers (\"kxr_checkpoint*.ksf\") of an interrupted\n"
-    "computation, which a new computation never takes.";
+    "computation, which no other run of kalvex takes.";
 // The same where the path holds the marker alone and the checkpoint in the
 // working folder it names does not show itself to be that marker's.
 inline constexpr const char* km_R03_marker_only_message =
     "This path holds the marker (\"kxr_SwapPathID.txt\") of an interrupted computation,\n"
-    "which a new computation never takes.";
+    "which no other run of kalvex takes.";
 inline constexpr const char* km_R03_in_use_message =
     "This raid file descriptor is already in use and has active allocations.";

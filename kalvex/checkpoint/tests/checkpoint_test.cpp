@@ -893,8 +893,12 @@ TEST_F(CheckpointFolder, UnreadableCheckpointAtTheNamedWorkingFolderIsJudgedByTh
         {"a marker of the tag alone", named_numbers, Marker::tag_alone, true},
         {"a marker of the earlier version", named_numbers, Marker::earlier_version, true},
     };
+    // The reader the program sets where it starts, for this test alone.
+    struct Reader {
+        Reader() { kxr_CPT_register_identity_reader(); }
+        ~Reader() { km_R03_set_identity_reader(nullptr); }
+    } reader;
     kxr_CPT_Resumed resumed;
-    resumed.identity_in = kxr_CPT_identity_in_folder;
     resumed.checkpoint_id = 5;
     resumed.named = {L"kxr_checkpoint4_0_R.ksf", L"kxr_checkpoint5_0_Q.ksf"};
     for (const Row& row : rows) {

@@ -123,7 +123,6 @@ void kxr_ComputeParameters::load_checkpoint(kxr_Checkpoint& checkpoint) {
     swap_descriptor.identity = checkpoint.computation_identity();
     bool flagged_at_start = false;
     kxr_CPT_Resumed resumed;
-    resumed.identity_in = kxr_CPT_identity_in_folder;
     // What this checkpoint is, before the resume takes its closing frames:
     // a folder that holds a later checkpoint's numbers shows it is an older
     // copy.

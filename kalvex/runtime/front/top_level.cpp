@@ -117,6 +117,7 @@ int kxr_main() {
         std::wprintf(L"\n");
         check_processor_features();
         kxr_register_digit_output();
+        kxr_CPT_register_identity_reader();
         if (!kxr_resume_checkpoint()) {
             kxr_menu_main();
         }

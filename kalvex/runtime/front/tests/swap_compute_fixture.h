@@ -566,10 +566,10 @@ inline const std::string give_up_advice = "To give up the computation and start 
 // path, or several named together.
 inline const std::string saved_numbers_refused =
     "This path holds the saved numbers (\"kxr_checkpoint*.ksf\") of an interrupted\n"
-    "computation, which a new computation never takes:\n";
+    "computation, which no other run of kalvex takes:\n";
 inline const std::string saved_numbers_refused_together =
     "These paths hold saved numbers (\"kxr_checkpoint*.ksf\") of interrupted\n"
-    "computations, which a new computation never takes:\n";
+    "computations, which no other run of kalvex takes:\n";
 
 // What the last refusal of swap paths that hold saved numbers in shown
 // names: the paths (each on a line of its own under the first line, or

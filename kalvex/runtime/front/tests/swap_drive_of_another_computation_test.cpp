@@ -523,6 +523,39 @@ INSTANTIATE_TEST_SUITE_P(AtItsSetUp, NewComputationOverAStoppedOnesFolders, ::te
                              return info.param.label;
                          });
 
+// The I/O analysis given a stopped computation Y's folders by quick RAID 3
+// refuses them as a new computation's set-up does, saying what the working
+// folder their markers name shows, Y's checkpoint, without calling the run a
+// new computation; Y's folders stay as they were and Y then resumes with
+// only ENTER to MPFR's digits. (Its descriptor had no reader of checkpoint
+// identities: it called Y's sound checkpoint one whose computation cannot be
+// read, and said "which a new computation never takes".)
+TEST_F(YInItsOwnFolder, IoAnalysisOverItsFoldersSaysTheCheckpointIsTheirs) {
+    const SwapCase& y_case = pi_over_three;
+    SwapFolders y_folders = start_case(y_case);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    const std::string y_named = (fs::canonical(directory_.path()) / "y").string();
+    const auto before = folder_state(y_folders.paths());
+    const auto working_before = folder_state({y_working});
+    std::string input = "2\n6\n3\n" + std::to_string(y_folders.paths().size()) + "\n";
+    for (const fs::path& path : y_folders.paths()) input += path.string() + "\n";
+    ScratchDirectory x_own;
+    const ProgramRun x_run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, input),
+                                         x_own.path(), {}, run_limit);
+    EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown;
+    EXPECT_EQ(folder_state({y_working}), working_before) << x_run.shown;
+    EXPECT_EQ(saved_numbers_refusal(x_run.shown).paths, y_folders.paths()) << x_run.shown;
+    for (const fs::path& path : y_folders.paths()) {
+        const std::string expected = "\n" + path.string() +
+                                     "\nIts marker names the working folder of their computation:\n" + y_named +
+                                     "\nIt holds their computation's checkpoint: resume the computation there.\n";
+        EXPECT_NE(x_run.shown.find(expected), std::string::npos) << expected << "\n" << x_run.shown;
+    }
+    EXPECT_EQ(x_run.shown.find("new computation"), std::string::npos) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("I/O Performance Analysis:\n\nNote"), std::string::npos) << x_run.shown;
+    expect_resumes_with_only_enter(y_case, y_folders, y_working);
+}
+
 // Y renamed and Z begun at its old place, one of Y's folders holding its
 // marker alone (its saved numbers put aside while X is set up): X is refused
 // that folder with what the working folder its marker names shows, Z's
@@ -562,7 +595,7 @@ TEST_F(YInItsOwnFolder, MarkerAloneWhereAnotherBeganAtTheOldPlaceNamesNoCheckpoi
     EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
     const std::string expected =
         "This path holds the marker (\"kxr_SwapPathID.txt\") of an interrupted computation,\n"
-        "which a new computation never takes:\n" +
+        "which no other run of kalvex takes:\n" +
         marker_alone.string() + "\nIts marker names the working folder of their computation:\n" + y_named +
         "\nIt holds the checkpoint of another computation, not of theirs: it is not their\n"
         "computation's working folder now.\n";
