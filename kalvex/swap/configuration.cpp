@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -197,12 +198,21 @@ const char* shown_words(Shows shows) {
     return "";
 }
 
+// The folder a refusal names a path by: the working folder for the default
+// path, as the user knows it, not the settings' label.
+std::wstring refused_folder(const std::wstring& dir) {
+    if (!dir.empty()) return dir;
+    char here[PATH_MAX];
+    return ::getcwd(here, sizeof here) != nullptr ? kmb_STR_path_to_w(here) : dir;
+}
+
 // The refusal of folders that hold saved numbers, each with whose they are
-// as far as it shows, then the way on. one_at_a_time: a path given alone,
-// whose computation's other paths the set-up cannot name.
+// as far as it shows, then the way on. A set-up names only the paths it was
+// given: every other path of their computation, found by the working folder
+// its marker names, holds its numbers too, and is named for it as a whole.
 // marker_only: a path that holds the marker alone, refused since the working
 // folder it names holds a checkpoint.
-void warn_holders(const std::vector<Holder>& holders, bool one_at_a_time, bool marker_only = false) {
+void warn_holders(const std::vector<Holder>& holders, bool marker_only = false) {
     const bool alone = holders.size() == 1;
     std::string head = marker_only ? km_R03_marker_only_message
                        : alone     ? km_R03_saved_numbers_message
@@ -210,15 +220,15 @@ void warn_holders(const std::vector<Holder>& holders, bool one_at_a_time, bool m
                                      "computations, which no other run of kalvex takes.";
     head.back() = ':';
     kmb_CON_warning(head.c_str());
-    bool owner_named = false;
+    std::vector<std::string> owners;
     std::vector<std::string> resumable;
     for (const Holder& holder : holders) {
         kmb_CON_print("\n");
-        km_R03_print_dir(holder.dir);
+        km_R03_print_dir(refused_folder(holder.dir));
         kmb_CON_red(true);
         kmb_CON_print("\n");
         if (!holder.owner.empty()) {
-            owner_named = true;
+            if (std::find(owners.begin(), owners.end(), holder.owner) == owners.end()) owners.push_back(holder.owner);
             kmb_CON_print("Its marker names the working folder of their computation:\n");
             km_R03_print_dir(kmb_STR_path_to_w(holder.owner));
             kmb_CON_red(true);
@@ -231,23 +241,29 @@ void warn_holders(const std::vector<Holder>& holders, bool one_at_a_time, bool m
             resumable.push_back(holder.owner);
         }
     }
-    const bool others = one_at_a_time && owner_named;
+    const bool others = !marker_only && !owners.empty();
     if (others) {
-        kmb_CON_print("Every path whose marker names that working folder holds that computation's\n"
-                      "saved numbers too.\n");
+        kmb_CON_print(owners.size() == 1
+                          ? "Every path whose marker names that working folder holds that computation's\n"
+                            "saved numbers too.\n"
+                          : "Every path whose marker names one of those working folders holds saved\n"
+                            "numbers of that folder's computation too.\n");
     }
     kmb_CON_print(alone ? "\nChoose another path, or resume or finish that computation first, from its\n"
                         : "\nChoose other paths, or resume or finish their computation first, from its\n");
     kmb_CON_print("working folder wherever it is now. Where it was given up, delete\n"
                   "\"kxr_SwapPathID.txt\" and every \"kxr_checkpoint*.ksf\" file in ");
-    kmb_CON_print(others  ? "this path and in\neach of those"
-                  : alone ? "this path"
-                          : "each path named\nabove");
+    // No line of the way on passes the 80th column.
+    kmb_CON_print(alone && others ? "this path and in\neach of those"
+                  : alone         ? "this path"
+                  : others        ? "each path named\nabove and in each of those"
+                                  : "each path named\nabove");
     if (resumable.empty()) {
         kmb_CON_print(".");
     } else {
         // Only a checkpoint that carries their identity is theirs to delete.
-        kmb_CON_print(", and \"kalvex Checkpoint File.txt\" in the working folder of their\ncomputation:");
+        kmb_CON_print(alone ? ", and \"kalvex Checkpoint File.txt\" in the working folder of their\ncomputation:"
+                            : ", and \"kalvex Checkpoint File.txt\" in the working\nfolder of their computation:");
         for (const std::string& owner : resumable) {
             kmb_CON_print("\n");
             km_R03_print_dir(kmb_STR_path_to_w(owner));
@@ -304,7 +320,7 @@ const char* read_path(std::wstring& path) {
 // numbers is refused with what it shows of them.
 void warn_refused(const char* message, const std::wstring& dir) {
     if (message == km_R03_saved_numbers_message) {
-        warn_holders({judge_holder(dir)}, true);
+        warn_holders({judge_holder(dir)});
         return;
     }
     std::string owner;
@@ -313,7 +329,7 @@ void warn_refused(const char* message, const std::wstring& dir) {
         // marker's identity: another computation may have begun at a renamed
         // one's old place, and the file may be that one's.
         if (const Holder holder = judge_holder(dir); holder.shows != Shows::its_checkpoint) {
-            warn_holders({holder}, false, true);
+            warn_holders({holder}, true);
             return;
         }
         owner = km_R03_foreign_owner(dir);
@@ -651,7 +667,7 @@ void km_R03_rfd::quick_paths(std::uint64_t drives, int width, bool group_per_pat
         if (holders.empty()) {
             break;
         }
-        warn_holders(holders, false);
+        warn_holders(holders);
         kmb_CON_print("\n\n");
     }
     for (std::uint64_t i = 0; i < drives; ++i) {

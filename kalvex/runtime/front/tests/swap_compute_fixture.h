@@ -597,9 +597,15 @@ inline SavedNumbersRefusal saved_numbers_refusal(const std::string& shown) {
             refusal.paths.push_back(line);
         }
     }
-    const std::string checkpoints_named = "in the working folder of their\ncomputation:\n";
+    // Broken where the line would pass the 80th column: after "their" for
+    // one path, after "working" for several.
+    std::string checkpoints_named = "in the working folder of their\ncomputation:\n";
     const std::size_t sentence_end = shown.find(".\n", advice);
-    const std::size_t checkpoints = shown.find(checkpoints_named, advice);
+    std::size_t checkpoints = shown.find(checkpoints_named, advice);
+    if (checkpoints == std::string::npos || checkpoints > sentence_end) {
+        checkpoints_named = "in the working\nfolder of their computation:\n";
+        checkpoints = shown.find(checkpoints_named, advice);
+    }
     if (checkpoints == std::string::npos || checkpoints > sentence_end) {
         refusal.advice = shown.substr(advice, sentence_end - advice + 1);
         return refusal;

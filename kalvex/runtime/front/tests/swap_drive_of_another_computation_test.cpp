@@ -314,16 +314,20 @@ INSTANTIATE_TEST_SUITE_P(AtAStart, AnotherComputationsDriveUnseenOwner, ::testin
 // refused before anything is written in any of Y's folders (names, sizes,
 // times and hashes as they were, no changing call in the first watched),
 // one refusal naming together every one of Y's folders a quick set-up was
-// given (the menu: the path as it is added), each with the working folder
-// its marker names and what that folder shows. Where Y can resume, it does
-// with only ENTER to MPFR's digits (Z after it too); where it was given up,
-// the refusal followed as printed frees every path it names at X's next
-// try, and X ends with MPFR's digits, leaving nothing in its folders. (X
-// took the folders of a renamed or unmounted working folder that left an
-// empty one in its place, and of tag-only markers: it rewrote Y's markers
-// and deleted its saved numbers; with Z at the old place it named Z's
-// working folder as the owner and said to delete Z's checkpoint; a deleted
-// working folder took one try per folder.)
+// given (the menu: the path as it is added; the default path by its
+// folder), each with the working folder its marker names and what that
+// folder shows, the way on saying that every path whose marker names that
+// folder holds Y's numbers too, each line within 80 columns. Where Y can
+// resume, it does with only ENTER to MPFR's digits (Z after it too); where
+// it was given up, the refusal followed as printed frees every path it
+// names at X's next try, and X ends with MPFR's digits, leaving nothing in
+// its folders. (X took the folders of a renamed or unmounted working folder
+// that left an empty one in its place, and of tag-only markers: it rewrote
+// Y's markers and deleted its saved numbers; with Z at the old place it
+// named Z's working folder as the owner and said to delete Z's checkpoint;
+// a deleted working folder took one try per folder. A quick set-up given
+// one of Y's folders said nothing of the others, in a line of 135 columns,
+// and the default path was named "** Default Path **".)
 enum class YNow {
     stopped,             // where its markers say, its checkpoint there
     renamed,             // renamed, nothing left at the old path
@@ -348,6 +352,7 @@ struct NewComputationOverStoppedOne {
 };
 const NewComputationOverStoppedOne new_over_stopped[] = {
     {"ResumableQuickRaid3", YNow::stopped, 3, 1, {0, 1, 2}},
+    {"ResumableOneFolderQuickRaid3", YNow::stopped, 3, 1, {-1, 1, -1}},
     {"RenamedOneFolderQuickRaid3", YNow::renamed, 3, 1, {0, -1, -1}},
     {"OutOfSightAllFoldersQuickRaid3", YNow::moved_away, 3, 1, {0, 1, 2}},
     {"RenamedQuickRaid0", YNow::renamed, 2, 1, {-1, 1}},
@@ -463,14 +468,10 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) 
     }
     EXPECT_EQ(refusals, row.groups > 1 ? y_taken.size() : 1u) << x_run.shown;
     const SavedNumbersRefusal refusal = saved_numbers_refusal(x_run.shown);
-    // The default path is named as the settings show it.
+    // The default path is named by its folder, X's working folder.
     std::vector<fs::path> named_paths = row.groups > 1 ? std::vector<fs::path>{y_taken.back()} : y_taken;
-    if (by_default) named_paths = {"** Default Path **"};
-    if (by_default) {
-        EXPECT_TRUE(refusal.paths.empty()) << x_run.shown;
-    } else {
-        EXPECT_EQ(refusal.paths, named_paths) << x_run.shown;
-    }
+    if (by_default) named_paths = {fs::canonical(x_working)};
+    EXPECT_EQ(refusal.paths, named_paths) << x_run.shown;
     const std::string names_owner = "Its marker names the working folder of their computation:\n" + y_named + "\n";
     std::string shows = "Nothing there shows their computation now: the folder may have been renamed\n";
     if (row.y == YNow::stopped) shows = "It holds their computation's checkpoint: resume the computation there.\n";
@@ -481,10 +482,27 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) 
         const std::string expected = named + (row.y == YNow::tag_only_markers ? "" : names_owner) + shows;
         EXPECT_NE(x_run.shown.find(expected), std::string::npos) << expected << "\n" << x_run.shown;
     }
+    // Every set-up names only the paths it was given: the others whose marker
+    // names that working folder are said to hold its numbers too, wherever a
+    // marker names one.
     EXPECT_EQ(x_run.shown.find("Every path whose marker names that working folder holds that computation's\n"
                                "saved numbers too.") != std::string::npos,
-              row.groups > 1 || by_default)
+              row.y != YNow::tag_only_markers)
         << x_run.shown;
+    // Every line of the refusal but the folders it names fits in 80 columns.
+    const std::size_t one_at = x_run.shown.rfind(saved_numbers_refused);
+    const std::size_t together_at = x_run.shown.rfind(saved_numbers_refused_together);
+    const std::size_t refusal_at = one_at == std::string::npos ? together_at
+                                   : together_at == std::string::npos ? one_at
+                                                                      : std::max(one_at, together_at);
+    ASSERT_NE(refusal_at, std::string::npos) << x_run.shown;
+    const std::size_t refusal_end = x_run.shown.find("\n\n", x_run.shown.find("Where it was given up", refusal_at));
+    std::istringstream refusal_lines(x_run.shown.substr(refusal_at, refusal_end - refusal_at));
+    for (std::string line; std::getline(refusal_lines, line);) {
+        if (line.rfind("/", 0) != 0) {
+            EXPECT_LE(line.size(), 80u) << line << "\n" << x_run.shown;
+        }
+    }
     // The way on; a checkpoint file only where it carries the identity of
     // the computation whose numbers they are.
     EXPECT_EQ(refusal.advice.rfind("Where it was given up, delete\n\"kxr_SwapPathID.txt\" and every "
