@@ -501,14 +501,26 @@ void print_later_number(const std::wstring& dir, const std::string& number) {
 
 // Another working folder's checkpoint that cannot be read shows neither
 // its age nor whose it is: no advice may rest on either, and both files,
-// like every swap folder, are left as they are.
+// like every swap folder, are left as they are. The ways on keep both: the
+// file put back whole; where a later checkpoint of this computation shows,
+// that one resumed from wherever its folder went (its start finds no later
+// checkpoint than its own, and goes on past the unreadable file); where none
+// shows, the file moved out of the way by a user who knows it to be another
+// computation's, after which this start judges its folders without it.
 [[noreturn]] void refuse_unreadable_checkpoint(const Judged& judged, const std::wstring& dir,
                                                const std::string& number) {
-    const kmb_ERR_FatalNote kept(
+    std::wstring ways =
         L"Nothing has been changed in any swap folder, and neither checkpoint file has\n"
         L"been changed: keep both, since neither can be told the later. Put back a whole\n"
-        L"copy of the file that cannot be read (from a backup, for one), then start again.",
-        kmb_ERR_FatalNote::alone);
+        L"copy of the file that cannot be read (from a backup, for one), then start again.\n";
+    ways += number.empty()
+                ? L"Or, where that file is another computation's (begun in that folder after this\n"
+                  L"computation's working folder was renamed or moved), move it out of that\n"
+                  L"folder, keeping it, and start this computation again here."
+                : L"Or, where this computation's later checkpoint is in another working folder\n"
+                  L"(its working folder renamed or moved, and another computation begun at the\n"
+                  L"old place), resume the computation there.";
+    const kmb_ERR_FatalNote kept(std::move(ways), kmb_ERR_FatalNote::alone);
     std::string file = judged.owner;
     if (file.empty() || file.back() != '/') file += '/';
     file += kmb_STR_w_to_a_direct(kxr_checkpoint_file_name);

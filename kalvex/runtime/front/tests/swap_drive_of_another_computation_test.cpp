@@ -921,8 +921,11 @@ INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointAtARenamedOnesOldPlaceEa
 // anything is written (names, sizes, times and hashes the same in Y's and
 // Z's swap folders and in Z's working folder, Y's checkpoint as it was),
 // names Z's file as one whose computation cannot be read and advises
-// deleting no checkpoint file. (It once called Y's folders the drives of
-// another computation that could still be resumed from there.)
+// deleting no checkpoint file, but names the ways on that keep both files.
+// Z's file moved out of its folder as the stop says, Y then resumes with
+// only ENTER to MPFR's digits, Z's swap folders as they were. (It once
+// called Y's folders the drives of another computation that could still be
+// resumed from there; then named only a whole copy put back from a backup.)
 TEST_F(UnreadableCheckpointAtARenamedOnesOldPlace, StopsOneWithEarlierMarkersWithNothingChanged) {
     ASSERT_NO_FATAL_FAILURE(begin_both(unreadable_files[0], true));
     std::vector<fs::path> watched = z_watched;
@@ -933,6 +936,20 @@ TEST_F(UnreadableCheckpointAtARenamedOnesOldPlace, StopsOneWithEarlierMarkersWit
     EXPECT_EQ(folder_state(watched), before) << y_run.shown;
     EXPECT_EQ(snapshot({renamed}), y_before);
     expect_names_unreadable(y_run, old_place, "does not carry this computation's identity");
+    const std::string ways = "Put back a whole\ncopy of the file that cannot be read (from a backup, for one), then "
+                             "start again.\nOr, where that file is another computation's (begun in that folder "
+                             "after this\ncomputation's working folder was renamed or moved), move it out of that\n"
+                             "folder, keeping it, and start this computation again here.";
+    ASSERT_NE(y_run.shown.find(ways), std::string::npos) << y_run.shown;
+
+    const fs::path aside = directory_.path() / "aside";
+    fs::create_directory(aside);
+    const std::string z_file = read_file(old_place / checkpoint_name);
+    fs::rename(old_place / checkpoint_name, aside / checkpoint_name);
+    const auto z_folders_before = folder_state(z_folders.paths());
+    expect_resumes_with_only_enter(c, y_folders, renamed);
+    EXPECT_EQ(folder_state(z_folders.paths()), z_folders_before);
+    EXPECT_EQ(read_file(aside / checkpoint_name), z_file);
 }
 
 // A backup of the working folder taken while the computation was stopped,
@@ -973,6 +990,40 @@ TEST_P(UnreadableCheckpointOfALaterCopy, StopsWithNothingChangedAndNoCheckpointT
 
 INSTANTIATE_TEST_SUITE_P(AtAResume, UnreadableCheckpointOfALaterCopy, ::testing::ValuesIn(unreadable_files),
                          [](const ::testing::TestParamInfo<Unreadable>& info) { return info.param.label; });
+
+// The same backup, the later copy's working folder then renamed, another
+// computation Z begun and stopped at its old place and Z's checkpoint left
+// unreadable: the backup's start stops naming Z's file and saying to resume
+// the later checkpoint where it is; the renamed folder, started with only
+// ENTER as it says, resumes to MPFR's digits, Z's folders as they were.
+// (The stop named only a whole copy put back from a backup.)
+TEST_F(SwapResume, UnreadableCheckpointWhereALaterCopyRanLetsThatCopyResume) {
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    SwapFolders z_folders(c.folders);
+    const fs::path working = directory_.path() / "working";
+    const fs::path backup = directory_.path() / "backup";
+    const fs::path renamed = directory_.path() / "renamed";
+    ASSERT_NO_FATAL_FAILURE(run_on_past_a_backup(c, folders, working, backup, 1, 2));
+    fs::rename(working, renamed);
+    fs::create_directory(working);
+    run_until_killed_in(c, z_folders, working, 2);
+    change_a_bit(working / checkpoint_name);
+    std::vector<fs::path> z_watched = z_folders.paths();
+    z_watched.push_back(working);
+    const auto z_before = folder_state(z_watched);
+    const auto before = folder_state(folders.paths());
+    const ProgramRun stale = start_with_enter(backup);
+    EXPECT_EQ(folder_state(folders.paths()), before) << stale.shown;
+    expect_names_unreadable(stale, working, "a saved number of a later checkpoint");
+    ASSERT_NE(stale.shown.find("Or, where this computation's later checkpoint is in another working folder\n"
+                               "(its working folder renamed or moved, and another computation begun at the\n"
+                               "old place), resume the computation there."),
+              std::string::npos)
+        << stale.shown;
+    expect_resumes_with_only_enter(c, folders, renamed);
+    EXPECT_EQ(folder_state(z_watched), z_before);
+}
 
 // A backup of the working folder taken while the computation was stopped,
 // the computation then resumed and stopped again two or three checkpoints
