@@ -752,18 +752,21 @@ TEST_F(SwapResume, RenamedWorkingFolderResumesWithOnlyEnter) {
 // A working folder whose name holds a line end, which Linux allows: the
 // computation begun there stops and resumes with only ENTER to MPFR's
 // digits; renamed while stopped, to another such name, its resume writes
-// that name into its markers, and the next resume reads it back too. (Every
-// swap folder's marker was then judged not as a run of kalvex wrote it, and
-// the resume refused them all.)
+// that name into its markers, and the next resume reads it back too; the
+// markers of the versions before, the name written as it is, resume as
+// well. (Every swap folder's marker was then judged not as a run of kalvex
+// wrote it, and the resume refused them all.)
 struct LineEndFolder {
     const char* label;
     const SwapCase* run;
     const char* name;
-    const char* renamed;  // null: not renamed
+    const char* renamed = nullptr;  // null: not renamed
+    bool earlier_markers = false;   // the markers' second line given the name as it is
 };
 const LineEndFolder line_end_folders[] = {
-    {"RaidZero", &swap_cases[0], "line\nend\n", nullptr},
+    {"RaidZero", &swap_cases[0], "line\nend\n"},
     {"RaidThreeRenamed", &pi_over_three, "work\nfolder", "renamed\n\\n folder"},
+    {"RaidThreeEarlierMarkers", &pi_over_three, "work\nfolder", nullptr, true},
 };
 void PrintTo(const LineEndFolder& row, std::ostream* out) { *out << row.label; }
 
@@ -776,6 +779,13 @@ TEST_P(WorkingFolderWithALineEnd, ResumesWithOnlyEnter) {
     fs::path working = directory_.path() / row.name;
     fs::create_directory(working);
     run_until_killed_in(c, folders, working, 1);
+    if (row.earlier_markers) {
+        for (const fs::path& folder : folders.paths()) {
+            const fs::path marker = folder / "kxr_SwapPathID.txt";
+            const std::string text = read_file(marker);
+            kalvex_test::write_file(marker, text.substr(0, text.find('\n') + 1) + fs::canonical(working).string());
+        }
+    }
     if (row.renamed != nullptr) {
         const fs::path renamed = directory_.path() / row.renamed;
         fs::rename(working, renamed);
