@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,12 +32,19 @@ constexpr const char* too_many_paths = "The maximum number of paths per group ha
 constexpr const char* not_writable = km_R03_not_writable_message;
 constexpr const char* marker_refused = "Unable to create marker file. Are you already using this path?";
 constexpr const char* no_group = "Please add a group first.";
-// A marker's owner line names a folder path: at most this long.
-constexpr std::size_t marker_owner_bytes = 4096;
-// A marker is read this far: the tag, the identity, the owner line and one
-// byte more, which shows a longer line.
+// A marker's owner line names a folder path: at most this long. A working
+// folder's name may be longer than the system takes in one call (the
+// working folder is found past that by walking up), so far more than that.
+constexpr std::size_t marker_owner_bytes = 1'048'576;
+// The owner line of a working folder whose name holds a line end begins
+// with this, the name following with every backslash doubled and every line
+// end written as a backslash and an 'n'. A run writes every owner as an
+// absolute path, which begins with '/': no plain owner line begins so.
+constexpr std::string_view escaped_owner_key = "escaped:";
+// A marker is read this far: the tag, the identity, the owner line (escaped,
+// each byte may take two) and one byte more, which shows a longer line.
 constexpr std::size_t marker_read_bytes =
-    km_R03_marker_tag_bytes + 1 + km_R03_identity_digits + 1 + marker_owner_bytes + 1;
+    km_R03_marker_tag_bytes + 1 + km_R03_identity_digits + 1 + escaped_owner_key.size() + 2 * marker_owner_bytes + 1;
 // The tag's numbers are read no further than this.
 constexpr std::int64_t largest_marker_number = 1000000;
 // A path line holds at most this many characters.
@@ -72,6 +80,36 @@ int open_marker(const std::wstring& dir) {
     std::wstring folder = dir;
     const std::string marker = narrow_of(kmb_STR_path_join(folder, km_R03_marker_name));
     return ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The folder named is this run's working folder, under whatever name it
+// was reached.
+bool is_working_folder(const std::string& folder) {
+    struct stat named;
+    struct stat working;
+    return ::stat(folder.c_str(), &named) == 0 && ::stat(".", &working) == 0 && named.st_dev == working.st_dev &&
+           named.st_ino == working.st_ino;
+}
+
+// The working folder an owner line names, and whether the line was the
+// escaped form: read back only where it is exactly what km_R03_owner_line
+// writes (a name that holds a line end), so that every other line reads as
+// its bytes, as it always did.
+std::pair<std::string, bool> owner_of(const std::string& line) {
+    if (line.compare(0, escaped_owner_key.size(), escaped_owner_key) != 0) return {line, false};
+    std::string name;
+    for (std::size_t at = escaped_owner_key.size(); at < line.size(); at++) {
+        // A line end as it is: an editor's, not the form written.
+        if (line[at] == '\n') return {line, false};
+        if (line[at] != '\\') {
+            name += line[at];
+            continue;
+        }
+        if (++at == line.size() || (line[at] != '\\' && line[at] != 'n')) return {line, false};
+        name += line[at] == 'n' ? '\n' : '\\';
+    }
+    if (name.find('\n') == std::string::npos) return {line, false};
+    return {name, true};
 }
 
 // Whether a working folder holds a checkpoint file, as one look at it
@@ -377,11 +415,16 @@ km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
     if (try_lock && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         marker.lock_error = errno;
     }
-    char text[marker_read_bytes] = {};
-    const ssize_t length = ::pread(fd, text, sizeof text, 0);
+    // As far as the file goes and one byte more, no further than a marker.
+    struct stat about {};
+    const std::size_t room = ::fstat(fd, &about) == 0 && about.st_size >= 0
+                                 ? std::min(static_cast<std::size_t>(about.st_size) + 1, marker_read_bytes)
+                                 : marker_read_bytes;
+    std::string content(room, '\0');
+    const ssize_t length = ::pread(fd, content.data(), room, 0);
     // Closed at once: a lock taken goes with it.
     ::close(fd);
-    const std::string content(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    content.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     // The leading digits are the group, one character later the path's.
     auto digits = [&content](std::size_t& at) {
         std::int64_t value = -1;
@@ -399,16 +442,22 @@ km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
     const std::size_t line = content.find('\n');
     const std::string first = content.substr(0, line);
     marker.names_owner = line != std::string::npos;
-    marker.owner = marker.names_owner ? content.substr(line + 1) : std::string();
+    bool escaped = false;
+    if (marker.names_owner) std::tie(marker.owner, escaped) = owner_of(content.substr(line + 1));
     marker.carries_identity = first.size() > km_R03_marker_tag_bytes && first[km_R03_marker_tag_bytes] == ' ';
     if (marker.carries_identity) {
         marker.identity = first.substr(km_R03_marker_tag_bytes + 1);
         const bool hex = marker.identity.size() == km_R03_identity_digits &&
                          marker.identity.find_first_not_of("0123456789abcdef") == std::string::npos;
         // A line end an editor added, or a working folder's line emptied,
-        // is not the form a run writes.
+        // is not the form a run writes. A name that holds a line end is
+        // written escaped; an earlier version wrote it as it is, which reads
+        // as written where it names this run's working folder (an editor's
+        // line end names no folder).
+        const bool one_line = marker.owner.find('\n') == std::string::npos;
         marker.as_written = hex && marker.names_owner && !marker.owner.empty() &&
-                            marker.owner.find('\n') == std::string::npos && marker.owner.size() < marker_owner_bytes;
+                            (one_line || escaped || is_working_folder(marker.owner)) &&
+                            marker.owner.size() < marker_owner_bytes;
     }
     return marker;
 }
@@ -429,6 +478,20 @@ std::string km_R03_marker_owner(const std::wstring& dir) {
         return std::string();
     }
     return owner;
+}
+
+std::string km_R03_owner_line(const std::string& folder) {
+    if (folder.find('\n') == std::string::npos) return folder;
+    std::string line(escaped_owner_key);
+    for (const char byte : folder) {
+        if (byte == '\n') {
+            line += "\\n";
+        } else {
+            if (byte == '\\') line += '\\';
+            line += byte;
+        }
+    }
+    return line;
 }
 
 km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity) {

@@ -65,7 +65,7 @@ void km_R03_rfd::keep_markers(bool keep) {
 void km_R03_rfd::mark_owner(const std::string& folder) {
     // The tag's digits stop at the space, so a run that reads the tag alone
     // reads it as before.
-    const std::string line = (identity.empty() ? std::string() : " " + identity) + "\n" + folder;
+    const std::string line = (identity.empty() ? std::string() : " " + identity) + "\n" + km_R03_owner_line(folder);
     for (const auto& group : groups) {
         for (const auto& path : group->paths) {
             if (path->marker < 0 || path->status == km_R03_path_failed) continue;

@@ -70,6 +70,11 @@ std::string km_R03_foreign_owner(const std::wstring& dir);
 // none, or names this one. Only reads.
 std::string km_R03_marker_owner(const std::wstring& dir);
 
+// The line of a marker that names the working folder folder (mark_owner):
+// its bytes as they are, or, where they hold a line end, which would end
+// the line, an escaped form that km_R03_read_marker reads back exactly.
+std::string km_R03_owner_line(const std::string& folder);
+
 // The identity of a computation (kxr_CPT_computation_identity), as its
 // markers carry it behind the tag: this many lower-case hexadecimal digits.
 inline constexpr std::size_t km_R03_identity_digits = 64;
@@ -86,7 +91,8 @@ struct km_R03_marker {
     bool carries_identity = false;  // the tag is followed by a space on the first line
     std::string identity;           // the rest of the first line after that space
     bool names_owner = false;       // there is a second line
-    std::string owner;              // the working folder it names (bytes, to the end of what was read)
+    std::string owner;              // the working folder it names (bytes, to the end of what was read;
+                                    // the escaped form read back)
     bool as_written = false;        // identity and working folder in the form a run writes them
 };
 // Only reads. With try_lock, a shared lock is tried at once on the marker

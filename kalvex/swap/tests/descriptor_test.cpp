@@ -426,6 +426,101 @@ TEST(SwapConfiguration, MarkersCarryTheIdentityBehindTheTag) {
     EXPECT_EQ(km_R03_judge_claim(folders[0], descriptor.identity).kind, km_R03_claim::Kind::ours);
 }
 
+// Every working folder's name comes back from the markers exactly. A name
+// without a line end is the line it always was, byte for byte (a TAB, a CR,
+// a trailing space, bytes that are not UTF-8, backslashes); one that holds a
+// line end, which would end the line, is written escaped. The resume finds
+// the folder so named: here it holds a checkpoint, so the marker reads as
+// from a copy of the working folder. (A line end in the name made every
+// marker read as not as a run wrote it, and the resume refused its folders;
+// so did a name longer than 4,095 bytes.)
+TEST(SwapConfiguration, MarkersNameEveryWorkingFolderExactly) {
+    struct Row {
+        const char* name;
+        const char* folder;
+        const char* line;  // the marker's second line; "@" the folders' root
+    };
+    const Row rows[] = {
+        {"plain", "run one", "@/run one"},
+        {"tab, carriage return, trailing space", "a\tb\rc ", "@/a\tb\rc "},
+        {"not UTF-8", "\xff\xfe", "@/\xff\xfe"},
+        {"backslashes", "a\\nb\\", "@/a\\nb\\"},
+        {"line end", "a\nb", "escaped:@/a\\nb"},
+        {"backslashes and a line end at the end", "a\\n\\\nb\n", "escaped:@/a\\\\n\\\\\\nb\\n"},
+    };
+    const std::string identity(km_R03_identity_digits, 'c');
+    for (const Row& row : rows) {
+        Folders folders(Medium::tmpfs, 1);
+        const fs::path owner = folders.root() / row.folder;
+        fs::create_directory(owner);
+        kalvex_test::write_file(owner / km_R03_owner_checkpoint_name, "x");
+        km_R03_rfd descriptor;
+        ASSERT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+        ASSERT_EQ(descriptor.add_path(0, folders[0]), nullptr);
+        descriptor.identity = identity;
+        descriptor.mark_owner(owner.string());
+        std::string line = row.line;
+        line.replace(line.find('@'), 1, folders.root().string());
+        EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"), "00\t0 " + identity + "\n" + line)
+            << row.name;
+        const km_R03_marker marker = km_R03_read_marker(folders[0], false);
+        EXPECT_EQ(marker.owner, owner.string()) << row.name;
+        EXPECT_TRUE(marker.as_written) << row.name;
+        EXPECT_EQ(km_R03_judge_claim(folders[0], identity).kind, km_R03_claim::Kind::copy) << row.name;
+    }
+    // A name longer than the system takes in one call, which a working
+    // folder reached by walking down may have (here it is gone).
+    Folders folders(Medium::tmpfs, 1);
+    std::string deep;
+    for (int level = 0; level < 20; level++) deep += "/" + std::string(255, static_cast<char>('a' + level));
+    km_R03_rfd descriptor;
+    ASSERT_EQ(descriptor.add_group(km_R03_raid3), nullptr);
+    ASSERT_EQ(descriptor.add_path(0, folders[0]), nullptr);
+    descriptor.identity = identity;
+    descriptor.mark_owner(deep);
+    EXPECT_EQ(read_file(fs::path(folders[0]) / "kxr_SwapPathID.txt"), "00\t0 " + identity + "\n" + deep);
+    EXPECT_EQ(km_R03_read_marker(folders[0], false).owner, deep);
+    EXPECT_EQ(km_R03_judge_claim(folders[0], identity).kind, km_R03_claim::Kind::ours);
+}
+
+// Markers that the versions before wrote for a working folder whose name
+// holds a line end carry the name as it is: they read as written at the
+// resume in that folder (an editor's line end names no folder), so the
+// computations they stopped resume. Elsewhere, or an escaped line given a
+// line end by an editor, they prove nothing.
+TEST(SwapConfiguration, EarlierMarkersOfAFolderWithALineEndStillRead) {
+    using Kind = km_R03_claim::Kind;
+    const std::string identity(km_R03_identity_digits, 'a');
+    struct Row {
+        const char* name;
+        const char* marker;  // "@" the working folder (escaped: the folders' root), "#" the identity
+        bool in_the_folder;  // read by a run in that working folder
+        Kind kind;
+    };
+    const Row rows[] = {
+        {"with the identity", "00\t0 #\n@", true, Kind::ours},
+        {"without an identity", "00\t0\n@", true, Kind::ours},
+        {"with the identity, read elsewhere", "00\t0 #\n@", false, Kind::unreadable},
+        {"escaped, an editor's line end added", "00\t0 #\nescaped:@/work\\nfolder\n", true, Kind::unreadable},
+    };
+    for (const Row& row : rows) {
+        Folders folders(Medium::tmpfs, 1);
+        const fs::path working = folders.root() / "work\nfolder";
+        fs::create_directory(working);
+        kalvex_test::write_file(working / km_R03_owner_checkpoint_name, "x");
+        std::string text = row.marker;
+        const bool escaped = text.find("escaped:") != std::string::npos;
+        text.replace(text.find('@'), 1, escaped ? folders.root().string() : working.string());
+        if (const std::size_t at = text.find('#'); at != std::string::npos) text.replace(at, 1, identity);
+        kalvex_test::write_file(fs::path(folders[0]) / "kxr_SwapPathID.txt", text);
+        const auto judged = run_in_child("", [&] {
+            if (row.in_the_folder && ::chdir(working.c_str()) != 0) return std::string("chdir");
+            return std::to_string(static_cast<int>(km_R03_judge_claim(folders[0], identity).kind));
+        });
+        EXPECT_EQ(judged.result, std::to_string(static_cast<int>(row.kind))) << row.name;
+    }
+}
+
 TEST(SwapConfiguration, AMarkerThatIsASymbolicLinkIsNotFollowed) {
     Folders folders(Medium::tmpfs, 1);
     const fs::path target = folders.root() / "precious.txt";

@@ -800,6 +800,57 @@ TEST_F(SwapResume, RenamedWorkingFolderResumesWithOnlyEnter) {
     expect_resumes_with_only_enter(c, folders, after);
 }
 
+// A working folder whose name holds a line end, which Linux allows: the
+// computation begun there stops and resumes with only ENTER to MPFR's
+// digits; renamed while stopped, to another such name, its resume writes
+// that name into its markers, and the next resume reads it back too; the
+// markers of the versions before, the name written as it is, resume as
+// well. (Every swap folder's marker was then judged not as a run of kalvex
+// wrote it, and the resume refused them all.)
+struct LineEndFolder {
+    const char* label;
+    const SwapCase* run;
+    const char* name;
+    const char* renamed = nullptr;  // null: not renamed
+    bool earlier_markers = false;   // the markers' second line given the name as it is
+};
+const LineEndFolder line_end_folders[] = {
+    {"RaidZero", &swap_cases[0], "line\nend\n"},
+    {"RaidThreeRenamed", &pi_over_three, "work\nfolder", "renamed\n\\n folder"},
+    {"RaidThreeEarlierMarkers", &pi_over_three, "work\nfolder", nullptr, true},
+};
+void PrintTo(const LineEndFolder& row, std::ostream* out) { *out << row.label; }
+
+class WorkingFolderWithALineEnd : public SwapResume, public ::testing::WithParamInterface<LineEndFolder> {};
+
+TEST_P(WorkingFolderWithALineEnd, ResumesWithOnlyEnter) {
+    const LineEndFolder& row = GetParam();
+    const SwapCase& c = *row.run;
+    SwapFolders folders = start_case(c);
+    fs::path working = directory_.path() / row.name;
+    fs::create_directory(working);
+    run_until_killed_in(c, folders, working, 1);
+    if (row.earlier_markers) {
+        for (const fs::path& folder : folders.paths()) {
+            const fs::path marker = folder / "kxr_SwapPathID.txt";
+            const std::string text = read_file(marker);
+            kalvex_test::write_file(marker, text.substr(0, text.find('\n') + 1) + fs::canonical(working).string());
+        }
+    }
+    if (row.renamed != nullptr) {
+        const fs::path renamed = directory_.path() / row.renamed;
+        fs::rename(working, renamed);
+        working = renamed;
+        KillPoint kill("KALVEX_KILL_AFTER_CHECKPOINT", 1);
+        const ProgramRun resumed = start_with_enter(working);
+        ASSERT_EQ(resumed.exit_status, -1) << resumed.shown;
+    }
+    expect_resumes_with_only_enter(c, folders, working);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, WorkingFolderWithALineEnd, ::testing::ValuesIn(line_end_folders),
+                         [](const ::testing::TestParamInfo<LineEndFolder>& info) { return info.param.label; });
+
 // A computation stopped, its working folder renamed, and another one begun
 // in a fresh folder of the old name and stopped after a later checkpoint:
 // the checkpoint that the first one's markers find at their working folder
