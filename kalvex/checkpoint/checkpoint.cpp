@@ -27,6 +27,7 @@
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/fault_handling.h"
 #include "kalvex/swap/raid_descriptor.h"
+#include "kalvex/swap/member_io.h"
 #include "kalvex/swap/swap_file.h"
 
 namespace {
@@ -797,19 +798,21 @@ std::set<std::wstring> kxr_Checkpoint::named_objects() const {
 void kxr_Checkpoint::sweep_unnamed_objects(const std::vector<std::wstring>& folders) const {
     const std::set<std::wstring> named = named_objects();
     for (const std::wstring& folder : folders) {
-        std::error_code error;
-        const std::filesystem::path where(folder.empty() ? std::string(".") : narrow_path(folder));
-        std::vector<std::filesystem::path> orphans;
-        for (const auto& entry : std::filesystem::directory_iterator(where, error)) {
+        // Only saved numbers a look that succeeded found: a folder that
+        // cannot be listed keeps all it holds, and so does an entry of such
+        // a name that is no file.
+        const km_R03_saved_look look = km_R03_look_for_saved_numbers(folder);
+        const std::string where = (folder.empty() ? std::string(".") : narrow_path(folder)) + "/";
+        std::vector<std::string> orphans;
+        for (const std::string& narrow : look.names) {
             // Object names are ASCII: a name with any other byte is none of them.
-            const std::string narrow = entry.path().filename().string();
             if (std::any_of(narrow.begin(), narrow.end(), [](char c) { return static_cast<unsigned char>(c) > 127; })) {
                 continue;
             }
             const std::wstring name(narrow.begin(), narrow.end());
-            if (kxr_CPT_valid_object_name(name) && named.count(name) == 0) orphans.push_back(entry.path());
+            if (kxr_CPT_valid_object_name(name) && named.count(name) == 0) orphans.push_back(where + narrow);
         }
-        for (const auto& orphan : orphans) std::filesystem::remove(orphan, error);
+        for (const std::string& orphan : orphans) kmf_IO_current().unlink(orphan.c_str());
     }
 }
 

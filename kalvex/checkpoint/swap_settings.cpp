@@ -1,6 +1,5 @@
 #include "kalvex/checkpoint/swap_settings.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/fault_handling.h"
+#include "kalvex/swap/member_io.h"
 #include "kalvex/swap/raid_descriptor.h"
 
 namespace {
@@ -55,49 +55,54 @@ std::string name_bytes(const std::wstring& path) {
     return bytes;
 }
 
-// Whether the folder of these bytes holds a marker file.
+// Not there: no such file, or a part of the path that is no folder.
+bool not_there(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Whether the folder of these bytes holds a marker file. Where the look
+// fails otherwise it may: the folder of the bytes themselves is then taken,
+// and its judging stops on the look.
 bool marker_in(const std::string& folder) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     for (const wchar_t* c = km_R03_marker_name; *c != 0; c++) path += static_cast<char>(*c);
-    return ::access(path.c_str(), F_OK) == 0;
+    return ::access(path.c_str(), F_OK) == 0 || !not_there(errno);
 }
 
-bool folder_exists(const std::string& folder) {
+// Every look below decides whose a folder is or what it holds: one that
+// fails for another reason than the folder's not being there stops the
+// resume, naming the folder and the reason, before anything is written.
+bool folder_exists(const std::wstring& dir) {
+    const std::string bytes = name_bytes(dir);
     struct stat status {};
-    return ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// What a listing of the folder finds: an entry (other than "." and "..")
-// whose name passes the test, none, or nothing because it cannot be listed.
-enum class Listing { found, none, unlistable };
-template <class Test>
-Listing find_entry(const std::string& folder, Test test) {
-    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (listing == nullptr) return Listing::unlistable;
-    Listing result = Listing::none;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && test(name)) {
-            result = Listing::found;
-            break;
-        }
+    if (::stat(bytes.empty() ? "." : bytes.c_str(), &status) != 0) {
+        if (!not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
+        return false;
     }
-    ::closedir(listing);
-    return result;
+    return S_ISDIR(status.st_mode);
 }
 
 // Whether the folder holds no entry at all: an empty mount point, most often.
-bool folder_empty(const std::string& folder) {
-    return find_entry(folder, [](const std::string&) { return true; }) == Listing::none;
+bool folder_empty(const std::wstring& dir) {
+    const std::string bytes = name_bytes(dir);
+    std::vector<std::string> names;
+    if (kmf_IO_current().list(bytes.empty() ? "." : bytes.c_str(), names) != 0) {
+        if (!not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
+        return false;
+    }
+    return names.empty();
 }
 
-// Whether the folder holds saved numbers of a computation ("kxr_checkpoint*.ksf").
-bool holds_saved_numbers(const std::string& folder) {
-    return find_entry(folder, [](const std::string& name) {
-               return name.rfind("kxr_checkpoint", 0) == 0 && name.size() > 4 &&
-                      name.compare(name.size() - 4, 4, ".ksf") == 0;
-           }) == Listing::found;
+// The saved numbers the folder holds ("kxr_checkpoint*.ksf" files).
+std::vector<std::string> saved_numbers_in(const std::wstring& dir) {
+    km_R03_saved_look look = km_R03_look_for_saved_numbers(dir);
+    if (look.failed()) refuse_unlooked_folder(dir, {}, look.error);
+    return std::move(look.names);
+}
+
+bool holds_saved_numbers(const std::wstring& dir) {
+    return !saved_numbers_in(dir).empty();
 }
 
 // The folder of a path read from the checkpoint: the one its bytes name; or,
@@ -111,11 +116,11 @@ std::size_t read_folder(const std::wstring& text, std::size_t position, std::wst
 }
 
 
-// Whether the folder of these bytes is gone: not there, or holding no entry
-// at all (an empty mount point, most often).
-Gone folder_gone(const std::string& bytes) {
-    if (!folder_exists(bytes)) return Gone::missing;
-    return folder_empty(bytes) ? Gone::empty : Gone::no;
+// Whether the folder is gone: not there, or holding no entry at all (an
+// empty mount point, most often).
+Gone folder_gone(const std::wstring& dir) {
+    if (!folder_exists(dir)) return Gone::missing;
+    return folder_empty(dir) ? Gone::empty : Gone::no;
 }
 
 // The marker a path's earlier run left must still be there and name this
@@ -124,12 +129,12 @@ Gone folder_gone(const std::string& bytes) {
 // Its absence stops the resume plainly instead of waiting on it.
 void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index, Without without) {
     const km_R03_marker marker = km_R03_read_marker(dir, true);
+    if (marker.error != 0) refuse_unlooked_folder(dir, {}, marker.error);
     if (!marker.found) {
         // Writing the marker again is the way back only where the saved
         // numbers still are: in any other folder it would make the resume
         // read stripes that are not there.
-        const std::string bytes = name_bytes(dir);
-        const Gone gone = folder_gone(bytes);
+        const Gone gone = folder_gone(dir);
         if (gone == Gone::missing) {
             if (without == Without::flagged_now) {
                 const kmb_ERR_FatalNote note(cannot_go_on_note(without) + L"\n\n" + mount_back_note(without, L"") +
@@ -151,7 +156,7 @@ void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t inde
         // Without the saved numbers the folder may be another mounted in its
         // place, or emptied: then they are gone, and giving the computation
         // up is the way left, which the checkpoint's note after it says.
-        if (!holds_saved_numbers(bytes)) {
+        if (!holds_saved_numbers(dir)) {
             const kmb_ERR_FatalNote note(no_saved_numbers_note() + L"\n\n" + kxr_CPT_drives_back_note(),
                                          kmb_ERR_FatalNote::alone);
             refuse_path(dir, "The marker file of the swap path is missing.");
@@ -186,6 +191,7 @@ There checkpoint_there(const std::string& owner, const std::string& identity, co
 Judged judge_folder(const std::wstring& dir, const std::string& identity, const kxr_CPT_Resumed* resumed) {
     Judged judged;
     km_R03_claim claim = km_R03_judge_claim(dir, identity);
+    if (claim.kind == km_R03_claim::Kind::unlooked) refuse_unlooked_folder(dir, claim.owner, claim.error);
     if (claim.kind == km_R03_claim::Kind::copy) {
         // A file whose computation cannot be read shows neither copy nor
         // other computation: the folder is taken as ours, and the judging of
@@ -203,8 +209,9 @@ Judged judge_folder(const std::wstring& dir, const std::string& identity, const 
     judged.owner = claim.owner;
     judged.claim = claim.kind;
     switch (claim.kind) {
-        case km_R03_claim::Kind::none: judged.gone = folder_gone(name_bytes(dir)); break;
-        case km_R03_claim::Kind::ours: break;
+        case km_R03_claim::Kind::none: judged.gone = folder_gone(dir); break;
+        case km_R03_claim::Kind::ours:
+        case km_R03_claim::Kind::unlooked: break;
         case km_R03_claim::Kind::copy: judged.gone = Gone::copy; break;
         case km_R03_claim::Kind::running_other: judged.gone = Gone::running; break;
         case km_R03_claim::Kind::other_owner:
@@ -229,15 +236,6 @@ std::int64_t saved_number_id(const std::string& name) {
         id = 10 * id + (name[at] - '0');
     }
     return at > prefix.size() && at < name.size() && name[at] == '_' ? id : -1;
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (listing == nullptr) return names;
-    while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
-    ::closedir(listing);
-    return names;
 }
 
 // Whether the folder's marker carries this identity, as a run writes it.
@@ -267,7 +265,7 @@ std::optional<LaterCheckpoint> later_checkpoint(const std::vector<std::pair<std:
     std::set<std::wstring> found;
     for (const auto& [dir, judged] : ours) {
         if (!carries_identity(dir, identity)) continue;
-        for (const std::string& name : names_in(name_bytes(dir))) {
+        for (const std::string& name : saved_numbers_in(dir)) {
             found.insert(std::wstring(name.begin(), name.end()));
             const std::int64_t id = saved_number_id(name);
             if (id > resumed.checkpoint_id + 1) return LaterCheckpoint{dir, judged, name};
@@ -383,8 +381,7 @@ std::vector<std::wstring> folders_without_the_computation(const SavedBlock& save
     for (const SavedGroup& group : saved.groups) {
         for (const SavedPath& path : group.paths) {
             if (!path.in_use()) continue;
-            const std::string bytes = name_bytes(path.dir);
-            if (!folder_exists(bytes) || marker_in(bytes) || holds_saved_numbers(bytes)) return {};
+            if (!folder_exists(path.dir) || marker_in(name_bytes(path.dir)) || holds_saved_numbers(path.dir)) return {};
             bare.push_back(path.dir);
         }
     }
@@ -402,7 +399,7 @@ void refuse_missing_markers_of(const SavedBlock& saved, const std::vector<std::v
                 std::any_of(gone[g].begin(), gone[g].end(), [p](const auto& entry) { return entry.first == p; });
             if (!path.in_use() || judged_gone || km_R03_read_marker(path.dir, false).found) continue;
             missing.push_back({path.dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
-                               holds_saved_numbers(name_bytes(path.dir))});
+                               holds_saved_numbers(path.dir)});
         }
     }
     if (missing.size() > 1) refuse_missing_markers(missing);

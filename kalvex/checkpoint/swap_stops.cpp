@@ -1,6 +1,7 @@
 #include "kalvex/checkpoint/swap_stops.h"
 
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <mutex>
@@ -297,6 +298,28 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
     kmb_CON_print("\n");
     kmb_ERR_fatal(unwritten ? "The marker file of the swap path is not as a run wrote it."
                             : "The swap path holds another computation's drive.");
+}
+
+[[noreturn]] void refuse_unlooked_folder(const std::wstring& dir, const std::string& owner, int error) {
+    const kmb_ERR_FatalNote note(
+        mend_path_note(L"Nothing is judged from a look that failed: whose the folder is, and what may\n"
+                       L"be deleted or written there, stays unknown. Make the folder readable again\n"
+                       L"(its permissions, or its drive), then start again."),
+        kmb_ERR_FatalNote::alone);
+    kmb_CON_red(true);
+    kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
+    km_R03_print_dir(dir);
+    kmb_CON_print("\n");
+    std::string reason = "The folder of the swap path cannot be looked into: ";
+    if (!owner.empty()) {
+        kmb_CON_print("Its marker names the working folder of a computation:\n");
+        kmb_CON_print_name(kmb_STR_path_to_w(owner));
+        kmb_CON_print("\n");
+        reason = "The working folder its marker names cannot be looked into: ";
+    }
+    reason += std::strerror(error);
+    reason += ".";
+    kmb_ERR_fatal(reason.c_str());
 }
 
 // The marker is held by a kalvex that computes another computation from its

@@ -81,6 +81,11 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
 // computation's identity.
 [[noreturn]] void refuse_unreadable_checkpoint(const Judged& judged, const std::wstring& dir,
                                                const std::string& number);
+// A look into the folder of the swap path dir, or (owner not empty, bytes)
+// into the working folder its marker names, failed for another reason than
+// its not being there: nothing that look would have shown is judged, and
+// the resume stops before anything is written.
+[[noreturn]] void refuse_unlooked_folder(const std::wstring& dir, const std::string& owner, int error);
 [[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged);
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
 [[noreturn]] void refuse_copied_working_folder(const Judged& judged);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -70,11 +71,6 @@ std::string folder_with_slash(const std::wstring& dir) {
     return folder;
 }
 
-bool is_checkpoint_object(const std::string& name) {
-    return name.size() > 17 && name.compare(0, 14, "kxr_checkpoint") == 0 &&
-           name.compare(name.size() - 4, 4, ".ksf") == 0;
-}
-
 // The folder's marker, opened for reading only: -1 when there is none.
 int open_marker(const std::wstring& dir) {
     std::wstring folder = dir;
@@ -112,25 +108,31 @@ std::pair<std::string, bool> owner_of(const std::string& line) {
     return {name, true};
 }
 
-// Whether a working folder holds a checkpoint file, as one look at it
-// shows: there, shown not there (the look found no such file or folder), or
-// unknown (the look failed otherwise: a folder that cannot be read).
-enum class Checkpoint { there, absent, unknown };
-Checkpoint checkpoint_in(const std::string& owner) {
-    struct stat about;
-    if (::stat((owner + "/" + km_R03_owner_checkpoint_name).c_str(), &about) == 0) return Checkpoint::there;
-    return errno == ENOENT || errno == ENOTDIR ? Checkpoint::absent : Checkpoint::unknown;
+// Not there: no such file, or a part of the path that is no folder.
+bool not_there(int error) {
+    return error == ENOENT || error == ENOTDIR;
 }
 
 bool holds_checkpoint(const std::string& owner) {
-    return checkpoint_in(owner) == Checkpoint::there;
+    return km_R03_look_for_checkpoint(owner).there;
 }
 
-// Whether the folder holds saved numbers of any computation.
-bool holds_saved_numbers(const std::wstring& dir) {
-    std::vector<std::string> names;
-    if (kmf_IO_current().list(folder_with_slash(dir).c_str(), names) != 0) return false;
-    return std::any_of(names.begin(), names.end(), is_checkpoint_object);
+// A look of refuse_foreign's that failed: what it looked into and the
+// system's reason. The set-ups show it with the refusal; kept here since a
+// refusal is a message text, and the configuration changes on the main
+// thread only.
+struct FailedLook {
+    enum class Into { listing, marker, owner };
+    Into into = Into::listing;
+    std::wstring dir;   // the path given
+    std::string owner;  // Into::owner: the working folder its marker names (bytes)
+    int error = 0;
+};
+FailedLook last_failed_look;
+
+const char* refuse_failed_look(FailedLook look) {
+    last_failed_look = std::move(look);
+    return km_R03_unlooked_message;
 }
 
 // A folder that holds saved numbers is never another computation's to take,
@@ -145,13 +147,27 @@ bool holds_saved_numbers(const std::wstring& dir) {
 // to have finished or died before its first, and the folder free. A marker
 // without an identity (an earlier version's) and without such an owner was
 // left by a run that died before it had a checkpoint: the folder is free.
-// Null when the folder is free.
+// Each of these is known only from a look that succeeded: a folder whose
+// listing, marker or owner folder cannot be read may hold any of them, and
+// is refused (km_R03_unlooked_message). Null when the folder is free.
 const char* refuse_foreign(const std::wstring& dir) {
     const km_R03_marker marker = km_R03_read_marker(dir, true);
+    // A link or a folder in the marker's place is no marker, and is never
+    // written through: refused as make_marker refuses it.
+    if (marker.error == ELOOP || marker.error == EISDIR) {
+        return marker_refused;
+    }
+    if (marker.error != 0) {
+        return refuse_failed_look({FailedLook::Into::marker, dir, {}, marker.error});
+    }
     if (marker.found && marker.lock_error != 0) {
         return marker_refused;
     }
-    if (holds_saved_numbers(dir)) {
+    const km_R03_saved_look saved = km_R03_look_for_saved_numbers(dir);
+    if (saved.failed()) {
+        return refuse_failed_look({FailedLook::Into::listing, dir, {}, saved.error});
+    }
+    if (saved.holds()) {
         return km_R03_saved_numbers_message;
     }
     if (!marker.found) {
@@ -162,14 +178,17 @@ const char* refuse_foreign(const std::wstring& dir) {
     const std::string& owner = marker.owner;
     bool finished = false;
     if (!owner.empty()) {
-        const Checkpoint checkpoint = checkpoint_in(owner);
-        if (checkpoint == Checkpoint::there) {
+        const km_R03_checkpoint_look checkpoint = km_R03_look_for_checkpoint(owner);
+        if (checkpoint.error != 0) {
+            return refuse_failed_look({FailedLook::Into::owner, dir, owner, checkpoint.error});
+        }
+        if (checkpoint.there) {
             return km_R03_foreign_message;
         }
         // An owner folder that cannot be seen (a drive not mounted) proves
         // nothing about its checkpoint.
         struct stat about;
-        finished = checkpoint == Checkpoint::absent && ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
+        finished = ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
     }
     return marker.carries_identity && !finished ? km_R03_unseen_owner_message : nullptr;
 }
@@ -351,12 +370,44 @@ const char* read_path(std::wstring& path) {
     return nullptr;
 }
 
+// The refusal of a folder that could not be looked into: the folder, the
+// look that failed with the system's reason, and the way on.
+void warn_failed_look(const FailedLook& look) {
+    std::string head = km_R03_unlooked_message;
+    head.back() = ':';
+    kmb_CON_warning(head.c_str());
+    kmb_CON_print("\n");
+    km_R03_print_dir(look.dir);
+    kmb_CON_red(true);
+    kmb_CON_print("\n");
+    switch (look.into) {
+        case FailedLook::Into::listing: kmb_CON_print("Listing the folder failed: "); break;
+        case FailedLook::Into::marker: kmb_CON_print("Reading its marker \"kxr_SwapPathID.txt\" failed: "); break;
+        case FailedLook::Into::owner:
+            kmb_CON_print("Its marker names the working folder of a computation:\n");
+            km_R03_print_dir(kmb_STR_path_to_w(look.owner));
+            kmb_CON_red(true);
+            kmb_CON_print("\nLooking there for its checkpoint failed: ");
+            break;
+    }
+    kmb_CON_print(std::strerror(look.error));
+    kmb_CON_print(".\n");
+    kmb_CON_print(look.into == FailedLook::Into::owner
+                      ? "Make that folder readable (its permissions, or its drive), or choose another\npath."
+                      : "Make the folder readable (its permissions, or its drive), or choose another\npath.");
+    kmb_CON_white();
+}
+
 // A refusal as the set-ups show it. A folder refused as another
 // computation's is followed by that computation's working folder, from its
 // marker, printed as the folder's own bytes: the user then knows which
 // computation to resume, or to give up. A path given alone that holds saved
 // numbers is refused with what it shows of them.
 void warn_refused(const char* message, const std::wstring& dir) {
+    if (message == km_R03_unlooked_message) {
+        warn_failed_look(last_failed_look);
+        return;
+    }
     if (message == km_R03_saved_numbers_message) {
         warn_holders({judge_holder(dir)});
         return;
@@ -409,9 +460,9 @@ km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
     km_R03_marker marker;
     const int fd = open_marker(dir);
     if (fd < 0) {
+        if (!not_there(errno)) marker.error = errno;
         return marker;
     }
-    marker.found = true;
     if (try_lock && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         marker.lock_error = errno;
     }
@@ -422,9 +473,17 @@ km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
                                  : marker_read_bytes;
     std::string content(room, '\0');
     const ssize_t length = ::pread(fd, content.data(), room, 0);
+    const int read_error = errno;
     // Closed at once: a lock taken goes with it.
     ::close(fd);
-    content.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    // A marker that cannot be read says nothing of whose the folder is.
+    if (length < 0) {
+        marker.error = read_error;
+        marker.lock_error = 0;
+        return marker;
+    }
+    marker.found = true;
+    content.resize(static_cast<std::size_t>(length));
     // The leading digits are the group, one character later the path's.
     auto digits = [&content](std::size_t& at) {
         std::int64_t value = -1;
@@ -462,6 +521,50 @@ km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
     return marker;
 }
 
+bool km_R03_saved_number_name(const std::string& name) {
+    return name.size() > 17 && name.compare(0, 14, "kxr_checkpoint") == 0 &&
+           name.compare(name.size() - 4, 4, ".ksf") == 0;
+}
+
+km_R03_saved_look km_R03_look_for_saved_numbers(const std::wstring& dir) {
+    km_R03_saved_look look;
+    const std::string folder = folder_with_slash(dir);
+    std::vector<std::string> names;
+    if (kmf_IO_current().list(folder.c_str(), names) != 0) {
+        // A folder that is not there holds none; one that cannot be listed
+        // may hold any.
+        const int error = errno != 0 ? errno : EIO;
+        if (!not_there(error)) look.error = error;
+        return look;
+    }
+    for (const std::string& name : names) {
+        if (!km_R03_saved_number_name(name)) continue;
+        struct stat about;
+        if (::stat((folder + name).c_str(), &about) != 0) {
+            // Gone since the listing (or a link that leads nowhere): none.
+            if (not_there(errno)) continue;
+            look.error = errno;
+            look.names.clear();
+            return look;
+        }
+        // Only a file holds a number; a folder of that name, which the
+        // advice to delete the files would not free, is none.
+        if (S_ISREG(about.st_mode)) look.names.push_back(name);
+    }
+    return look;
+}
+
+km_R03_checkpoint_look km_R03_look_for_checkpoint(const std::string& owner) {
+    km_R03_checkpoint_look look;
+    struct stat about;
+    if (::stat((owner + "/" + km_R03_owner_checkpoint_name).c_str(), &about) == 0) {
+        look.there = true;
+    } else if (!not_there(errno)) {
+        look.error = errno;
+    }
+    return look;
+}
+
 std::string km_R03_foreign_owner(const std::wstring& dir) {
     const std::string owner = km_R03_marker_owner(dir);
     return !owner.empty() && holds_checkpoint(owner) ? owner : std::string();
@@ -497,13 +600,30 @@ std::string km_R03_owner_line(const std::string& folder) {
 km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity) {
     km_R03_claim claim;
     const km_R03_marker marker = km_R03_read_marker(dir, true);
+    if (marker.error != 0) {
+        claim.kind = km_R03_claim::Kind::unlooked;
+        claim.error = marker.error;
+        return claim;
+    }
     if (!marker.found) {
         return claim;
     }
     const bool held = marker.lock_error == EWOULDBLOCK;
     claim.owner = marker.owner;
     claim.kind = km_R03_claim::Kind::ours;
+    // Whose the folder is may turn on the checkpoint in the working folder
+    // the marker names: where that cannot be looked into, nothing is decided.
+    auto owner_unlooked = [&marker, &claim] {
+        if (marker.owner.empty()) return false;
+        const km_R03_checkpoint_look look = km_R03_look_for_checkpoint(marker.owner);
+        if (look.error == 0) return false;
+        claim.kind = km_R03_claim::Kind::unlooked;
+        claim.owner = marker.owner;
+        claim.error = look.error;
+        return true;
+    };
     if (!marker.carries_identity) {
+        if (owner_unlooked()) return claim;
         // No identity: the rule of the markers that carried none.
         claim.owner = km_R03_foreign_owner(dir);
         if (!claim.owner.empty()) {
@@ -520,6 +640,7 @@ km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& iden
         claim.kind = km_R03_claim::Kind::unreadable;
         return claim;
     }
+    if (owner_unlooked()) return claim;
     if (marker.identity != identity) {
         if (holds_checkpoint(claim.owner)) {
             claim.kind = km_R03_claim::Kind::other_owner;
@@ -714,24 +835,35 @@ void km_R03_rfd::quick_paths(std::uint64_t drives, int width, bool group_per_pat
         }
     };
     // Judged together before any is added: every path that holds saved
-    // numbers is named in one refusal, and nothing is written in any folder
-    // before it.
+    // numbers is named in one refusal, every one that cannot be looked into
+    // after it, and nothing is written in any folder before them.
     std::vector<std::wstring> paths(drives);
     for (;;) {
         for (std::uint64_t i = 0; i < drives; ++i) {
             ask(i, paths[i]);
         }
         std::vector<Holder> holders;
+        std::vector<FailedLook> unlooked;
         for (const std::wstring& path : paths) {
-            if (refuse_foreign(path) == km_R03_saved_numbers_message) {
+            const char* refused = refuse_foreign(path);
+            if (refused == km_R03_saved_numbers_message) {
                 holders.push_back(judge_holder(path));
+            } else if (refused == km_R03_unlooked_message) {
+                unlooked.push_back(last_failed_look);
             }
         }
-        if (holders.empty()) {
+        if (holders.empty() && unlooked.empty()) {
             break;
         }
-        warn_holders(holders);
-        kmb_CON_print("\n\n");
+        if (!holders.empty()) {
+            warn_holders(holders);
+            kmb_CON_print("\n");
+        }
+        for (const FailedLook& look : unlooked) {
+            warn_failed_look(look);
+            kmb_CON_print("\n");
+        }
+        kmb_CON_print("\n");
     }
     for (std::uint64_t i = 0; i < drives; ++i) {
         if (group_per_path) {

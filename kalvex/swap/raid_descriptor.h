@@ -94,10 +94,44 @@ struct km_R03_marker {
     std::string owner;              // the working folder it names (bytes, to the end of what was read;
                                     // the escaped form read back)
     bool as_written = false;        // identity and working folder in the form a run writes them
+    // The look failed for another reason than the marker's not being there
+    // (found is false): the system's error number. Nothing may then be
+    // judged of whose the folder is.
+    int error = 0;
 };
 // Only reads. With try_lock, a shared lock is tried at once on the marker
 // and let go with it: a run that holds its paths keeps them locked.
 km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock);
+
+// Whether a name is a saved number's: "kxr_checkpoint*.ksf", the object files
+// that a checkpoint's frames name.
+bool km_R03_saved_number_name(const std::string& name);
+
+// What one look into a folder found of saved numbers: the regular files
+// named as saved numbers ("kxr_checkpoint*.ksf"; a folder or other entry of
+// such a name holds none and may stay), or that the look failed for another
+// reason than the folder's not being there (a folder not there holds none).
+// Where it failed, nothing it would have found may be judged on: the folder
+// is nobody's to take, and nothing in it is deleted.
+struct km_R03_saved_look {
+    std::vector<std::string> names;  // the saved numbers there, in listing order
+    int error = 0;                   // the look failed: the system's error number
+    bool failed() const { return error != 0; }
+    bool holds() const { return !names.empty(); }
+};
+// Only reads: lists the folder through the member files' door (kmf_IO) and
+// asks the system what each entry of a saved number's name is.
+km_R03_saved_look km_R03_look_for_saved_numbers(const std::wstring& dir);
+
+// Whether the working folder of these bytes holds a checkpoint file, as one
+// look shows: error 0 and there or not, or the system's error number where
+// the look failed otherwise than by the file's or the folder's not being
+// there (a folder that cannot be searched, an I/O error).
+struct km_R03_checkpoint_look {
+    bool there = false;
+    int error = 0;
+};
+km_R03_checkpoint_look km_R03_look_for_checkpoint(const std::string& owner);
 
 // Whose a folder is, by its marker, to the resume of the computation of
 // this identity. A marker whose tag carries an identity (mark_owner) is the
@@ -119,9 +153,13 @@ struct km_R03_claim {
                           // holds a checkpoint: the working folder was copied,
                           // where that checkpoint is this computation's too
                           // (which the checkpoint layer reads)
+        unlooked,         // a look that decides it failed: the marker could not
+                          // be read (owner empty), or the working folder it
+                          // names could not be looked into for its checkpoint
     };
     Kind kind = Kind::none;
     std::string owner;  // the working folder the marker names (bytes)
+    int error = 0;      // unlooked: the system's error number
 };
 // Only reads, as km_R03_foreign_owner.
 km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& identity);
@@ -251,7 +289,8 @@ public:
     // Configuration. Each returns null or the reason it was refused, and each
     // is refused while swap files are open.
     const char* add_group(std::int32_t type);
-    // Checks that the folder is not in use by another run (its marker is
+    // Checks, from looks that succeeded (km_R03_unlooked_message where one
+    // failed), that the folder is not in use by another run (its marker is
     // locked), holds no saved numbers "kxr_checkpoint*.ksf" of any
     // computation (km_R03_saved_numbers_message, whatever its marker says),
     // and holds no marker of an interrupted computation that can still be
@@ -362,6 +401,14 @@ inline constexpr const char* km_R03_unseen_owner_message =
 inline constexpr const char* km_R03_saved_numbers_message =
     "This path holds the saved numbers (\"kxr_checkpoint*.ksf\") of an interrupted\n"
     "computation, which no other run of kalvex takes.";
+// The same where a look into the folder failed (its listing, its marker, or
+// the working folder its marker names): nothing that failed to be read shows
+// the folder free. The set-ups name the folder, the look and the system's
+// reason, and say what to do.
+inline constexpr const char* km_R03_unlooked_message =
+    "This path cannot be looked into, so nothing shows whether it holds the saved\n"
+    "numbers (\"kxr_checkpoint*.ksf\") of an interrupted computation, which no other\n"
+    "run of kalvex takes.";
 // The same where the path holds the marker alone and the checkpoint in the
 // working folder it names does not show itself to be that marker's.
 inline constexpr const char* km_R03_marker_only_message =

@@ -29,6 +29,7 @@
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/testing/child_process.h"
+#include "kalvex/testing/fault_io.h"
 #include "kalvex/testing/swap_fixture.h"
 
 namespace {
@@ -704,6 +705,37 @@ TEST(CheckpointFolderNames, OutsideAsciiAreShownAndSwept) {
     checkpoint.sweep_unnamed_objects({wide_root + L"/sw\u00E4p"});
     EXPECT_FALSE(fs::exists(swap + std::string(orphan.begin(), orphan.end())));
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(swap + name)) << name;
+}
+
+// The sweep of orphaned numbers deletes only what a look that succeeded
+// found to be one: a folder named as a saved number stays, and so does
+// every file of a folder whose listing fails. (The folder was removed, and
+// a listing that failed was no guard where the look went around the swap
+// files' door.)
+TEST(CheckpointSweep, DeletesOnlyFilesThatALookFound) {
+    const kalvex_test::ScratchDirectory scratch;
+    const std::string root = scratch.path().string();
+    const std::string listed = root + "/listed/";
+    const std::string unlisted = root + "/unlisted/";
+    ASSERT_TRUE(fs::create_directory(listed));
+    ASSERT_TRUE(fs::create_directory(unlisted));
+    const std::wstring orphan_name = kxr_CPT_object_name(7, 3, L"Q");
+    const std::string orphan(orphan_name.begin(), orphan_name.end());
+    const std::wstring folder_name = kxr_CPT_object_name(7, 4, L"Q");
+    const std::string folder(folder_name.begin(), folder_name.end());
+    write_bytes(listed + orphan, {1, 2, 3});
+    ASSERT_TRUE(fs::create_directory(listed + folder));
+    write_bytes(unlisted + orphan, {1, 2, 3});
+    kalvex_test::FaultIO io;
+    io.add({kalvex_test::Call::list, "/unlisted", 0, UINT64_MAX, EIO, false, true});
+    kxr_Checkpoint checkpoint;
+    checkpoint.version = test_version;
+    const std::wstring wide_root(root.begin(), root.end());
+    checkpoint.sweep_unnamed_objects({wide_root + L"/listed", wide_root + L"/unlisted"});
+    EXPECT_FALSE(fs::exists(listed + orphan));
+    EXPECT_TRUE(fs::is_directory(listed + folder));
+    EXPECT_TRUE(fs::exists(unlisted + orphan));
+    EXPECT_GT(io.fired(0), 0);
 }
 
 // The swap settings block of a RAID-3 group over three folders whose first

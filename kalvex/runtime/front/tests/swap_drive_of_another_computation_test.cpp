@@ -1131,6 +1131,121 @@ TEST_P(OlderCopyOfTheWorkingFolder, StopsBeforeAnythingIsWrittenAndTheNewerResum
 INSTANTIATE_TEST_SUITE_P(AtAResume, OlderCopyOfTheWorkingFolder, ::testing::ValuesIn(older_copies),
                          [](const ::testing::TestParamInfo<OlderCopy>& info) { return info.param.label; });
 
+// Y, Pi over RAID 3 stopped after a checkpoint, its working folder renamed
+// and an empty folder made at the old path; one of Y's swap folders can be
+// searched but not listed: mode 0300 for an ordinary user, an opendir that
+// fails with EACCES where the test runs as root (whom the mode does not
+// stop), or a listing that fails with an I/O error as a dying drive's. X,
+// a new computation given that folder among fresh ones by quick RAID 0, is
+// refused before anything is written in any folder, naming the folder and
+// the system's reason and saying what to do; Y's folders, its working
+// folder and the empty one keep their names, sizes, times and hashes, and
+// X's fresh folders stay empty. Y's resume, while the folder still cannot be
+// listed, stops naming it and the reason, changing nothing; once the folder
+// reads again, Y resumes with only ENTER to MPFR's digits. (The listing that
+// failed was taken for one without saved numbers: X rewrote Y's marker, and
+// its own saved numbers would have replaced Y's of the same names.)
+struct UnlistedFolder {
+    const char* label;
+    bool io_error;  // the listing fails with EIO; else it is refused (EACCES)
+    const char* reason;
+};
+const UnlistedFolder unlisted_folders[] = {
+    {"SearchableNotReadable", false, "Permission denied"},
+    {"ListingFailsWithAnIoError", true, "Input/output error"},
+};
+void PrintTo(const UnlistedFolder& row, std::ostream* out) { *out << row.label; }
+
+class FolderThatCannotBeListed : public YInItsOwnFolder, public ::testing::WithParamInterface<UnlistedFolder> {
+protected:
+    // While one lives, the folder cannot be listed by the runs started.
+    class Unlisted {
+    public:
+        Unlisted(const fs::path& folder, bool io_error) : folder_(folder) {
+            by_mode_ = !io_error && geteuid() != 0;
+            if (by_mode_) {
+                fs::permissions(folder_, fs::perms::owner_write | fs::perms::owner_exec);
+            } else {
+                preload_.emplace(std::vector<std::pair<const char*, std::string>>{
+                    {"KALVEX_FAIL_LISTING_FOLDER", folder_.string()},
+                    {"KALVEX_FAIL_LISTING_ERROR", io_error ? "EIO" : "EACCES"}});
+            }
+        }
+        ~Unlisted() {
+            if (by_mode_) fs::permissions(folder_, fs::perms::owner_all);
+        }
+        Unlisted(const Unlisted&) = delete;
+        Unlisted& operator=(const Unlisted&) = delete;
+
+    private:
+        fs::path folder_;
+        bool by_mode_ = false;
+        std::optional<PreloadSettings> preload_;
+    };
+};
+
+TEST_P(FolderThatCannotBeListed, IsRefusedToANewComputationAndKeptForItsOwn) {
+    const UnlistedFolder& row = GetParam();
+    const SwapCase& y_case = pi_over_three;
+    SwapFolders y_folders = start_case(y_case);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    fs::rename(y_working, y_elsewhere);
+    fs::create_directory(y_working);
+    const fs::path& unlisted = y_folders.paths()[1];
+
+    ScratchDirectory x_own;
+    SwapFolders x_fresh(3);
+    const std::vector<fs::path> x_paths = {x_fresh.paths()[0], unlisted, x_fresh.paths()[2]};
+    SwapCase x_case = y_case;
+    x_case.raid = 2;
+    const auto before = folder_state(y_folders.paths());
+    const auto working_before = folder_state({y_elsewhere, y_working});
+    const std::string checkpoint_before = read_file(y_elsewhere / checkpoint_name);
+    ProgramRun x_run;
+    ProgramRun y_stopped;
+    std::map<std::string, std::string> working_after_x;
+    {
+        const Unlisted cannot_be_listed(unlisted, row.io_error);
+        // Refused, the paths are asked again: the answers end with the last.
+        x_run = run_program(kalvex_test::sse3_build, answers_up_to(x_case, x_paths, x_paths.back()), x_own.path(),
+                            {}, run_limit);
+        working_after_x = folder_state({y_elsewhere, y_working});
+        y_stopped = start_with_enter(y_elsewhere);
+    }
+    EXPECT_EQ(working_after_x, working_before) << x_run.shown;
+    EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown << "\n" << y_stopped.shown;
+    EXPECT_EQ(read_file(y_elsewhere / checkpoint_name), checkpoint_before);
+
+    EXPECT_NE(x_run.exit_status, 0) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+    const std::string refused =
+        "This path cannot be looked into, so nothing shows whether it holds the saved\n"
+        "numbers (\"kxr_checkpoint*.ksf\") of an interrupted computation, which no other\n"
+        "run of kalvex takes:\n" +
+        unlisted.string() + "\nListing the folder failed: " + row.reason +
+        ".\nMake the folder readable (its permissions, or its drive), or choose another\npath.";
+    EXPECT_NE(x_run.shown.find(refused), std::string::npos) << refused << "\n" << x_run.shown;
+    EXPECT_TRUE(names_in(x_fresh.paths()[0]).empty());
+    EXPECT_TRUE(names_in(x_fresh.paths()[2]).empty());
+    EXPECT_TRUE(names_in(x_own.path()).empty());
+
+    EXPECT_EQ(y_stopped.exit_status, 1) << y_stopped.shown;
+    const std::size_t named =
+        y_stopped.shown.find("The swap path of the unfinished computation cannot be used:\n" + unlisted.string() + "\n");
+    EXPECT_NE(named, std::string::npos) << y_stopped.shown;
+    EXPECT_NE(y_stopped.shown.find("The folder of the swap path cannot be looked into: " + std::string(row.reason) +
+                                       ".\n",
+                                   named),
+              std::string::npos)
+        << y_stopped.shown;
+    EXPECT_EQ(y_stopped.shown.find(give_up_advice), std::string::npos) << y_stopped.shown;
+
+    expect_resumes_with_only_enter(y_case, y_folders, y_elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtASetUp, FolderThatCannotBeListed, ::testing::ValuesIn(unlisted_folders),
+                         [](const ::testing::TestParamInfo<UnlistedFolder>& info) { return info.param.label; });
+
 }  // namespace
 
 }  // namespace swap_compute_test

@@ -340,6 +340,25 @@ TEST_F(SwapResume, DriveOfAnotherComputationThatRunsNamesItsWorkingFolder) {
     expect_digits_and_nothing_left(c, y_folders);
 }
 
+// A folder, not a file, named as a saved number ("kxr_checkpoint9.ksf") in
+// a swap path holds none: a new computation takes the path, ends with MPFR's
+// digits, and leaves that folder as it found it. (The path was refused as
+// holding saved numbers, and the advice to delete every such file could not
+// free it.)
+TEST_F(SwapResume, FolderNamedAsASavedNumberHoldsNone) {
+    const SwapCase& c = swap_cases[0];
+    SwapFolders folders = start_case(c);
+    const fs::path named = folders.paths()[1] / "kxr_checkpoint9.ksf";
+    fs::create_directory(named);
+    const ProgramRun run = run_program(kalvex_test::sse3_build, answers(c, folders), directory_.path(), {}, run_limit);
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("kxr_checkpoint*.ksf"), std::string::npos) << run.shown;
+    expect_digits_of(c);
+    EXPECT_TRUE(names_in(folders.paths()[0]).empty());
+    EXPECT_EQ(names_in(folders.paths()[1]), std::vector<std::string>{"kxr_checkpoint9.ksf"});
+    EXPECT_TRUE(fs::is_directory(named) && fs::is_empty(named));
+}
+
 }  // namespace
 
 }  // namespace swap_compute_test

@@ -34,6 +34,12 @@
 // And it makes a drive fail the way a dying one does for the saved numbers a
 // resume opens (EIO), so that a RAID-3 run asks what to do:
 //   KALVEX_FAIL_OPENS_FOLDER=f       every "kxr_checkpoint*" file of folder f
+// And it makes the listing of a folder fail, as a dying drive's (EIO) or, for
+// a test run as root, whom permissions do not stop, as a folder the user may
+// search but not read (EACCES):
+//   KALVEX_FAIL_LISTING_FOLDER=f     every opendir() of folder f, and every open() of
+//                                    it as a folder (O_DIRECTORY)
+//   KALVEX_FAIL_LISTING_ERROR=e      the error: EIO (default) or EACCES
 // And it changes a working swap file on its way to the disk, so that what a
 // later read finds is not what was written (no saved number: the residue kept
 // of each block it wrote finds it):
@@ -215,6 +221,22 @@ bool fails_to_open(const char* path) {
            std::strncmp(path + length + 1, "kxr_checkpoint", 14) == 0;
 }
 
+// The folder, named with or without a trailing '/', whose listing fails.
+bool fails_to_list(const char* path) {
+    const char* folder = std::getenv("KALVEX_FAIL_LISTING_FOLDER");
+    if (folder == nullptr || path == nullptr) return false;
+    auto trimmed = [](std::string text) {
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        return text;
+    };
+    return trimmed(path) == trimmed(folder);
+}
+
+int listing_error() {
+    const char* error = std::getenv("KALVEX_FAIL_LISTING_ERROR");
+    return error != nullptr && std::strcmp(error, "EACCES") == 0 ? EACCES : EIO;
+}
+
 // A write into the chosen file once the chosen number of checkpoints is in
 // place. Writes come from several I/O threads at once.
 // The path an open file descriptor names; empty when it names none.
@@ -260,6 +282,10 @@ static int open_or_fail(const char* path, int flags, mode_t mode) {
         errno = EIO;
         return -1;
     }
+    if ((flags & O_DIRECTORY) != 0 && fails_to_list(path)) {
+        errno = listing_error();
+        return -1;
+    }
     return real(path, flags, mode);
 }
 
@@ -275,6 +301,16 @@ static int open_or_fail(const char* path, int flags, mode_t mode) {
 
 extern "C" int open(const char* path, int flags, ...) { KALVEX_OPEN_WITH_MODE(path, flags); }
 extern "C" int open64(const char* path, int flags, ...) { KALVEX_OPEN_WITH_MODE(path, flags); }
+
+extern "C" DIR* opendir(const char* path) {
+    using opendir_function = DIR* (*)(const char*);
+    static const auto real = reinterpret_cast<opendir_function>(dlsym(RTLD_NEXT, "opendir"));
+    if (fails_to_list(path)) {
+        errno = listing_error();
+        return nullptr;
+    }
+    return real(path);
+}
 
 extern "C" int rename(const char* old_path, const char* new_path) {
     using rename_function = int (*)(const char*, const char*);
