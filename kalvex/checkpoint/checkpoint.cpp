@@ -26,8 +26,8 @@
 #include "kalvex/runtime/base/heap.h"
 #include "kalvex/runtime/base/text.h"
 #include "kalvex/swap/fault_handling.h"
-#include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/swap/member_io.h"
+#include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/swap/swap_file.h"
 
 namespace {
