@@ -78,12 +78,40 @@ int open_marker(const std::wstring& dir) {
     return ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// stat of a working folder's path (bytes), also of one longer than the
+// system takes in one call: a folder reached by walking down may have such
+// a name, and its computation must resume there. Such a path is walked a
+// folder at a time; its look fails as stat's would (errno set).
+int stat_of_owner(const std::string& path, struct stat* about) {
+    if (path.size() < PATH_MAX || path.empty() || path[0] != '/') return ::stat(path.c_str(), about);
+    int at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t from = 1;
+    while (at >= 0) {
+        const std::size_t end = path.find('/', from);
+        const std::string name = path.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        if (end == std::string::npos || path.find_first_not_of('/', end) == std::string::npos) {
+            const int result = ::fstatat(at, name.empty() ? "." : name.c_str(), about, 0);
+            const int error = errno;
+            ::close(at);
+            errno = error;
+            return result;
+        }
+        const int next = name.empty() ? ::dup(at) : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        ::close(at);
+        errno = error;
+        at = next;
+        from = end + 1;
+    }
+    return -1;
+}
+
 // The folder named is this run's working folder, under whatever name it
 // was reached.
 bool is_working_folder(const std::string& folder) {
     struct stat named;
     struct stat working;
-    return ::stat(folder.c_str(), &named) == 0 && ::stat(".", &working) == 0 && named.st_dev == working.st_dev &&
+    return stat_of_owner(folder, &named) == 0 && ::stat(".", &working) == 0 && named.st_dev == working.st_dev &&
            named.st_ino == working.st_ino;
 }
 
@@ -188,7 +216,7 @@ const char* refuse_foreign(const std::wstring& dir) {
         // An owner folder that cannot be seen (a drive not mounted) proves
         // nothing about its checkpoint.
         struct stat about;
-        finished = ::stat(owner.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
+        finished = stat_of_owner(owner, &about) == 0 && S_ISDIR(about.st_mode);
     }
     return marker.carries_identity && !finished ? km_R03_unseen_owner_message : nullptr;
 }
@@ -557,7 +585,7 @@ km_R03_saved_look km_R03_look_for_saved_numbers(const std::wstring& dir) {
 km_R03_checkpoint_look km_R03_look_for_checkpoint(const std::string& owner) {
     km_R03_checkpoint_look look;
     struct stat about;
-    if (::stat((owner + "/" + km_R03_owner_checkpoint_name).c_str(), &about) == 0) {
+    if (stat_of_owner(owner + "/" + km_R03_owner_checkpoint_name, &about) == 0) {
         look.there = true;
     } else if (!not_there(errno)) {
         look.error = errno;
@@ -576,7 +604,7 @@ std::string km_R03_marker_owner(const std::wstring& dir) {
     // reached): the marker is this computation's.
     struct stat named;
     struct stat working;
-    if (owner.empty() || ::stat(owner.c_str(), &named) != 0 || ::stat(".", &working) != 0 ||
+    if (owner.empty() || stat_of_owner(owner, &named) != 0 || ::stat(".", &working) != 0 ||
         (named.st_dev == working.st_dev && named.st_ino == working.st_ino)) {
         return std::string();
     }
@@ -654,7 +682,7 @@ km_R03_claim km_R03_judge_claim(const std::wstring& dir, const std::string& iden
     // would resume over the same saved numbers.
     struct stat named;
     struct stat working;
-    if (holds_checkpoint(claim.owner) && ::stat(claim.owner.c_str(), &named) == 0 && ::stat(".", &working) == 0 &&
+    if (holds_checkpoint(claim.owner) && stat_of_owner(claim.owner, &named) == 0 && ::stat(".", &working) == 0 &&
         (named.st_dev != working.st_dev || named.st_ino != working.st_ino)) {
         claim.kind = km_R03_claim::Kind::copy;
     }
