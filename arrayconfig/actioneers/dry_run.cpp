@@ -197,6 +197,8 @@ void ControllerStage::unhangConfiguration()
 ControllerStage::~ControllerStage()
 {
     m_mark.reset();
+    for (const auto& [holder, host] : m_unsoughtHosts)
+        holder->publishDevice(host);
     for (const auto& [holder, attribute] : m_published)
         holder->publishAttribute(Core::AttributePair(
             attribute.first.c_str(),
@@ -212,7 +214,30 @@ ControllerStage::~ControllerStage()
                     holder->unpublishDevice(device);
 }
 
-void ControllerStage::refresh() const
+bool ControllerStage::followHostDiscovery()
+{
+    // A box that holds no logical drive refuses the discovery of its hosts,
+    // and the run's readings after its clear list none: the stage's neither,
+    // until a logical drive made on it has the box seek them again.
+    m_hostsSought =
+        !m_root->hasUnavailableOperation(Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS);
+    if (m_hostsSought == m_unsoughtHosts.empty())
+        return false;
+    if (m_hostsSought) {
+        for (const auto& [holder, host] : m_unsoughtHosts)
+            holder->publishDevice(host);
+        m_unsoughtHosts.clear();
+        return true;
+    }
+    for (const DevicePtr& host : devicesOfType(m_root, Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR))
+        if (const DevicePtr holder = host->getParent()) {
+            holder->unpublishDevice(host);
+            m_unsoughtHosts.push_back({holder, host});
+        }
+    return !m_unsoughtHosts.empty();
+}
+
+void ControllerStage::refresh()
 {
     // The count first: the operations' filters read it as they list the
     // operations the staged tree offers. Nothing is read from the
@@ -254,6 +279,9 @@ void ControllerStage::refresh() const
         holder->publishAttribute(
             Core::AttributePair(Interface::StorageMod::StorageSystem::ATTR_NAME_SSP_STATE,
                                 Core::AttributeValue(Common::string(m_presentation.c_str(), m_presentation.size()))));
+    // Hosts taken out or put back change the tree, which is listed again.
+    if (followHostDiscovery())
+        refresh();
 }
 
 void ControllerStage::setPresentation(const std::string& state)

@@ -39,16 +39,18 @@ public:
     // the count the numbering goes by moves with the logical drives the stage
     // makes and clears: the tree's logical drives, and those the controller
     // counts that the tree lists as none of them (a remote logical drive).
-    void refresh() const;
+    void refresh();
     // The controller cleared again where it stands, as a later section's
     // ClearConfigurationWithDataLoss= YES clears it.
     void clear();
     // The presentation state a change would leave, as the tree keeps it.
     void setPresentation(const std::string& state);
-    // Whether the storage system lists no host yet: one that holds no
-    // logical drive reports none, and the run meets them once it has made
-    // its drives. Such a box has nothing a clear could lose.
-    bool hostsUnseen() const { return m_hostsUnseen; }
+    // Whether the storage system lists no host yet though on the stage it
+    // holds a logical drive: one that held none reported none, and the run
+    // meets them once it has made its drives. Such a box has nothing a clear
+    // could lose. While the stage holds none, no host is listed either, and
+    // the steps meet none, as the run does.
+    bool hostsUnseen() const { return m_hostsUnseen && m_hostsSought; }
     // Whether the stage holds the controller's presentation state: a box
     // that holds no logical drive publishes none, which as it is no stage
     // can stand for.
@@ -58,6 +60,9 @@ private:
     // The arrays and logical drives taken from the tree, their drives
     // unassigned.
     void unhangConfiguration();
+    // The box's hosts taken out of the tree or put back as the stage's box
+    // seeks them or not; true where the tree changed.
+    bool followHostDiscovery();
 
     ActioneerDevice m_section;
     ActioneerDevice m_root;
@@ -85,6 +90,13 @@ private:
     std::vector<ActioneerDevice> m_presentationHolders;
     bool m_hostsUnseen = false;
     bool m_presentationKnown = true;
+    // Whether the stage's box seeks its hosts: the discovery of its
+    // initiators is refused where it holds no logical drive, and a reading
+    // after the refusal lists none. The hosts it held, taken out of the tree
+    // while it seeks none and put back when it does again, or as the stage
+    // ends.
+    bool m_hostsSought = true;
+    std::vector<std::pair<ActioneerDevice, ActioneerDevice>> m_unsoughtHosts;  // (holder, host)
 };
 
 // One check of a run's sections ahead of their clear or their first write, as

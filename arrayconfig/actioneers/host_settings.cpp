@@ -106,6 +106,22 @@ ActioneerDevice initiatorScope(ActioneerDevice controller)
     return controller ? CActioneer::findStorageSystem(controller) : controller;
 }
 
+// Why no host adapter answers where the storage system holds no logical
+// drive: it lists its adapters only while it holds one, so the adapters are
+// there and the script gives them nothing to be seen through. Empty where the
+// system holds one, or the controller is none.
+std::string hostsUnlistedReason(ActioneerDevice controller)
+{
+    const ActioneerDevice system = initiatorScope(controller);
+    if (!system ||
+        attributeText(system, Interface::QORLMod::Device::ATTR_NAME_TYPE) !=
+            Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM ||
+        attributeText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT) != "0")
+        return std::string();
+    return ": the storage system lists its host adapters only while it holds a logical drive, and the script leaves "
+           "it with none; give the hosts a logical drive, or leave the host lines out";
+}
+
 std::string lowerCase(std::string text)
 {
     for (char& c : text)
@@ -174,7 +190,7 @@ bool CActioneer::hostLineAccepted(ActioneerDevice controller, const std::string&
                                   const std::string& name)
 {
     if (kind == CommandType::HOST_MODE && !findInitiator(initiatorScope(controller), adapterId)) {
-        m_error->addError(ERROR_INVALID_ADAPTER, ". Adapter: " + adapterId);
+        m_error->addError(ERROR_INVALID_ADAPTER, ". Adapter: " + adapterId + hostsUnlistedReason(controller));
         return false;
     }
     if (kind != CommandType::CONNECTION_NAME)
@@ -190,7 +206,7 @@ bool CActioneer::hostLineAccepted(ActioneerDevice controller, const std::string&
         }
     }
     if (findInitiatorId(controller, adapterId).empty()) {
-        m_error->addError(ERROR_INVALID_SSP_ADAPTER, ". Adapter not found");
+        m_error->addError(ERROR_INVALID_SSP_ADAPTER, ". Adapter not found" + hostsUnlistedReason(controller));
         return false;
     }
     return true;
