@@ -111,6 +111,7 @@ std::string wayBackScript(const std::string& entry, bool xml)
 class FailedClearPresentationRunsTest : public program_test::StandInFolderTest,
                                         public ::testing::WithParamInterface<FailedClearRow> {
 protected:
+    program_test::ProgramPausesSkipped m_pausesSkipped;
     void SetUp() override
     {
         StandInFolderTest::SetUp();

@@ -114,6 +114,7 @@ void expectDrivesKept(const std::string& before, const std::string& after)
 class RemoteUnitCreationRunsTest : public StandInTest,
                                    public ::testing::WithParamInterface<std::tuple<Controller, bool>> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     const Controller& controller() const { return std::get<0>(GetParam()); }
     bool xml() const { return std::get<1>(GetParam()); }
 
@@ -248,6 +249,7 @@ std::string restoredAsTheEntriesGive(std::string capture, const std::string& kep
 
 class RemoteUnitRestoreRunsTest : public StandInTest, public ::testing::WithParamInterface<RestoreRow> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_reset;
     TemporaryDirectory m_cleared;
 };
@@ -314,6 +316,7 @@ const CheckRow CHECK_ROWS[] = {
 
 class RemoteUnitCheckRunsTest : public StandInTest, public ::testing::WithParamInterface<CheckRow> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_folder;
 };
 
@@ -347,6 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Controllers, RemoteUnitCheckRunsTest, ::testing::Values
 
 class RemoteUnitAutoConfigureRunsTest : public StandInTest, public ::testing::WithParamInterface<Controller> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_folder;
 };
 

@@ -509,6 +509,36 @@ inline ScriptRun runOnFixture(const TemporaryDirectory& folder, const char* fixt
     return runInFolder(folder, arguments, program);
 }
 
+// While it lives, the program runs started skip every pause of the program
+// (the library of testing/no_pauses, preloaded): against the stand-in, which
+// answers at once, a run that writes otherwise waits most of its wall time
+// for the driver's settling after each rescan request. A test table whose
+// fixture holds one runs every request as before, only sooner.
+class ProgramPausesSkipped {
+public:
+    ProgramPausesSkipped()
+    {
+        const char* before = std::getenv(PRELOAD);
+        if (before != nullptr && *before != '\0')
+            m_before = before;
+        const std::string library = VXWZRQ_NO_PAUSES_LIBRARY;
+        ::setenv(PRELOAD, (m_before ? library + ":" + *m_before : library).c_str(), 1);
+    }
+    ~ProgramPausesSkipped()
+    {
+        if (m_before)
+            ::setenv(PRELOAD, m_before->c_str(), 1);
+        else
+            ::unsetenv(PRELOAD);
+    }
+    ProgramPausesSkipped(const ProgramPausesSkipped&) = delete;
+    ProgramPausesSkipped& operator=(const ProgramPausesSkipped&) = delete;
+
+private:
+    static constexpr const char* PRELOAD = "LD_PRELOAD";
+    std::optional<std::string> m_before;
+};
+
 // Starts every test with none of the stand-in's settings but the library
 // path, and gives the caller's environment back after it; the program runs
 // as root, and a lock left by a killed run must not fail the next one.
