@@ -145,10 +145,19 @@ ClearChanges clearChanges(const PresentationReading& before, const PresentationR
     changes.named = StringUtils::join(parts, "; ");
 
     if (!xml) {
-        std::vector<std::string> lines = {"Action= Reconfigure", "Method= Custom", "Controller= " + after.controllerId};
+        // One script line to a line of the entry, each behind the tab with
+        // which entries indent their lists: an adapter list holds ", " too,
+        // so lines joined as a sentence could not be told apart. A line
+        // break closes the block: the controller's context, which follows
+        // every entry, stands on a line of its own, and no copied line
+        // carries it.
+        std::string block = "run a script of these lines:";
+        for (const std::string& line : {std::string("Action= Reconfigure"), std::string("Method= Custom"),
+                                        "Controller= " + after.controllerId})
+            block += "\n\t" + line;
         for (const auto& line : back)
-            lines.push_back(line.first + "= " + line.second);
-        changes.wayBack = "run a script of these lines: " + StringUtils::join(lines, LIST_SEPARATOR);
+            block += "\n\t" + line.first + "= " + line.second;
+        changes.wayBack = block + "\n";
         return changes;
     }
     std::string elements = xmlElement("Action", "Reconfigure") + xmlElement("Method", "Custom") + "<Controller ID=\"" +

@@ -34,9 +34,12 @@ struct ClearChanges {
     // Logical Drive 1, Logical Drive 2; the controller settings
     // RebuildPriority, ExpandPriority, set to their defaults"
     std::string named;
-    // The way back in the script's own form: "run a script of these lines:
-    // Action= Reconfigure, Method= Custom, Controller= ..., RebuildPriority= Low,
-    // SSPState= Enabled, Array= A, LogicalDrive= 1, SSPAdaptersWithAccess= ..."
+    // The way back in the script's own form, lines a user copies as they
+    // stand: "run a script of these lines:" and then, each on a line of its
+    // own behind a tab, "Action= Reconfigure", "Method= Custom",
+    // "Controller= ...", "RebuildPriority= Low", "SSPState= Enabled",
+    // "Array= A", "LogicalDrive= 1", "SSPAdaptersWithAccess= ..."; in XML,
+    // the elements of the same script on one line.
     std::string wayBack;
 };
 

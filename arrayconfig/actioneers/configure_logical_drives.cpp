@@ -15,6 +15,7 @@
 #include "actioneers/configure.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
+#include "actioneers/remote_logical_drive.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
@@ -577,9 +578,11 @@ bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, 
         // Named as the drive the line asks for, not by the bare refusal of
         // a creation with nothing to cache.
         if (!found) {
+            const std::string remote = remoteLogicalDriveText(sectionController, request.cachedDrive);
             m_error->addError(ERROR_CANNOT_CREATE_CACHING_LOGICAL_DRIVE,
-                              ", Volume: " + number + ", CachedLogicalDrive= " + request.cachedDrive +
-                                  ": the controller holds no Logical Drive " + request.cachedDrive);
+                              ", Volume: " + number + ", CachedLogicalDrive= " + request.cachedDrive + ": " +
+                                  (remote.empty() ? "the controller holds no Logical Drive " + request.cachedDrive
+                                                  : remote));
             deleteArrayIfEmpty(array);
             return false;
         }

@@ -12,6 +12,7 @@
 #include "actioneers/controller_settings_support.h"
 #include "actioneers/drive_selection.h"
 #include "actioneers/refusal_texts.h"
+#include "actioneers/remote_logical_drive.h"
 #include "actioneers/run_operation.h"
 #include "common/error_catalogue.h"
 #include "common/size_utils.h"
@@ -204,7 +205,12 @@ bool CReconfigActioneer::applyArraySection(ScriptControllerSection* arraySection
                     numbered = command;
             const std::string shown =
                 number.empty() && numbered ? numbered->value : ScriptModel::incrementNumberText(number);
-            m_error->addError(ERROR_INVALID_LOGICAL_DRIVE, ", Drive = \"" + shown + "\".");
+            // A unit of this controller that another controller's drive
+            // holds: the entry says whose drive it is, where "Invalid
+            // Logical Drive" alone reads as a number nothing holds.
+            const std::string remote = remoteLogicalDriveText(controller, shown);
+            m_error->addError(ERROR_INVALID_LOGICAL_DRIVE,
+                              ", Drive = \"" + shown + "\"." + (remote.empty() ? "" : " " + remote));
             ok = false;
             break;
         }

@@ -39,6 +39,7 @@ const std::string EXISTS = "ERROR: (2828) New Array ID already exists, requested
 
 class ClearKeptArrayRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<const char*> {
 protected:
+    program_test::ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_reset;
     TemporaryDirectory m_cleared;
 };
@@ -315,6 +316,7 @@ struct DriveListRow {
 
 class KeptDriveListRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<DriveListRow> {
 protected:
+    program_test::ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_folder;
 };
 

@@ -40,11 +40,13 @@ const std::string CHANGED =
     ", Unable to clear the configuration, changed: selective storage presentation, switched off, so every host now "
     "sees Logical Drive 1, Logical Drive 2; the controller settings RebuildPriority, ExpandPriority, "
     "SurfaceScanMode, set to their defaults; not deleted: Logical Drive 1, Logical Drive 2, Array A; to go back, ";
+// One script line to a line, behind the tab that indents an entry's lists;
+// the controller's context on the line after them.
 const std::string INI_WAY_BACK =
-    "run a script of these lines: Action= Reconfigure, Method= Custom, Controller= WWN 50014380029A4C00, "
-    "RebuildPriority= Low, ExpandPriority= Low, SurfaceScanMode= Disabled, SSPState= Enabled, Array= A, "
-    "LogicalDrive= 1, SSPAdaptersWithAccess= 5001438001A2B3E8, 5001438001A2B3D6, LogicalDrive= 2, "
-    "SSPAdaptersWithAccess= 5001438001A2B3E8";
+    "run a script of these lines:\n\tAction= Reconfigure\n\tMethod= Custom\n\tController= WWN 50014380029A4C00\n"
+    "\tRebuildPriority= Low\n\tExpandPriority= Low\n\tSurfaceScanMode= Disabled\n\tSSPState= Enabled\n\tArray= A\n"
+    "\tLogicalDrive= 1\n\tSSPAdaptersWithAccess= 5001438001A2B3E8, 5001438001A2B3D6\n\tLogicalDrive= 2\n"
+    "\tSSPAdaptersWithAccess= 5001438001A2B3E8\n";
 const std::string XML_WAY_BACK =
     "run a script of these elements in a <Config.document> element: <Action>Reconfigure</Action>"
     "<Method>Custom</Method><Controller ID=\"WWN 50014380029A4C00\"><RebuildPriority>Low</RebuildPriority>"
@@ -79,9 +81,10 @@ std::string presentationOf(const std::string& state)
     return stateMember(stateMember(state, "access_control"), "enabled");
 }
 
-// The way back as the entry prints it, made into the script it describes:
-// the INI lines are the "Keyword= value" items of its list (a value may hold
-// ", " itself), the XML elements go into a document as they stand.
+// The way back as the entry prints it, copied as it stands into the script
+// it describes: the XML elements into a document, the INI lines, tabs and
+// all, from the line after "these lines:" to the controller's context that
+// ends the entry.
 std::string wayBackScript(const std::string& entry, bool xml)
 {
     if (xml) {
@@ -93,24 +96,20 @@ std::string wayBackScript(const std::string& entry, bool xml)
         }
         return "<?xml version=\"1.0\"?>\n<Config.document>\n" + what[1].str() + "\n</Config.document>\n";
     }
-    static const std::regex LINES("run a script of these lines: ([^\t\n]*)");
-    std::smatch what;
-    if (!std::regex_search(entry, what, LINES)) {
+    const std::string opening = "run a script of these lines:\n";
+    const std::size_t from = entry.find(opening);
+    const std::size_t to = entry.find(HALCYON);
+    if (from == std::string::npos || to == std::string::npos || to < from) {
         ADD_FAILURE() << "no way back in " << entry;
         return "";
     }
-    const std::string list = what[1].str();
-    static const std::regex ITEM_START(", (?=[A-Za-z_]+= )");
-    std::string script;
-    std::sregex_token_iterator item(list.begin(), list.end(), ITEM_START, -1);
-    for (; item != std::sregex_token_iterator(); ++item)
-        script += item->str() + "\n";
-    return script;
+    return entry.substr(from + opening.size(), to - from - opening.size());
 }
 
 class FailedClearPresentationRunsTest : public program_test::StandInFolderTest,
                                         public ::testing::WithParamInterface<FailedClearRow> {
 protected:
+    program_test::ProgramPausesSkipped m_pausesSkipped;
     void SetUp() override
     {
         StandInFolderTest::SetUp();

@@ -456,7 +456,10 @@ struct TwoControllerRow {
 };
 
 class TwoControllerWayOnRunsTest : public program_test::StandInTest,
-                                   public ::testing::WithParamInterface<TwoControllerRow> {};
+                                   public ::testing::WithParamInterface<TwoControllerRow> {
+protected:
+    program_test::ProgramPausesSkipped m_pausesSkipped;
+};
 
 TEST_P(TwoControllerWayOnRunsTest, TheEntryNamesTheFirstControllersDrivesAndItsWayOnRuns)
 {

@@ -310,6 +310,7 @@ struct RefusedPresentationRow {
 class RefusedAccessWayOnRunsTest : public program_test::StandInTest,
                                    public ::testing::WithParamInterface<RefusedPresentationRow> {
 protected:
+    program_test::ProgramPausesSkipped m_pausesSkipped;
     ScriptRun run(const TemporaryDirectory& folder, const std::string& script)
     {
         if (!GetParam().xml)

@@ -47,9 +47,9 @@ std::vector<std::string> keptNames(const std::string& state)
 const std::string SETTINGS_RESET =
     "the controller settings ReadCache, WriteCache, RebuildPriority, ExpandPriority, SurfaceScanMode, set to their "
     "defaults";
-const std::string SETTINGS_BACK = "run a script of these lines: Action= Reconfigure, Method= Custom, Controller= "
-                                  "SLOT 1, ReadCache= 25, WriteCache= 75, RebuildPriority= Low, ExpandPriority= Low, "
-                                  "SurfaceScanMode= Disabled";
+const std::string SETTINGS_BACK =
+    "run a script of these lines:\n\tAction= Reconfigure\n\tMethod= Custom\n\tController= SLOT 1\n\tReadCache= 25\n"
+    "\tWriteCache= 75\n\tRebuildPriority= Low\n\tExpandPriority= Low\n\tSurfaceScanMode= Disabled\n";
 
 struct ClearRow {
     const char* name;

@@ -61,6 +61,7 @@ ScriptLines arrayD(const std::string& number)
 class RemoteLogicalDriveNumberingRunsTest : public program_test::StandInTest,
                                             public ::testing::WithParamInterface<bool> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     // A fresh copy of the controller with the remote drive in the folder.
     ScriptRun runOnController(TemporaryDirectory& folder, const ScriptLines& script)
     {

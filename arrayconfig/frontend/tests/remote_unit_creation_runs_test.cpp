@@ -9,9 +9,12 @@
 // tree's own list leaves free (4, or 1) is the other controller's. The scripts
 // are those a user writes by following the program's entries: the number a
 // refusal names, new arrays from B and numbers from 2 once a clear has left
-// the other controller's drive alone.
+// the other controller's drive alone. A line that names the other
+// controller's drive by its number, to change it or to cache it, is refused
+// with an entry that says whose drive it is.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -114,6 +117,7 @@ void expectDrivesKept(const std::string& before, const std::string& after)
 class RemoteUnitCreationRunsTest : public StandInTest,
                                    public ::testing::WithParamInterface<std::tuple<Controller, bool>> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     const Controller& controller() const { return std::get<0>(GetParam()); }
     bool xml() const { return std::get<1>(GetParam()); }
 
@@ -248,6 +252,7 @@ std::string restoredAsTheEntriesGive(std::string capture, const std::string& kep
 
 class RemoteUnitRestoreRunsTest : public StandInTest, public ::testing::WithParamInterface<RestoreRow> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_reset;
     TemporaryDirectory m_cleared;
 };
@@ -314,6 +319,7 @@ const CheckRow CHECK_ROWS[] = {
 
 class RemoteUnitCheckRunsTest : public StandInTest, public ::testing::WithParamInterface<CheckRow> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_folder;
 };
 
@@ -347,6 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Controllers, RemoteUnitCheckRunsTest, ::testing::Values
 
 class RemoteUnitAutoConfigureRunsTest : public StandInTest, public ::testing::WithParamInterface<Controller> {
 protected:
+    ProgramPausesSkipped m_pausesSkipped;
     TemporaryDirectory m_folder;
 };
 
@@ -367,6 +374,84 @@ TEST_P(RemoteUnitAutoConfigureRunsTest, ConfiguresItsDrivesOnTheFreeUnits)
 
 INSTANTIATE_TEST_SUITE_P(Controllers, RemoteUnitAutoConfigureRunsTest, ::testing::ValuesIn(CONTROLLERS),
                          [](const ::testing::TestParamInfo<Controller>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The SSD caching controller of creation_ssd_caching.json with another
+// controller's logical drive at unit 1 on Array A, after its own Logical
+// Drive 1: the controller counts two logical drives and lists one.
+std::string cachingWithRemoteAtUnitOne()
+{
+    std::string fixture = readFile(fixturePath("creation_ssd_caching.json"));
+    const std::string own =
+        "\"unique_id\": \"600508B1001C5A3F2B8D4E6A7C9E0F21\",\n              \"in_use\": false\n            }";
+    const std::size_t at = fixture.find(own);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        fixture.insert(at + own.size(),
+                       ", {\"number\": 1, \"raid\": \"1\", \"blocks\": 2097152, \"stripe_blocks\": 512, "
+                       "\"data_offset\": 41943040, \"blocks_per_drive\": 2097152, "
+                       "\"unique_id\": \"600508B1001C5A3F2B8D4E6A7C9E0F22\", \"remote\": true, "
+                       "\"logical_drive_record\": {\"access_name\": \"far\", \"flags\": 2, \"remote\": \"0x80\"}}");
+    return fixture;
+}
+
+// A line that names the other controller's drive by its number finds no
+// logical drive of this controller there; the entry, with its number and
+// text, says whose drive the number is.
+struct RemoteNumberRow {
+    const char* name;
+    std::string (*fixture)();
+    const char* script;
+    int status;
+    std::string entry;
+};
+
+void PrintTo(const RemoteNumberRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string REMOTE_DRIVE = " on this controller's unit space is another controller's (remote) logical drive, "
+                                 "which this controller does not list among its own";
+
+const RemoteNumberRow REMOTE_NUMBER_ROWS[] = {
+    {"ReconfigureOfTheDriveAtUnit4", &shipped,
+     "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= C\nLogicalDrive= 5\nCaching= Disabled\n", 2834,
+     "ERROR: (2834) Invalid Logical Drive, Drive = \"5\". Logical Drive 5" + REMOTE_DRIVE},
+    {"ReconfigureOfTheDriveAloneAtUnit1", &aloneAtUnitOne,
+     "Action= Reconfigure\nMethod= Custom\nController= SLOT 1\nArray= B\nLogicalDrive= 2\nSize= 1000\n", 2834,
+     "ERROR: (2834) Invalid Logical Drive, Drive = \"2\". Logical Drive 2" + REMOTE_DRIVE},
+    {"ACachingDriveForTheDriveAtUnit1", &cachingWithRemoteAtUnitOne,
+     "Action= Configure\nMethod= Custom\nController= SLOT 1\nCachingArray= B\nDrive= 1I:1:3, 1I:1:4\n"
+     "CachingLogicalDrive= 3\nRAID= 0\nSize= 2048\nCachedLogicalDrive= 2\n",
+     2885,
+     "ERROR: (2885) Cannot create Caching Logical Drive, Volume: 3, CachedLogicalDrive= 2: Logical Drive 2" +
+         REMOTE_DRIVE},
+};
+
+class RemoteDriveNumberRunsTest : public StandInTest, public ::testing::WithParamInterface<RemoteNumberRow> {
+protected:
+    ProgramPausesSkipped m_pausesSkipped;
+    TemporaryDirectory m_folder;
+};
+
+TEST_P(RemoteDriveNumberRunsTest, TheEntrySaysTheNumberIsAnotherControllersDrive)
+{
+    const RemoteNumberRow& row = GetParam();
+    useFixtureTextOutOfUseIn(m_folder, row.fixture());
+    ::unlink(m_folder.file("state.json").c_str());
+    const std::string before = captureInFolder(m_folder);
+    const ScriptRun run = applyScriptInFolder(m_folder, row.script, {});
+    EXPECT_EQ(run.status, row.status & 0xFF) << run.errors;
+    EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{row.entry});
+    // The controller ends as it was: the other controller's drive, and this
+    // one's, untouched.
+    EXPECT_EQ(captureInFolder(m_folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemoteDriveNumberRunsTest, ::testing::ValuesIn(REMOTE_NUMBER_ROWS),
+                         [](const ::testing::TestParamInfo<RemoteNumberRow>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -272,19 +272,6 @@ inline std::vector<std::string> dataOutRequests(const std::string& log)
     return requests;
 }
 
-// The same without what differs from run to run: the process and sequence
-// numbers, and the bytes each write changed, since a new logical drive's
-// record carries a stamp of the clock, and which of its bytes differ from
-// the slot's old ones depends on when the run writes it.
-inline std::vector<std::string> dataOutRequestsOfAnyRun(const std::string& log)
-{
-    static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ | changed=[^ ]*");
-    std::vector<std::string> requests;
-    for (const std::string& request : dataOutRequests(log))
-        requests.push_back(std::regex_replace(request, RUN_NUMBERS, ""));
-    return requests;
-}
-
 // The lines of a capture's logical drive of that number, up to the blank line
 // that ends its section; "" when the capture holds none.
 inline std::string driveSection(const std::string& capture, const std::string& number)
@@ -321,15 +308,12 @@ inline std::vector<std::string> bmicWritesWithChangedBytes(const std::string& lo
     return found;
 }
 
-// A split stamps the other half's signature (bytes 58-61 of the logical
-// drive's block) from the clock, so which of its four bytes differ from the
-// old value depends on when the test runs: one in 256 splits keeps the low
-// byte. A list of changed offsets ("10,12,58-61,...") that holds any of them
-// is given with all four.
-inline std::string withWholeSplitSignature(const std::string& offsets)
+// The offsets of a log's changed= list ("10,12,58-61,..."; "none").
+inline std::set<unsigned> changedOffsets(const std::string& offsets)
 {
-    constexpr unsigned FIRST = 58, LAST = 61;
     std::set<unsigned> changed;
+    if (offsets == "none")
+        return changed;
     std::istringstream items(offsets);
     for (std::string item; std::getline(items, item, ',');) {
         const std::size_t dash = item.find('-');
@@ -338,10 +322,12 @@ inline std::string withWholeSplitSignature(const std::string& offsets)
         for (unsigned offset = from; offset <= to; ++offset)
             changed.insert(offset);
     }
-    if (changed.lower_bound(FIRST) == changed.upper_bound(LAST))
-        return offsets;
-    for (unsigned offset = FIRST; offset <= LAST; ++offset)
-        changed.insert(offset);
+    return changed;
+}
+
+// The same written back as the log writes it.
+inline std::string changedOffsetsText(const std::set<unsigned>& changed)
+{
     std::string text;
     for (auto it = changed.begin(); it != changed.end();) {
         unsigned last = *it;
@@ -351,7 +337,48 @@ inline std::string withWholeSplitSignature(const std::string& offsets)
         text += (text.empty() ? "" : ",") + std::to_string(*it) + (last != *it ? "-" + std::to_string(last) : "");
         it = next;
     }
-    return text;
+    return text.empty() ? "none" : text;
+}
+
+// A split stamps the other half's signature (bytes 58-61 of the logical
+// drive's block) from the clock, so which of its four bytes differ from the
+// old value depends on when the test runs: one in 256 splits keeps the low
+// byte. A list of changed offsets ("10,12,58-61,...") that holds any of them
+// is given with all four.
+inline std::string withWholeSplitSignature(const std::string& offsets)
+{
+    constexpr unsigned FIRST = 58, LAST = 61;
+    std::set<unsigned> changed = changedOffsets(offsets);
+    if (changed.lower_bound(FIRST) == changed.upper_bound(LAST))
+        return offsets;
+    for (unsigned offset = FIRST; offset <= LAST; ++offset)
+        changed.insert(offset);
+    return changedOffsetsText(changed);
+}
+
+// The data-out requests of a log without what differs from run to run: the
+// process and sequence numbers, and in a logical drive's configuration
+// record (0x51, 0x54, 0x5E) the clock stamp of its first word (bytes 0-3),
+// which of whose bytes differ from the slot's old ones depending on when the
+// run writes it. Every other byte a write changed is compared.
+inline std::vector<std::string> dataOutRequestsOfAnyRun(const std::string& log)
+{
+    static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ ");
+    static const std::regex RECORD_WRITE(" opcode=0x(51|54|5E) ");
+    static const std::regex CHANGED(" changed=([^ ]+)");
+    constexpr unsigned STAMP_FIRST = 0, STAMP_LAST = 3;
+    std::vector<std::string> requests;
+    for (const std::string& request : dataOutRequests(log)) {
+        std::string line = std::regex_replace(request, RUN_NUMBERS, "");
+        std::smatch changed;
+        if (std::regex_search(line, RECORD_WRITE) && std::regex_search(line, changed, CHANGED)) {
+            std::set<unsigned> offsets = changedOffsets(changed[1].str());
+            offsets.erase(offsets.lower_bound(STAMP_FIRST), offsets.upper_bound(STAMP_LAST));
+            line = changed.prefix().str() + " changed=" + changedOffsetsText(offsets) + changed.suffix().str();
+        }
+        requests.push_back(line);
+    }
+    return requests;
 }
 
 // Points the stand-in at a fixture; none: a machine without controllers.
@@ -508,6 +535,36 @@ inline ScriptRun runOnFixture(const TemporaryDirectory& folder, const char* fixt
     ::unlink(folder.file("state.json").c_str());
     return runInFolder(folder, arguments, program);
 }
+
+// While it lives, the program runs started skip every pause of the program
+// (the library of testing/no_pauses, preloaded): against the stand-in, which
+// answers at once, a run that writes otherwise waits most of its wall time
+// for the driver's settling after each rescan request. A test table whose
+// fixture holds one runs every request as before, only sooner.
+class ProgramPausesSkipped {
+public:
+    ProgramPausesSkipped()
+    {
+        const char* before = std::getenv(PRELOAD);
+        if (before != nullptr && *before != '\0')
+            m_before = before;
+        const std::string library = VXWZRQ_NO_PAUSES_LIBRARY;
+        ::setenv(PRELOAD, (m_before ? library + ":" + *m_before : library).c_str(), 1);
+    }
+    ~ProgramPausesSkipped()
+    {
+        if (m_before)
+            ::setenv(PRELOAD, m_before->c_str(), 1);
+        else
+            ::unsetenv(PRELOAD);
+    }
+    ProgramPausesSkipped(const ProgramPausesSkipped&) = delete;
+    ProgramPausesSkipped& operator=(const ProgramPausesSkipped&) = delete;
+
+private:
+    static constexpr const char* PRELOAD = "LD_PRELOAD";
+    std::optional<std::string> m_before;
+};
 
 // Starts every test with none of the stand-in's settings but the library
 // path, and gives the caller's environment back after it; the program runs
