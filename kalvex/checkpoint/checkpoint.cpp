@@ -354,6 +354,21 @@ void kxr_Checkpoint::refuse_unwritable_folder(bool resuming, int error) const {
     kmb_ERR_fatal("Unable to write to the working folder.");
 }
 
+void kxr_Checkpoint::refuse_unreadable_file(int error) const {
+    std::wstring next = L"Reading it failed: ";
+    next += kmb_STR_a_to_w_direct(std::strerror(error));
+    next += L".\nIt is kept as it is, and nothing has been computed or changed: a computation\n"
+            L"begun in this folder would write its own checkpoint over it. Make the file\n"
+            L"readable again (its permissions, or its drive), then start kalvex again in\n"
+            L"this folder to resume the computation from its last checkpoint; or start\n"
+            L"another computation from another working folder.";
+    const kmb_ERR_FatalNote shown(
+        kxr_CPT_note_on_file(L"The checkpoint of the unfinished computation cannot be read:\n    ",
+                             file_in_folder(), next.c_str()),
+        kmb_ERR_FatalNote::alone);
+    kmb_ERR_fatal("Unable to read the checkpoint file.");
+}
+
 std::wstring kxr_Checkpoint::shown_folder() const {
     return kxr_CPT_shown_folder(folder);
 }

@@ -121,6 +121,10 @@ public:
     // The fatal stop of a start whose folder cannot be written (error: why),
     // naming the folder; resuming: the start found the checkpoint there.
     [[noreturn]] void refuse_unwritable_folder(bool resuming, int error) const;
+    // The fatal stop of a start that found the file there but could not read
+    // it (error: why), naming it: nothing has been written, and the way on
+    // keeps it.
+    [[noreturn]] void refuse_unreadable_file(int error) const;
 
     // false: a new checkpoint with its header frame. true: reads, splits,
     // checks the version and the seal; every fault is a fatal stop.

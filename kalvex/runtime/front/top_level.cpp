@@ -1,5 +1,6 @@
 #include "kalvex/runtime/front/top_level.h"
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -32,10 +33,17 @@ void print_exception_note() {
     kmb_CON_print("\n\n");
 }
 
+// Only a file that is not there means no unfinished computation. One that
+// is there but cannot be read (its permissions, a failing drive) is a
+// computation all the same: a new one begun here would write its own
+// checkpoint over it at its first, and that computation would be lost. The
+// start stops before anything is written.
 bool checkpoint_file_exists() {
     std::FILE* file = std::fopen(checkpoint_file_name, "rb");
     if (file == nullptr) {
-        return false;
+        const int error = errno;
+        if (error == ENOENT) return false;
+        kxr_Checkpoint().refuse_unreadable_file(error);
     }
     std::fclose(file);
     return true;

@@ -1131,6 +1131,45 @@ TEST_P(OlderCopyOfTheWorkingFolder, StopsBeforeAnythingIsWrittenAndTheNewerResum
 INSTANTIATE_TEST_SUITE_P(AtAResume, OlderCopyOfTheWorkingFolder, ::testing::ValuesIn(older_copies),
                          [](const ::testing::TestParamInfo<OlderCopy>& info) { return info.param.label; });
 
+// While one lives, the runs started cannot look into path the way a user
+// whom its mode refuses cannot: by that mode where the test runs as an
+// ordinary user, else (as root, whom modes do not stop; or for a failing
+// drive's error, which no mode gives) through the preloaded library's
+// settings. The mode is put back at the end, whatever the test found.
+class LookRefused {
+public:
+    LookRefused(const fs::path& path, fs::perms refusing, bool by_mode,
+                std::vector<std::pair<const char*, std::string>> settings)
+        : path_(path), by_mode_(by_mode && geteuid() != 0) {
+        if (by_mode_) {
+            mode_ = fs::status(path_).permissions();
+            fs::permissions(path_, refusing);
+        } else {
+            preload_.emplace(std::move(settings));
+        }
+    }
+    ~LookRefused() {
+        if (by_mode_) fs::permissions(path_, mode_);
+    }
+    LookRefused(const LookRefused&) = delete;
+    LookRefused& operator=(const LookRefused&) = delete;
+
+private:
+    fs::path path_;
+    bool by_mode_ = false;
+    fs::perms mode_ = fs::perms::none;
+    std::optional<PreloadSettings> preload_;
+};
+
+// A look refused as permissions refuse it (by the mode, or EACCES as
+// root), or failing with an I/O error.
+struct RefusedLook {
+    const char* label;
+    bool io_error;  // EIO; else EACCES
+    const char* reason;
+};
+void PrintTo(const RefusedLook& row, std::ostream* out) { *out << row.label; }
+
 // Y, Pi over RAID 3 stopped after a checkpoint, its working folder renamed
 // and an empty folder made at the old path; one of Y's swap folders can be
 // searched but not listed: mode 0300 for an ordinary user, an opendir that
@@ -1145,47 +1184,15 @@ INSTANTIATE_TEST_SUITE_P(AtAResume, OlderCopyOfTheWorkingFolder, ::testing::Valu
 // reads again, Y resumes with only ENTER to MPFR's digits. (The listing that
 // failed was taken for one without saved numbers: X rewrote Y's marker, and
 // its own saved numbers would have replaced Y's of the same names.)
-struct UnlistedFolder {
-    const char* label;
-    bool io_error;  // the listing fails with EIO; else it is refused (EACCES)
-    const char* reason;
-};
-const UnlistedFolder unlisted_folders[] = {
+const RefusedLook unlisted_folders[] = {
     {"SearchableNotReadable", false, "Permission denied"},
     {"ListingFailsWithAnIoError", true, "Input/output error"},
 };
-void PrintTo(const UnlistedFolder& row, std::ostream* out) { *out << row.label; }
 
-class FolderThatCannotBeListed : public YInItsOwnFolder, public ::testing::WithParamInterface<UnlistedFolder> {
-protected:
-    // While one lives, the folder cannot be listed by the runs started.
-    class Unlisted {
-    public:
-        Unlisted(const fs::path& folder, bool io_error) : folder_(folder) {
-            by_mode_ = !io_error && geteuid() != 0;
-            if (by_mode_) {
-                fs::permissions(folder_, fs::perms::owner_write | fs::perms::owner_exec);
-            } else {
-                preload_.emplace(std::vector<std::pair<const char*, std::string>>{
-                    {"KALVEX_FAIL_LISTING_FOLDER", folder_.string()},
-                    {"KALVEX_FAIL_LISTING_ERROR", io_error ? "EIO" : "EACCES"}});
-            }
-        }
-        ~Unlisted() {
-            if (by_mode_) fs::permissions(folder_, fs::perms::owner_all);
-        }
-        Unlisted(const Unlisted&) = delete;
-        Unlisted& operator=(const Unlisted&) = delete;
-
-    private:
-        fs::path folder_;
-        bool by_mode_ = false;
-        std::optional<PreloadSettings> preload_;
-    };
-};
+class FolderThatCannotBeListed : public YInItsOwnFolder, public ::testing::WithParamInterface<RefusedLook> {};
 
 TEST_P(FolderThatCannotBeListed, IsRefusedToANewComputationAndKeptForItsOwn) {
-    const UnlistedFolder& row = GetParam();
+    const RefusedLook& row = GetParam();
     const SwapCase& y_case = pi_over_three;
     SwapFolders y_folders = start_case(y_case);
     ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
@@ -1205,7 +1212,9 @@ TEST_P(FolderThatCannotBeListed, IsRefusedToANewComputationAndKeptForItsOwn) {
     ProgramRun y_stopped;
     std::map<std::string, std::string> working_after_x;
     {
-        const Unlisted cannot_be_listed(unlisted, row.io_error);
+        const LookRefused cannot_be_listed(unlisted, fs::perms::owner_write | fs::perms::owner_exec, !row.io_error,
+                                           {{"KALVEX_FAIL_LISTING_FOLDER", unlisted.string()},
+                                            {"KALVEX_FAIL_LISTING_ERROR", row.io_error ? "EIO" : "EACCES"}});
         // Refused, the paths are asked again: the answers end with the last.
         x_run = run_program(kalvex_test::sse3_build, answers_up_to(x_case, x_paths, x_paths.back()), x_own.path(),
                             {}, run_limit);
@@ -1244,7 +1253,66 @@ TEST_P(FolderThatCannotBeListed, IsRefusedToANewComputationAndKeptForItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtASetUp, FolderThatCannotBeListed, ::testing::ValuesIn(unlisted_folders),
-                         [](const ::testing::TestParamInfo<UnlistedFolder>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<RefusedLook>& info) { return info.param.label; });
+
+
+const RefusedLook unreadable_checkpoints[] = {
+    {"NotReadable", false, "Permission denied"},
+    {"ReadFailsWithAnIoError", true, "Input/output error"},
+};
+
+// Y, Pi over RAID 3, stopped after a checkpoint; its checkpoint file then
+// cannot be read by the user who runs kalvex (mode 0000, or an open that
+// fails with EACCES as root), or reading it fails with an I/O error. A new
+// computation X set up in that working folder over fresh folders stops at
+// the start, before anything is written: it names the file and the
+// system's reason and says to make it readable or to start from another
+// working folder. Y's checkpoint, its working folder and every swap folder
+// keep their names, sizes, times and hashes; X's folders stay empty. Once
+// the file reads again, Y resumes with only ENTER to MPFR's digits. (A file
+// that could not be opened was taken for none: X began in that folder and
+// its first checkpoint replaced Y's.)
+class UnreadableCheckpointAtAStart : public SwapResume, public ::testing::WithParamInterface<RefusedLook> {};
+
+TEST_P(UnreadableCheckpointAtAStart, StopsBeforeAnythingIsWrittenAndResumesOnceReadable) {
+    const RefusedLook& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders y_folders = start_case(c);
+    run_until_killed(c, y_folders);
+    SwapFolders x_folders(c.folders);
+    const fs::path working = fs::canonical(directory_.path());
+    std::vector<fs::path> watched = y_folders.paths();
+    watched.insert(watched.end(), x_folders.paths().begin(), x_folders.paths().end());
+    watched.push_back(working);
+    const auto before = folder_state(watched);
+    ProgramRun x_run;
+    {
+        const LookRefused unreadable(working / checkpoint_name, fs::perms::none, !row.io_error,
+                                     {{"KALVEX_FAIL_READING_FILE", (working / checkpoint_name).string()},
+                                      {"KALVEX_FAIL_READING_ERROR", row.io_error ? "EIO" : "EACCES"}});
+        x_run = run_program(kalvex_test::sse3_build, answers(c, x_folders), working, {}, run_limit);
+    }
+    EXPECT_EQ(folder_state(watched), before) << x_run.shown;
+    for (const fs::path& path : x_folders.paths()) EXPECT_TRUE(names_in(path).empty()) << path;
+    EXPECT_EQ(x_run.exit_status, 1) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+    const std::string stop = "Unable to read the checkpoint file.\n\n"
+                             "The checkpoint of the unfinished computation cannot be read:\n"
+                             "    kalvex Checkpoint File.txt\nin the folder\n    " +
+                             working.string() + "\n\nReading it failed: " + row.reason +
+                             ".\nIt is kept as it is, and nothing has been computed or changed";
+    EXPECT_NE(x_run.shown.find(stop), std::string::npos) << stop << "\n" << x_run.shown;
+    EXPECT_NE(x_run.shown.find("Make the file\nreadable again (its permissions, or its drive), then start kalvex "
+                               "again in\nthis folder to resume the computation from its last checkpoint; or "
+                               "start\nanother computation from another working folder."),
+              std::string::npos)
+        << x_run.shown;
+
+    expect_resumes_with_only_enter(c, y_folders, working);
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheWorkingFolder, UnreadableCheckpointAtAStart, ::testing::ValuesIn(unreadable_checkpoints),
+                         [](const ::testing::TestParamInfo<RefusedLook>& info) { return info.param.label; });
 
 }  // namespace
 

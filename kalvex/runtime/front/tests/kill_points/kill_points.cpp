@@ -40,6 +40,13 @@
 //   KALVEX_FAIL_LISTING_FOLDER=f     every opendir() of folder f, and every open() of
 //                                    it as a folder (O_DIRECTORY)
 //   KALVEX_FAIL_LISTING_ERROR=e      the error: EIO (default) or EACCES
+// And it makes a file that is there fail to open, as one whose permissions
+// refuse it (for a test run as root, whom they do not stop) or whose drive
+// fails:
+//   KALVEX_FAIL_READING_FILE=p       every open() and fopen() of the file p, named as the
+//                                    kernel resolves it (a relative name from the
+//                                    working folder)
+//   KALVEX_FAIL_READING_ERROR=e      the error: EIO (default) or EACCES
 // And it changes a working swap file on its way to the disk, so that what a
 // later read finds is not what was written (no saved number: the residue kept
 // of each block it wrote finds it):
@@ -70,6 +77,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -221,6 +229,19 @@ bool fails_to_open(const char* path) {
            std::strncmp(path + length + 1, "kxr_checkpoint", 14) == 0;
 }
 
+// The path as the kernel resolves it from the working folder, where it is
+// relative: the working folder is reached by its own name ("." and "./"
+// name it too).
+std::string from_working_folder(const char* path) {
+    if (path[0] == '/') return path;
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return path;
+    const std::string whole = here;
+    if (std::strcmp(path, ".") == 0) return whole;
+    if (std::strncmp(path, "./", 2) == 0) path += 2;
+    return whole + "/" + path;
+}
+
 // The folder, named with or without a trailing '/', whose listing fails.
 bool fails_to_list(const char* path) {
     const char* folder = std::getenv("KALVEX_FAIL_LISTING_FOLDER");
@@ -234,6 +255,14 @@ bool fails_to_list(const char* path) {
 
 int listing_error() {
     const char* error = std::getenv("KALVEX_FAIL_LISTING_ERROR");
+    return error != nullptr && std::strcmp(error, "EACCES") == 0 ? EACCES : EIO;
+}
+
+// The error an open of the path fails with, 0 where it goes ahead.
+int reading_fault(const char* path) {
+    const char* file = std::getenv("KALVEX_FAIL_READING_FILE");
+    if (path == nullptr || file == nullptr || from_working_folder(path) != file) return 0;
+    const char* error = std::getenv("KALVEX_FAIL_READING_ERROR");
     return error != nullptr && std::strcmp(error, "EACCES") == 0 ? EACCES : EIO;
 }
 
@@ -286,6 +315,10 @@ static int open_or_fail(const char* path, int flags, mode_t mode) {
         errno = listing_error();
         return -1;
     }
+    if (const int error = reading_fault(path)) {
+        errno = error;
+        return -1;
+    }
     return real(path, flags, mode);
 }
 
@@ -310,6 +343,25 @@ extern "C" DIR* opendir(const char* path) {
         return nullptr;
     }
     return real(path);
+}
+
+// The C library's fopen() opens the file without the open() above.
+using fopen_function = FILE* (*)(const char*, const char*);
+static FILE* fopen_or_fail(fopen_function real, const char* path, const char* mode) {
+    if (const int error = reading_fault(path)) {
+        errno = error;
+        return nullptr;
+    }
+    return real(path, mode);
+}
+
+extern "C" FILE* fopen(const char* path, const char* mode) {
+    static const auto real = reinterpret_cast<fopen_function>(dlsym(RTLD_NEXT, "fopen"));
+    return fopen_or_fail(real, path, mode);
+}
+extern "C" FILE* fopen64(const char* path, const char* mode) {
+    static const auto real = reinterpret_cast<fopen_function>(dlsym(RTLD_NEXT, "fopen64"));
+    return fopen_or_fail(real, path, mode);
 }
 
 extern "C" int rename(const char* old_path, const char* new_path) {
