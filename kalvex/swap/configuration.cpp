@@ -405,7 +405,7 @@ void warn_failed_look(const FailedLook& look) {
     head.back() = ':';
     kmb_CON_warning(head.c_str());
     kmb_CON_print("\n");
-    km_R03_print_dir(look.dir);
+    km_R03_print_dir(refused_folder(look.dir));
     kmb_CON_red(true);
     kmb_CON_print("\n");
     switch (look.into) {
@@ -483,6 +483,10 @@ void pause_after(const char* message, const std::wstring& dir = std::wstring()) 
 }
 
 }  // namespace
+
+void km_R03_warn_refused(const char* message, const std::wstring& dir) {
+    warn_refused(message, dir);
+}
 
 km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
     km_R03_marker marker;

@@ -409,6 +409,11 @@ inline constexpr const char* km_R03_unlooked_message =
     "This path cannot be looked into, so nothing shows whether it holds the saved\n"
     "numbers (\"kxr_checkpoint*.ksf\") of an interrupted computation, which no other\n"
     "run of kalvex takes.";
+// A refusal of add_path's (configure_default's: dir empty, the default path)
+// as the set-ups show it: the folder named by its folder, what it shows of
+// whose it is or the look that failed with the system's reason, and the way
+// on. Any other message alone.
+void km_R03_warn_refused(const char* message, const std::wstring& dir);
 // The same where the path holds the marker alone and the checkpoint in the
 // working folder it names does not show itself to be that marker's.
 inline constexpr const char* km_R03_marker_only_message =

@@ -23,6 +23,7 @@
 #include "kalvex/runtime/front/information_screens.h"
 #include "kalvex/runtime/front/top_level.h"
 #include "kalvex/runtime/front/validation_file.h"
+#include "kalvex/swap/raid_descriptor.h"
 #include "kalvex/swap/raid_file.h"
 
 namespace {
@@ -157,12 +158,25 @@ void mark_swap_folders(kxr_ComputeParameters& settings, const kxr_Checkpoint& ch
     if (!error) settings.swap_descriptor.mark_owner(owner);
 }
 
+// Swap mode without a configuration takes the default path, the working
+// folder. Refused there (it holds another computation's saved numbers, or
+// cannot be looked into), the run stops with the refusal as the set-ups show
+// it, the folder named with what it shows or the look that failed and the
+// way on, before anything is written: the write test of the working folder,
+// which is that folder, comes after.
+void take_default_path(km_R03_rfd& swap) {
+    if (swap.is_valid()) return;
+    if (const char* refused = swap.check_paths()) {
+        kmb_CON_print("\n");
+        km_R03_warn_refused(refused, std::wstring());
+        kmb_CON_print("\n\n");
+        kmb_ERR_pause_exit(1);
+    }
+    swap.ready = false;
+}
+
 void prepare_swap_folders(kxr_ComputeParameters& settings, kxr_Checkpoint& checkpoint,
                           const kxr_Computation& computation, bool resumed) {
-    if (!settings.swap_descriptor.is_valid()) {
-        if (const char* error = settings.swap_descriptor.check_paths()) kmb_ERR_fatal(error);
-        settings.swap_descriptor.ready = false;
-    }
     // Stale swap files of an earlier run go before every run, new or
     // resumed; the checkpoint's object files are never matched. A
     // resumed run also drops object files its checkpoint no longer
@@ -450,6 +464,7 @@ double kxr_compute(kxr_ComputeParameters& settings, char* last_digits, kxr_Check
         settings.swap_descriptor.release_groups();
         fresh.refuse_held_folder(false);
     }
+    if (settings.mode != 0) take_default_path(settings.swap_descriptor);
     if (settings.mode != 0 && resumed == nullptr && !fresh.folder_writable()) {
         const int error = errno;
         settings.swap_descriptor.release_groups();

@@ -1314,6 +1314,77 @@ TEST_P(UnreadableCheckpointAtAStart, StopsBeforeAnythingIsWrittenAndResumesOnceR
 INSTANTIATE_TEST_SUITE_P(InTheWorkingFolder, UnreadableCheckpointAtAStart, ::testing::ValuesIn(unreadable_checkpoints),
                          [](const ::testing::TestParamInfo<RefusedLook>& info) { return info.param.label; });
 
+// Swap mode set up without a configuration takes the default path, the
+// working folder: here one of a stopped computation Y's swap folders, which
+// holds Y's saved numbers, or whose listing fails with an I/O error. X is
+// refused before anything is written there (Y's folders and working folder
+// keep their names, sizes, times and hashes), with the whole refusal the
+// set-ups show: the folder named, what its marker's working folder shows or
+// the look that failed with the system's reason, and the way on. Y then
+// resumes with only ENTER to MPFR's digits. (The refusal's first line came
+// alone, naming no folder and no reason, after a test file had been written
+// in the folder and removed.)
+struct DefaultPathRefused {
+    const char* label;
+    bool listing_fails;  // with EIO; else the folder holds Y's saved numbers
+};
+const DefaultPathRefused default_paths_refused[] = {{"HoldsSavedNumbers", false}, {"ListingFails", true}};
+void PrintTo(const DefaultPathRefused& row, std::ostream* out) { *out << row.label; }
+
+class SwapModeWithoutAConfiguration : public YInItsOwnFolder,
+                                      public ::testing::WithParamInterface<DefaultPathRefused> {};
+
+TEST_P(SwapModeWithoutAConfiguration, IsRefusedTheDefaultPathWithTheWholeRefusal) {
+    const DefaultPathRefused& row = GetParam();
+    const SwapCase& y_case = pi_over_three;
+    SwapFolders y_folders = start_case(y_case);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    const std::string y_named = (fs::canonical(directory_.path()) / "y").string();
+    const fs::path x_working = fs::canonical(y_folders.paths()[0]);
+    // The settings as for the default path, without the configuration menu.
+    SwapCase x_case = y_case;
+    x_case.raid = 1;
+    std::string input = answers(x_case, std::vector<fs::path>{});
+    const std::size_t menu = input.find("\n10\n1\n");
+    ASSERT_NE(menu, std::string::npos) << input;
+    input.erase(menu + 1, 5);
+
+    const auto before = folder_state(y_folders.paths());
+    const auto working_before = folder_state({y_working});
+    ProgramRun x_run;
+    {
+        std::optional<PreloadSettings> failing;
+        if (row.listing_fails) {
+            failing.emplace(std::vector<std::pair<const char*, std::string>>{
+                {"KALVEX_FAIL_LISTING_FOLDER", x_working.string()}, {"KALVEX_FAIL_LISTING_ERROR", "EIO"}});
+        }
+        x_run = run_program(kalvex_test::sse3_build, input, x_working, {}, run_limit);
+    }
+    EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown;
+    EXPECT_EQ(folder_state({y_working}), working_before) << x_run.shown;
+    EXPECT_NE(x_run.exit_status, 0) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+    const std::string expected =
+        row.listing_fails
+            ? "This path cannot be looked into, so nothing shows whether it holds the saved\n"
+              "numbers (\"kxr_checkpoint*.ksf\") of an interrupted computation, which no other\n"
+              "run of kalvex takes:\n" +
+                  x_working.string() +
+                  "\nListing the folder failed: Input/output error.\n"
+                  "Make the folder readable (its permissions, or its drive), or choose another\npath."
+            : saved_numbers_refused + x_working.string() +
+                  "\nIts marker names the working folder of their computation:\n" + y_named +
+                  "\nIt holds their computation's checkpoint: resume the computation there.\n"
+                  "Every path whose marker names that working folder holds that computation's\n"
+                  "saved numbers too.\n\nChoose another path, or resume or finish that computation first";
+    EXPECT_NE(x_run.shown.find(expected), std::string::npos) << expected << "\n" << x_run.shown;
+
+    expect_resumes_with_only_enter(y_case, y_folders, y_working);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheStart, SwapModeWithoutAConfiguration, ::testing::ValuesIn(default_paths_refused),
+                         [](const ::testing::TestParamInfo<DefaultPathRefused>& info) { return info.param.label; });
+
 }  // namespace
 
 }  // namespace swap_compute_test

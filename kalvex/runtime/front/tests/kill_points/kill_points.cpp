@@ -38,7 +38,8 @@
 // a test run as root, whom permissions do not stop, as a folder the user may
 // search but not read (EACCES):
 //   KALVEX_FAIL_LISTING_FOLDER=f     every opendir() of folder f, and every open() of
-//                                    it as a folder (O_DIRECTORY)
+//                                    it as a folder (O_DIRECTORY); the working folder
+//                                    named as the kernel resolves it
 //   KALVEX_FAIL_LISTING_ERROR=e      the error: EIO (default) or EACCES
 // And it makes a file that is there fail to open, as one whose permissions
 // refuse it (for a test run as root, whom they do not stop) or whose drive
@@ -242,7 +243,8 @@ std::string from_working_folder(const char* path) {
     return whole + "/" + path;
 }
 
-// The folder, named with or without a trailing '/', whose listing fails.
+// The folder, named with or without a trailing '/' (the working folder also
+// as "." or "./"), whose listing fails.
 bool fails_to_list(const char* path) {
     const char* folder = std::getenv("KALVEX_FAIL_LISTING_FOLDER");
     if (folder == nullptr || path == nullptr) return false;
@@ -250,7 +252,7 @@ bool fails_to_list(const char* path) {
         while (text.size() > 1 && text.back() == '/') text.pop_back();
         return text;
     };
-    return trimmed(path) == trimmed(folder);
+    return trimmed(from_working_folder(path)) == trimmed(folder);
 }
 
 int listing_error() {
