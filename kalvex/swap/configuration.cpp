@@ -221,11 +221,21 @@ const char* refuse_foreign(const std::wstring& dir) {
     return marker.carries_identity && !finished ? km_R03_unseen_owner_message : nullptr;
 }
 
+// The words of a look into the working folder a marker names that failed;
+// the system's reason follows.
+constexpr const char* owner_look_failed = "Looking there for its checkpoint failed: ";
+
+void print_reason(int error) {
+    kmb_CON_print(std::strerror(error));
+    kmb_CON_print(".");
+}
+
 // What a folder that holds saved numbers shows of whose they are.
 enum class Shows {
     no_marker,           // no marker beside them
     no_folder_named,     // a marker that names no working folder (the tag alone)
     nothing,             // the working folder named holds no checkpoint that can be seen
+    unlooked,            // looking there for its checkpoint failed
     its_checkpoint,      // it holds a checkpoint carrying the marker's identity
     another_checkpoint,  // it holds another computation's checkpoint
     unread_checkpoint,   // it holds a checkpoint whose computation cannot be read
@@ -235,6 +245,7 @@ struct Holder {
     std::wstring dir;
     std::string owner;  // the working folder the marker names (bytes)
     Shows shows = Shows::no_marker;
+    int error = 0;      // unlooked: the system's error number
 };
 
 Holder judge_holder(const std::wstring& dir) {
@@ -243,9 +254,16 @@ Holder judge_holder(const std::wstring& dir) {
     const km_R03_marker marker = km_R03_read_marker(dir, false);
     if (!marker.found) return holder;
     holder.owner = marker.owner;
+    const km_R03_checkpoint_look look =
+        holder.owner.empty() ? km_R03_checkpoint_look{} : km_R03_look_for_checkpoint(holder.owner);
     if (holder.owner.empty()) {
         holder.shows = Shows::no_folder_named;
-    } else if (!holds_checkpoint(holder.owner)) {
+    } else if (look.error != 0) {
+        // A look that failed shows nothing either way: not that the
+        // computation is elsewhere now.
+        holder.shows = Shows::unlooked;
+        holder.error = look.error;
+    } else if (!look.there) {
         holder.shows = Shows::nothing;
     } else if (!marker.carries_identity || !marker.as_written) {
         holder.shows = Shows::no_identity;
@@ -268,6 +286,7 @@ const char* shown_words(Shows shows) {
         case Shows::nothing:
             return "Nothing there shows their computation now: the folder may have been renamed\n"
                    "or moved, or its drive may not be mounted yet.";
+        case Shows::unlooked: return owner_look_failed;
         case Shows::its_checkpoint:
             return "It holds their computation's checkpoint: resume the computation there.";
         case Shows::another_checkpoint:
@@ -320,6 +339,7 @@ void warn_holders(const std::vector<Holder>& holders, bool marker_only = false) 
             kmb_CON_print("\n");
         }
         kmb_CON_print(shown_words(holder.shows));
+        if (holder.shows == Shows::unlooked) print_reason(holder.error);
         kmb_CON_print("\n");
         if (holder.shows == Shows::its_checkpoint &&
             std::find(resumable.begin(), resumable.end(), holder.owner) == resumable.end()) {
@@ -415,11 +435,12 @@ void warn_failed_look(const FailedLook& look) {
             kmb_CON_print("Its marker names the working folder of a computation:\n");
             km_R03_print_dir(kmb_STR_path_to_w(look.owner));
             kmb_CON_red(true);
-            kmb_CON_print("\nLooking there for its checkpoint failed: ");
+            kmb_CON_print("\n");
+            kmb_CON_print(owner_look_failed);
             break;
     }
-    kmb_CON_print(std::strerror(look.error));
-    kmb_CON_print(".\n");
+    print_reason(look.error);
+    kmb_CON_print("\n");
     kmb_CON_print(look.into == FailedLook::Into::owner
                       ? "Make that folder readable (its permissions, or its drive), or choose another\npath."
                       : "Make the folder readable (its permissions, or its drive), or choose another\npath.");

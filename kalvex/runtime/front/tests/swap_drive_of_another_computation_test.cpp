@@ -1385,6 +1385,48 @@ TEST_P(SwapModeWithoutAConfiguration, IsRefusedTheDefaultPathWithTheWholeRefusal
 INSTANTIATE_TEST_SUITE_P(AtTheStart, SwapModeWithoutAConfiguration, ::testing::ValuesIn(default_paths_refused),
                          [](const ::testing::TestParamInfo<DefaultPathRefused>& info) { return info.param.label; });
 
+// A stopped computation Y's swap folders given by quick RAID 3 to a new
+// computation X while Y's working folder, which their markers name, cannot
+// be searched by the user who runs kalvex (mode 0600, or EACCES as root):
+// the refusal of the saved numbers says of that folder that looking there
+// for its checkpoint failed, and why. Y's folders keep their names, sizes,
+// times and hashes, and Y, its folder searchable again, resumes with only
+// ENTER to MPFR's digits. (It said "Nothing there shows their computation
+// now", which the look that failed does not show.)
+TEST_F(YInItsOwnFolder, WorkingFolderThatCannotBeSearchedIsSaidToBeUnlooked) {
+    const SwapCase& y_case = pi_over_three;
+    SwapFolders y_folders = start_case(y_case);
+    ASSERT_NO_FATAL_FAILURE(stop_y(y_folders));
+    const fs::path y_named = fs::canonical(directory_.path()) / "y";
+    const auto before = folder_state(y_folders.paths());
+    const auto working_before = folder_state({y_working});
+    ScratchDirectory x_own;
+    ProgramRun x_run;
+    {
+        const LookRefused unsearched(y_working, fs::perms::owner_read | fs::perms::owner_write, true,
+                                     {{"KALVEX_FAIL_SEARCH_FOLDER", y_named.string()}});
+        x_run = run_program(kalvex_test::sse3_build,
+                            answers_up_to(y_case, y_folders.paths(), y_folders.paths().back()), x_own.path(), {},
+                            run_limit);
+    }
+    EXPECT_EQ(folder_state(y_folders.paths()), before) << x_run.shown;
+    EXPECT_EQ(folder_state({y_working}), working_before) << x_run.shown;
+    EXPECT_NE(x_run.exit_status, 0) << x_run.shown;
+    EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
+    EXPECT_EQ(saved_numbers_refusal(x_run.shown).paths, y_folders.paths()) << x_run.shown;
+    for (const fs::path& path : y_folders.paths()) {
+        const std::string expected = "\n" + path.string() +
+                                     "\nIts marker names the working folder of their computation:\n" +
+                                     y_named.string() + "\nLooking there for its checkpoint failed: "
+                                     "Permission denied.\n";
+        EXPECT_NE(x_run.shown.find(expected), std::string::npos) << expected << "\n" << x_run.shown;
+    }
+    EXPECT_EQ(x_run.shown.find("Nothing there shows their computation now"), std::string::npos) << x_run.shown;
+    EXPECT_TRUE(names_in(x_own.path()).empty());
+
+    expect_resumes_with_only_enter(y_case, y_folders, y_working);
+}
+
 }  // namespace
 
 }  // namespace swap_compute_test

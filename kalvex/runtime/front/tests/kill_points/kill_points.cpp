@@ -43,11 +43,13 @@
 //   KALVEX_FAIL_LISTING_ERROR=e      the error: EIO (default) or EACCES
 // And it makes a file that is there fail to open, as one whose permissions
 // refuse it (for a test run as root, whom they do not stop) or whose drive
-// fails:
+// fails, and a folder one the user may not search:
 //   KALVEX_FAIL_READING_FILE=p       every open() and fopen() of the file p, named as the
 //                                    kernel resolves it (a relative name from the
 //                                    working folder)
 //   KALVEX_FAIL_READING_ERROR=e      the error: EIO (default) or EACCES
+//   KALVEX_FAIL_SEARCH_FOLDER=f      every open(), fopen() and stat() of a path in the
+//                                    folder f, named as the kernel resolves it (EACCES)
 // And it changes a working swap file on its way to the disk, so that what a
 // later read finds is not what was written (no saved number: the residue kept
 // of each block it wrote finds it):
@@ -260,10 +262,15 @@ int listing_error() {
     return error != nullptr && std::strcmp(error, "EACCES") == 0 ? EACCES : EIO;
 }
 
-// The error an open of the path fails with, 0 where it goes ahead.
-int reading_fault(const char* path) {
+// The error an open (or stat, where only the folder counts) of the path
+// fails with, 0 where it goes ahead.
+int reading_fault(const char* path, bool file_too) {
     const char* file = std::getenv("KALVEX_FAIL_READING_FILE");
-    if (path == nullptr || file == nullptr || from_working_folder(path) != file) return 0;
+    const char* folder = std::getenv("KALVEX_FAIL_SEARCH_FOLDER");
+    if (path == nullptr || (file == nullptr && folder == nullptr)) return 0;
+    const std::string whole = from_working_folder(path);
+    if (folder != nullptr && whole.rfind(std::string(folder) + "/", 0) == 0) return EACCES;
+    if (!file_too || file == nullptr || whole != file) return 0;
     const char* error = std::getenv("KALVEX_FAIL_READING_ERROR");
     return error != nullptr && std::strcmp(error, "EACCES") == 0 ? EACCES : EIO;
 }
@@ -317,7 +324,7 @@ static int open_or_fail(const char* path, int flags, mode_t mode) {
         errno = listing_error();
         return -1;
     }
-    if (const int error = reading_fault(path)) {
+    if (const int error = reading_fault(path, true)) {
         errno = error;
         return -1;
     }
@@ -350,7 +357,7 @@ extern "C" DIR* opendir(const char* path) {
 // The C library's fopen() opens the file without the open() above.
 using fopen_function = FILE* (*)(const char*, const char*);
 static FILE* fopen_or_fail(fopen_function real, const char* path, const char* mode) {
-    if (const int error = reading_fault(path)) {
+    if (const int error = reading_fault(path, true)) {
         errno = error;
         return nullptr;
     }
@@ -365,6 +372,23 @@ extern "C" FILE* fopen64(const char* path, const char* mode) {
     static const auto real = reinterpret_cast<fopen_function>(dlsym(RTLD_NEXT, "fopen64"));
     return fopen_or_fail(real, path, mode);
 }
+
+// A stat() of a path in a folder that may not be searched fails; of the
+// file that cannot be opened, it goes ahead, as for one whose permissions
+// refuse it.
+template <class Status>
+static int stat_or_fail(const char* name, const char* path, Status* about) {
+    using stat_function = int (*)(const char*, Status*);
+    static const auto real = reinterpret_cast<stat_function>(dlsym(RTLD_NEXT, name));
+    if (const int error = reading_fault(path, false)) {
+        errno = error;
+        return -1;
+    }
+    return real(path, about);
+}
+
+extern "C" int stat(const char* path, struct stat* about) { return stat_or_fail("stat", path, about); }
+extern "C" int stat64(const char* path, struct stat64* about) { return stat_or_fail("stat64", path, about); }
 
 extern "C" int rename(const char* old_path, const char* new_path) {
     using rename_function = int (*)(const char*, const char*);
