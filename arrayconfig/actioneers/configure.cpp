@@ -114,13 +114,13 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
             for (const auto& driveSection : splitLogicalDriveSections(arraySection.get(), split))
                 if (const ScriptCommand* numbered =
                         findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE))
-                    m_sectionState.requestedDrives.push_back(numbered->value);
+                    m_sectionState.requestedLines.push_back(numbered);
     } else if (!dry()) {
         // Read from the lines alone: the split reports the section's
         // misplaced lines, which the run's own split reports below.
         for (const ScriptCommand* command : *record->commands)
             if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::LOGICAL_DRIVE)
-                m_sectionState.requestedDrives.push_back(command->value);
+                m_sectionState.requestedLines.push_back(command);
     }
     bool sspEnabled = false;
     bool automaticPath = true;
@@ -198,7 +198,7 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
                                      {}};
         for (const ScriptCommand* command : *arraySection->commands)
             if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::LOGICAL_DRIVE)
-                made.drives.push_back(command->value);
+                made.lines.push_back(command);
         m_sectionState.madeArrays.push_back(made);
     }
     return array && errorCount(*m_error) == before;

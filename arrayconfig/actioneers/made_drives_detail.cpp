@@ -2,10 +2,12 @@
 // made and did not make, and how to go on from there. The cases are a table,
 // tried in order: the first that holds words the way on.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "actioneers/configure.h"
+#include "common/string_utils.h"
 #include "script/script_grammar.h"
 
 namespace {
@@ -14,8 +16,8 @@ namespace {
 struct MadeDrivesFacts {
     const CConfigActioneer::SectionState& section;
     const ScriptControllerSection& record;
-    // The script's drives not made, by the numbers its lines give.
-    std::vector<std::string> notMade;
+    // The script's LogicalDrive= lines that made nothing.
+    std::vector<const ScriptCommand*> notMade;
     // The words are those of the script's own form.
     bool xml = false;
     // A made drive whose presentation or access the controller refused.
@@ -124,15 +126,16 @@ std::string restOfSectionWayOn(const MadeDrivesFacts& facts)
                              ", LogicalDrive= " + number + its) +
                   (state.accessToMend ? ", mended to ids of hosts the storage system lists" : "");
     }
-    const std::vector<std::string>& notMade = facts.notMade;
+    const std::vector<const ScriptCommand*>& notMade = facts.notMade;
     if (!notMade.empty()) {
-        // Only an array that is to take a drive not made is named again.
+        // Only an array that is to take a drive not made is named again: by
+        // its lines, for two lines may ask for the same number (NEXT).
         const ActioneerDevice controller = facts.record.device();
         std::string arrays;
         for (const CConfigActioneer::SectionState::MadeArray& array : state.madeArrays)
             if (!array.label.empty() && CActioneer::findArrayByLabel(controller, array.label) &&
-                std::any_of(array.drives.begin(), array.drives.end(), [&notMade](const std::string& number) {
-                    return std::find(notMade.begin(), notMade.end(), number) != notMade.end();
+                std::any_of(array.lines.begin(), array.lines.end(), [&notMade](const ScriptCommand* line) {
+                    return std::find(notMade.begin(), notMade.end(), line) != notMade.end();
                 }))
                 arrays += (arrays.empty() ? "Array " : ", Array ") + array.label;
         detail += std::string(facts.accessStep ? "; then" : "; to go on,") +
@@ -182,31 +185,59 @@ const MadeDrivesCase MADE_DRIVES_CASES[] = {
 
 }  // namespace
 
+std::string quotedScriptLine(const ScriptCommand& line, bool xml)
+{
+    const std::string key = line.rawKey.empty() ? std::string(line.keyword) : line.rawKey;
+    return (xml ? "<" + key + ">" + line.rawValue + "</" + key + ">" : "\"" + line.writtenText() + "\"") +
+           " (line " + std::to_string(line.lineNumber) + ")";
+}
+
 std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& record) const
 {
     // Dry nothing is made.
     if (dry())
         return std::string();
-    const std::vector<std::string>& made = m_sectionState.madeDrives;
-    // A drive numbered NEXT is made when a drive the script does not number
-    // was made: each such drive stands for one of them, in turn.
-    std::size_t unnumbered = 0;
-    for (const std::string& number : made)
-        if (std::find(m_sectionState.requestedDrives.begin(), m_sectionState.requestedDrives.end(), number) ==
-            m_sectionState.requestedDrives.end())
-            ++unnumbered;
     MadeDrivesFacts facts{m_sectionState, record, {}};
-    for (const std::string& number : m_sectionState.requestedDrives) {
-        if (number == NEXT_WORD && unnumbered > 0) {
-            --unnumbered;
-            continue;
-        }
-        if (std::find(made.begin(), made.end(), number) == made.end())
-            facts.notMade.push_back(number);
-    }
-    std::string detail = std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") +
-                         "; made: " + logicalDriveList(made) + "; not made: " + logicalDriveList(facts.notMade);
     facts.xml = m_commandTable != nullptr && m_commandTable->xml;
+    const std::vector<std::string>& made = m_sectionState.madeDrives;
+    const std::vector<const ScriptCommand*>& requested = m_sectionState.requestedLines;
+    // Whether a line of the script other than this one asks for the number.
+    const auto askedElsewhere = [&requested](const std::string& number, const ScriptCommand* line) {
+        return std::any_of(requested.begin(), requested.end(), [&](const ScriptCommand* other) {
+            return other != line && other->value == number;
+        });
+    };
+    std::map<std::string, const ScriptCommand*> madeBy;
+    for (const auto& [line, numbers] : m_sectionState.madeByLine)
+        for (const std::string& number : numbers)
+            madeBy[number] = line;
+    // A drive is named by its number; a line by the number it asks for,
+    // unless a drive made or another line goes by that number too: a drive
+    // made by a line that asked for another then names that line, and a line
+    // that made nothing is named as written.
+    std::vector<std::string> madeNames;
+    for (const std::string& number : made) {
+        const auto by = madeBy.find(number);
+        madeNames.push_back(by != madeBy.end() && by->second->value != number && askedElsewhere(number, by->second)
+                                ? "Logical Drive " + number + " by " + quotedScriptLine(*by->second, facts.xml)
+                                : "Logical Drive " + number);
+    }
+    std::vector<std::string> notMadeNames;
+    for (const ScriptCommand* line : requested) {
+        const auto by = m_sectionState.madeByLine.find(line);
+        if (by != m_sectionState.madeByLine.end() && !by->second.empty())
+            continue;
+        facts.notMade.push_back(line);
+        notMadeNames.push_back(std::find(made.begin(), made.end(), line->value) == made.end() &&
+                                       !askedElsewhere(line->value, line)
+                                   ? "Logical Drive " + line->value
+                                   : quotedScriptLine(*line, facts.xml));
+    }
+    const auto names = [](const std::vector<std::string>& list) {
+        return list.empty() ? std::string("none") : StringUtils::join(list, ", ");
+    };
+    std::string detail = std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") +
+                         "; made: " + names(madeNames) + "; not made: " + names(notMadeNames);
     // What the run did before it came to this controller stays done: the
     // entry says what each earlier controller got.
     std::string applied;

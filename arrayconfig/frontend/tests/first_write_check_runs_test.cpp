@@ -235,8 +235,8 @@ struct WayOnRow {
     const char* name;
     bool xml;
     ScriptLines script;
-    // Which cache write the controller refuses.
-    int refusedCacheWrite;
+    // The stand-in's fault rule for what the controller refuses.
+    std::string faults;
     // The one error entry, without the controller it names.
     std::string entry;
 
@@ -263,16 +263,25 @@ ScriptLines settingsAndOneDrive()
     return lines;
 }
 
-// Logical Drive 1 on Array A, Logical Drives 2 and 3 on Array B.
-ScriptLines twoArrays()
+// Logical Drive 1 on Array A, Logical Drives 2 and 3 on Array B, numbered
+// as given.
+ScriptLines twoArrays(const std::vector<std::string>& numbers = {"1", "2", "3"})
 {
     ScriptLines lines = header(LOCAL);
     lines.insert(lines.end(), {{"Array", "A"}, {"Drive", LOCAL.drives}});
-    addDrive(lines, "1", "100000");
+    addDrive(lines, numbers[0], "100000");
     lines.insert(lines.end(), {{"Array", "B"}, {"Drive", std::string(LOCAL.fourth) + ", 2I:1:5, 2I:1:6"}});
-    addDrive(lines, "2", "200000");
-    addDrive(lines, "3", "50000");
+    addDrive(lines, numbers[1], "200000");
+    addDrive(lines, numbers[2], "50000");
     return lines;
+}
+
+const std::vector<std::string> ALL_NEXT = {"NEXT", "NEXT", "NEXT"};
+
+// The controller refuses that cache write (0xC0) of the run.
+std::string cacheWriteRefused(int nth)
+{
+    return "[{\"opcode\": \"0xC0\", \"nth\": " + std::to_string(nth) + ", \"command_status\": 4}]";
 }
 
 const std::string CACHE_REFUSED = "ERROR: (2838) Cannot create Logical Drive, Volume: ";
@@ -290,24 +299,36 @@ const std::string FIRST_DRIVE_UNSETTLED =
     "which clears what this run made";
 
 const std::vector<WayOnRow> WAY_ON_ROWS = {
-    {"TheSettingsAfterTheFirstDrivesCacheWrite", false, settingsAndTwoDrives(), 1,
+    {"TheSettingsAfterTheFirstDrivesCacheWrite", false, settingsAndTwoDrives(), cacheWriteRefused(1),
      CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
-    {"TheSettingsAfterTheFirstDrivesCacheWriteInXml", true, settingsAndTwoDrives(), 1,
+    {"TheSettingsAfterTheFirstDrivesCacheWriteInXml", true, settingsAndTwoDrives(), cacheWriteRefused(1),
      CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
     // The only drive: none is left to make, but the settings are.
-    {"TheOnlyDrivesCacheWrite", false, settingsAndOneDrive(), 1,
+    {"TheOnlyDrivesCacheWrite", false, settingsAndOneDrive(), cacheWriteRefused(1),
      CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: none" + FIRST_DRIVE_UNSETTLED},
     // Logical Drive 1's record is followed by two cache writes.
-    {"OnlyTheArrayOfADriveNotMade", false, twoArrays(), 3,
+    {"OnlyTheArrayOfADriveNotMade", false, twoArrays(), cacheWriteRefused(3),
      CACHE_REFUSED + "2" + CACHE_ANSWER +
          "Logical Drive 1, Logical Drive 2; not made: Logical Drive 3; to go on, run the rest of the script on its "
          "own: the sections of the drives not made, with Array B, made in this run, named without its Drive= and "
          "OnlineSpare= lines" + WITH_RESET},
-    {"OnlyTheArrayOfADriveNotMadeInXml", true, twoArrays(), 3,
+    {"OnlyTheArrayOfADriveNotMadeInXml", true, twoArrays(), cacheWriteRefused(3),
      CACHE_REFUSED + "2" + CACHE_ANSWER +
          "Logical Drive 1, Logical Drive 2; not made: Logical Drive 3; to go on, run the rest of the script on its "
          "own: the <LogicalDrive> elements of the drives not made, with Array B, made in this run, named without "
          "its <Drive> and <OnlineSpare> elements" + WITH_RESET},
+    // Every line NEXT: the line not made is named as written, and Array A,
+    // whose NEXT was made, is not named again.
+    {"OnlyTheArrayOfANextLineNotMade", false, twoArrays(ALL_NEXT), cacheWriteRefused(3),
+     CACHE_REFUSED + "NEXT" + CACHE_ANSWER +
+         "Logical Drive 1, Logical Drive 2; not made: \"LogicalDrive= NEXT\" (line 14); to go on, run the rest of "
+         "the script on its own: the sections of the drives not made, with Array B, made in this run, named "
+         "without its Drive= and OnlineSpare= lines" + WITH_RESET},
+    {"OnlyTheArrayOfANextLineNotMadeInXml", true, twoArrays(ALL_NEXT), cacheWriteRefused(3),
+     CACHE_REFUSED + "NEXT" + CACHE_ANSWER +
+         "Logical Drive 1, Logical Drive 2; not made: <LogicalDrive>NEXT</LogicalDrive> (line 16); to go on, run "
+         "the rest of the script on its own: the <LogicalDrive> elements of the drives not made, with Array B, "
+         "made in this run, named without its <Drive> and <OnlineSpare> elements" + WITH_RESET},
 };
 
 // The rest of the script as a user writes it from the entry: its controller
@@ -329,9 +350,14 @@ ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry,
             found.push_back({(*it)[1].str(), (*it)[2].str()});
         return found;
     };
+    // By the number a line asks for, or by the line itself, numbered from
+    // the script's first line (in XML, after its two opening lines).
     std::vector<std::string> notMade;
     for (const auto& number : matchesIn("; not made: ([^;]*);", "Logical Drive ([0-9]+)()"))
         notMade.push_back(number.first);
+    std::vector<std::size_t> notMadeLines;
+    for (const auto& line : matchesIn("; not made: ([^;]*);", "\\(line ([0-9]+)\\)()"))
+        notMadeLines.push_back(std::stoul(line.first) - (xml ? 3 : 1));
     std::vector<std::string> named;
     for (const auto& label : matchesIn("with ((Array [A-Z]+)(, Array [A-Z]+)*), made in this run", "Array ([A-Z]+)()"))
         named.push_back(label.first);
@@ -341,7 +367,8 @@ ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry,
         rest.push_back(setting);
     ScriptLines arrayLines;
     bool taking = false;
-    for (const auto& line : script) {
+    for (std::size_t at = 0; at < script.size(); ++at) {
+        const auto& line = script[at];
         if (line.first == "Array") {
             arrayLines = {line};
             taking = false;
@@ -349,7 +376,8 @@ ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry,
             if (std::find(named.begin(), named.end(), arrayLines.front().second) == named.end())
                 arrayLines.push_back(line);
         } else if (line.first == "LogicalDrive") {
-            taking = std::find(notMade.begin(), notMade.end(), line.second) != notMade.end();
+            taking = std::find(notMade.begin(), notMade.end(), line.second) != notMade.end() ||
+                     std::find(notMadeLines.begin(), notMadeLines.end(), at) != notMadeLines.end();
             if (taking) {
                 rest.insert(rest.end(), arrayLines.begin(), arrayLines.end());
                 arrayLines.clear();
@@ -378,10 +406,7 @@ TEST_P(WayOnRunsTest, TheWayOnAsWordedReachesTheScriptsConfiguration)
     TemporaryDirectory folder;
     program_test::keepStandInFilesIn(folder);
     writeFile(folder.file(scriptName), scriptText(row.script, row.xml));
-    ::setenv("KRNVXM_FAULTS",
-             ("[{\"opcode\": \"0xC0\", \"nth\": " + std::to_string(row.refusedCacheWrite) + ", \"command_status\": 4}]")
-                 .c_str(),
-             1);
+    ::setenv("KRNVXM_FAULTS", row.faults.c_str(), 1);
     const ScriptRun refused = program_test::runInFolder(folder, {"-i", scriptName});
     ::unsetenv("KRNVXM_FAULTS");
     EXPECT_EQ(refused.status, 2838 & 0xFF);

@@ -131,8 +131,11 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: D, next available: C"},
     {"LogicalDriveZero", replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 0\n"),
      NOT_NEXT + "Requested Logical Drive: 0, next available: 1"},
+    // After the clear the first of the two lines makes the drive: the entry
+    // names that line.
     {"LogicalDriveTwice", replaced(RESTORE, "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
-     "ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 2"},
+     "ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 2: the script's earlier line "
+     "\"LogicalDrive= 2\" (line 18) makes it"},
     {"LogicalDriveGap", replaced(RESTORE, "LogicalDrive= 4\n", "LogicalDrive= 5\n"),
      NOT_NEXT + "Requested Logical Drive: 5, next available: 4"},
     {"DriveTypeWithNoSuchDrives", replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 3\nDriveType= SATA\n"),
