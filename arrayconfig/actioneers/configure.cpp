@@ -108,6 +108,8 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     // Dry, the clear is the stage's: nothing is cleared yet.
     m_sectionState.cleared = ok && clearsConfiguration(record) && !dry();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
+    for (const ScriptCommand* line : controllerSettingLines(*record->commands))
+        m_sectionState.settingsNotApplied.push_back(line);
     if (m_sectionState.cleared) {
         bool split = true;
         for (const auto& arraySection : splitArraySections(record, split))
@@ -145,12 +147,16 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
         // the same. Dry there is nothing to compare yet: the comparison reads
         // the controller, for which the stage stands, and the warning is the
         // run's to give.
-        const std::string reset = dry() ? std::string() : firstDrive.changedSettings(*record->commands, *this);
+        // The script's own settings are left out only where the run goes on
+        // to apply them: stopped before them, it leaves them as the first
+        // drive set them.
+        const std::string reset =
+            dry() ? std::string() : firstDrive.changedSettings(ok ? *record->commands : ScriptCommandList(), *this);
         if (!reset.empty())
             m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
     }
     if (ok)
-        ok = applyControllerSettings(record);
+        ok = applyControllerSettings(record, &m_sectionState.settingsNotApplied);
     if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty() ||
                 !m_appliedSections.empty()))
         m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(*record));

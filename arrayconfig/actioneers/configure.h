@@ -127,6 +127,9 @@ public:
         std::vector<const ScriptCommand*> presentationLines;
         // Presentation, which the section asks for, could not be switched on.
         bool presentationOff = false;
+        // The section's controller setting lines the run has not applied:
+        // all of them until it comes to them, which it does last.
+        std::vector<const ScriptCommand*> settingsNotApplied;
         // The controller's first logical drive was made without its array
         // accelerator: its creation stopped before the controller settings
         // take the defaults a first drive gives them, which no run of the

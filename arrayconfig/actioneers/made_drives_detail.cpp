@@ -146,13 +146,18 @@ std::string restOfSectionWayOn(const MadeDrivesFacts& facts)
                       (xml ? "<Drive> and <OnlineSpare> elements" : "Drive= and OnlineSpare= lines");
     }
     // The run stopped before the controller settings, which it applies
-    // last: the first drive it made may have set them back to defaults.
+    // last, or at one of them: the first drive it made may have set them back
+    // to defaults.
     std::string settings;
-    for (const ScriptCommand* line : CActioneer::controllerSettingLines(*facts.record.commands))
+    for (const ScriptCommand* line : state.settingsNotApplied)
         settings += (settings.empty() ? "" : ", ") +
                     (xml ? "<" + line->rawKey + ">" + line->rawValue + "</" + line->rawKey + ">" : line->writtenText());
     if (!settings.empty())
-        detail += ", and the script's controller settings, which this run did not apply: " + settings;
+        detail += std::string(notMade.empty() && !facts.accessStep
+                                  ? "; to go on, run the rest of the script on its own: the script's controller "
+                                    "settings"
+                                  : ", and the script's controller settings") +
+                  ", which this run did not apply: " + settings;
     if (!facts.heldBeforeRun && !facts.accessStep)
         detail += WHOLE_SCRIPT_WITH_RESET;
     return detail;
@@ -177,7 +182,9 @@ const MadeDrivesCase MADE_DRIVES_CASES[] = {
     // refused drive's settings that no step gives: what was made says it all.
     {[](const MadeDrivesFacts& facts) {
          return facts.section.cleared || facts.section.madeDrives.empty() ||
-                (!facts.accessStep && (facts.section.refusedAfterCreation || facts.notMade.empty()));
+                (!facts.accessStep &&
+                 (facts.section.refusedAfterCreation ||
+                  (facts.notMade.empty() && facts.section.settingsNotApplied.empty())));
      },
      &noWayOn},
     {[](const MadeDrivesFacts&) { return true; }, &restOfSectionWayOn},

@@ -347,7 +347,9 @@ TEST_F(ResetRestoreRunsTest, ASecondMethodLineRefusesTheRestoreBeforeAnythingIsW
 // drive, the controller's answer, that the clear ran and what was and was
 // not made. The clear writes four times (0x51), the creations after it. The
 // second cache write (0xC0) is the first drive's array accelerator, sent
-// after its record: that drive is on the controller, and counts as made.
+// after its record: that drive is on the controller, and counts as made. The
+// run stops before the script's ReadCache= and WriteCache= lines, which it
+// applies last: the warning names them with what else the clear changed.
 TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
 {
     writeFile(m_directory.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
@@ -385,7 +387,8 @@ TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
         EXPECT_EQ(run.status, 2838 & 0xFF);
         EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive" + row.detail + ORVANTE +
                                   "Warning: (4012) Clearing the configuration set these controller settings to their "
-                                  "defaults: RebuildPriority, ExpandPriority, SurfaceScanMode, SurfaceScanDelay" +
+                                  "defaults: ReadCache, WriteCache, RebuildPriority, ExpandPriority, SurfaceScanMode, "
+                                  "SurfaceScanDelay" +
                                   ORVANTE);
         EXPECT_EQ(configurationLines(capture()), row.held);
     }
