@@ -182,7 +182,11 @@ public:
     // --- Controller settings, boot volumes, host modes, chassis name and
     // array-transformation helpers. Defined by the settings and reconfigure
     // modules of this folder (their own files), not here. ---
-    bool applyControllerSettings(ScriptControllerSection* section);
+    // notApplied, where given, gets the section's setting lines that a
+    // failure left unapplied, in script order: from the refused one on,
+    // with those applied after the walk that it kept from running.
+    bool applyControllerSettings(ScriptControllerSection* section,
+                                 std::vector<const ScriptCommand*>* notApplied = nullptr);
     bool hasControllerSettings(ScriptControllerSection* section);
     // The section's controller setting lines, in script order: those the run
     // applies after every array and logical drive.

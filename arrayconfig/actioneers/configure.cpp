@@ -103,32 +103,26 @@ void CConfigActioneer::run()
 bool CConfigActioneer::applySection(ScriptControllerSection* record, const FirstDriveSettings& firstDrive)
 {
     bool ok = applyControllerMaintenance(record);
+    // What the run keeps of a section lives while it applies that section.
+    m_sectionState = SectionState();
     // Dry, the clear is the stage's: nothing is cleared yet.
     m_sectionState.cleared = ok && clearsConfiguration(record) && !dry();
-    m_sectionState.madeDrives.clear();
-    m_sectionState.madeArrays.clear();
-    m_sectionState.refusedAfterCreation = false;
-    m_sectionState.accessRefusedDrive.clear();
-    m_sectionState.accessRefusedArray.clear();
-    m_sectionState.firstDriveUnsettled = false;
-    m_sectionState.accessToMend = false;
-    m_sectionState.presentationLines.clear();
-    m_sectionState.presentationOff = false;
-    m_sectionState.requestedDrives.clear();
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
+    for (const ScriptCommand* line : controllerSettingLines(*record->commands))
+        m_sectionState.settingsNotApplied.push_back(line);
     if (m_sectionState.cleared) {
         bool split = true;
         for (const auto& arraySection : splitArraySections(record, split))
             for (const auto& driveSection : splitLogicalDriveSections(arraySection.get(), split))
                 if (const ScriptCommand* numbered =
                         findCommand(*driveSection->commands, SCOPE_LOGICAL_DRIVE, CommandType::LOGICAL_DRIVE))
-                    m_sectionState.requestedDrives.push_back(numbered->value);
+                    m_sectionState.requestedLines.push_back(numbered);
     } else if (!dry()) {
         // Read from the lines alone: the split reports the section's
         // misplaced lines, which the run's own split reports below.
         for (const ScriptCommand* command : *record->commands)
             if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::LOGICAL_DRIVE)
-                m_sectionState.requestedDrives.push_back(command->value);
+                m_sectionState.requestedLines.push_back(command);
     }
     bool sspEnabled = false;
     bool automaticPath = true;
@@ -153,12 +147,16 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
         // the same. Dry there is nothing to compare yet: the comparison reads
         // the controller, for which the stage stands, and the warning is the
         // run's to give.
-        const std::string reset = dry() ? std::string() : firstDrive.changedSettings(*record->commands, *this);
+        // The script's own settings are left out only where the run goes on
+        // to apply them: stopped before them, it leaves them as the first
+        // drive set them.
+        const std::string reset =
+            dry() ? std::string() : firstDrive.changedSettings(ok ? *record->commands : ScriptCommandList(), *this);
         if (!reset.empty())
             m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
     }
     if (ok)
-        ok = applyControllerSettings(record);
+        ok = applyControllerSettings(record, &m_sectionState.settingsNotApplied);
     if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty() ||
                 !m_appliedSections.empty()))
         m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(*record));
@@ -206,7 +204,7 @@ bool CConfigActioneer::configureArray(ScriptControllerSection* arraySection, Act
                                      {}};
         for (const ScriptCommand* command : *arraySection->commands)
             if (command->scope == SCOPE_LOGICAL_DRIVE && command->kind == CommandType::LOGICAL_DRIVE)
-                made.drives.push_back(command->value);
+                made.lines.push_back(command);
         m_sectionState.madeArrays.push_back(made);
     }
     return array && errorCount(*m_error) == before;
@@ -400,145 +398,4 @@ ArrayIdentifierUse judgeArrayIdentifier(const ArrayRequest& request, bool exists
         return ArrayIdentifierUse::REFUSED;
     }
     return ArrayIdentifierUse::NEW;
-}
-
-std::string CConfigActioneer::madeDrivesDetail(const ScriptControllerSection& record) const
-{
-    const DevicePtr controller = record.device();
-    // Dry nothing is made.
-    if (dry())
-        return std::string();
-    const std::vector<std::string>& made = m_sectionState.madeDrives;
-    // A drive numbered NEXT is made when a drive the script does not number
-    // was made: each such drive stands for one of them, in turn.
-    std::size_t unnumbered = 0;
-    for (const std::string& number : made)
-        if (std::find(m_sectionState.requestedDrives.begin(), m_sectionState.requestedDrives.end(), number) ==
-            m_sectionState.requestedDrives.end())
-            ++unnumbered;
-    std::vector<std::string> notMade;
-    for (const std::string& number : m_sectionState.requestedDrives) {
-        if (number == NEXT_WORD && unnumbered > 0) {
-            --unnumbered;
-            continue;
-        }
-        if (std::find(made.begin(), made.end(), number) == made.end())
-            notMade.push_back(number);
-    }
-    auto list = [](const std::vector<std::string>& numbers) {
-        std::string text;
-        for (const std::string& number : numbers)
-            text += (text.empty() ? "Logical Drive " : ", Logical Drive ") + number;
-        return text.empty() ? std::string("none") : text;
-    };
-    std::string detail = std::string(m_sectionState.cleared ? "; the configuration was cleared first" : "") +
-                         "; made: " + list(made) + "; not made: " + list(notMade);
-    // The words are those of the script's own form.
-    const bool xml = m_commandTable != nullptr && m_commandTable->xml;
-    // A controller's line as the script gives it: the XML reader keeps the
-    // identifier as written in the value.
-    const auto controllerText = [xml](const ScriptCommand* line) {
-        if (line == nullptr)
-            return std::string();
-        const std::string& id = line->rawValue.empty() ? line->value : line->rawValue;
-        return xml ? "the <Controller> element of " + id : std::string("Controller= ") + id;
-    };
-    // What the run did before it came to this controller stays done: the
-    // entry says what each earlier controller got.
-    std::string applied;
-    for (const AppliedSection& section : m_appliedSections)
-        applied += (applied.empty() ? "" : ", ") + controllerText(section.controllerLine) + " (made: " +
-                   list(section.madeDrives) + ")";
-    if (!applied.empty())
-        detail += "; the script's controllers before this one were configured as it asks: " + applied;
-    // Without a clear the run stops with what it made on the controller: a
-    // rerun of the whole script would meet it. Where the controllers held
-    // nothing before, a clear takes only what this run made.
-    // A drive made whose access list named no host the box lists can only
-    // be refused once made: the box lists its hosts once it holds a drive.
-    // A Reconfigure gives that drive its access; a clear would not do, for
-    // it takes the presentation the drive switched on with it.
-    const bool accessStep = !m_sectionState.accessRefusedDrive.empty();
-    // The rest of the script on its own would leave the controller settings
-    // as the unfinished creation left them; a run that makes the first drive
-    // again gives them their defaults, as the script's run does.
-    if (m_sectionState.firstDriveUnsettled && !accessStep && !m_sectionState.cleared && !made.empty()) {
-        detail += "; the creation stopped before the controller set its settings to the defaults its first logical "
-                  "drive gives them, which a run of the rest of the script does not set";
-        if (!m_heldBeforeRun)
-            return detail + "; to go on, run the whole script again with -reset, which clears what this run made";
-        return detail + "; to go on, run the script's section of this controller again with " +
-               (xml ? "<ClearConfigurationWithDataLoss>Yes</ClearConfigurationWithDataLoss>"
-                    : "ClearConfigurationWithDataLoss= Yes") +
-               ", which clears what this run made on it";
-    }
-    // Where this controller got nothing, the rest of the script is its
-    // section and those after it.
-    if (!m_sectionState.cleared && made.empty() && !m_sectionState.refusedAfterCreation && !applied.empty()) {
-        const std::string line =
-            controllerText(findCommand(*record.commands, SCOPE_CONTROLLER, CommandType::CONTROLLER));
-        detail += "; to go on, run the rest of the script on its own: its " +
-                  std::string(xml ? "<Action> and <Method> elements and its elements from "
-                                  : "Action= and Method= lines and its lines from ") +
-                  line + " on";
-        if (!m_heldBeforeRun)
-            detail += "; or run the whole script again with -reset, which clears what this run made";
-        return detail;
-    }
-    if (m_sectionState.cleared || made.empty() ||
-        (!accessStep && (m_sectionState.refusedAfterCreation || notMade.empty())))
-        return detail;
-    if (accessStep) {
-        const std::string& number = m_sectionState.accessRefusedDrive;
-        const std::string& array = m_sectionState.accessRefusedArray;
-        // The section's own lines of what the drive did not get.
-        const std::vector<const ScriptCommand*>& lines = m_sectionState.presentationLines;
-        std::string named;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string key = lines[i]->rawKey.empty() ? std::string(lines[i]->keyword) : lines[i]->rawKey;
-            named += std::string(i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ") +
-                     (xml ? "<" + key + ">" : key + "=");
-        }
-        const bool accessAlone = lines.size() == 1 && lines.front()->kind == CommandType::SSP_ADAPT_ACCESS;
-        const std::string its = lines.empty() ? std::string()
-                                              : " and its " + named +
-                                                    (xml ? (lines.size() == 1 ? " element" : " elements")
-                                                         : (lines.size() == 1 ? " line" : " lines"));
-        detail += "; to go on, give Logical Drive " + number +
-                  (m_sectionState.presentationOff ? " its presentation"
-                   : accessAlone                  ? " its access"
-                                                  : " its settings") +
-                  " in a Reconfigure of it: " +
-                  (xml ? "<Action>Reconfigure</Action> with the script's <Method> and <Controller> elements, "
-                         "<Array>" + array + "</Array>, <LogicalDrive>" + number + "</LogicalDrive>" + its
-                       : "Action= Reconfigure with the script's Method= and Controller= lines, Array= " + array +
-                             ", LogicalDrive= " + number + its) +
-                  (m_sectionState.accessToMend ? ", mended to ids of hosts the storage system lists" : "");
-    }
-    if (!notMade.empty()) {
-        // Only an array that is to take a drive not made is named again.
-        std::string arrays;
-        for (const SectionState::MadeArray& array : m_sectionState.madeArrays)
-            if (!array.label.empty() && findArrayByLabel(controller, array.label) &&
-                std::any_of(array.drives.begin(), array.drives.end(), [&notMade](const std::string& number) {
-                    return std::find(notMade.begin(), notMade.end(), number) != notMade.end();
-                }))
-                arrays += (arrays.empty() ? "Array " : ", Array ") + array.label;
-        detail += std::string(accessStep ? "; then" : "; to go on,") + " run the rest of the script on its own: the " +
-                  (xml ? "<LogicalDrive> elements" : "sections") + " of the drives not made";
-        if (!arrays.empty())
-            detail += ", with " + arrays + ", made in this run, named without its " +
-                      (xml ? "<Drive> and <OnlineSpare> elements" : "Drive= and OnlineSpare= lines");
-    }
-    // The run stopped before the controller settings, which it applies
-    // last: the first drive it made may have set them back to defaults.
-    std::string settings;
-    for (const ScriptCommand* line : controllerSettingLines(*record.commands))
-        settings += (settings.empty() ? "" : ", ") +
-                    (xml ? "<" + line->rawKey + ">" + line->rawValue + "</" + line->rawKey + ">" : line->writtenText());
-    if (!settings.empty())
-        detail += ", and the script's controller settings, which this run did not apply: " + settings;
-    if (!m_heldBeforeRun && !accessStep)
-        detail += "; or run the whole script again with -reset, which clears what this run made";
-    return detail;
 }

@@ -72,6 +72,10 @@ public:
     // made first, in m_stagedLines.
     void noteStagedLine(const ScriptCommandList& commands, ActioneerDevice array, const std::set<std::string>& before);
 
+    // The line of the script that made the logical drive of that number (as
+    // the script numbers it): in the run, or dry on the stage; null for none.
+    const ScriptCommand* lineThatMade(const std::string& number) const;
+
     // A made drive left without its presentation or settings: what the way
     // on names of it, and the drive sub-section's lines it did not get.
     void notePresentationRefused(const ScriptControllerSection& driveSection, ActioneerDevice drive,
@@ -97,15 +101,20 @@ public:
     // What the run keeps of the section it applies.
     struct SectionState {
         bool cleared = false;                      // the run cleared the controller first
-        std::vector<std::string> requestedDrives;  // the script's logical-drive numbers, in order
-        std::vector<std::string> madeDrives;       // those made in the run (since the clear)
+        // The script's LogicalDrive= lines, in order.
+        std::vector<const ScriptCommand*> requestedLines;
+        std::vector<std::string> madeDrives;  // the numbers made in the run (since the clear)
+        // The numbers each logical-drive line made in the run: a line may
+        // make another number than it asks for (NEXT, a unit another
+        // controller's drive holds), and another line may ask for that one.
+        std::map<const ScriptCommand*, std::vector<std::string>> madeByLine;
         NamedLogicalDrives namedDrives;            // the numbers the section names
         bool refusedAfterCreation = false;         // a drive's presentation or settings refused once it was made
-        // An array made in the run: its label, and the logical-drive numbers
-        // its sub-section asks for.
+        // An array made in the run: its label, and its sub-section's
+        // LogicalDrive= lines.
         struct MadeArray {
             std::string label;
-            std::vector<std::string> drives;
+            std::vector<const ScriptCommand*> lines;
         };
         std::vector<MadeArray> madeArrays;
         // The drive made whose presentation or path settings were refused
@@ -118,6 +127,9 @@ public:
         std::vector<const ScriptCommand*> presentationLines;
         // Presentation, which the section asks for, could not be switched on.
         bool presentationOff = false;
+        // The section's controller setting lines the run has not applied:
+        // all of them until it comes to them, which it does last.
+        std::vector<const ScriptCommand*> settingsNotApplied;
         // The controller's first logical drive was made without its array
         // accelerator: its creation stopped before the controller settings
         // take the defaults a first drive gives them, which no run of the
@@ -163,6 +175,10 @@ private:
     std::map<std::string, int> m_stagedLines;
 };
 
+// A script line as its user wrote it, in the script's form, with its line
+// number: "LogicalDrive= NEXT" (line 9), <LogicalDrive>NEXT</LogicalDrive>
+// (line 9) in XML.
+std::string quotedScriptLine(const ScriptCommand& line, bool xml);
 // The number a new array of the controller would get: one above the highest.
 int getNextArrayNumber(ActioneerDevice controller);
 // The logical-drive count of the device's parent (an array's controller).

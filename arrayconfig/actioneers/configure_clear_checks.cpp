@@ -194,6 +194,8 @@ bool CConfigActioneer::checkBeforeFirstWrite()
         if (!readController(record))
             return false;
         const FirstDriveSettings firstDrive(record->device(), false);
+        // A staged line names a drive of its own controller's stage.
+        m_stagedLines.clear();
         ok = judgeOnStage(
             sectionsFrom(i), [&](ScriptControllerSection* section) { return applySection(section, firstDrive); },
             nullptr, StageStart::AS_IT_IS);

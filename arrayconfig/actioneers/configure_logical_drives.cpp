@@ -101,6 +101,16 @@ bool controllerRefused(const CError& errors)
     return !errors.entries().empty() && errors.entries().back().code == ERROR_SSP_CHANGE_FAILED;
 }
 
+// A logical-drive sub-section's LogicalDrive= or CachingLogicalDrive= line,
+// which opens it.
+const ScriptCommand* openingLine(const ScriptCommandList& commands)
+{
+    const auto opening = std::find_if(commands.begin(), commands.end(), [](const ScriptCommand* command) {
+        return command->kind == CommandType::LOGICAL_DRIVE || command->kind == CommandType::CACHING_LOGICAL_DRIVE;
+    });
+    return opening == commands.end() ? nullptr : *opening;
+}
+
 }  // namespace
 
 bool isWholeSize(const std::string& size)
@@ -421,7 +431,15 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
     const DevicePtr arrayController = array->getParent();
     const std::set<std::string> before = logicalDriveIds(array);
     std::string number;
-    if (!makeLogicalDrives(driveSection, array, number))
+    const std::size_t madeBefore = m_sectionState.madeDrives.size();
+    const bool made = makeLogicalDrives(driveSection, array, number);
+    // Also where the creation failed after its record was written: the drive
+    // is on the controller.
+    if (const ScriptCommand* opening = openingLine(*driveSection->commands))
+        m_sectionState.madeByLine[opening].insert(m_sectionState.madeByLine[opening].end(),
+                                                  m_sectionState.madeDrives.begin() + madeBefore,
+                                                  m_sectionState.madeDrives.end());
+    if (!made)
         return false;
     // The creation reads its controller again; dry, the stage lists its tree
     // again, so that the later steps meet the controller configured.
@@ -476,10 +494,8 @@ bool CConfigActioneer::configureLogicalDrive(ScriptControllerSection* driveSecti
 void CConfigActioneer::noteStagedLine(const ScriptCommandList& commands, ActioneerDevice array,
                                       const std::set<std::string>& before)
 {
-    const auto opening = std::find_if(commands.begin(), commands.end(), [](const ScriptCommand* command) {
-        return command->kind == CommandType::LOGICAL_DRIVE || command->kind == CommandType::CACHING_LOGICAL_DRIVE;
-    });
-    if (opening == commands.end())
+    const ScriptCommand* opening = openingLine(commands);
+    if (opening == nullptr)
         return;
     std::optional<unsigned long long> first;
     for (auto child = array->childrenBegin(); child != array->childrenEnd(); ++child)
@@ -491,7 +507,28 @@ void CConfigActioneer::noteStagedLine(const ScriptCommandList& commands, Actione
             first = first ? std::min(*first, made) : made;
         }
     if (first)
-        m_stagedLines[std::to_string(*first)] = (*opening)->lineNumber;
+        m_stagedLines[std::to_string(*first)] = opening->lineNumber;
+}
+
+const ScriptCommand* CConfigActioneer::lineThatMade(const std::string& number) const
+{
+    if (!dry()) {
+        for (const auto& [line, numbers] : m_sectionState.madeByLine)
+            if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+                return line;
+        return nullptr;
+    }
+    // The stage numbers its drives as it lists them again, which the later
+    // lines meet.
+    const auto staged = m_stagedLines.find(ScriptModel::decrementNumberText(number));
+    if (staged == m_stagedLines.end())
+        return nullptr;
+    for (const auto& section : m_controllerSections)
+        for (const ScriptCommand* command : *section->commands)
+            if (command->lineNumber == staged->second && (command->kind == CommandType::LOGICAL_DRIVE ||
+                                                          command->kind == CommandType::CACHING_LOGICAL_DRIVE))
+                return command;
+    return nullptr;
 }
 
 void CConfigActioneer::notePresentationRefused(const ScriptControllerSection& driveSection, ActioneerDevice drive,
@@ -555,8 +592,20 @@ bool CConfigActioneer::makeLogicalDrives(ScriptControllerSection* driveSection, 
         m_sectionState.namedDrives, request, *m_error, true);
     if (request.numberRefusal)
         m_numberRefusal = request.numberRefusal;
-    if (!ok)
+    if (!ok) {
+        // The number is the script's own: where its earlier line made the
+        // drive, in the run or on the stage, the controller may hold none.
+        const ScriptCommand* maker = lineThatMade(request.number);
+        if (maker != nullptr && !m_error->entries().empty() && m_error->entries().back().isError &&
+            m_error->lastErrorCode() == ERROR_LOGICAL_DRIVE_EXISTS) {
+            const CError::Entry refusal = m_error->entries().back();
+            m_error->rewordLastError(refusal.text,
+                                     refusal.detail + ": the script's earlier line " +
+                                         quotedScriptLine(*maker, m_commandTable != nullptr && m_commandTable->xml) +
+                                         " makes it");
+        }
         return false;
+    }
     number = request.number;
 
     std::string cachedDriveId;

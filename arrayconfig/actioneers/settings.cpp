@@ -174,8 +174,11 @@ bool chassisNameRefusalSaysWhy(const CError& errors)
            errors.lastErrorCode() == ERROR_INVALID_CHASSIS_NAME;
 }
 
-bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
+bool CActioneer::applyControllerSettings(ScriptControllerSection* section,
+                                         std::vector<const ScriptCommand*>* notApplied)
 {
+    if (notApplied != nullptr)
+        notApplied->clear();
     if (!hasControllerSettings(section))
         return applyInitiatorCommands(section);
 
@@ -185,6 +188,12 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
     // Set when a limit test made its own entry, so that no generic failure follows.
     bool reported = false;
     std::string failureText;
+    // Where the walk stopped: the step before it, or the command it refused.
+    bool presentationRefused = false;
+    const ScriptCommand* refused = nullptr;
+    bool scanModeRefused = false;
+    bool flushRefused = false;
+    bool splitRefused = false;
 
     std::string driveCount;
     ScriptModel::getAttributeText(controller, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT,
@@ -201,11 +210,14 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
         // Both steps make their own entry, which says why: a bare failure
         // after it would add nothing.
         reported = !result;
+        presentationRefused = !result;
         for (ScriptCommand* command : commands) {
             if (!result)
                 break;
             if (command->scope != SCOPE_CONTROLLER)
                 continue;
+            // The last one the walk meets is the one it stopped at.
+            refused = command;
             const std::string& value = command->value;
             if (const PlainSetting* setting = findPlainSetting(command->kind)) {
                 result = runOperationByName(controller, setting->operation, setting->attribute, value, command,
@@ -304,6 +316,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
             }
         }
 
+        if (result || presentationRefused)
+            refused = nullptr;
         if (result) {
             if (const ScriptCommand* mode = findCommand(commands, SCOPE_CONTROLLER, CommandType::SURFACE_SCAN_MODE)) {
                 std::string extended;
@@ -326,6 +340,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                         controller, ConfigStorageSystem::OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                         StorageArrayController::ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, extended,
                         mode, failureText);
+                scanModeRefused = !result;
             }
         }
         if (!result && !reported)
@@ -342,6 +357,7 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                                     Interface::ConfigMod::ArrayController::ATTR_NAME_CACHE_FLAG, flush->value, flush,
                                     flushText)) {
             result = false;
+            flushRefused = true;
             m_error->addError(ERROR_COMMAND_FAILED, ", Flush Cache Failed.");
         }
     }
@@ -357,11 +373,33 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section)
                     controller, Interface::ConfigMod::ArrayController::OPERATION_WRITE_SET_SPLIT_READCACHE,
                     Interface::ConfigMod::ArrayController::ATTR_NAME_KRHRAC, split->value, split, splitText)) {
                 result = false;
+                splitRefused = true;
                 m_error->addError(ERROR_COMMAND_FAILED, ", SplitReadCache failed.");
             }
         } else {
             m_error->addWarning(ERROR_OUT_OF_ORDER,
                                 " Unable to execute the SplitReadCache command on this model of Brivane controller.");
+        }
+    }
+
+    if (notApplied != nullptr) {
+        // A refusal in the walk leaves the loop kinds from it on and the scan
+        // mode after it; the flush and the split read cache run whatever
+        // came before them.
+        bool fromRefused = false;
+        for (const ScriptCommand* line : controllerSettingLines(commands)) {
+            fromRefused = fromRefused || line == refused;
+            bool left = fromRefused || presentationRefused;
+            if (line->kind == CommandType::SSP_STATE || line->kind == CommandType::PREF_PATHMODE)
+                left = presentationRefused;
+            else if (line->kind == CommandType::SURFACE_SCAN_MODE)
+                left = presentationRefused || refused != nullptr || scanModeRefused;
+            else if (line->kind == CommandType::FLUSH_MODIFY_CACHE)
+                left = flushRefused;
+            else if (line->kind == CommandType::SET_SPLIT_CACHE)
+                left = splitRefused;
+            if (left)
+                notApplied->push_back(line);
         }
     }
 

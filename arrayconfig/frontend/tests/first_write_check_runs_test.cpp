@@ -227,16 +227,17 @@ INSTANTIATE_TEST_SUITE_P(Controllers, DeviceRefusalRunsTest, ::testing::Values(L
 
 // The controller refuses a logical drive's cache write (0xC0) after its
 // record: the drive stays made, and the run stops before the drives after it
-// and before the controller settings, which it applies last. The way on,
-// followed as its words say, from INI and XML, reaches what the same script
-// makes where nothing is refused (the oracle: a fresh copy of the fixture),
-// with the script's controller settings.
+// and before the controller settings, which it applies last. Or it refuses
+// a controller setting once every drive is made. The way on, followed as its
+// words say, from INI and XML, reaches what the same script makes where
+// nothing is refused (the oracle: a fresh copy of the fixture), with the
+// script's controller settings.
 struct WayOnRow {
     const char* name;
     bool xml;
     ScriptLines script;
-    // Which cache write the controller refuses.
-    int refusedCacheWrite;
+    // The stand-in's fault rule for what the controller refuses.
+    std::string faults;
     // The one error entry, without the controller it names.
     std::string entry;
 
@@ -263,17 +264,41 @@ ScriptLines settingsAndOneDrive()
     return lines;
 }
 
-// Logical Drive 1 on Array A, Logical Drives 2 and 3 on Array B.
-ScriptLines twoArrays()
+// Logical Drive 1 on Array A, Logical Drives 2 and 3 on Array B, numbered
+// as given.
+ScriptLines twoArrays(const std::vector<std::string>& numbers = {"1", "2", "3"})
 {
     ScriptLines lines = header(LOCAL);
     lines.insert(lines.end(), {{"Array", "A"}, {"Drive", LOCAL.drives}});
-    addDrive(lines, "1", "100000");
+    addDrive(lines, numbers[0], "100000");
     lines.insert(lines.end(), {{"Array", "B"}, {"Drive", std::string(LOCAL.fourth) + ", 2I:1:5, 2I:1:6"}});
-    addDrive(lines, "2", "200000");
-    addDrive(lines, "3", "50000");
+    addDrive(lines, numbers[1], "200000");
+    addDrive(lines, numbers[2], "50000");
     return lines;
 }
+
+const std::vector<std::string> ALL_NEXT = {"NEXT", "NEXT", "NEXT"};
+
+// Two priorities, then a drive on Array A.
+ScriptLines twoSettingsAndOneDrive()
+{
+    ScriptLines lines = header(LOCAL);
+    lines.insert(lines.end(), {{"RebuildPriority", "High"}, {"ExpandPriority", "High"}});
+    lines.insert(lines.end(), {{"Array", "A"}, {"Drive", LOCAL.drives}});
+    addDrive(lines, "1", "100000");
+    return lines;
+}
+
+// The controller refuses that cache write (0xC0) of the run.
+std::string cacheWriteRefused(int nth)
+{
+    return "[{\"opcode\": \"0xC0\", \"nth\": " + std::to_string(nth) + ", \"command_status\": 4}]";
+}
+
+// The controller parameters (0x63) are written twice for the first drive
+// (its defaults), then once for each priority.
+const std::string SECOND_PRIORITY_WRITE_REFUSED =
+    "[{\"opcode\": \"0x63\", \"nth\": 3, \"sense_key\": 5, \"asc\": \"0x24\", \"ascq\": 0}]";
 
 const std::string CACHE_REFUSED = "ERROR: (2838) Cannot create Logical Drive, Volume: ";
 const std::string CACHE_ANSWER = ", the logical drive is on the controller but its array accelerator is not set, "
@@ -290,24 +315,45 @@ const std::string FIRST_DRIVE_UNSETTLED =
     "which clears what this run made";
 
 const std::vector<WayOnRow> WAY_ON_ROWS = {
-    {"TheSettingsAfterTheFirstDrivesCacheWrite", false, settingsAndTwoDrives(), 1,
+    {"TheSettingsAfterTheFirstDrivesCacheWrite", false, settingsAndTwoDrives(), cacheWriteRefused(1),
      CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
-    {"TheSettingsAfterTheFirstDrivesCacheWriteInXml", true, settingsAndTwoDrives(), 1,
+    {"TheSettingsAfterTheFirstDrivesCacheWriteInXml", true, settingsAndTwoDrives(), cacheWriteRefused(1),
      CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: Logical Drive 2" + FIRST_DRIVE_UNSETTLED},
     // The only drive: none is left to make, but the settings are.
-    {"TheOnlyDrivesCacheWrite", false, settingsAndOneDrive(), 1,
+    {"TheOnlyDrivesCacheWrite", false, settingsAndOneDrive(), cacheWriteRefused(1),
      CACHE_REFUSED + "1" + CACHE_ANSWER + "Logical Drive 1; not made: none" + FIRST_DRIVE_UNSETTLED},
     // Logical Drive 1's record is followed by two cache writes.
-    {"OnlyTheArrayOfADriveNotMade", false, twoArrays(), 3,
+    {"OnlyTheArrayOfADriveNotMade", false, twoArrays(), cacheWriteRefused(3),
      CACHE_REFUSED + "2" + CACHE_ANSWER +
          "Logical Drive 1, Logical Drive 2; not made: Logical Drive 3; to go on, run the rest of the script on its "
          "own: the sections of the drives not made, with Array B, made in this run, named without its Drive= and "
          "OnlineSpare= lines" + WITH_RESET},
-    {"OnlyTheArrayOfADriveNotMadeInXml", true, twoArrays(), 3,
+    {"OnlyTheArrayOfADriveNotMadeInXml", true, twoArrays(), cacheWriteRefused(3),
      CACHE_REFUSED + "2" + CACHE_ANSWER +
          "Logical Drive 1, Logical Drive 2; not made: Logical Drive 3; to go on, run the rest of the script on its "
          "own: the <LogicalDrive> elements of the drives not made, with Array B, made in this run, named without "
          "its <Drive> and <OnlineSpare> elements" + WITH_RESET},
+    // Every line NEXT: the line not made is named as written, and Array A,
+    // whose NEXT was made, is not named again.
+    {"OnlyTheArrayOfANextLineNotMade", false, twoArrays(ALL_NEXT), cacheWriteRefused(3),
+     CACHE_REFUSED + "NEXT" + CACHE_ANSWER +
+         "Logical Drive 1, Logical Drive 2; not made: \"LogicalDrive= NEXT\" (line 14); to go on, run the rest of "
+         "the script on its own: the sections of the drives not made, with Array B, made in this run, named "
+         "without its Drive= and OnlineSpare= lines" + WITH_RESET},
+    {"OnlyTheArrayOfANextLineNotMadeInXml", true, twoArrays(ALL_NEXT), cacheWriteRefused(3),
+     CACHE_REFUSED + "NEXT" + CACHE_ANSWER +
+         "Logical Drive 1, Logical Drive 2; not made: <LogicalDrive>NEXT</LogicalDrive> (line 16); to go on, run "
+         "the rest of the script on its own: the <LogicalDrive> elements of the drives not made, with Array B, "
+         "made in this run, named without its <Drive> and <OnlineSpare> elements" + WITH_RESET},
+    // Both settings are left: the refused one and the one after it.
+    {"TheSettingsFromARefusedOne", false, twoSettingsAndOneDrive(), SECOND_PRIORITY_WRITE_REFUSED,
+     "ERROR: (3002) Command Failed, Command \"RebuildPriority= High\" Failed; made: Logical Drive 1; not made: "
+     "none; to go on, run the rest of the script on its own: the script's controller settings, which this run did "
+     "not apply: RebuildPriority= High, ExpandPriority= High" + WITH_RESET},
+    {"TheSettingsFromARefusedOneInXml", true, twoSettingsAndOneDrive(), SECOND_PRIORITY_WRITE_REFUSED,
+     "ERROR: (3002) Command Failed, Command \"RebuildPriority= High\" Failed; made: Logical Drive 1; not made: "
+     "none; to go on, run the rest of the script on its own: the script's controller settings, which this run did "
+     "not apply: <RebuildPriority>High</RebuildPriority>, <ExpandPriority>High</ExpandPriority>" + WITH_RESET},
 };
 
 // The rest of the script as a user writes it from the entry: its controller
@@ -329,9 +375,14 @@ ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry,
             found.push_back({(*it)[1].str(), (*it)[2].str()});
         return found;
     };
+    // By the number a line asks for, or by the line itself, numbered from
+    // the script's first line (in XML, after its two opening lines).
     std::vector<std::string> notMade;
     for (const auto& number : matchesIn("; not made: ([^;]*);", "Logical Drive ([0-9]+)()"))
         notMade.push_back(number.first);
+    std::vector<std::size_t> notMadeLines;
+    for (const auto& line : matchesIn("; not made: ([^;]*);", "\\(line ([0-9]+)\\)()"))
+        notMadeLines.push_back(std::stoul(line.first) - (xml ? 3 : 1));
     std::vector<std::string> named;
     for (const auto& label : matchesIn("with ((Array [A-Z]+)(, Array [A-Z]+)*), made in this run", "Array ([A-Z]+)()"))
         named.push_back(label.first);
@@ -341,7 +392,8 @@ ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry,
         rest.push_back(setting);
     ScriptLines arrayLines;
     bool taking = false;
-    for (const auto& line : script) {
+    for (std::size_t at = 0; at < script.size(); ++at) {
+        const auto& line = script[at];
         if (line.first == "Array") {
             arrayLines = {line};
             taking = false;
@@ -349,7 +401,8 @@ ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry,
             if (std::find(named.begin(), named.end(), arrayLines.front().second) == named.end())
                 arrayLines.push_back(line);
         } else if (line.first == "LogicalDrive") {
-            taking = std::find(notMade.begin(), notMade.end(), line.second) != notMade.end();
+            taking = std::find(notMade.begin(), notMade.end(), line.second) != notMade.end() ||
+                     std::find(notMadeLines.begin(), notMadeLines.end(), at) != notMadeLines.end();
             if (taking) {
                 rest.insert(rest.end(), arrayLines.begin(), arrayLines.end());
                 arrayLines.clear();
@@ -359,6 +412,53 @@ ScriptLines restOfTheScript(const ScriptLines& script, const std::string& entry,
             rest.push_back(line);
     }
     return rest;
+}
+
+// The settings a first logical drive sets to their defaults, as a capture
+// writes them.
+const char* const FIRST_DRIVE_SETTINGS[] = {"SSPState",        "ReadCache",          "WriteCache",
+                                             "RebuildPriority", "ExpandPriority",     "SurfaceScanMode",
+                                             "SurfaceScanDelay", "DriveWriteCache",   "MNPDelay",
+                                             "IRPEnable",       "DPOEnable",          "ElevatorSortEnable",
+                                             "QueueDepth",      "PredictiveSpareActivation"};
+
+// The value of a setting in a capture's controller lines; "-" without one.
+std::string controllerSetting(const std::string& capture, const std::string& keyword)
+{
+    const std::string from = capture.substr(capture.find("; Controller Specifications\n"));
+    const std::string controllers = from.substr(0, from.find("; Array Specifications"));
+    std::smatch value;
+    if (!std::regex_search(controllers, value, std::regex("\n" + keyword + "= ([^\n]*)\n")))
+        return "-";
+    return value[1].str();
+}
+
+// Every setting the first drive's warning (4011) names changed between the
+// two captures, and every one that changed is named by it or by the entry as
+// one the run did not apply.
+void expectChangedSettingsNamed(const std::string& before, const std::string& after, const std::string& errors)
+{
+    std::smatch warning;
+    const std::string named = std::regex_search(errors, warning, std::regex("\\(4011\\)[^:]*: ([^\t\n]*)"))
+                                  ? warning[1].str()
+                                  : std::string();
+    std::smatch entry;
+    const std::string left =
+        std::regex_search(errors, entry, std::regex("which this run did not apply: ([^;\t\n]*)")) ? entry[1].str()
+                                                                                                 : std::string();
+    const auto listed = [](const std::string& list, const std::string& keyword) {
+        return std::regex_search(list, std::regex("(^|, |<)" + keyword + "(,|$|=|>)"));
+    };
+    for (const char* keyword : FIRST_DRIVE_SETTINGS) {
+        const bool changed = controllerSetting(before, keyword) != controllerSetting(after, keyword);
+        if (listed(named, keyword)) {
+            EXPECT_TRUE(changed) << keyword << " named but unchanged: " << errors;
+        } else if (changed) {
+            EXPECT_TRUE(listed(left, keyword)) << keyword << " changed, " << controllerSetting(before, keyword)
+                                               << " to " << controllerSetting(after, keyword)
+                                               << ", and not named: " << errors;
+        }
+    }
 }
 
 class WayOnRunsTest : public program_test::StandInTest, public ::testing::WithParamInterface<WayOnRow> {};
@@ -378,16 +478,15 @@ TEST_P(WayOnRunsTest, TheWayOnAsWordedReachesTheScriptsConfiguration)
     TemporaryDirectory folder;
     program_test::keepStandInFilesIn(folder);
     writeFile(folder.file(scriptName), scriptText(row.script, row.xml));
-    ::setenv("KRNVXM_FAULTS",
-             ("[{\"opcode\": \"0xC0\", \"nth\": " + std::to_string(row.refusedCacheWrite) + ", \"command_status\": 4}]")
-                 .c_str(),
-             1);
+    const std::string before = captureInFolder(folder);
+    ::setenv("KRNVXM_FAULTS", row.faults.c_str(), 1);
     const ScriptRun refused = program_test::runInFolder(folder, {"-i", scriptName});
     ::unsetenv("KRNVXM_FAULTS");
-    EXPECT_EQ(refused.status, 2838 & 0xFF);
+    EXPECT_EQ(refused.status, std::stoi(row.entry.substr(row.entry.find('(') + 1, 4)) & 0xFF);
     const std::vector<std::string> errors = errorLines(refused.errors);
     ASSERT_EQ(errors.size(), 1u) << refused.errors;
     EXPECT_EQ(errors.front(), row.entry);
+    expectChangedSettingsNamed(before, captureInFolder(folder), refused.errors);
 
     // The first way the entry gives: the rest of the script on its own, or
     // the whole script again with -reset.

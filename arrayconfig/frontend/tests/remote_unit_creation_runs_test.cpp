@@ -14,6 +14,7 @@
 // with an entry that says whose drive it is.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -297,7 +298,11 @@ INSTANTIATE_TEST_SUITE_P(Controllers, RemoteUnitRestoreRunsTest, ::testing::Valu
 // numbered NEXT on the unit the run makes it on: a later line that names
 // the number NEXT made is refused as the run would refuse it (2837), before
 // anything is written, not as a number out of turn (2836) after a drive the
-// check made on the other controller's unit.
+// check made on the other controller's unit. The controller holds no drive
+// of that number: the entry quotes the line that makes it. Where the check
+// is out of the way (the test build's run without it), the run meets the
+// same refusal after NEXT made the drive, and its entry names the line that
+// made it and the one that made nothing.
 struct CheckRow {
     const char* name;
     Controller controller;
@@ -335,17 +340,39 @@ TEST_P(RemoteUnitCheckRunsTest, ANumberNextMadeIsRefusedAsTheRunRefusesIt)
     for (const char* number : {"NEXT", row.nextMakes})
         lines.insert(lines.end(), {{"LogicalDrive", number}, {"RAID", "1"}, {"Size", "100"}});
 
+    // The script's lines are numbered from 1, one a line.
+    const std::string nextLine = std::to_string(lines.size() - 5);
+    const std::string numberLine = std::to_string(lines.size() - 2);
+    const std::string refusal = std::string("ERROR: (2837) New Logical Drive ID already exists, requested Logical "
+                                            "Drive = ") +
+                                row.nextMakes + ": the script's earlier line \"LogicalDrive= NEXT\" (line " + nextLine +
+                                ") makes it";
+
     useController(m_folder, row.controller);
     const std::string before = captureInFolder(m_folder);
     const ScriptRun run = applyLines(m_folder, lines, false);
     EXPECT_EQ(run.status, 2837 & 0xFF) << run.errors;
-    EXPECT_EQ(errorLines(run.errors),
-              std::vector<std::string>{std::string("ERROR: (2837) New Logical Drive ID already exists, requested "
-                                                   "Logical Drive = ") +
-                                       row.nextMakes});
+    EXPECT_EQ(errorLines(run.errors), std::vector<std::string>{refusal});
     EXPECT_EQ(dataOutRequests(run.log), std::vector<std::string>{});
     EXPECT_FALSE(run.stateWritten);
     EXPECT_EQ(captureInFolder(m_folder), before);
+    if (row.clears)
+        return;
+
+    writeFile(m_folder.file("script.ini"), scriptText(lines, false));
+    ::setenv("VXWZRQ_TEST_WITHOUT_FIRST_WRITE_CHECK", "1", 1);
+    const ScriptRun unchecked = runInFolder(m_folder, {"-i", "script.ini"}, program_test::TEST_BUILD_PATH);
+    ::unsetenv("VXWZRQ_TEST_WITHOUT_FIRST_WRITE_CHECK");
+    EXPECT_EQ(unchecked.status, 2837 & 0xFF) << unchecked.errors;
+    const std::vector<std::string> entries = errorLines(unchecked.errors);
+    ASSERT_EQ(entries.size(), 1u) << unchecked.errors;
+    // Its ways on are those of any refusal after a drive was made.
+    const std::string made = refusal + "; made: Logical Drive " + row.nextMakes + " by \"LogicalDrive= NEXT\" (line " +
+                             nextLine + "); not made: \"LogicalDrive= " + row.nextMakes + "\" (line " + numberLine +
+                             "); to go on, run the rest of the script on its own: the sections of the drives not "
+                             "made, with Array " + row.array + ", made in this run,";
+    EXPECT_EQ(entries.front().substr(0, made.size()), made);
+    EXPECT_NE(driveSection(captureInFolder(m_folder), row.nextMakes).find("\nRAID= 1\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controllers, RemoteUnitCheckRunsTest, ::testing::ValuesIn(CHECK_ROWS),

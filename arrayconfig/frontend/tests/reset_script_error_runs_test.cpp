@@ -131,8 +131,11 @@ const std::vector<ErrorRow> ERROR_ROWS = {
      "ERROR: (2827) New Array ID does not match the next available Array ID, requested Array ID: D, next available: C"},
     {"LogicalDriveZero", replaced(RESTORE, "LogicalDrive= 1\n", "LogicalDrive= 0\n"),
      NOT_NEXT + "Requested Logical Drive: 0, next available: 1"},
+    // After the clear the first of the two lines makes the drive: the entry
+    // names that line.
     {"LogicalDriveTwice", replaced(RESTORE, "LogicalDrive= 3\n", "LogicalDrive= 2\n"),
-     "ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 2"},
+     "ERROR: (2837) New Logical Drive ID already exists, requested Logical Drive = 2: the script's earlier line "
+     "\"LogicalDrive= 2\" (line 18) makes it"},
     {"LogicalDriveGap", replaced(RESTORE, "LogicalDrive= 4\n", "LogicalDrive= 5\n"),
      NOT_NEXT + "Requested Logical Drive: 5, next available: 4"},
     {"DriveTypeWithNoSuchDrives", replaced(RESTORE, "Drive= 1I:1:6, 1I:1:7, 1I:1:8\n", "Drive= 3\nDriveType= SATA\n"),
@@ -344,7 +347,9 @@ TEST_F(ResetRestoreRunsTest, ASecondMethodLineRefusesTheRestoreBeforeAnythingIsW
 // drive, the controller's answer, that the clear ran and what was and was
 // not made. The clear writes four times (0x51), the creations after it. The
 // second cache write (0xC0) is the first drive's array accelerator, sent
-// after its record: that drive is on the controller, and counts as made.
+// after its record: that drive is on the controller, and counts as made. The
+// run stops before the script's ReadCache= and WriteCache= lines, which it
+// applies last: the warning names them with what else the clear changed.
 TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
 {
     writeFile(m_directory.file("fixture.json"), program_test::fixtureWithDrivesOutOfUse("transformations_moves.json"));
@@ -382,7 +387,8 @@ TEST_F(ResetRestoreRunsTest, ACreationRefusedAfterTheClearSaysWhatWasMade)
         EXPECT_EQ(run.status, 2838 & 0xFF);
         EXPECT_EQ(run.errors, "ERROR: (2838) Cannot create Logical Drive" + row.detail + ORVANTE +
                                   "Warning: (4012) Clearing the configuration set these controller settings to their "
-                                  "defaults: RebuildPriority, ExpandPriority, SurfaceScanMode, SurfaceScanDelay" +
+                                  "defaults: ReadCache, WriteCache, RebuildPriority, ExpandPriority, SurfaceScanMode, "
+                                  "SurfaceScanDelay" +
                                   ORVANTE);
         EXPECT_EQ(configurationLines(capture()), row.held);
     }
