@@ -93,10 +93,19 @@ std::string notReadyHalf(const ActioneerDevice& array, const ActioneerDevice& pa
         bool half = !partnerOf;
         for (const ActioneerDevice& other : partners)
             half = half || arePartners(drive, other);
-        if (half)
-            return " " + logicalDriveName(drive) + " of Array " +
-                   attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL) + " is not OK (" +
-                   statusWords(status) + ").";
+        if (half) {
+            // Built by appending: g++ 12 at -O3 takes a literal before a
+            // temporary string for an overlapping copy (-Wrestrict) in some
+            // unity batches.
+            std::string words = " ";
+            words += logicalDriveName(drive);
+            words += " of Array ";
+            words += attributeText(array, Interface::PresentationMod::Array::ATTR_NAME_ARRAY_LABEL);
+            words += " is not OK (";
+            words += statusWords(status);
+            words += ").";
+            return words;
+        }
     }
     return std::string();
 }
