@@ -357,23 +357,30 @@ inline std::string withWholeSplitSignature(const std::string& offsets)
 }
 
 // The data-out requests of a log without what differs from run to run: the
-// process and sequence numbers, and in a logical drive's configuration
-// record (0x51, 0x54, 0x5E) the clock stamp of its first word (bytes 0-3),
-// which of whose bytes differ from the slot's old ones depending on when the
-// run writes it. Every other byte a write changed is compared.
+// process and sequence numbers, and the clock stamp a new logical drive
+// gets, in its configuration record (0x51, 0x54, 0x5E: the first word,
+// bytes 0-3) and again as the disk signature of its boot block (0x30:
+// bytes 440-443), which of whose bytes differ from the old ones depending on
+// when the run writes it (a stamp byte that happens to be zero changes
+// nothing). Every other byte a write changed is compared.
 inline std::vector<std::string> dataOutRequestsOfAnyRun(const std::string& log)
 {
     static const std::regex RUN_NUMBERS("^pid=[0-9]+ seq=[0-9]+ ");
     static const std::regex RECORD_WRITE(" opcode=0x(51|54|5E) ");
+    static const std::regex BOOT_BLOCK_WRITE(" opcode=0x30 ");
     static const std::regex CHANGED(" changed=([^ ]+)");
     constexpr unsigned STAMP_FIRST = 0, STAMP_LAST = 3;
+    constexpr unsigned SIGNATURE_FIRST = 440, SIGNATURE_LAST = 443;
     std::vector<std::string> requests;
     for (const std::string& request : dataOutRequests(log)) {
         std::string line = std::regex_replace(request, RUN_NUMBERS, "");
         std::smatch changed;
-        if (std::regex_search(line, RECORD_WRITE) && std::regex_search(line, changed, CHANGED)) {
+        const bool record = std::regex_search(line, RECORD_WRITE);
+        if ((record || std::regex_search(line, BOOT_BLOCK_WRITE)) && std::regex_search(line, changed, CHANGED)) {
             std::set<unsigned> offsets = changedOffsets(changed[1].str());
-            offsets.erase(offsets.lower_bound(STAMP_FIRST), offsets.upper_bound(STAMP_LAST));
+            const unsigned first = record ? STAMP_FIRST : SIGNATURE_FIRST;
+            const unsigned last = record ? STAMP_LAST : SIGNATURE_LAST;
+            offsets.erase(offsets.lower_bound(first), offsets.upper_bound(last));
             line = changed.prefix().str() + " changed=" + changedOffsetsText(offsets) + changed.suffix().str();
         }
         requests.push_back(line);
