@@ -55,11 +55,6 @@ std::string name_bytes(const std::wstring& path) {
     return bytes;
 }
 
-// Not there: no such file, or a part of the path that is no folder.
-bool not_there(int error) {
-    return error == ENOENT || error == ENOTDIR;
-}
-
 // Whether the folder of these bytes holds a marker file. Where the look
 // fails otherwise it may: the folder of the bytes themselves is then taken,
 // and its judging stops on the look.
@@ -67,7 +62,7 @@ bool marker_in(const std::string& folder) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     for (const wchar_t* c = km_R03_marker_name; *c != 0; c++) path += static_cast<char>(*c);
-    return ::access(path.c_str(), F_OK) == 0 || !not_there(errno);
+    return ::access(path.c_str(), F_OK) == 0 || !km_R03_not_there(errno);
 }
 
 // Every look below decides whose a folder is or what it holds: one that
@@ -77,7 +72,7 @@ bool folder_exists(const std::wstring& dir) {
     const std::string bytes = name_bytes(dir);
     struct stat status {};
     if (::stat(bytes.empty() ? "." : bytes.c_str(), &status) != 0) {
-        if (!not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
+        if (!km_R03_not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
         return false;
     }
     return S_ISDIR(status.st_mode);
@@ -88,7 +83,7 @@ bool folder_empty(const std::wstring& dir) {
     const std::string bytes = name_bytes(dir);
     std::vector<std::string> names;
     if (kmf_IO_current().list(bytes.empty() ? "." : bytes.c_str(), names) != 0) {
-        if (!not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
+        if (!km_R03_not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
         return false;
     }
     return names.empty();

@@ -136,11 +136,6 @@ std::pair<std::string, bool> owner_of(const std::string& line) {
     return {name, true};
 }
 
-// Not there: no such file, or a part of the path that is no folder.
-bool not_there(int error) {
-    return error == ENOENT || error == ENOTDIR;
-}
-
 bool holds_checkpoint(const std::string& owner) {
     return km_R03_look_for_checkpoint(owner).there;
 }
@@ -513,7 +508,7 @@ km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock) {
     km_R03_marker marker;
     const int fd = open_marker(dir);
     if (fd < 0) {
-        if (!not_there(errno)) marker.error = errno;
+        if (!km_R03_not_there(errno)) marker.error = errno;
         return marker;
     }
     if (try_lock && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
@@ -587,7 +582,7 @@ km_R03_saved_look km_R03_look_for_saved_numbers(const std::wstring& dir) {
         // A folder that is not there holds none; one that cannot be listed
         // may hold any.
         const int error = errno != 0 ? errno : EIO;
-        if (!not_there(error)) look.error = error;
+        if (!km_R03_not_there(error)) look.error = error;
         return look;
     }
     for (const std::string& name : names) {
@@ -595,7 +590,7 @@ km_R03_saved_look km_R03_look_for_saved_numbers(const std::wstring& dir) {
         struct stat about;
         if (::stat((folder + name).c_str(), &about) != 0) {
             // Gone since the listing (or a link that leads nowhere): none.
-            if (not_there(errno)) continue;
+            if (km_R03_not_there(errno)) continue;
             look.error = errno;
             look.names.clear();
             return look;
@@ -612,7 +607,7 @@ km_R03_checkpoint_look km_R03_look_for_checkpoint(const std::string& owner) {
     struct stat about;
     if (stat_of_owner(owner + "/" + km_R03_owner_checkpoint_name, &about) == 0) {
         look.there = true;
-    } else if (!not_there(errno)) {
+    } else if (!km_R03_not_there(errno)) {
         look.error = errno;
     }
     return look;

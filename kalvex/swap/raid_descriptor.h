@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,6 +103,13 @@ struct km_R03_marker {
 // Only reads. With try_lock, a shared lock is tried at once on the marker
 // and let go with it: a run that holds its paths keeps them locked.
 km_R03_marker km_R03_read_marker(const std::wstring& dir, bool try_lock);
+
+// Whether a look's error number says only that the thing looked for is not
+// there (no such file, or a part of the path that is no folder). Every other
+// failed look decides nothing of whose a folder is.
+inline bool km_R03_not_there(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
 
 // Whether a name is a saved number's: "kxr_checkpoint*.ksf", the object files
 // that a checkpoint's frames name.
