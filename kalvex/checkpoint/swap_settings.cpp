@@ -400,6 +400,100 @@ void refuse_missing_markers_of(const SavedBlock& saved, const std::vector<std::v
     if (missing.size() > 1) refuse_missing_markers(missing);
 }
 
+// One judging of every folder in use, the stops first: true where a menu
+// was answered, after which all is judged again.
+bool judge_once(SavedBlock& saved, const std::string& identity, const kxr_CPT_Resumed* resumed) {
+    bool asked = false;
+    std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.groups.size());
+    // The folders in use that are there as this computation's.
+    std::vector<std::pair<std::wstring, Judged>> ours;
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        const SavedGroup& group = saved.groups[g];
+        for (std::size_t p = 0; p < group.paths.size(); p++) {
+            if (!group.paths[p].in_use()) continue;
+            Judged judged = judge_folder(group.paths[p].dir, identity, resumed);
+            if (judged.gone != Gone::no) {
+                gone[g].emplace_back(p, std::move(judged));
+            } else {
+                ours.emplace_back(group.paths[p].dir, std::move(judged));
+            }
+        }
+    }
+    // A copy of the working folder stops before anything is offered:
+    // flagging a path would leave the other copy's numbers behind. So
+    // does a drive that another kalvex computes on now: the way back is
+    // this computation's own drive mounted once that run has ended,
+    // never ending it, which would lose its work.
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        for (const auto& [p, judged] : gone[g]) {
+            if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
+            if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
+            if (judged.unreadable_there) refuse_unreadable_checkpoint(judged, saved.groups[g].paths[p].dir, {});
+        }
+    }
+    // An older copy of the working folder stops too, before a marker of
+    // its folders is taken back or any of the later checkpoint's saved
+    // numbers is deleted as unnamed by this one.
+    std::optional<LaterCheckpoint> later;
+    if (resumed != nullptr && resumed->checkpoint_id >= 0) later = later_checkpoint(ours, *resumed, identity);
+    // A checkpoint that cannot be read at the working folder the markers
+    // name is left to no guess by age: the resume goes on only where
+    // every folder's marker carries this computation's identity and none
+    // shows a later checkpoint of it.
+    const auto unreadable = std::find_if(ours.begin(), ours.end(),
+                                         [](const auto& entry) { return entry.second.unreadable_there; });
+    if (unreadable != ours.end()) {
+        if (later) refuse_unreadable_checkpoint(unreadable->second, later->dir, later->number);
+        for (const auto& [dir, judged] : ours) {
+            if (!carries_identity(dir, identity)) refuse_unreadable_checkpoint(unreadable->second, dir, {});
+        }
+    }
+    if (later) refuse_older_copy(later->dir, later->judged, later->number);
+    // The stops first, then the markers of every folder that is there,
+    // so that no flag offered is dropped by a stop after it.
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        const SavedGroup& group = saved.groups[g];
+        const Without without = group.without();
+        if (gone[g].size() > 1) {
+            std::vector<std::pair<std::wstring, Judged>> named;
+            for (const auto& [p, judged] : gone[g]) named.emplace_back(group.paths[p].dir, judged);
+            refuse_gone_folders(named, without);
+        }
+        if (gone[g].size() == 1 && without != Without::tolerant) {
+            const auto& [p, judged] = gone[g].front();
+            if (judged.gone == Gone::foreign) refuse_foreign_folder(group.paths[p].dir, judged, without);
+            check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p), without);
+        }
+    }
+    refuse_missing_markers_of(saved, gone);
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        const SavedGroup& group = saved.groups[g];
+        for (std::size_t p = 0; p < group.paths.size(); p++) {
+            const bool judged_gone = std::any_of(gone[g].begin(), gone[g].end(),
+                                                 [p](const auto& entry) { return entry.first == p; });
+            if (group.paths[p].in_use() && !judged_gone) {
+                check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
+                             group.without());
+            }
+        }
+    }
+    // One folder gone where its group can do without it: the user
+    // chooses, as for a member file that fails; then all is judged again.
+    for (std::size_t g = 0; g < saved.groups.size() && !asked; g++) {
+        if (gone[g].empty()) continue;
+        const auto& [p, judged] = gone[g].front();
+        SavedPath& path = saved.groups[g].paths[p];
+        if (ask_about_gone_folder(path.dir, judged, km_R03_raid3_tolerance) == kmd_rf2_answer::flag) {
+            path.flag_now = true;
+            if (judged.gone == Gone::foreign && judged.claim != km_R03_claim::Kind::unreadable) {
+                path.foreign_owner = judged.owner;
+            }
+        }
+        asked = true;
+    }
+    return asked;
+}
+
 // Every folder is judged, and every menu answered, before anything is
 // written in any of them (a marker taken back, a test file): a stop then
 // leaves them all as they were, and a folder that belongs to another
@@ -419,96 +513,7 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
     }
     const std::vector<std::wstring> bare = folders_without_the_computation(saved);
     if (!bare.empty()) refuse_files_gone_everywhere(bare);
-    for (bool asked = true; asked;) {
-        asked = false;
-        std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.groups.size());
-        // The folders in use that are there as this computation's.
-        std::vector<std::pair<std::wstring, Judged>> ours;
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            const SavedGroup& group = saved.groups[g];
-            for (std::size_t p = 0; p < group.paths.size(); p++) {
-                if (!group.paths[p].in_use()) continue;
-                Judged judged = judge_folder(group.paths[p].dir, identity, resumed);
-                if (judged.gone != Gone::no) {
-                    gone[g].emplace_back(p, std::move(judged));
-                } else {
-                    ours.emplace_back(group.paths[p].dir, std::move(judged));
-                }
-            }
-        }
-        // A copy of the working folder stops before anything is offered:
-        // flagging a path would leave the other copy's numbers behind. So
-        // does a drive that another kalvex computes on now: the way back is
-        // this computation's own drive mounted once that run has ended,
-        // never ending it, which would lose its work.
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            for (const auto& [p, judged] : gone[g]) {
-                if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
-                if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
-                if (judged.unreadable_there) refuse_unreadable_checkpoint(judged, saved.groups[g].paths[p].dir, {});
-            }
-        }
-        // An older copy of the working folder stops too, before a marker of
-        // its folders is taken back or any of the later checkpoint's saved
-        // numbers is deleted as unnamed by this one.
-        std::optional<LaterCheckpoint> later;
-        if (resumed != nullptr && resumed->checkpoint_id >= 0) later = later_checkpoint(ours, *resumed, identity);
-        // A checkpoint that cannot be read at the working folder the markers
-        // name is left to no guess by age: the resume goes on only where
-        // every folder's marker carries this computation's identity and none
-        // shows a later checkpoint of it.
-        const auto unreadable = std::find_if(ours.begin(), ours.end(),
-                                             [](const auto& entry) { return entry.second.unreadable_there; });
-        if (unreadable != ours.end()) {
-            if (later) refuse_unreadable_checkpoint(unreadable->second, later->dir, later->number);
-            for (const auto& [dir, judged] : ours) {
-                if (!carries_identity(dir, identity)) refuse_unreadable_checkpoint(unreadable->second, dir, {});
-            }
-        }
-        if (later) refuse_older_copy(later->dir, later->judged, later->number);
-        // The stops first, then the markers of every folder that is there,
-        // so that no flag offered is dropped by a stop after it.
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            const SavedGroup& group = saved.groups[g];
-            const Without without = group.without();
-            if (gone[g].size() > 1) {
-                std::vector<std::pair<std::wstring, Judged>> named;
-                for (const auto& [p, judged] : gone[g]) named.emplace_back(group.paths[p].dir, judged);
-                refuse_gone_folders(named, without);
-            }
-            if (gone[g].size() == 1 && without != Without::tolerant) {
-                const auto& [p, judged] = gone[g].front();
-                if (judged.gone == Gone::foreign) refuse_foreign_folder(group.paths[p].dir, judged, without);
-                check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p), without);
-            }
-        }
-        refuse_missing_markers_of(saved, gone);
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            const SavedGroup& group = saved.groups[g];
-            for (std::size_t p = 0; p < group.paths.size(); p++) {
-                const bool judged_gone = std::any_of(gone[g].begin(), gone[g].end(),
-                                                     [p](const auto& entry) { return entry.first == p; });
-                if (group.paths[p].in_use() && !judged_gone) {
-                    check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
-                                 group.without());
-                }
-            }
-        }
-        // One folder gone where its group can do without it: the user
-        // chooses, as for a member file that fails; then all is judged again.
-        for (std::size_t g = 0; g < saved.groups.size() && !asked; g++) {
-            if (gone[g].empty()) continue;
-            const auto& [p, judged] = gone[g].front();
-            SavedPath& path = saved.groups[g].paths[p];
-            if (ask_about_gone_folder(path.dir, judged, km_R03_raid3_tolerance) == kmd_rf2_answer::flag) {
-                path.flag_now = true;
-                if (judged.gone == Gone::foreign && judged.claim != km_R03_claim::Kind::unreadable) {
-                    path.foreign_owner = judged.owner;
-                }
-            }
-            asked = true;
-        }
-    }
+    for (bool asked = true; asked;) asked = judge_once(saved, identity, resumed);
 }
 
 // The configuration rebuilt from the block, every folder judged: each path
