@@ -65,14 +65,26 @@ bool marker_in(const std::string& folder) {
     return ::access(path.c_str(), F_OK) == 0 || !km_R03_not_there(errno);
 }
 
+// A look into the folder of a path in use that failed for another reason
+// than the folder's not being there: nothing it would have shown is judged.
+// Thrown to judge_folders, which answers it by the failure menu for that
+// path before anything is written.
+struct FailedLook {
+    std::wstring dir;
+    int error = 0;
+};
+[[noreturn]] void look_failed(const std::wstring& dir, int error) {
+    throw FailedLook{dir, error};
+}
+
 // Every look below decides whose a folder is or what it holds: one that
-// fails for another reason than the folder's not being there stops the
-// resume, naming the folder and the reason, before anything is written.
+// fails for another reason than the folder's not being there is a
+// FailedLook.
 bool folder_exists(const std::wstring& dir) {
     const std::string bytes = name_bytes(dir);
     struct stat status {};
     if (::stat(bytes.empty() ? "." : bytes.c_str(), &status) != 0) {
-        if (!km_R03_not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
+        if (!km_R03_not_there(errno)) look_failed(dir, errno);
         return false;
     }
     return S_ISDIR(status.st_mode);
@@ -83,7 +95,7 @@ bool folder_empty(const std::wstring& dir) {
     const std::string bytes = name_bytes(dir);
     std::vector<std::string> names;
     if (kmf_IO_current().list(bytes.empty() ? "." : bytes.c_str(), names) != 0) {
-        if (!km_R03_not_there(errno)) refuse_unlooked_folder(dir, {}, errno);
+        if (!km_R03_not_there(errno)) look_failed(dir, errno);
         return false;
     }
     return names.empty();
@@ -92,7 +104,7 @@ bool folder_empty(const std::wstring& dir) {
 // The saved numbers the folder holds ("kxr_checkpoint*.ksf" files).
 std::vector<std::string> saved_numbers_in(const std::wstring& dir) {
     km_R03_saved_look look = km_R03_look_for_saved_numbers(dir);
-    if (look.failed()) refuse_unlooked_folder(dir, {}, look.error);
+    if (look.failed()) look_failed(dir, look.error);
     return std::move(look.names);
 }
 
@@ -124,7 +136,7 @@ Gone folder_gone(const std::wstring& dir) {
 // Its absence stops the resume plainly instead of waiting on it.
 void check_marker(const std::wstring& dir, std::int64_t group, std::int64_t index, Without without) {
     const km_R03_marker marker = km_R03_read_marker(dir, true);
-    if (marker.error != 0) refuse_unlooked_folder(dir, {}, marker.error);
+    if (marker.error != 0) look_failed(dir, marker.error);
     if (!marker.found) {
         // Writing the marker again is the way back only where the saved
         // numbers still are: in any other folder it would make the resume
@@ -186,7 +198,12 @@ There checkpoint_there(const std::string& owner, const std::string& identity, co
 Judged judge_folder(const std::wstring& dir, const std::string& identity, const kxr_CPT_Resumed* resumed) {
     Judged judged;
     km_R03_claim claim = km_R03_judge_claim(dir, identity);
-    if (claim.kind == km_R03_claim::Kind::unlooked) refuse_unlooked_folder(dir, claim.owner, claim.error);
+    if (claim.kind == km_R03_claim::Kind::unlooked) {
+        // The working folder its marker names is none of the computation's
+        // swap paths: no flag of one stands for it.
+        if (claim.owner.empty()) look_failed(dir, claim.error);
+        refuse_unlooked_folder(dir, claim.owner, claim.error);
+    }
     if (claim.kind == km_R03_claim::Kind::copy) {
         // A file whose computation cannot be read shows neither copy nor
         // other computation: the folder is taken as ours, and the judging of
@@ -283,6 +300,8 @@ struct SavedPath {
     // Flagged at this start: the working folder of the computation whose
     // drive was found in its place; empty for a folder gone.
     std::string foreign_owner;
+    // Flagged at this start where a look into its folder failed.
+    bool unlooked = false;
     // In use: neither flagged by an earlier run nor at this start.
     bool in_use() const { return status != km_R03_path_failed && !flag_now; }
 };
@@ -400,6 +419,130 @@ void refuse_missing_markers_of(const SavedBlock& saved, const std::vector<std::v
     if (missing.size() > 1) refuse_missing_markers(missing);
 }
 
+// One judging of every folder in use, the stops first: true where a menu
+// was answered, after which all is judged again.
+bool judge_once(SavedBlock& saved, const std::string& identity, const kxr_CPT_Resumed* resumed) {
+    bool asked = false;
+    std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.groups.size());
+    // The folders in use that are there as this computation's.
+    std::vector<std::pair<std::wstring, Judged>> ours;
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        const SavedGroup& group = saved.groups[g];
+        for (std::size_t p = 0; p < group.paths.size(); p++) {
+            if (!group.paths[p].in_use()) continue;
+            Judged judged = judge_folder(group.paths[p].dir, identity, resumed);
+            if (judged.gone != Gone::no) {
+                gone[g].emplace_back(p, std::move(judged));
+            } else {
+                ours.emplace_back(group.paths[p].dir, std::move(judged));
+            }
+        }
+    }
+    // A copy of the working folder stops before anything is offered:
+    // flagging a path would leave the other copy's numbers behind. So
+    // does a drive that another kalvex computes on now: the way back is
+    // this computation's own drive mounted once that run has ended,
+    // never ending it, which would lose its work.
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        for (const auto& [p, judged] : gone[g]) {
+            if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
+            if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
+            if (judged.unreadable_there) refuse_unreadable_checkpoint(judged, saved.groups[g].paths[p].dir, {});
+        }
+    }
+    // An older copy of the working folder stops too, before a marker of
+    // its folders is taken back or any of the later checkpoint's saved
+    // numbers is deleted as unnamed by this one.
+    std::optional<LaterCheckpoint> later;
+    if (resumed != nullptr && resumed->checkpoint_id >= 0) later = later_checkpoint(ours, *resumed, identity);
+    // A checkpoint that cannot be read at the working folder the markers
+    // name is left to no guess by age: the resume goes on only where
+    // every folder's marker carries this computation's identity and none
+    // shows a later checkpoint of it.
+    const auto unreadable = std::find_if(ours.begin(), ours.end(),
+                                         [](const auto& entry) { return entry.second.unreadable_there; });
+    if (unreadable != ours.end()) {
+        if (later) refuse_unreadable_checkpoint(unreadable->second, later->dir, later->number);
+        for (const auto& [dir, judged] : ours) {
+            if (!carries_identity(dir, identity)) refuse_unreadable_checkpoint(unreadable->second, dir, {});
+        }
+    }
+    if (later) refuse_older_copy(later->dir, later->judged, later->number);
+    // The stops first, then the markers of every folder that is there,
+    // so that no flag offered is dropped by a stop after it.
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        const SavedGroup& group = saved.groups[g];
+        const Without without = group.without();
+        if (gone[g].size() > 1) {
+            std::vector<std::pair<std::wstring, Judged>> named;
+            for (const auto& [p, judged] : gone[g]) named.emplace_back(group.paths[p].dir, judged);
+            refuse_gone_folders(named, without);
+        }
+        if (gone[g].size() == 1 && without != Without::tolerant) {
+            const auto& [p, judged] = gone[g].front();
+            if (judged.gone == Gone::foreign) refuse_foreign_folder(group.paths[p].dir, judged, without);
+            check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p), without);
+        }
+    }
+    refuse_missing_markers_of(saved, gone);
+    for (std::size_t g = 0; g < saved.groups.size(); g++) {
+        const SavedGroup& group = saved.groups[g];
+        for (std::size_t p = 0; p < group.paths.size(); p++) {
+            const bool judged_gone = std::any_of(gone[g].begin(), gone[g].end(),
+                                                 [p](const auto& entry) { return entry.first == p; });
+            if (group.paths[p].in_use() && !judged_gone) {
+                check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
+                             group.without());
+            }
+        }
+    }
+    // One folder gone where its group can do without it: the user
+    // chooses, as for a member file that fails; then all is judged again.
+    for (std::size_t g = 0; g < saved.groups.size() && !asked; g++) {
+        if (gone[g].empty()) continue;
+        const auto& [p, judged] = gone[g].front();
+        SavedPath& path = saved.groups[g].paths[p];
+        if (ask_about_gone_folder(path.dir, judged, km_R03_raid3_tolerance) == kmd_rf2_answer::flag) {
+            path.flag_now = true;
+            if (judged.gone == Gone::foreign && judged.claim != km_R03_claim::Kind::unreadable) {
+                path.foreign_owner = judged.owner;
+            }
+        }
+        asked = true;
+    }
+    return asked;
+}
+
+// A failed look answered as a member file that cannot be opened is, by the
+// failure menu with its group's tolerance: flagged, the path is not looked
+// into again; on a re-attempt all is judged again.
+void answer_failed_look(SavedBlock& saved, const FailedLook& look) {
+    for (SavedGroup& group : saved.groups) {
+        for (SavedPath& path : group.paths) {
+            if (!path.in_use() || path.dir != look.dir) continue;
+            if (ask_about_unlooked_folder(look.dir, look.error, group.without()) == kmd_rf2_answer::flag) {
+                path.flag_now = true;
+                path.unlooked = true;
+            }
+            return;
+        }
+    }
+    refuse_unlooked_folder(look.dir, {}, look.error);
+}
+
+// Runs judge to its end: true. Or answers the first look of it that failed:
+// false, and judge runs again.
+template <typename Judge>
+bool judged_without_failed_look(SavedBlock& saved, const Judge& judge) {
+    try {
+        judge();
+        return true;
+    } catch (const FailedLook& look) {
+        answer_failed_look(saved, look);
+        return false;
+    }
+}
+
 // Every folder is judged, and every menu answered, before anything is
 // written in any of them (a marker taken back, a test file): a stop then
 // leaves them all as they were, and a folder that belongs to another
@@ -417,97 +560,13 @@ void judge_folders(const std::wstring& text, SavedBlock& saved, const std::strin
             }
         }
     }
-    const std::vector<std::wstring> bare = folders_without_the_computation(saved);
+    std::vector<std::wstring> bare;
+    while (!judged_without_failed_look(saved, [&] { bare = folders_without_the_computation(saved); })) {
+    }
     if (!bare.empty()) refuse_files_gone_everywhere(bare);
     for (bool asked = true; asked;) {
         asked = false;
-        std::vector<std::vector<std::pair<std::size_t, Judged>>> gone(saved.groups.size());
-        // The folders in use that are there as this computation's.
-        std::vector<std::pair<std::wstring, Judged>> ours;
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            const SavedGroup& group = saved.groups[g];
-            for (std::size_t p = 0; p < group.paths.size(); p++) {
-                if (!group.paths[p].in_use()) continue;
-                Judged judged = judge_folder(group.paths[p].dir, identity, resumed);
-                if (judged.gone != Gone::no) {
-                    gone[g].emplace_back(p, std::move(judged));
-                } else {
-                    ours.emplace_back(group.paths[p].dir, std::move(judged));
-                }
-            }
-        }
-        // A copy of the working folder stops before anything is offered:
-        // flagging a path would leave the other copy's numbers behind. So
-        // does a drive that another kalvex computes on now: the way back is
-        // this computation's own drive mounted once that run has ended,
-        // never ending it, which would lose its work.
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            for (const auto& [p, judged] : gone[g]) {
-                if (judged.gone == Gone::copy) refuse_copied_working_folder(judged);
-                if (judged.gone == Gone::running) refuse_running_elsewhere(saved.groups[g].paths[p].dir, judged);
-                if (judged.unreadable_there) refuse_unreadable_checkpoint(judged, saved.groups[g].paths[p].dir, {});
-            }
-        }
-        // An older copy of the working folder stops too, before a marker of
-        // its folders is taken back or any of the later checkpoint's saved
-        // numbers is deleted as unnamed by this one.
-        std::optional<LaterCheckpoint> later;
-        if (resumed != nullptr && resumed->checkpoint_id >= 0) later = later_checkpoint(ours, *resumed, identity);
-        // A checkpoint that cannot be read at the working folder the markers
-        // name is left to no guess by age: the resume goes on only where
-        // every folder's marker carries this computation's identity and none
-        // shows a later checkpoint of it.
-        const auto unreadable = std::find_if(ours.begin(), ours.end(),
-                                             [](const auto& entry) { return entry.second.unreadable_there; });
-        if (unreadable != ours.end()) {
-            if (later) refuse_unreadable_checkpoint(unreadable->second, later->dir, later->number);
-            for (const auto& [dir, judged] : ours) {
-                if (!carries_identity(dir, identity)) refuse_unreadable_checkpoint(unreadable->second, dir, {});
-            }
-        }
-        if (later) refuse_older_copy(later->dir, later->judged, later->number);
-        // The stops first, then the markers of every folder that is there,
-        // so that no flag offered is dropped by a stop after it.
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            const SavedGroup& group = saved.groups[g];
-            const Without without = group.without();
-            if (gone[g].size() > 1) {
-                std::vector<std::pair<std::wstring, Judged>> named;
-                for (const auto& [p, judged] : gone[g]) named.emplace_back(group.paths[p].dir, judged);
-                refuse_gone_folders(named, without);
-            }
-            if (gone[g].size() == 1 && without != Without::tolerant) {
-                const auto& [p, judged] = gone[g].front();
-                if (judged.gone == Gone::foreign) refuse_foreign_folder(group.paths[p].dir, judged, without);
-                check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p), without);
-            }
-        }
-        refuse_missing_markers_of(saved, gone);
-        for (std::size_t g = 0; g < saved.groups.size(); g++) {
-            const SavedGroup& group = saved.groups[g];
-            for (std::size_t p = 0; p < group.paths.size(); p++) {
-                const bool judged_gone = std::any_of(gone[g].begin(), gone[g].end(),
-                                                     [p](const auto& entry) { return entry.first == p; });
-                if (group.paths[p].in_use() && !judged_gone) {
-                    check_marker(group.paths[p].dir, static_cast<std::int64_t>(g), static_cast<std::int64_t>(p),
-                                 group.without());
-                }
-            }
-        }
-        // One folder gone where its group can do without it: the user
-        // chooses, as for a member file that fails; then all is judged again.
-        for (std::size_t g = 0; g < saved.groups.size() && !asked; g++) {
-            if (gone[g].empty()) continue;
-            const auto& [p, judged] = gone[g].front();
-            SavedPath& path = saved.groups[g].paths[p];
-            if (ask_about_gone_folder(path.dir, judged, km_R03_raid3_tolerance) == kmd_rf2_answer::flag) {
-                path.flag_now = true;
-                if (judged.gone == Gone::foreign && judged.claim != km_R03_claim::Kind::unreadable) {
-                    path.foreign_owner = judged.owner;
-                }
-            }
-            asked = true;
-        }
+        if (!judged_without_failed_look(saved, [&] { asked = judge_once(saved, identity, resumed); })) asked = true;
     }
 }
 
@@ -554,6 +613,8 @@ void take_back(SavedBlock& saved, km_R03_rfd& descriptor, bool* flagged_at_start
             km_R03_path& flagged = *restored.paths.back();
             if (saved_path.status == km_R03_path_failed) {
                 flagged.left = km_R03_path::Left::earlier;
+            } else if (saved_path.unlooked) {
+                flagged.left = km_R03_path::Left::unlooked;
             } else if (!saved_path.foreign_owner.empty()) {
                 flagged.left = km_R03_path::Left::foreign;
                 flagged.foreign_owner = saved_path.foreign_owner;

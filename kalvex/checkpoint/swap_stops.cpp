@@ -300,12 +300,15 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
                             : "The swap path holds another computation's drive.");
 }
 
-[[noreturn]] void refuse_unlooked_folder(const std::wstring& dir, const std::string& owner, int error) {
-    const kmb_ERR_FatalNote note(
-        mend_path_note(L"Nothing is judged from a look that failed: whose the folder is, and what may\n"
-                       L"be deleted or written there, stays unknown. Make the folder readable again\n"
-                       L"(its permissions, or its drive), then start again."),
-        kmb_ERR_FatalNote::alone);
+std::wstring unlooked_note() {
+    return mend_path_note(L"Nothing is judged from a look that failed: whose the folder is, and what may\n"
+                          L"be deleted or written there, stays unknown. Make the folder readable again\n"
+                          L"(its permissions, or its drive), then start again.");
+}
+
+// The stop's words before its reason, which it returns: the folder, and the
+// working folder its marker names where the look there failed.
+std::string print_unlooked(const std::wstring& dir, const std::string& owner, int error) {
     kmb_CON_red(true);
     kmb_CON_print("\n\nThe swap path of the unfinished computation cannot be used:\n");
     km_R03_print_dir(dir);
@@ -319,7 +322,44 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
     }
     reason += std::strerror(error);
     reason += ".";
+    return reason;
+}
+
+[[noreturn]] void refuse_unlooked_folder(const std::wstring& dir, const std::string& owner, int error) {
+    const kmb_ERR_FatalNote note(unlooked_note(), kmb_ERR_FatalNote::alone);
+    const std::string reason = print_unlooked(dir, owner, error);
     kmb_ERR_fatal(reason.c_str());
+}
+
+kmd_rf2_answer ask_about_unlooked_folder(const std::wstring& dir, int error, Without without) {
+    const bool tolerant = without == Without::tolerant;
+    {
+        const std::lock_guard<std::recursive_mutex> hold(kmd_rf2_menu_lock());
+        const std::string reason = print_unlooked(dir, {}, error);
+        // Set apart as the stop sets it.
+        kmb_CON_print("\n\n");
+        kmb_CON_red(true);
+        kmb_CON_print(reason.c_str());
+        kmb_CON_white();
+        kmb_CON_print("\n\n");
+        if (tolerant) {
+            kmb_CON_print("Its group holds parity: the computation can go on without this path, every\n"
+                          "block of it rebuilt from the others. Re-attempt looks into the folder again.\n"
+                          "Flagged, the path stays failed for the rest of the computation, and nothing\n"
+                          "in its folder is written, renamed or deleted again: whose its files are stays\n"
+                          "unknown, and they are left as they are.\n");
+        } else {
+            kmb_CON_print(without == Without::raid0
+                              ? "Its group holds no parity (RAID 0): the computation cannot go on without\n"
+                                "this path. Re-attempt looks into the folder again.\n"
+                              : "Its group goes on without another of its paths already: it cannot go on\n"
+                                "without this one too. Re-attempt looks into the folder again.\n");
+        }
+    }
+    // Quit, or the end of the input, is the stop: its way on, and nothing
+    // changed anywhere.
+    const kmb_ERR_NextStartNote note([] { return unlooked_note(); });
+    return kmd_rf2_failure_menu(km_R03_dir_name(dir), tolerant ? km_R03_raid3_tolerance : 0);
 }
 
 // The marker is held by a kalvex that computes another computation from its

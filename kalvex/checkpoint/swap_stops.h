@@ -86,6 +86,14 @@ kmd_rf2_answer ask_about_gone_folder(const std::wstring& dir, const Judged& judg
 // its not being there: nothing that look would have shown is judged, and
 // the resume stops before anything is written.
 [[noreturn]] void refuse_unlooked_folder(const std::wstring& dir, const std::string& owner, int error);
+// The same look into the folder of the swap path dir itself (its listing, a
+// saved number there, its marker) answered by the failure menu, with the
+// tolerance its group has left (without: why it has none), as a member file
+// that cannot be opened is: the stop's words, then the menu. Re-attempt
+// looks again; a flag lets the computation go on without the path, nothing
+// in its folder written, renamed or deleted again; Quit, or the end of the
+// input, is the stop, with its way on.
+kmd_rf2_answer ask_about_unlooked_folder(const std::wstring& dir, int error, Without without);
 [[noreturn]] void refuse_running_elsewhere(const std::wstring& dir, const Judged& judged);
 [[noreturn]] void refuse_gone_folders(const std::vector<std::pair<std::wstring, Judged>>& gone, Without without);
 [[noreturn]] void refuse_copied_working_folder(const Judged& judged);

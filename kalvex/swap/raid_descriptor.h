@@ -211,8 +211,10 @@ struct km_R03_path {
     // a flag of this start with the folder there; gone, for a folder found
     // gone at this start; foreign, for a folder found holding another
     // computation's drive and flagged at this start (nothing there is this
-    // computation's); earlier, for a flag of an earlier start.
-    enum class Left { listed, gone, foreign, earlier };
+    // computation's); unlooked, for a folder flagged at this start where a
+    // look into it failed (whose its files are is not known); earlier, for a
+    // flag of an earlier start.
+    enum class Left { listed, gone, foreign, unlooked, earlier };
     Left left = Left::listed;
     // Foreign: the working folder of the computation the folder belongs to.
     std::string foreign_owner;

@@ -364,6 +364,10 @@ void say_flagged_leftovers(const km_R03_rfd& descriptor) {
                 km_R03_print_dir(kmb_STR_name_to_w(path->foreign_owner));
                 kmb_CON_print("\nNothing in it belongs to this computation: leave it as it is, and mount that\n"
                               "drive back at its own place.\n");
+            } else if (path->left == km_R03_path::Left::unlooked) {
+                // Nothing shows whose they are: no invitation to delete them.
+                kmb_CON_print("It could not be looked into at this start, so nothing shows whose the files\n"
+                              "in it are: they were left as they are.\n");
             } else if (path->left == km_R03_path::Left::earlier) {
                 // This start never looked there: the drive of another
                 // computation may have been flagged in its place.

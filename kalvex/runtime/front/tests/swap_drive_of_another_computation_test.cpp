@@ -80,6 +80,14 @@ void mount_back(const SwapFolders& y_folders, const SwapFolders& x_folders, std:
     }
 }
 
+// A refused new computation wrote nothing in its own folders.
+void expect_empty(const std::vector<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        const std::vector<std::string> names = names_in(folder);
+        EXPECT_TRUE(names.empty()) << folder << " holds " << ::testing::PrintToString(names);
+    }
+}
+
 std::set<std::string> saved_number_names(const fs::path& folder) {
     std::set<std::string> names;
     for (const std::string& name : names_in(folder)) {
@@ -455,6 +463,22 @@ TEST_P(NewComputationOverAStoppedOnesFolders, IsRefusedBeforeAnythingIsWritten) 
     const std::string log = fs::exists(calls) ? read_file(calls) : std::string();
     EXPECT_EQ(changing_calls(log), "");
     fs::remove(calls);
+    // X's fresh folders hold nothing, nor does its working folder where that
+    // is not one of Y's (which are watched above). Only a path that the menu
+    // added before it refused one of Y's holds X's marker: X's configuration
+    // still held the path when the input ended.
+    const std::size_t refused_at = static_cast<std::size_t>(
+        std::find(x_paths.begin(), x_paths.end(), y_taken.back()) - x_paths.begin());
+    std::vector<fs::path> x_own_folders;
+    for (std::size_t p = 0; p < row.taken.size(); p++) {
+        if (row.groups > 1 && row.taken[p] < 0 && p < refused_at) {
+            EXPECT_EQ(names_in(x_paths[p]), std::vector<std::string>{"kxr_SwapPathID.txt"}) << x_paths[p];
+        } else {
+            x_own_folders.push_back(x_fresh.paths()[p]);
+        }
+    }
+    if (row.x_in != XIn::first_y_folder) x_own_folders.push_back(x_working);
+    expect_empty(x_own_folders);
     EXPECT_NE(x_run.exit_status, 0) << x_run.shown;
     EXPECT_EQ(x_run.shown.find("Begin Computation:"), std::string::npos) << x_run.shown;
 
@@ -1234,9 +1258,7 @@ TEST_P(FolderThatCannotBeListed, IsRefusedToANewComputationAndKeptForItsOwn) {
         unlisted.string() + "\nListing the folder failed: " + row.reason +
         ".\nMake the folder readable (its permissions, or its drive), or choose another\npath.";
     EXPECT_NE(x_run.shown.find(refused), std::string::npos) << refused << "\n" << x_run.shown;
-    EXPECT_TRUE(names_in(x_fresh.paths()[0]).empty());
-    EXPECT_TRUE(names_in(x_fresh.paths()[2]).empty());
-    EXPECT_TRUE(names_in(x_own.path()).empty());
+    expect_empty({x_fresh.paths()[0], x_fresh.paths()[2], x_own.path()});
 
     EXPECT_EQ(y_stopped.exit_status, 1) << y_stopped.shown;
     const std::size_t named =
@@ -1254,6 +1276,163 @@ TEST_P(FolderThatCannotBeListed, IsRefusedToANewComputationAndKeptForItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(AtASetUp, FolderThatCannotBeListed, ::testing::ValuesIn(unlisted_folders),
                          [](const ::testing::TestParamInfo<RefusedLook>& info) { return info.param.label; });
+
+// The words of the resume that cannot look into the swap folder named, as
+// its failure menu and its stop give them.
+std::string unlooked_stop(const fs::path& folder) {
+    return "The swap path of the unfinished computation cannot be used:\n" + folder.string() +
+           "\n\n\nThe folder of the swap path cannot be looked into: Input/output error.\n";
+}
+std::string failure_menu(const fs::path& folder, const char* tolerated) {
+    return "A Raid-File operation has failed.\n\nPath: " + folder.string() + "\n\nThis raid group can tolerate " +
+           tolerated;
+}
+
+// Pi over RAID 3 on three folders, stopped after a checkpoint; at the
+// resume one look into folder 1 fails with an I/O error, as a dying drive
+// gives, and goes on failing: the stat of a saved number there, the listing
+// of the folder, or the read of its marker. The resume names the folder and
+// the reason and offers the failure menu with the group's tolerance of one
+// path; answered "Flag the drive as failed and continue", the computation
+// goes on from parity to MPFR's digits, and from the failed look on no file
+// call names the folder: it keeps its names, sizes, times and hashes, and
+// the end says that nothing shows whose its files are. (The resume stopped:
+// only moving the folder away, which nothing said, brought the menu back.)
+enum class FailingLook { saved_number_stat, listing, marker_read };
+struct FailedLookRow {
+    const char* label;
+    FailingLook look;
+};
+const FailedLookRow failing_looks[] = {
+    {"SavedNumberStat", FailingLook::saved_number_stat},
+    {"Listing", FailingLook::listing},
+    {"MarkerRead", FailingLook::marker_read},
+};
+void PrintTo(const FailedLookRow& row, std::ostream* out) { *out << row.label; }
+
+class SwapFolderThatCannotBeLookedInto : public SwapResume, public ::testing::WithParamInterface<FailedLookRow> {};
+
+TEST_P(SwapFolderThatCannotBeLookedInto, MeetsTheFailureMenuAndAFlagGoesOnFromParity) {
+    const FailedLookRow& row = GetParam();
+    const SwapCase& c = pi_over_three;
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders);
+    const fs::path& failing = folders.paths()[1];
+    const std::set<std::string> saved = saved_number_names(failing);
+    ASSERT_FALSE(saved.empty());
+    // The call that fails, as the folder calls library logs it.
+    std::string failed_call;
+    std::vector<std::pair<const char*, std::string>> settings;
+    switch (row.look) {
+        case FailingLook::saved_number_stat:
+            failed_call = "stat\t" + (failing / *saved.begin()).string();
+            settings = {{"KALVEX_FAIL_STAT_FILE", (failing / *saved.begin()).string()}};
+            break;
+        case FailingLook::listing:
+            failed_call = "opendir\t" + failing.string();
+            settings = {{"KALVEX_FAIL_LISTING_FOLDER", failing.string()}, {"KALVEX_FAIL_LISTING_ERROR", "EIO"}};
+            break;
+        case FailingLook::marker_read:
+            failed_call = "open\t" + (failing / "kxr_SwapPathID.txt").string();
+            settings = {{"KALVEX_FAIL_READING_FILE", (failing / "kxr_SwapPathID.txt").string()},
+                        {"KALVEX_FAIL_READING_ERROR", "EIO"}};
+            break;
+    }
+    ScratchDirectory logs;
+    const fs::path calls_log = logs.path() / "calls of the resume";
+    settings.emplace_back("KALVEX_FOLDER_CALLS_FOLDER", failing.string());
+    settings.emplace_back("KALVEX_FOLDER_CALLS_LOG", calls_log.string());
+    const auto before = folder_state({failing});
+    ProgramRun run;
+    {
+        // The watcher first, so that it sees the program's calls before the
+        // kill points fail them.
+        const kalvex_test::PreloadSettings failing_look(KALVEX_FOLDER_CALLS ":" KALVEX_KILL_POINTS,
+                                                        std::move(settings));
+        // ENTER to resume, then "Flag the drive as failed and continue".
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n1\n"),
+                          directory_.path(), {}, run_limit);
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    const std::size_t stop = run.shown.find(unlooked_stop(failing));
+    ASSERT_NE(stop, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find(failure_menu(failing, "1 more failure."), stop), std::string::npos) << run.shown;
+    EXPECT_EQ(kalvex_test::count_of(run.shown, "A Raid-File operation has failed."), 1u) << run.shown;
+    EXPECT_NE(run.shown.find("flagged as failed at this start:\n" + failing.string() + "\n"), std::string::npos)
+        << run.shown;
+    expect_digits_of(c);
+    EXPECT_EQ(folder_state({failing}), before) << run.shown;
+    const std::string calls = read_file(calls_log);
+    const std::size_t failure = calls.find(failed_call + "\n");
+    ASSERT_NE(failure, std::string::npos) << calls.substr(0, 4000);
+    std::string after_failure = calls.substr(failure + failed_call.size() + 1);
+    // A failed open is logged once more.
+    const std::string failed_open = "open failed\t" + (failing / "kxr_SwapPathID.txt").string() + "\n";
+    if (after_failure.rfind(failed_open, 0) == 0) after_failure.erase(0, failed_open.size());
+    EXPECT_EQ(after_failure.substr(0, 4000), "");
+    const std::size_t named = run.shown.find("was not touched again after the flag:\n" + failing.string() + "\n");
+    ASSERT_NE(named, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("It could not be looked into at this start, so nothing shows whose the files\n"
+                             "in it are: they were left as they are.",
+                             named),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("may be deleted by hand", named), std::string::npos) << run.shown;
+    for (const fs::path& path : folders.paths()) {
+        if (path != failing) {
+            EXPECT_TRUE(names_in(path).empty()) << path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(directory_.path() / checkpoint_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAResume, SwapFolderThatCannotBeLookedInto, ::testing::ValuesIn(failing_looks),
+                         [](const ::testing::TestParamInfo<FailedLookRow>& info) { return info.param.label; });
+
+// Pi over RAID 0 on three folders, stopped after a checkpoint; at the
+// resume the listing of folder 1 fails with an I/O error. The resume names
+// the folder and the reason and offers the failure menu with the tolerance
+// 0; a re-attempt looks again and meets the menu again, and Quit ends with
+// the stop's way on, every swap folder keeping its names, sizes, times and
+// hashes, and so every file in the working folder (the resume's write test
+// of that folder, made before the swap folders are looked at, makes a file
+// there and deletes it). Once the folder lists again, the start given only
+// ENTER resumes to MPFR's digits.
+TEST_F(SwapResume, RaidZeroFolderThatCannotBeListedMeetsTheMenuAndQuitKeepsAll) {
+    const SwapCase c{"PiRaid0ThreeFolders", 3, 0, Oracle::pi, "Pi - % - Chudnovsky", 2, 3};
+    SwapFolders folders = start_case(c);
+    run_until_killed(c, folders);
+    const fs::path& unlisted = folders.paths()[1];
+    auto files_state = [&] {
+        auto state = folder_state(folders.paths());
+        auto working = folder_state({directory_.path()});
+        working.erase(directory_.path().string());
+        state.merge(working);
+        return state;
+    };
+    const auto before = files_state();
+    ProgramRun run;
+    {
+        const PreloadSettings failing({{"KALVEX_FAIL_LISTING_FOLDER", unlisted.string()},
+                                       {"KALVEX_FAIL_LISTING_ERROR", "EIO"}});
+        // ENTER to resume, re-attempt, Quit, and the ENTER it waits for.
+        run = run_program(kalvex_test::sse3_build, kalvex_test::answers_for(kalvex_test::sse3_build, "\n0\n3\n\n"),
+                          directory_.path(), {}, run_limit);
+    }
+    EXPECT_EQ(run.exit_status, 1) << run.shown;
+    EXPECT_EQ(files_state(), before) << run.shown;
+    EXPECT_EQ(kalvex_test::count_of(run.shown, unlooked_stop(unlisted)), 2u) << run.shown;
+    EXPECT_EQ(kalvex_test::count_of(run.shown, failure_menu(unlisted, "0 more failures.")), 2u) << run.shown;
+    const std::size_t quit = run.shown.rfind("  3  -  Quit.");
+    ASSERT_NE(quit, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Make the folder readable again\n(its permissions, or its drive), then start again.",
+                             quit),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find(give_up_advice), std::string::npos) << run.shown;
+
+    expect_resumes_with_only_enter(c, folders, directory_.path());
+}
 
 
 const RefusedLook unreadable_checkpoints[] = {

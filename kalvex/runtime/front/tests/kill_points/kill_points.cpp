@@ -50,6 +50,9 @@
 //   KALVEX_FAIL_READING_ERROR=e      the error: EIO (default) or EACCES
 //   KALVEX_FAIL_SEARCH_FOLDER=f      every open(), fopen() and stat() of a path in the
 //                                    folder f, named as the kernel resolves it (EACCES)
+// And it makes the stat() of one file that is there fail as on a dying drive:
+//   KALVEX_FAIL_STAT_FILE=p          every stat() of the file p, named as the kernel
+//                                    resolves it, fails with EIO
 // And it changes a working swap file on its way to the disk, so that what a
 // later read finds is not what was written (no saved number: the residue kept
 // of each block it wrote finds it):
@@ -275,6 +278,12 @@ int reading_fault(const char* path, bool file_too) {
     return error != nullptr && std::strcmp(error, "EACCES") == 0 ? EACCES : EIO;
 }
 
+// The file of KALVEX_FAIL_STAT_FILE.
+bool fails_to_stat(const char* path) {
+    const char* file = std::getenv("KALVEX_FAIL_STAT_FILE");
+    return file != nullptr && path != nullptr && from_working_folder(path) == file;
+}
+
 // A write into the chosen file once the chosen number of checkpoints is in
 // place. Writes come from several I/O threads at once.
 // The path an open file descriptor names; empty when it names none.
@@ -375,13 +384,17 @@ extern "C" FILE* fopen64(const char* path, const char* mode) {
 
 // A stat() of a path in a folder that may not be searched fails; of the
 // file that cannot be opened, it goes ahead, as for one whose permissions
-// refuse it.
+// refuse it; of the file whose stat() fails, it fails with EIO.
 template <class Status>
 static int stat_or_fail(const char* name, const char* path, Status* about) {
     using stat_function = int (*)(const char*, Status*);
     static const auto real = reinterpret_cast<stat_function>(dlsym(RTLD_NEXT, name));
     if (const int error = reading_fault(path, false)) {
         errno = error;
+        return -1;
+    }
+    if (fails_to_stat(path)) {
+        errno = EIO;
         return -1;
     }
     return real(path, about);
