@@ -148,16 +148,17 @@ ClearChanges clearChanges(const PresentationReading& before, const PresentationR
         // One script line to a line of the entry, each behind the tab with
         // which entries indent their lists: an adapter list holds ", " too,
         // so lines joined as a sentence could not be told apart. A line
-        // break closes the block: the controller's context, which follows
-        // every entry, stands on a line of its own, and no copied line
-        // carries it.
+        // without the tab closes the block: the controller's context, which
+        // follows every entry behind a tab of its own, stands on that line,
+        // so that every indented line is a line of the script and no copied
+        // line carries the context.
         std::string block = "run a script of these lines:";
         for (const std::string& line : {std::string("Action= Reconfigure"), std::string("Method= Custom"),
                                         "Controller= " + after.controllerId})
             block += "\n\t" + line;
         for (const auto& line : back)
             block += "\n\t" + line.first + "= " + line.second;
-        changes.wayBack = block + "\n";
+        changes.wayBack = block + "\nend of the script's lines";
         return changes;
     }
     std::string elements = xmlElement("Action", "Reconfigure") + xmlElement("Method", "Custom") + "<Controller ID=\"" +

@@ -151,7 +151,8 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
         // to apply them: stopped before them, it leaves them as the first
         // drive set them.
         const std::string reset =
-            dry() ? std::string() : firstDrive.changedSettings(ok ? *record->commands : ScriptCommandList(), *this);
+            dry() ? std::string() : firstDrive.changedSettings(ok ? *record->commands : ScriptCommandList(), *this,
+                                                     m_sectionState.settingsResetNotMade);
         if (!reset.empty())
             m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
     }

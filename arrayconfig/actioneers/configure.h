@@ -135,6 +135,10 @@ public:
         // take the defaults a first drive gives them, which no run of the
         // rest of the script gives.
         bool firstDriveUnsettled = false;
+        // The operations of the first drive's settings reset that the
+        // controller refused or that a refusal left unperformed, the refused
+        // one first.
+        std::vector<std::string> settingsResetNotMade;
     };
 
 private:

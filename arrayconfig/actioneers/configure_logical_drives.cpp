@@ -915,6 +915,12 @@ bool CConfigActioneer::createLogicalDrive(ActioneerDevice array, unsigned short 
     };
     if (result.isSuccess()) {
         noteMadeDrives();
+        // The controller's first drive resets its settings; a refusal there
+        // leaves the drive made and those settings as they were.
+        const std::string notMade =
+            result.getValueString(Interface::ConfigMod::LogicalDrive::ATTR_NAME_SETTINGS_RESET_NOT_MADE).c_str();
+        if (!notMade.empty())
+            m_sectionState.settingsResetNotMade = StringUtils::split(notMade, ",");
         return true;
     }
     // A failure that names a drive came after its record was written: the

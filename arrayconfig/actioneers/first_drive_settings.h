@@ -25,8 +25,11 @@ public:
     // command of the section sets, joined by ", "; empty when nothing was
     // cleared and the controller held a logical drive before or holds none
     // now. Re-reads the controller through the run when there is something
-    // to compare.
-    std::string changedSettings(const ScriptCommandList& commands, const CActioneer& run) const;
+    // to compare. resetNotMade holds the operations of the first drive's
+    // settings reset that a refusal left unperformed, the refused one first:
+    // their settings are named as not made, not as set to their defaults.
+    std::string changedSettings(const ScriptCommandList& commands, const CActioneer& run,
+                                const std::vector<std::string>& resetNotMade) const;
 
     // The warning that names them: the clear's when the run cleared.
     int warningNumber() const;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,12 @@ const std::string CHANGED =
     "sees Logical Drive 1, Logical Drive 2; the controller settings RebuildPriority, ExpandPriority, "
     "SurfaceScanMode, set to their defaults; not deleted: Logical Drive 1, Logical Drive 2, Array A; to go back, ";
 // One script line to a line, behind the tab that indents an entry's lists;
-// the controller's context on the line after them.
+// the controller's context on the unindented line after them.
 const std::string INI_WAY_BACK =
     "run a script of these lines:\n\tAction= Reconfigure\n\tMethod= Custom\n\tController= WWN 50014380029A4C00\n"
     "\tRebuildPriority= Low\n\tExpandPriority= Low\n\tSurfaceScanMode= Disabled\n\tSSPState= Enabled\n\tArray= A\n"
     "\tLogicalDrive= 1\n\tSSPAdaptersWithAccess= 5001438001A2B3E8, 5001438001A2B3D6\n\tLogicalDrive= 2\n"
-    "\tSSPAdaptersWithAccess= 5001438001A2B3E8\n";
+    "\tSSPAdaptersWithAccess= 5001438001A2B3E8\nend of the script's lines";
 const std::string XML_WAY_BACK =
     "run a script of these elements in a <Config.document> element: <Action>Reconfigure</Action>"
     "<Method>Custom</Method><Controller ID=\"WWN 50014380029A4C00\"><RebuildPriority>Low</RebuildPriority>"
@@ -82,9 +83,9 @@ std::string presentationOf(const std::string& state)
 }
 
 // The way back as the entry prints it, copied as it stands into the script
-// it describes: the XML elements into a document, the INI lines, tabs and
-// all, from the line after "these lines:" to the controller's context that
-// ends the entry.
+// it describes: the XML elements into a document, and in INI every indented
+// line after "these lines:", tabs and all, as a reader takes the lines it
+// shows.
 std::string wayBackScript(const std::string& entry, bool xml)
 {
     if (xml) {
@@ -98,12 +99,16 @@ std::string wayBackScript(const std::string& entry, bool xml)
     }
     const std::string opening = "run a script of these lines:\n";
     const std::size_t from = entry.find(opening);
-    const std::size_t to = entry.find(HALCYON);
-    if (from == std::string::npos || to == std::string::npos || to < from) {
+    if (from == std::string::npos) {
         ADD_FAILURE() << "no way back in " << entry;
         return "";
     }
-    return entry.substr(from + opening.size(), to - from - opening.size());
+    std::istringstream lines(entry.substr(from + opening.size()));
+    std::string script;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind('\t', 0) == 0)
+            script += line + "\n";
+    return script;
 }
 
 class FailedClearPresentationRunsTest : public program_test::StandInFolderTest,

@@ -49,7 +49,8 @@ const std::string SETTINGS_RESET =
     "defaults";
 const std::string SETTINGS_BACK =
     "run a script of these lines:\n\tAction= Reconfigure\n\tMethod= Custom\n\tController= SLOT 1\n\tReadCache= 25\n"
-    "\tWriteCache= 75\n\tRebuildPriority= Low\n\tExpandPriority= Low\n\tSurfaceScanMode= Disabled\n";
+    "\tWriteCache= 75\n\tRebuildPriority= Low\n\tExpandPriority= Low\n\tSurfaceScanMode= Disabled\n"
+    "end of the script's lines";
 
 struct ClearRow {
     const char* name;

@@ -42,17 +42,22 @@ const ResetStep RESET_CONTROLLER_SETTINGS_STEPS[] = {
 }  // namespace
 
 Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Device>& controller,
-                                              PresentationOnReset presentation)
+                                              PresentationOnReset presentation, std::vector<std::string>* notMade)
 {
     Core::OperationReturn result(Interface::QORLMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!controller)
         return result;
     for (const ResetStep& step : RESET_CONTROLLER_SETTINGS_STEPS) {
-        if (!result.isSuccess() || !controller->hasOperation(step.operationName))
+        if (!controller->hasOperation(step.operationName))
             continue;
         if (presentation == PresentationOnReset::Keep &&
             std::string(step.operationName) == Interface::ConfigMod::StorageSystem::OPERATION_WRITE_MANAGE_SSP_STATE)
             continue;
+        if (!result.isSuccess()) {
+            if (notMade != nullptr)
+                notMade->push_back(step.operationName);
+            continue;
+        }
         const Common::shared_ptr<Core::DeviceOperation> operation = controller->getOperation(step.operationName);
         if (!operation)
             continue;
@@ -65,6 +70,8 @@ Core::OperationReturn resetControllerSettings(const Common::shared_ptr<Core::Dev
         const Core::OperationReturn stepResult = controller->performOperation(operation);
         if (step.resultTaken)
             result = stepResult;
+        if (!stepResult.isSuccess() && notMade != nullptr)
+            notMade->push_back(step.operationName);
     }
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands/bmic_traits.h"
 #include "commands/controller_commands.h"
@@ -511,16 +513,27 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array)
                                                 Core::AttributeValue(Creation::unsignedText(number))));
     if (firstDrive) {
         LogicalReenumeratePredicate logical;
+        // The reset's result is dropped, as the drive is made whatever it
+        // says; what a refusal left unset travels beside the success, so
+        // that the run does not name those settings as set to defaults.
+        std::vector<std::string> resetNotMade;
         if (owner->hasPrivateAttributeWithValue(
                 Interface::StorageMod::ArrayController::ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                 Interface::StorageMod::ArrayController::ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
             (void)owner->Refresh();
-            (void)resetControllerSettings(owner, PresentationOnReset::Keep);
+            (void)resetControllerSettings(owner, PresentationOnReset::Keep, &resetNotMade);
             (void)owner->reenumerate(logical);
         } else {
             (void)owner->reenumerate(logical);
-            (void)resetControllerSettings(owner, PresentationOnReset::Keep);
+            (void)resetControllerSettings(owner, PresentationOnReset::Keep, &resetNotMade);
         }
+        std::string notMade;
+        for (const std::string& name : resetNotMade)
+            notMade += (notMade.empty() ? "" : ",") + name;
+        if (!notMade.empty())
+            result.publishAttribute(Core::AttributePair(
+                Interface::ConfigMod::LogicalDrive::ATTR_NAME_SETTINGS_RESET_NOT_MADE,
+                Core::AttributeValue(notMade.c_str())));
     } else {
         if (WriteBusRescanType::getBusRescanType()) {
             if (auto* scsi = dynamic_cast<SCSIDevice*>(owner.get()))
