@@ -185,14 +185,23 @@ public:
     // notApplied, where given, gets the section's setting lines that a
     // failure left unapplied, in script order: from the refused one on,
     // with those applied after the walk that it kept from running.
+    // hostLinesLeft, where given, gets its host lines left so.
     bool applyControllerSettings(ScriptControllerSection* section,
-                                 std::vector<const ScriptCommand*>* notApplied = nullptr);
+                                 std::vector<const ScriptCommand*>* notApplied = nullptr,
+                                 std::vector<const ScriptCommand*>* hostLinesLeft = nullptr);
     bool hasControllerSettings(ScriptControllerSection* section);
     // The section's controller setting lines, in script order: those the run
     // applies after every array and logical drive.
     static std::vector<const ScriptCommand*> controllerSettingLines(const ScriptCommandList& commands);
+    // The section's host lines (HBA_WW_ID= and the lines of its host), in
+    // script order: those the run applies after the controller settings.
+    static std::vector<const ScriptCommand*> hostLines(const ScriptCommandList& commands);
     bool setBootVolume(ActioneerDevice controller, ScriptCommand* command, std::string& failureText);
-    bool applyInitiatorCommands(ScriptControllerSection* section);
+    // hostLinesLeft, where given, gets the host lines a failure left
+    // unapplied, in script order: every line of the refused host and of
+    // the hosts after it.
+    bool applyInitiatorCommands(ScriptControllerSection* section,
+                                std::vector<const ScriptCommand*>* hostLinesLeft = nullptr);
     std::vector<ScriptCommandList> groupInitiatorCommands(ScriptControllerSection* section, bool& ok);
     // What the host lines' steps refuse before they send anything, whatever
     // the configuration: a line before its host's HBA_WW_ID, a connection

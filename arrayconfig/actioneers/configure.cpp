@@ -110,6 +110,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
     m_sectionState.namedDrives = namedLogicalDriveNumbers(*record->commands);
     for (const ScriptCommand* line : controllerSettingLines(*record->commands))
         m_sectionState.settingsNotApplied.push_back(line);
+    m_sectionState.hostLinesNotApplied = hostLines(*record->commands);
     if (m_sectionState.cleared) {
         bool split = true;
         for (const auto& arraySection : splitArraySections(record, split))
@@ -157,7 +158,7 @@ bool CConfigActioneer::applySection(ScriptControllerSection* record, const First
             m_error->addWarning(firstDrive.warningNumber(), ": " + reset);
     }
     if (ok)
-        ok = applyControllerSettings(record, &m_sectionState.settingsNotApplied);
+        ok = applyControllerSettings(record, &m_sectionState.settingsNotApplied, &m_sectionState.hostLinesNotApplied);
     if (!ok && (m_sectionState.cleared || m_sectionState.refusedAfterCreation || !m_sectionState.madeDrives.empty() ||
                 !m_appliedSections.empty()))
         m_error->appendToErrorsSince(firstEntry, madeDrivesDetail(*record));

@@ -130,6 +130,9 @@ public:
         // The section's controller setting lines the run has not applied:
         // all of them until it comes to them, which it does last.
         std::vector<const ScriptCommand*> settingsNotApplied;
+        // Its host lines the run has not applied, alike: it applies them
+        // after the settings.
+        std::vector<const ScriptCommand*> hostLinesNotApplied;
         // The controller's first logical drive was made without its array
         // accelerator: its creation stopped before the controller settings
         // take the defaults a first drive gives them, which no run of the

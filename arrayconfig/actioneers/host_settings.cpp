@@ -107,9 +107,9 @@ ActioneerDevice initiatorScope(ActioneerDevice controller)
 }
 
 // Why no host adapter answers where the storage system holds no logical
-// drive: it lists its adapters only while it holds one, so the adapters are
-// there and the script gives them nothing to be seen through. Empty where the
-// system holds one, or the controller is none.
+// drive: it lists its adapters only while it holds one, so whether the id
+// names one of them cannot be told until then. Empty where the system holds
+// one, or the controller is none.
 std::string hostsUnlistedReason(ActioneerDevice controller)
 {
     const ActioneerDevice system = initiatorScope(controller);
@@ -119,7 +119,8 @@ std::string hostsUnlistedReason(ActioneerDevice controller)
         attributeText(system, Interface::StorageMod::StorageSystem::ATTR_NAME_LOGICAL_DRIVE_COUNT) != "0")
         return std::string();
     return ": the storage system lists its host adapters only while it holds a logical drive, and the script leaves "
-           "it with none; give the hosts a logical drive, or leave the host lines out";
+           "it with none, so whether the id is one of them cannot be told until it holds one; give the hosts a "
+           "logical drive, or leave the host lines out";
 }
 
 std::string lowerCase(std::string text)
@@ -157,16 +158,30 @@ std::vector<ScriptCommandList> CActioneer::groupInitiatorCommands(ScriptControll
     return groups;
 }
 
-bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
+std::vector<const ScriptCommand*> CActioneer::hostLines(const ScriptCommandList& commands)
+{
+    std::vector<const ScriptCommand*> lines;
+    for (const ScriptCommand* command : commands)
+        if (command->scope == SCOPE_INITIATOR)
+            lines.push_back(command);
+    return lines;
+}
+
+bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section,
+                                        std::vector<const ScriptCommand*>* hostLinesLeft)
 {
     bool ok = true;
     const std::vector<ScriptCommandList> groups = groupInitiatorCommands(section, ok);
-    if (!ok)
+    if (!ok) {
+        if (hostLinesLeft != nullptr)
+            *hostLinesLeft = hostLines(*section->commands);
         return false;
+    }
     if (dry() && m_dryRun->hostsUnseen())
         return true;
     bool result = true;
-    for (const ScriptCommandList& group : groups) {
+    for (std::size_t at = 0; at < groups.size(); ++at) {
+        const ScriptCommandList& group = groups[at];
         const std::string adapterId = group.front()->value;
         for (const ScriptCommand* command : group) {
             if (!result)
@@ -180,8 +195,14 @@ bool CActioneer::applyInitiatorCommands(ScriptControllerSection* section)
             } else if (command->kind == CommandType::HOST_MODE)
                 result = setHostMode(section->device(), adapterId, command->value);
         }
-        if (!result)
+        if (!result) {
+            // The refused host is named whole: its lines applied before the
+            // refusal change nothing when given again.
+            if (hostLinesLeft != nullptr)
+                for (std::size_t left = at; left < groups.size(); ++left)
+                    hostLinesLeft->insert(hostLinesLeft->end(), groups[left].begin(), groups[left].end());
             break;
+        }
     }
     return result;
 }
@@ -206,7 +227,8 @@ bool CActioneer::hostLineAccepted(ActioneerDevice controller, const std::string&
         }
     }
     if (findInitiatorId(controller, adapterId).empty()) {
-        m_error->addError(ERROR_INVALID_SSP_ADAPTER, ". Adapter not found" + hostsUnlistedReason(controller));
+        m_error->addError(ERROR_INVALID_SSP_ADAPTER,
+                          ". Adapter not found, Adapter ID: \"" + adapterId + "\"" + hostsUnlistedReason(controller));
         return false;
     }
     return true;

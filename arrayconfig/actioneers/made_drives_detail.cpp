@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actioneers/configure.h"
+#include "actioneers/settings.h"
 #include "common/string_utils.h"
 #include "script/script_grammar.h"
 
@@ -148,16 +149,35 @@ std::string restOfSectionWayOn(const MadeDrivesFacts& facts)
     // The run stopped before the controller settings, which it applies
     // last, or at one of them: the first drive it made may have set them back
     // to defaults.
+    const auto lineText = [xml](const ScriptCommand* line) {
+        return xml ? "<" + line->rawKey + ">" + line->rawValue + "</" + line->rawKey + ">" : line->writtenText();
+    };
     std::string settings;
     for (const ScriptCommand* line : state.settingsNotApplied)
-        settings += (settings.empty() ? "" : ", ") +
-                    (xml ? "<" + line->rawKey + ">" + line->rawValue + "</" + line->rawKey + ">" : line->writtenText());
+        settings += (settings.empty() ? "" : ", ") + lineText(line);
     if (!settings.empty())
         detail += std::string(notMade.empty() && !facts.accessStep
                                   ? "; to go on, run the rest of the script on its own: the script's controller "
                                     "settings"
                                   : ", and the script's controller settings") +
                   ", which this run did not apply: " + settings;
+    // The host lines come last, as the run applies them, each host whole;
+    // an id that names none of the hosts the storage system now lists is
+    // to be mended, or the rest would stop at it again.
+    std::string hosts;
+    std::string mended;
+    for (const ScriptCommand* line : state.hostLinesNotApplied) {
+        hosts += (hosts.empty() ? "" : ", ") + lineText(line);
+        if (line->kind == CommandType::HBA_WW_ID && findInitiatorId(facts.record.device(), line->value).empty())
+            mended += (mended.empty() ? "" : ", ") + lineText(line);
+    }
+    if (!hosts.empty())
+        detail += std::string(notMade.empty() && !facts.accessStep && settings.empty()
+                                  ? "; to go on, run the rest of the script on its own: the script's host lines"
+                                  : ", and the script's host lines") +
+                  ", which this run did not apply: " + hosts +
+                  (mended.empty() ? std::string()
+                                  : ", with " + mended + " mended to ids of hosts the storage system lists");
     if (!facts.heldBeforeRun && !facts.accessStep)
         detail += WHOLE_SCRIPT_WITH_RESET;
     return detail;
@@ -184,7 +204,8 @@ const MadeDrivesCase MADE_DRIVES_CASES[] = {
          return facts.section.cleared || facts.section.madeDrives.empty() ||
                 (!facts.accessStep &&
                  (facts.section.refusedAfterCreation ||
-                  (facts.notMade.empty() && facts.section.settingsNotApplied.empty())));
+                  (facts.notMade.empty() && facts.section.settingsNotApplied.empty() &&
+                   facts.section.hostLinesNotApplied.empty())));
      },
      &noWayOn},
     {[](const MadeDrivesFacts&) { return true; }, &restOfSectionWayOn},

@@ -175,12 +175,15 @@ bool chassisNameRefusalSaysWhy(const CError& errors)
 }
 
 bool CActioneer::applyControllerSettings(ScriptControllerSection* section,
-                                         std::vector<const ScriptCommand*>* notApplied)
+                                         std::vector<const ScriptCommand*>* notApplied,
+                                         std::vector<const ScriptCommand*>* hostLinesLeft)
 {
     if (notApplied != nullptr)
         notApplied->clear();
+    if (hostLinesLeft != nullptr)
+        hostLinesLeft->clear();
     if (!hasControllerSettings(section))
-        return applyInitiatorCommands(section);
+        return applyInitiatorCommands(section, hostLinesLeft);
 
     const ActioneerDevice controller = section->device();
     const ScriptCommandList& commands = *section->commands;
@@ -404,6 +407,8 @@ bool CActioneer::applyControllerSettings(ScriptControllerSection* section,
     }
 
     if (result)
-        result = applyInitiatorCommands(section);
+        result = applyInitiatorCommands(section, hostLinesLeft);
+    else if (hostLinesLeft != nullptr)
+        *hostLinesLeft = hostLines(commands);
     return result;
 }

@@ -41,9 +41,10 @@ using program_test::writeFile;
 const std::string CONTROLLER = "WWN 50014380029A4C00";
 const std::string HALCYON = "\tController VXW Brivane Vault Halcyon, WWN 50014380029A4C00\n";
 const std::string HOSTS_UNLISTED =
-    "ERROR: (2854) Invalid SSP Adapter Id. Adapter not found: the storage system lists its host adapters only while "
-    "it holds a logical drive, and the script leaves it with none; give the hosts a logical drive, or leave the host "
-    "lines out" +
+    "ERROR: (2854) Invalid SSP Adapter Id. Adapter not found, Adapter ID: \"5001438001A2B3D6\": the storage system "
+    "lists its host adapters only while it holds a logical drive, and the script leaves it with none, so whether the "
+    "id is one of them cannot be told until it holds one; give the hosts a logical drive, or leave the host lines "
+    "out" +
     HALCYON;
 const std::string FIRST_HOST = "HBA_WW_ID= 5001438001A2B3D6\nConnectionName= db01\nHostMode= WINDOWS\n";
 const std::string SECOND_HOST = "HBA_WW_ID= 5001438001A2B3C4\nConnectionName= web01\nHostMode= LINUX\n";

@@ -219,12 +219,15 @@ std::vector<std::string> withoutLeftOutSteps(std::vector<std::string> lines)
 // check before the clear refuses it with nothing made. Where a drive's
 // access named no host, the entry goes on with the Reconfigure that gives
 // the made drive its access and the rest of the script, which are no part
-// of the -reset run's entry.
+// of the -reset run's entry; where a host line is refused once the drives
+// are made, with the rest of the script, the host lines it left.
 std::vector<std::string> withoutMadeDrives(std::vector<std::string> lines)
 {
     static const std::regex MADE("^(.*); made: Logical Drive [^;\t]*; not made: [^;\t]*(; to go on, give Logical "
                                  "Drive [0-9]+ its access in a Reconfigure of it: [^;\t]*(; then run the rest of "
-                                 "the script on its own: [^;\t]*)?)?$");
+                                 "the script on its own: [^;\t]*)?)?(; to go on, run the rest of the script on its "
+                                 "own: [^;\t]*(; or run the whole script again with -reset, which clears what this "
+                                 "run made)?)?$");
     for (std::string& line : lines) {
         std::smatch what;
         if (std::regex_match(line, what, MADE))

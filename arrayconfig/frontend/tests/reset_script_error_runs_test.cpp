@@ -175,7 +175,7 @@ const std::vector<ErrorRow> ERROR_ROWS = {
     {"HostModeForAHostTheControllerDoesNotSee", RESTORE + "HBA_WW_ID= 50060B0000C26204\nHostMode= VMWARE\n",
      "ERROR: (3024) Invalid Adapter ID. Adapter: 50060B0000C26204"},
     {"ConnectionNameForAHostTheControllerDoesNotSee", RESTORE + "HBA_WW_ID= 50060B0000C26204\nConnectionName= Web\n",
-     "ERROR: (2854) Invalid SSP Adapter Id. Adapter not found"},
+     "ERROR: (2854) Invalid SSP Adapter Id. Adapter not found, Adapter ID: \"50060B0000C26204\""},
     {"PresentationOnAControllerWithout", RESTORE + "SSPState= Enable\n",
      "ERROR: (2064) Controller does not support SSP"},
     // A controller of its own has one path to its drives.
